@@ -1,0 +1,33 @@
+#pragma once
+// All state that more than one window uses: one data struct per subsystem, gathered here and reached through
+// State(). main() and every test install a fresh one with ScopedProgramState.
+#include "core/CoreVars.h"
+#include "main_window/MainVars.h"
+
+#include <memory>
+
+namespace core {
+
+struct ProgramState {
+    CoreVars core;
+    main_window::MainVars main;
+};
+
+// The installed state; there is always one while the program or a test runs.
+ProgramState& State();
+
+// Installs a fresh state with every start-up default for its lifetime and restores the previous one after.
+class ScopedProgramState {
+public:
+    ScopedProgramState();
+    ~ScopedProgramState();
+    ScopedProgramState(const ScopedProgramState&) = delete;
+    ScopedProgramState& operator=(const ScopedProgramState&) = delete;
+    ProgramState& get() { return *state_; }
+
+private:
+    std::unique_ptr<ProgramState> state_;
+    ProgramState* previous_;
+};
+
+} // namespace core

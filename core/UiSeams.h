@@ -1,0 +1,24 @@
+#pragma once
+// Window-side seams: running a modal dialog and choosing a printer. main() installs the real ones (exec() and
+// the system print dialog); tests drive the dialog instead of blocking and print into a PDF.
+#include <functional>
+
+class QDialog;
+class QPrinter;
+
+namespace core {
+
+// Runs a modal dialog and returns its result code (QDialog::Accepted or Rejected).
+int RunModal(QDialog& dialog);
+using ModalHandler = std::function<int(QDialog&)>;
+void InstallModalHandler(ModalHandler handler);
+
+// Lets the person choose and set up a printer; false when cancelled.
+bool ChoosePrinter(QPrinter& printer);
+using PrinterHandler = std::function<bool(QPrinter&)>;
+void InstallPrinterHandler(PrinterHandler handler);
+
+// Installs the real message box, dialogs, sounds and printer choice of the desktop.
+void InstallDesktopSeams();
+
+} // namespace core
