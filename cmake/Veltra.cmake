@@ -11,15 +11,15 @@ function(veltra_strict_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Werror)
 endfunction()
 
-# veltra_add_test(NAME <name> LABELS <labels...> SOURCES <files...>)
-# One GoogleTest executable per test folder; every test is registered with ctest under its labels.
+# veltra_add_test(NAME <name> LABEL <unit|widget|sim|slow> SOURCES <files...>)
+# A GoogleTest program whose tests ctest knows one by one, labelled with its kind; the subsystem label comes from
+# the test folder (set_property(DIRECTORY PROPERTY LABELS <subsystem>)).
 function(veltra_add_test)
-    cmake_parse_arguments(T "" "NAME" "LABELS;SOURCES" ${ARGN})
+    cmake_parse_arguments(T "" "NAME;LABEL" "SOURCES" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE veltra_test_support)
     veltra_warnings(${T_NAME})
-    string(REPLACE ";" "\\;" labels "${T_LABELS}")
     gtest_discover_tests(${T_NAME}
-        PROPERTIES LABELS "${labels}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+        PROPERTIES LABELS "${T_LABEL}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
         DISCOVERY_TIMEOUT 60)
 endfunction()
