@@ -1,0 +1,46 @@
+#pragma once
+// Shared routines for a change that invalidates the data or the view: clearing the spectra in memory and in
+// the analyser, emptying the ROI tables, resetting the two views of the main diagram to the whole spectrum,
+// taking a new channel count, and judging whether an MCS sweep lasts long enough to be read out before the
+// next one ends.
+#include <cstdint>
+
+namespace core {
+
+class OfflineHandler;
+
+inline constexpr int kDiagramColumns = 512;
+inline constexpr int kMcsView = 0;
+inline constexpr int kMcaView = 1;
+
+// One view of the main diagram showing a whole spectrum.
+struct ViewRange {
+    int16_t nFirstChannel = 0;
+    int16_t nLastChannel = 0;
+    int16_t nChannels = 0;
+    int16_t nPixelsPerChannel = 1;
+    int16_t nHalfPixelsPerChannel = 0;
+    int16_t nLastColumn = kDiagramColumns - 1;
+    int16_t nCursorColumn = 0;
+    float fChannelsPerColumn = 0;
+};
+
+// The whole spectrum of `channels` channels in the 512 diagram columns.
+ViewRange WholeSpectrumView(int channels);
+
+// What the read-out estimate needs to know of the link.
+struct ReadoutLink {
+    bool online = false;
+    int16_t interfaceId = 0;
+    bool usb = false;
+    int32_t baudRate = 0;
+    bool zef = true;
+};
+
+// Seconds to read one block of 32 values over the link.
+double ReadBlockSeconds(const ReadoutLink& link);
+// dwellTime: time per MCS channel in units of 100 us.
+[[nodiscard]] bool IsDwellTimeSufficientOn(const ReadoutLink& link, int32_t dwellTime, int16_t adcChannels,
+                                           int16_t mcsChannels, int16_t mcsInputType, bool rejected);
+
+} // namespace core
