@@ -54,6 +54,13 @@ double Phi(double z) {
     return 0.5 * std::erfc(-z / kSqrt2);
 }
 
+// A step from 1 to 0 at `at`, blurred by a Gaussian of `sigma`; exact 0 and 1 far from it keep the grids
+// cheap.
+double StepDown(double x, double at, double sigma) {
+    const double z = (x - at) / (kSqrt2 * sigma);
+    return z > 6 ? 0.0 : z < -6 ? 1.0 : 0.5 * std::erfc(z);
+}
+
 // Share of photons entering the crystal that interact at all.
 double TotalEfficiency(const DetectorTraits& t, double e) {
     e = std::max(e, 1.0);
@@ -223,14 +230,14 @@ public:
         auto kleinNishina = [=](double energy) {
             const double s = std::min(energy, edge) / e0;
             const double shape = 2 + s * s / (eps * eps * (1 - s) * (1 - s)) + s / (1 - s) * (s - 2 / eps);
-            return std::max(shape, 0.0) * 0.5 * std::erfc((energy - edge) / (kSqrt2 * edgeSigma));
+            return std::max(shape, 0.0) * StepDown(energy, edge, edgeSigma);
         };
         Continuum(compton * (1 - t.multipleScatter), 0, edge + 6 * edgeSigma, edgeSigma / 3, kleinNishina);
         // Electrons that scatter twice fill the valley between edge and peak.
         const double peakSigma = SigmaKeV(e0);
         auto valley = [=](double energy) {
             const double rise = std::clamp((energy - 0.4 * edge) / (0.6 * edge), 0.0, 1.0);
-            return rise * 0.5 * std::erfc((energy - e0) / (kSqrt2 * peakSigma));
+            return rise * StepDown(energy, e0, peakSigma);
         };
         Continuum(compton * t.multipleScatter, 0.4 * edge, e0 + 6 * peakSigma, peakSigma / 3, valley);
 
@@ -244,8 +251,7 @@ public:
              bsSigma);
         const double mid = 0.5 * (backscatter + e0);
         auto forward = [=](double energy) {
-            return 0.5 * std::erfc((backscatter - energy) / (kSqrt2 * bsSigma)) * 0.5 *
-                   std::erfc((energy - e0) / (kSqrt2 * peakSigma));
+            return (1 - StepDown(energy, backscatter, bsSigma)) * StepDown(energy, e0, peakSigma);
         };
         Continuum(0.05 * incident * TotalEfficiency(t, mid) * PeakToTotal(t, mid), backscatter - 6 * bsSigma,
                   e0 + 6 * peakSigma, peakSigma / 3, forward);
@@ -315,8 +321,7 @@ public:
         Peak(37.4, 1.0, SigmaKeV(37.4));
         const double s789 = SigmaKeV(789);
         auto beta = [=](double energy) {
-            return 0.5 * std::erfc((789 - energy) / (kSqrt2 * s789)) *
-                   std::max(0.0, 1 - (energy - 789) / 255);
+            return (1 - StepDown(energy, 789, s789)) * std::max(0.0, 1 - (energy - 789) / 255);
         };
         Continuum(0.8, 789 - 6 * s789, 1044, s789 / 3, beta);
     }

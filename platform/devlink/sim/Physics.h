@@ -16,7 +16,7 @@ enum class Source { Cs137, Co60, Am241, K40Background };
 
 struct SourceStrength {
     Source source = Source::Cs137;
-    // Relative strength: 1.0 is a typical check source close to the detector (about 4000 pulses per second
+    // Relative strength: 1.0 is a typical check source close to the detector (about 5000 pulses per second
     // from Cs-137 in a 3" x 3" NaI), or for the background an ordinary room.
     double activity = 1.0;
 };
