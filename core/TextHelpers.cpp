@@ -19,7 +19,7 @@ enum class Tok { Zero, Hash, Point, Exp, Percent, Literal };
 
 struct Token {
     Tok kind;
-    QString text; // the literal, or "E+"/"e-" for the exponent
+    QString text; // what a literal or "%" shows; "E+"/"e-" for the exponent
 };
 
 std::vector<Token> TokeniseNumberMask(const QString& mask) {
@@ -42,7 +42,7 @@ std::vector<Token> TokeniseNumberMask(const QString& mask) {
             expSeen = true;
             ++i;
         } else if (c == u'%') {
-            tokens.push_back({Tok::Percent, {}});
+            tokens.push_back({Tok::Percent, QStringLiteral("%")});
         } else if (c == u'\\' && i + 1 < mask.size()) {
             tokens.push_back({Tok::Literal, QString(mask[++i])});
         } else if (c == u'"') {
@@ -61,8 +61,7 @@ bool IsDigitPlace(const Token& t) {
     return t.kind == Tok::Zero || t.kind == Tok::Hash;
 }
 
-// The digits of a rounded value: sign, integer digits without leading zeros, exactly `decimals` fraction
-// digits.
+// The digits of a rounded value: sign, integer digits, exactly the mask's decimals as fraction digits.
 struct Digits {
     bool negative = false;
     std::string integer;
@@ -140,9 +139,6 @@ QString LayOut(const std::vector<Token>& tokens, Digits digits) {
                 integer.clear();
             }
             break;
-        case Tok::Percent:
-            intText.prepend(u'%');
-            break;
         default:
             intText.prepend(it->text);
             break;
@@ -153,18 +149,15 @@ QString LayOut(const std::vector<Token>& tokens, Digits digits) {
     QString fracText;
     if (point != exp) {
         // Trailing "#" places drop their zeros.
-        std::size_t shown = digits.fraction.size();
-        auto rit = std::make_reverse_iterator(mantissaEnd);
-        for (; rit != std::make_reverse_iterator(point) && shown > 0; ++rit) {
+        for (auto rit = std::make_reverse_iterator(mantissaEnd);
+             rit != std::make_reverse_iterator(point) && !digits.fraction.empty(); ++rit) {
             if (!IsDigitPlace(*rit)) {
                 continue;
             }
-            if (rit->kind == Tok::Hash && digits.fraction[shown - 1] == '0') {
-                --shown;
-                digits.fraction.pop_back();
-            } else {
+            if (rit->kind != Tok::Hash || digits.fraction.back() != '0') {
                 break;
             }
+            digits.fraction.pop_back();
         }
         fracText = QStringLiteral(".");
         std::size_t next = 0;
@@ -173,8 +166,6 @@ QString LayOut(const std::vector<Token>& tokens, Digits digits) {
                 if (next < digits.fraction.size()) {
                     fracText.append(QChar(digits.fraction[next++]));
                 }
-            } else if (it->kind == Tok::Percent) {
-                fracText.append(u'%');
             } else {
                 fracText.append(it->text);
             }
@@ -183,7 +174,7 @@ QString LayOut(const std::vector<Token>& tokens, Digits digits) {
 
     QString out;
     for (auto it = tokens.begin(); it != begin; ++it) {
-        out.append(it->kind == Tok::Percent ? QStringLiteral("%") : it->text);
+        out.append(it->text);
     }
     if (negative) {
         out.append(u'-');
@@ -207,12 +198,13 @@ QString LayOut(const std::vector<Token>& tokens, Digits digits) {
         out.append(QString::number(std::abs(digits.exponent)).rightJustified(width, u'0'));
     }
     for (; tail != tokens.end(); ++tail) {
-        out.append(tail->kind == Tok::Percent ? QStringLiteral("%") : tail->text);
+        out.append(tail->text);
     }
     return out;
 }
 
 struct MaskShape {
+    bool numberPlaces = false; // a digit place or a decimal point
     int decimals = 0;
     int integerPlaces = 0;
     bool scientific = false;
@@ -228,6 +220,7 @@ MaskShape ShapeOf(const std::vector<Token>& tokens) {
             afterPoint = true; // exponent places are no decimals
             break;
         }
+        shape.numberPlaces = shape.numberPlaces || IsDigitPlace(t) || t.kind == Tok::Point;
         if (t.kind == Tok::Point) {
             afterPoint = true;
         } else if (IsDigitPlace(t)) {
@@ -237,6 +230,15 @@ MaskShape ShapeOf(const std::vector<Token>& tokens) {
     shape.percent =
         std::any_of(tokens.begin(), tokens.end(), [](const Token& t) { return t.kind == Tok::Percent; });
     return shape;
+}
+
+// A mask without any number place shows its text followed by the number in general form.
+QString WithoutPlaces(const std::vector<Token>& tokens, const QString& number) {
+    QString out;
+    for (const Token& t : tokens) {
+        out.append(t.text);
+    }
+    return out + number;
 }
 
 // ---- dates ----
@@ -281,6 +283,12 @@ QString FormatDateParts(QDate date, QTime time, const QString& mask) {
             ++run;
         }
         i += run;
+        // One letter: no leading zero; two: two digits; three: a short name; four: the full name.
+        const auto number = [run](int v) { return run >= 2 ? TwoDigits(v) : QString::number(v); };
+        const auto name = [run](const char* full) {
+            const QString text = QString::fromLatin1(full);
+            return run == 3 ? text.left(3) : text;
+        };
         bool hour = false;
         switch (lower.unicode()) {
         case u'y':
@@ -295,34 +303,28 @@ QString FormatDateParts(QDate date, QTime time, const QString& mask) {
             }
             break;
         case u'm':
-            if (run <= 2 && afterHour) {
-                out.append(run == 2 ? TwoDigits(time.minute()) : QString::number(time.minute()));
-            } else if (run <= 2) {
-                out.append(run == 2 ? TwoDigits(date.month()) : QString::number(date.month()));
+            if (run > 2) {
+                out.append(name(kMonthNames[static_cast<std::size_t>(date.month() - 1)]));
             } else {
-                const QString name =
-                    QString::fromLatin1(kMonthNames[static_cast<std::size_t>(date.month() - 1)]);
-                out.append(run == 3 ? name.left(3) : name);
+                out.append(number(afterHour ? time.minute() : date.month()));
             }
             break;
         case u'd':
-            if (run <= 2) {
-                out.append(run == 2 ? TwoDigits(date.day()) : QString::number(date.day()));
+            if (run > 2) {
+                out.append(name(kDayNames[static_cast<std::size_t>(date.dayOfWeek() - 1)]));
             } else {
-                const QString name =
-                    QString::fromLatin1(kDayNames[static_cast<std::size_t>(date.dayOfWeek() - 1)]);
-                out.append(run == 3 ? name.left(3) : name);
+                out.append(number(date.day()));
             }
             break;
         case u'h':
-            out.append(run >= 2 ? TwoDigits(time.hour()) : QString::number(time.hour()));
+            out.append(number(time.hour()));
             hour = true;
             break;
         case u'n':
-            out.append(run >= 2 ? TwoDigits(time.minute()) : QString::number(time.minute()));
+            out.append(number(time.minute()));
             break;
         default: // 's'
-            out.append(run >= 2 ? TwoDigits(time.second()) : QString::number(time.second()));
+            out.append(number(time.second()));
             break;
         }
         afterHour = hour;
@@ -340,6 +342,9 @@ QString FormatWithPoint(double value, const QString& mask) {
     const std::vector<Token> tokens = TokeniseNumberMask(mask);
     const MaskShape shape = ShapeOf(tokens);
     const double v = shape.percent ? value * 100.0 : value;
+    if (!shape.numberPlaces) {
+        return WithoutPlaces(tokens, QString::number(v, 'g', 15));
+    }
     if (shape.scientific) {
         return LayOut(tokens, ScientificDigits(v, std::max(1, shape.integerPlaces), shape.decimals));
     }
@@ -351,6 +356,9 @@ QString FormatWithPoint(int64_t value, const QString& mask) {
     const MaskShape shape = ShapeOf(tokens);
     if (shape.scientific || shape.percent) {
         return FormatWithPoint(static_cast<double>(value), mask);
+    }
+    if (!shape.numberPlaces) {
+        return WithoutPlaces(tokens, QString::number(value));
     }
     // Whole numbers stay exact, also beyond the 53 bits a double holds.
     Digits d;

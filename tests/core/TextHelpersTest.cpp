@@ -45,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{-3.14159, " 0.000", " -3.142"}, NumberCase{12345.0, "00", "12345"},
         NumberCase{0.123, "0.0 %", "12.3 %"}, NumberCase{2.5, "0.0 µs", "2.5 µs"},
         NumberCase{0.5, ".00", ".50"}, NumberCase{3.5, "#.##", "3.5"},
-        NumberCase{4294967295.0, "0", "4294967295"}, NumberCase{1e20, "0", "100000000000000000000"}));
+        NumberCase{4294967295.0, "0", "4294967295"}, NumberCase{1e20, "0", "100000000000000000000"},
+        NumberCase{3.25, "", "3.25"}, NumberCase{2.5, "n = ", "n = 2.5"}));
 
 TEST(FormatWithPoint, WholeNumbersStayExact) {
     EXPECT_EQ(core::FormatWithPoint(4294967295u, "0"), "4294967295");
@@ -56,6 +57,7 @@ TEST(FormatWithPoint, WholeNumbersStayExact) {
     EXPECT_EQ(core::FormatWithPoint(7, "0000"), "0007");
     EXPECT_EQ(core::FormatWithPoint(3, "0.0 %"), "300.0 %");
     EXPECT_EQ(core::FormatWithPoint(2.5f, "0.0"), "2.5");
+    EXPECT_EQ(core::FormatWithPoint(-12, ""), "-12");
 }
 
 TEST(FormatWithPoint, IgnoresTheLocaleDecimalComma) {
