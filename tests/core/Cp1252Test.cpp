@@ -1,5 +1,5 @@
 #include "core/Cp1252.h"
-#include "tests/core/QtPrinting.h"
+#include "tests/support/QtPrinting.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "core/PathHelpers.h"
-#include "tests/core/QtPrinting.h"
+#include "tests/support/QtPrinting.h"
 #include "tests/support/Fixtures.h"
 
 #include <QDir>
@@ -27,7 +27,7 @@ TEST_P(AbbreviatePathTable, KeepsTheFirstLevelAndTheFileName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, AbbreviatePathTable,
-                         ::testing::Values(PathCase{"/DATA/SPEC/A001.spe", "/.../A001.spe"},
+                         ::testing::Values(PathCase{"/DATA/SPECTRA/A001.spe", "/.../A001.spe"},
                                            PathCase{"/DATA/A001.spe", "/.../A001.spe"},
                                            PathCase{"/A001.spe", "/A001.spe"}, PathCase{"/", "/"},
                                            PathCase{"//server/share/dir/A001.spe", "//server/.../A001.spe"},

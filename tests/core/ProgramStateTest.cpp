@@ -1,5 +1,5 @@
 #include "core/StartUpDefaults.h"
-#include "tests/core/QtPrinting.h"
+#include "tests/support/QtPrinting.h"
 #include "tests/support/Fixtures.h"
 
 #include <cstring>

@@ -1,5 +1,5 @@
 #include "core/TextHelpers.h"
-#include "tests/core/QtPrinting.h"
+#include "tests/support/QtPrinting.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
