@@ -4,6 +4,9 @@
 #include "core/SettingsVars.h"
 #include "platform/devlink/McaRecords.h"
 
+#include <QString>
+
+#include <array>
 #include <cstdint>
 
 namespace core {
@@ -27,6 +30,28 @@ struct CoreVars : SettingsVars {
     devlink::McaVoltageCurrentEx tMcaVoltageCurrentEx{};
 
     int16_t nInOutMode = 0; // mode of the connection, start and quit dialog
+
+    QString sPortName; // the port of the link as the status bar and the connection dialog show it
+
+    // The analyser's user-data words: the last 16 words queried, and the application tag found in word 4.
+    std::array<int32_t, 16> lUserDataBuffer{};
+    QString sDeviceAppTag;
+
+    // Set while the setup sender gives the input signal time to settle; Esc in the main window clears it and so
+    // ends the countdown. While it is set no other key acts.
+    bool bWatchEscape = false;
+
+    // Repeat series as the analyser keeps them: cycles saved, directory automation, and the timing of the
+    // analyser's own repeat (ms): slow polling until the watch time, the sweep's end expected at the wait time,
+    // and the poll interval between cycles.
+    int32_t lSweepsDone = 0;
+    int16_t nRepeatAutomation = 0;
+    int32_t lSweepWatchTime = 0;
+    int32_t lSweepWaitTime = 0;
+    int32_t lRepeatPollInterval = 0;
+
+    // The additional neutron detector is connected.
+    bool bAdditionalDeviceConnected = false;
 };
 
 } // namespace core

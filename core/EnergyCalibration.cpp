@@ -1,5 +1,8 @@
 #include "core/EnergyCalibration.h"
 
+#include "core/ProgramState.h"
+#include "core/UserData.h"
+
 #include <cmath>
 
 namespace core {
@@ -110,6 +113,41 @@ float EnergyToChannelWith(float energy, const ECalCoefficients& k) {
 float ChannelSpanToEnergyWith(float channel1, float channel2, const ECalCoefficients& k) {
     const double a = channel1, b = channel2;
     return float(std::fabs(b * b - a * a) * double(k[2]) + std::fabs(b - a) * double(k[0]));
+}
+
+} // namespace core
+
+namespace core {
+
+namespace {
+ECalCoefficients ActiveCalibration() {
+    const main_window::SpectrumRecord& s = State().main.tSpectrum;
+    return {s.fECalActSlope, s.fECalActOffset, s.fECalActSquare};
+}
+} // namespace
+
+float ChannelToEnergy(float channel) { return ChannelToEnergyWith(channel, ActiveCalibration()); }
+float EnergyToChannel(float energy) { return EnergyToChannelWith(energy, ActiveCalibration()); }
+float ChannelSpanToEnergy(float channel1, float channel2) {
+    return ChannelSpanToEnergyWith(channel1, channel2, ActiveCalibration());
+}
+
+bool ResetEnergyCalibration(OfflineHandler& window) {
+    main_window::SpectrumRecord& s = State().main.tSpectrum;
+    s.nECalPoints = 2;
+    s.fECalManCh = {0, 0, 0};
+    s.fECalManKev = {0, 0, 0};
+    s.fECalInpSlope = 0;
+    s.fECalInpOffset = 0;
+    s.fECalActSlope = 0;
+    s.fECalActOffset = 0;
+    s.fECalActSquare = 0;
+    s.bEnergyAxis = false;
+    s.nECalMethod = 1;
+    if (State().core.bMcaOnline) {
+        return WriteEnergyCalibrationToDevice(window);
+    }
+    return true;
 }
 
 } // namespace core

@@ -1,13 +1,6 @@
 #include "core/SpectrumReset.h"
 
-#include <cmath>
-
-namespace {
-// TEMP until the shared rounding helper lands
-double RoundHalfEven(double v) {
-    return std::nearbyint(v);
-}
-} // namespace
+#include "core/Rounding.h"
 
 namespace core {
 
@@ -17,10 +10,9 @@ ViewRange WholeSpectrumView(int channels) {
     v.nLastChannel = int16_t(channels - 1);
     v.fChannelsPerColumn = float(channels) / float(kDiagramColumns);
     if (v.fChannelsPerColumn < 1.0f && v.fChannelsPerColumn > 0.0f) {
-        const double pixels = RoundHalfEven(1.0 / double(v.fChannelsPerColumn));
-        v.nPixelsPerChannel = int16_t(pixels);
-        v.nHalfPixelsPerChannel = int16_t(RoundHalfEven(pixels / 2.0));
-        v.nLastColumn = int16_t(RoundHalfEven(double(kDiagramColumns) / pixels) - 1);
+        v.nPixelsPerChannel = RoundToInt16(1.0 / double(v.fChannelsPerColumn));
+        v.nHalfPixelsPerChannel = RoundToInt16(v.nPixelsPerChannel / 2.0);
+        v.nLastColumn = int16_t(RoundToInt16(double(kDiagramColumns) / v.nPixelsPerChannel) - 1);
     }
     return v;
 }

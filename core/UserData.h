@@ -24,7 +24,6 @@ inline constexpr int16_t UserDataMcaRois = 32;
 inline constexpr int16_t UserDataTrendParameters = 48;
 inline constexpr int16_t UserDataOptionFlags = 64;
 inline constexpr int kUserDataBufferWords = 16;
-inline constexpr int kMaxRois = 16;
 
 // Bits of the option word.
 inline constexpr int32_t kOptionWordValid = 1;
@@ -46,5 +45,13 @@ bool IsDeviceStateReusableFor(const devlink::McaState& state, const devlink::Mca
 int32_t StabilisationWord(int16_t userSetting, bool stabilisationOn);
 // Word 64 after setting or clearing `bits`; always marked valid.
 int32_t OptionFlagsWord(int32_t oldWord, int32_t bits, bool set);
+
+// The shared writers; a failed write ends in window.QORNOffline.
+// Both ROI tables into words 16 and 32 on, each ended by a 0 word when it holds fewer than 16 ROIs.
+[[nodiscard]] bool WriteRoisToDevice(OfflineHandler& window);
+// The calibration into words 10 to 15.
+[[nodiscard]] bool WriteEnergyCalibrationToDevice(OfflineHandler& window);
+// Sets or clears bits of the option word 64 (ZEF only). A failed read closes the link without the window.
+[[nodiscard]] bool SetDeviceOptionBit(OfflineHandler& window, int32_t bits, bool set);
 
 } // namespace core
