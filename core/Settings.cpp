@@ -33,7 +33,7 @@ PaletteHandler gPalette;
 const QString kAnalysis = QStringLiteral("Analysis");
 const QString kAutosave = QStringLiteral("Autosave");
 const QString kCommunication = QStringLiteral("Communication");
-const QString kDisplay = QStringLiteral("Display Appearance");
+const QString kDisplay = QString::fromLatin1(kDisplayAppearance);
 const QString kFavorites = QStringLiteral("Favorite Directories");
 const QString kMiscellaneous = QStringLiteral("Miscellaneous");
 const QString kOpenOptions = QStringLiteral("Open Options");

@@ -7,6 +7,8 @@
 namespace core {
 
 inline constexpr const char* kApplicationTitle = "Veltra for Inspectors";
+// The section that also holds the toolbar values shared by all instances.
+inline constexpr const char* kDisplayAppearance = "Display Appearance";
 
 // "Veltra for Inspectors" for instance 1, "Veltra for Inspectors (n)" for any other instance n.
 QString ApplicationName(int16_t instance);

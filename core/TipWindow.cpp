@@ -85,12 +85,10 @@ void TipWindow::SetCaption(const QString& text) {
 }
 
 void TipWindow::LabelTip_Change() {
-    LabelTip->adjustSize();
-    const double labelW = PixelsToTwips(LabelTip->width());
-    const double labelH = PixelsToTwips(LabelTip->height());
-    const int w = TwipsToPixels(std::max(labelW + kExtraWidthTwips, double(kMinWidthTwips)));
-    const int h = TwipsToPixels(std::max(labelH + kExtraHeightTwips, double(kMinHeightTwips)));
-    resize(w, h);
+    const QSizeF size = SizeAroundLabel(*LabelTip, QSizeF(kExtraWidthTwips, kExtraHeightTwips),
+                                        QSizeF(kMinWidthTwips, kMinHeightTwips));
+    const int h = TwipsToPixels(size.height());
+    resize(TwipsToPixels(size.width()), h);
     CentreWindow(*this, mainWindow_);
     PictureHand->move(PictureHand->x(), h / 2 - PictureHand->height() / 2);
     LabelTip->move(LabelTip->x(), h / 2 - LabelTip->height() / 2);

@@ -64,7 +64,7 @@ QList<QIcon> ToolbarImages() {
         TagPicture(QStringLiteral("In"), analysis),            // 25 extension port data
         TagPicture(QStringLiteral("Sm"), analysis),            // 26 smooth
         TagPicture(QStringLiteral("T99"), analysis),           // 27 TREND99
-        style->standardIcon(QStyle::SP_DialogHelpButton),      // 28 help contents
+        TagPicture(QStringLiteral("?"), help),                 // 28 help contents
         TagPicture(QStringLiteral("Dia"), help),               // 29 diagnostics
         style->standardIcon(QStyle::SP_MessageBoxInformation), // 30 about
     };

@@ -45,7 +45,7 @@ const std::array<ToolbarItem, kToolbarItemCount> kToolbarItems = {{
 }};
 
 namespace {
-const QString kDisplaySection = QStringLiteral("Display Appearance");
+const QString kDisplaySection = QString::fromLatin1(kDisplayAppearance);
 const QString kToolbarButtonsKey = QStringLiteral("Toolbar buttons");
 constexpr size_t kEntrySize = 4;
 } // namespace

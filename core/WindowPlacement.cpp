@@ -1,8 +1,10 @@
 #include "core/WindowPlacement.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 namespace core {
@@ -20,6 +22,13 @@ QFont DialogFont(double pointSize, bool bold) {
     font.setPointSizeF(pointSize);
     font.setBold(bold);
     return font;
+}
+
+QSizeF SizeAroundLabel(QLabel& label, QSizeF extra, QSizeF minimum) {
+    label.adjustSize();
+    const double w = std::max(PixelsToTwips(label.width()) + extra.width(), minimum.width());
+    const double h = std::max(PixelsToTwips(label.height()) + extra.height(), minimum.height());
+    return {std::nearbyint(w), std::nearbyint(h)};
 }
 
 void CentreWindow(QWidget& window, const QWidget* over) {

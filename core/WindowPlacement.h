@@ -2,6 +2,9 @@
 // Sizes given in twips (1/15 pixel at 96 dpi), the "MS Sans Serif" look of the small windows, and centring a
 // window over the main window or the screen.
 #include <QFont>
+#include <QSizeF>
+
+class QLabel;
 
 class QWidget;
 
@@ -18,6 +21,10 @@ double PixelsToTwips(int pixels);
 
 // The dialog font of the small windows at the given point size.
 QFont DialogFont(double pointSize, bool bold = false);
+
+// Sizes the label to its text and gives, in whole twips, the window size around it: the label's size plus
+// `extra`, at least `minimum`.
+QSizeF SizeAroundLabel(QLabel& label, QSizeF extra, QSizeF minimum);
 
 // Centres the window over `over` when that is visible, else on the screen.
 void CentreWindow(QWidget& window, const QWidget* over);

@@ -121,11 +121,11 @@ void MessageWindow::SetMessage(const QString& message) {
 }
 
 void MessageWindow::LabelMessage_Change() {
-    LabelMessage->adjustSize();
-    const double labelW = PixelsToTwips(LabelMessage->width());
+    const QSizeF size = core::SizeAroundLabel(*LabelMessage, QSizeF(kExtraWidthTwips, kExtraHeightTwips),
+                                              QSizeF(kMinWidthTwips, kMinHeightTwips));
     const double labelH = PixelsToTwips(LabelMessage->height());
-    const double width = std::nearbyint(std::max(labelW + kExtraWidthTwips, double(kMinWidthTwips)));
-    double height = std::nearbyint(std::max(labelH + kExtraHeightTwips, double(kMinHeightTwips)));
+    const double width = size.width();
+    double height = size.height();
     if (checkBoxOffered_) {
         height += kCheckHeightTwips + kCheckRowTwips;
         CheckNoMore->move(CheckNoMore->x(), TwipsToPixels(kLabelTopTwips + labelH + kCheckGapTwips));
