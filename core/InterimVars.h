@@ -78,9 +78,10 @@ struct InterimVars {
     // Main window: points of the smooth command, 3 or 5; -1 when the smoothing box was left without OK.
     int16_t SmoothPoints = 0;
 
-    // Display: graph type (0 bars, 1 line, 2 pixels) and the three graph colours (0xBBGGRR).
+    // Display: graph type (0 bars, 1 line, 2 pixels) and the three graph colours (0xBBGGRR); element 0 starts
+    // as the red of the colour palette, so settings saved before any palette was built keep "colored".
     int32_t lGraphType = 0;
-    std::array<int32_t, 3> lGraphColor{};
+    std::array<int32_t, 3> lGraphColor{255, 0, 0};
 };
 
 } // namespace core

@@ -383,7 +383,10 @@ TEST_F(SettingsTest, UnknownGraphTypeLeavesTheStoredOneUnchanged) {
     I().lGraphType = 7;
     core::SaveSettings();
     EXPECT_TRUE(FileText(PlainName()).contains("Graph type=pixels"));
-    EXPECT_TRUE(FileText(PlainName()).contains("Color=colored") == false);
+    EXPECT_TRUE(FileText(PlainName()).contains("Color=colored")) << "no palette built yet: the colour one";
+
+    I().lGraphColor[0] = 0xC0C0C0;
+    core::SaveSettings();
     EXPECT_TRUE(FileText(PlainName()).contains("Color=grey"))
         << "graph colour 0 is not the red of the colour palette";
 }
