@@ -5,11 +5,13 @@
 #include "platform/devlink/McaRecords.h"
 
 #include <QString>
-
 #include <array>
 #include <cstdint>
 
 namespace core {
+
+inline constexpr int kToolbarLayoutBufferSize = 200;
+inline constexpr int kDefaultToolbarLayoutSize = 128;
 
 struct CoreVars : SettingsVars {
     // The link.
@@ -31,7 +33,13 @@ struct CoreVars : SettingsVars {
 
     int16_t nInOutMode = 0; // mode of the connection, start and quit dialog
 
-    QString sPortName; // the port of the link as the status bar and the connection dialog show it
+    int32_t lCommTimeout = 0; // link time-out in ms, set when the settings are loaded
+    // The default toolbar layout and its length in bytes.
+    std::array<uint8_t, kDefaultToolbarLayoutSize> byDefaultToolbarLayout{};
+    int32_t lDefaultToolbarLayoutLength = 0;
+    // The prompt window's text and whether it is loaded.
+    QString sTipText;
+    bool TipShown = false;
 
     // The analyser's user-data words: the last 16 words queried, and the application tag found in word 4.
     std::array<int32_t, 16> lUserDataBuffer{};
