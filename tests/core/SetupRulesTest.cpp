@@ -1,5 +1,6 @@
 // The pure rules of the user-data words and of sending a setup.
 #include "core/SetupSender.h"
+#include "core/SetupTakeOver.h"
 #include "core/UserData.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +108,45 @@ TEST(HighVoltageWait, IsBoundedByTheRampAndAtLeastAMinute) {
     EXPECT_EQ(core::HighVoltageWaitLimitMs(0, 500), 60000);
     EXPECT_EQ(core::HighVoltageWaitLimitMs(0, 3000), 150000);
     EXPECT_EQ(core::HighVoltageWaitLimitMs(3000, 0), 150000);
+}
+
+} // namespace
+
+namespace {
+
+struct SweepCase {
+    const char* name;
+    int64_t timePerChannel;
+    int mcsChannels;
+    int32_t baud;
+    core::SweepTiming expected;
+};
+
+class Sweep : public ::testing::TestWithParam<SweepCase> {};
+
+TEST_P(Sweep, TimingOfTheAnalysersRepeat) {
+    const SweepCase& c = GetParam();
+    const core::SweepTiming t = core::ComputeSweepTiming(c.timePerChannel, c.mcsChannels, c.baud);
+    EXPECT_EQ(t.watch, c.expected.watch);
+    EXPECT_EQ(t.wait, c.expected.wait);
+    EXPECT_EQ(t.pollInterval, c.expected.pollInterval);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sweeps, Sweep,
+    ::testing::Values(SweepCase{"LongSweep", 100, 4096, 115200, {38460, 40943, 1500}},
+                      SweepCase{"LongSweepSlowLink", 100, 4096, 38400, {38460, 40907, 1500}},
+                      SweepCase{"ShortSweep", 1, 1024, 115200, {-2398, 85, 1}},
+                      SweepCase{"HalvesToEven", 5, 1, 115200, {-2500, -16, 1}},
+                      // 16384 channels of the longest time per channel overflow 32 bits: the times saturate
+                      SweepCase{"Longest", 0xFFFFFFFFll, 16384, 115200, {2147483647, 2147483647, 1500}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(KibRepeat, TooFastWhenTheReadOutOutlastsTheSweep) {
+    EXPECT_FALSE(core::KibRepeatTooFast(4096, 1024, 1)); // 10 s read-out, 10.24 s sweep
+    EXPECT_TRUE(core::KibRepeatTooFast(8192, 1024, 1));
+    EXPECT_TRUE(core::KibRepeatTooFast(4096, 1024, 0));
+    EXPECT_FALSE(core::KibRepeatTooFast(4096, 1024, 65535)); // unsigned time per channel
 }
 
 } // namespace
