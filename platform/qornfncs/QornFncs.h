@@ -11,42 +11,41 @@
 //   Column k covers the channels from round(first + k * cpp) to round(first + (k + 1) * cpp) - 1 (at least
 //   one); its value is the LARGEST count among them, so a narrow peak keeps its height when zoomed out and
 //   the cursor's count (GetMaxValue) is the height drawn. Below one channel per column, graph column k is
-//   channel first + k and only round(columns * cpp) graph columns exist; the rest are set to the base line. A
-//   column's y runs from 0 (scale top) to `height` (scale bottom), rounded halves to even and clamped into
-//   0..height:
-//     mode 0 linear, automatic: bottom 0; top = the smallest of 64, 128, ... 2^31, 2^32-1 (held as -1) that
-//     holds
-//            the largest column (SpecToGraphExt2 walks the same ladder from 2, for the small neutron counts).
-//     mode 1 linear, by hand:   bottom 0; the top given (read unsigned; 0 is taken as 1).
+//   channel first + k and only round(columns * cpp) graph columns exist; the rest are set to the base line.
+//   A column's y runs from 0 (scale top) to `height` (scale bottom), rounded halves to even, clamped:
+//     mode 0 linear, automatic: bottom 0; top = the smallest of 64, 128, ... 2^31, 2^32 - 1 (held as -1)
+//            that holds the largest column (SpecToGraphExt2 walks the same ladder from 2, for the small
+//            neutron counts).
+//     mode 1 linear, by hand: bottom 0; the top given (read unsigned; 0 is taken as 1).
 //            y = height - round(min(c, top) * height / top)
-//     mode 2 logarithmic, automatic: bottom 0; top = decades d = the smallest d with 10^d >= largest column,
-//            clamped to 1..10.
+//     mode 2 logarithmic, automatic: bottom 0; top = decades d = the smallest d with 10^d >= the largest
+//            column, clamped to 1..10.
 //     mode 3 logarithmic, by hand: the decades given, clamped to 1..10.
 //            y = height - round(height * log10(c) / d), c = 0 at the base line
 //     mode 4 linear between an offset and a top, automatic: bottom = the smallest column, top = the largest
 //            column (top = bottom + 1 when the columns are all equal).
 //            y = height - round((c - bottom) * height / (top - bottom))
-//   Any other mode is taken as mode 0. The bottom and top written back are always the pair the graph stands
-//   on. SpecToGraphCompareExt puts two rows on one pair, chosen over the columns of both.
+//   Any other mode is taken as mode 0. The bottom and top written back are always the pair the graph
+//   stands on. SpecToGraphCompareExt puts two rows on one pair, chosen over the columns of both.
 //
-// Peak figures (ComputePeakInfo, ComputePeakInfoEx) over the ROI b..e (e limited to channels - 1), n = e - b
-// + 1:
+// Peak figures (ComputePeakInfo, ComputePeakInfoEx) over the ROI b..e (e at most channels - 1), n = e-b+1:
 //   integral I   = sum of c(i), i = b..e
-//   background   = the straight line through the two edge channels, B(i) = c(b) + (c(e) - c(b)) (i - b) / (n
-//   - 1);
-//                  its total is n (c(b) + c(e)) / 2
+//   background   = the straight line through the two edge channels,
+//                  B(i) = c(b) + (c(e) - c(b)) (i - b) / (n - 1), in all n (c(b) + c(e)) / 2
 //   area A       = I - n (c(b) + c(e)) / 2, rounded; negative when the background is above the counts
-//   area error   = sqrt(I - c(b) - c(e) + (1 - n/2)^2 (c(b) + c(e))), rounded: Poisson propagation of A,
-//   about
+//   area error   = sqrt(I - c(b) - c(e) + (1 - n/2)^2 (c(b) + c(e))), rounded: the Poisson error of A, about
 //                  sqrt(I + B n / 2); 0 for a ROI of one channel
 //   net counts   N(i) = c(i) - B(i)
-//   centroid     = sum i N+(i) / sum N+(i), with N+ the positive net counts
-//   peak height  H: the Gaussian through the highest net channel p and its two neighbours (a parabola through
-//                  their logarithms), exact for a sampled Gaussian; N(p) itself when that does not apply
-//   FWHM, FWTM   = right - left position where the net counts, walking outward from p, first fall below H/2
-//   and
-//                  H/10, each position interpolated linearly between the two channels around the crossing; a
-//                  side that never falls below stops at the ROI edge
+//   centroid     = sum i N+(i) / sum N+(i), N+ the positive net counts
+//   peak height  H: a Gaussian fitted to the top of the peak, ln N(i) = a + b i + c i^2 by least squares
+//                  weighted by N(i), over the highest net channel p and its neighbours down to N(p) / 2 (at
+//                  least p - 1 .. p + 1). Exact for a Gaussian; on Poisson counts it averages the noise of
+//                  the top. N(p) when the fit has no maximum inside its channels or is off N(p) by over 1.5x.
+//   FWHM, FWTM   = right - left position where the net counts, walking outward from p, first fall below H / 2
+//                  and H / 10. Between the last channel above and the first below, the position follows the
+//                  Gaussian through those two and the next channel inward (a parabola through their
+//                  logarithms, exact even for a line a few channels wide), or a straight line where a count
+//                  is not positive. A side that never falls below stops at the ROI edge.
 //   There are no peak figures (centroid, widths and positions 0) when the ROI has fewer than three channels,
 //   the net area is not positive or no net count is positive; integral, area and area error are always given.
 //   Area and area error saturate at the 32-bit limits.
