@@ -2,8 +2,10 @@
 #include "platform/qornfncs/Rounding.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace qornfncs {
 namespace {
@@ -26,6 +28,21 @@ uint32_t MaxOf(const uint32_t* p, std::size_t n) {
     for (std::size_t j = 0; j < n; ++j)
         m = p[j] > m ? p[j] : m;
     return m;
+}
+
+// The common case, whole channels per column inside the row: one plain pass. Before SSE4.1 there is no
+// unsigned 32-bit vector max and the compiler's stand-in is several times slower, so the pass is also built
+// for the processors that have it and the loader picks the best one.
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target_clones("avx2", "sse4.1", "default")]]
+#endif
+void StridedMaxima(const uint32_t* p, std::size_t n, std::size_t columns, uint32_t* out) {
+    for (std::size_t k = 0; k < columns; ++k, p += n) {
+        uint32_t m = 0;
+        for (std::size_t j = 0; j < n; ++j)
+            m = p[j] > m ? p[j] : m;
+        out[k] = m;
+    }
 }
 
 uint32_t MaxOfRange(std::span<const uint32_t> counts, std::size_t begin, std::size_t end) {
@@ -52,13 +69,10 @@ void FillColumns(std::span<const uint32_t> counts, int16_t firstChannel, float c
     }
     out.shown = columns;
     const auto ncolumns = static_cast<std::size_t>(columns);
-    // Whole channels per column over a range inside the row: the common case, a plain strided pass.
     if (cpp == std::floor(cpp) && cpp <= static_cast<float>(counts.size())) {
         const auto n = static_cast<std::size_t>(cpp);
         if (first <= counts.size() && n * ncolumns <= counts.size() - first) {
-            const uint32_t* p = counts.data() + first;
-            for (std::size_t k = 0; k < ncolumns; ++k, p += n)
-                out.value[k] = MaxOf(p, n);
+            StridedMaxima(counts.data() + first, n, ncolumns, out.value.data());
             return;
         }
     }
@@ -138,34 +152,67 @@ Scale ChooseScale(int16_t mode, int32_t givenTop, const Range& range, uint32_t l
     return s;
 }
 
+// log10 of a count of at least 1, from tables over the ten mantissa bits after the leading one and a short
+// series for the bits below them (|error| < 1e-12): the logarithmic scale needs one per column on every
+// redraw, and the library call would cost more than the whole pass over the row.
+class Log10Table {
+public:
+    Log10Table() {
+        for (std::size_t i = 0; i < kSize; ++i) {
+            const double m = 1.0 + static_cast<double>(i) / kSize;
+            log2_[i] = std::log2(m);
+            reciprocal_[i] = 1.0 / m;
+        }
+    }
+
+    double operator()(uint32_t c) const {
+        const auto bits = std::bit_cast<uint64_t>(static_cast<double>(c));
+        const int exponent = static_cast<int>(bits >> kMantissaBits) - 1023;
+        const uint64_t mantissa = bits & ((uint64_t{1} << kMantissaBits) - 1);
+        const auto i = static_cast<std::size_t>(mantissa >> (kMantissaBits - kBits));
+        const uint64_t below = mantissa & ((uint64_t{1} << (kMantissaBits - kBits)) - 1);
+        const double x = static_cast<double>(below) * 0x1p-52 * reciprocal_[i]; // under 2^-10
+        const double log2Below = x * (1 - x * (0.5 - x * kThird)) * kLog2OfE;
+        return (exponent + log2_[i] + log2Below) * kLog10Of2;
+    }
+
+private:
+    static constexpr int kMantissaBits = 52;
+    static constexpr int kBits = 10;
+    static constexpr std::size_t kSize = std::size_t{1} << kBits;
+    static constexpr double kLog10Of2 = 0.30102999566398119521;
+    static constexpr double kLog2OfE = std::numbers::log2e;
+    static constexpr double kThird = 1.0 / 3;
+    std::array<double, kSize> log2_;
+    std::array<double, kSize> reciprocal_;
+};
+
+const Log10Table kLog10;
+
 void MapColumns(const Columns& columns, const Scale& scale, int16_t heightIn, std::span<int16_t> graph) {
     const int16_t height = std::max<int16_t>(heightIn, 0);
     const double h = height;
     const std::size_t shown = std::min(graph.size(), static_cast<std::size_t>(columns.shown));
-    const auto y = [h](double units) {
-        return static_cast<int16_t>(h - std::clamp(RoundHalfEven(units), 0.0, h));
-    };
+    // Units above the base line (never negative here), at most the height: min rather than a branch.
+    const auto y = [h](double units) { return static_cast<int16_t>(h - RoundHalfEven(std::min(units, h))); };
+    const uint32_t* value = columns.value.data();
     switch (scale.kind) {
     case Kind::Linear: {
         const double factor = h / scale.top;
         for (std::size_t k = 0; k < shown; ++k)
-            graph[k] = y(std::min(columns.value[k], scale.top) * factor);
+            graph[k] = y(std::min(value[k], scale.top) * factor);
         break;
     }
     case Kind::Log: {
         const double factor = h / scale.top;
-        for (std::size_t k = 0; k < shown; ++k) {
-            const uint32_t c = columns.value[k];
-            graph[k] = c > 1 ? y(std::log10(static_cast<double>(c)) * factor) : height;
-        }
+        for (std::size_t k = 0; k < shown; ++k)
+            graph[k] = y(kLog10(std::max(value[k], 1u)) * factor);
         break;
     }
     case Kind::Offset: {
         const double factor = h / (scale.top - scale.bottom);
-        for (std::size_t k = 0; k < shown; ++k) {
-            const uint32_t c = std::clamp(columns.value[k], scale.bottom, scale.top);
-            graph[k] = y((c - scale.bottom) * factor);
-        }
+        for (std::size_t k = 0; k < shown; ++k)
+            graph[k] = y((std::clamp(value[k], scale.bottom, scale.top) - scale.bottom) * factor);
         break;
     }
     }

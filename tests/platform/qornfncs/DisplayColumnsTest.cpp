@@ -156,6 +156,33 @@ TEST(DisplayColumns, LogarithmicColumnsStandAtTheirDecade) {
     EXPECT_EQ(manual.graph[5], 0) << "a count above the top decade stays at the top edge";
 }
 
+TEST(DisplayColumns, LogarithmicPositionsHoldOnATallGraphOverTheWholeCountRange) {
+    // 32767 units over ten decades: a position off by a thousandth of a decade would show.
+    std::vector<uint32_t> counts;
+    for (int bit = 0; bit < 32; ++bit) {
+        const uint32_t p = 1u << bit;
+        counts.insert(counts.end(), {p - 1, p, p + 1});
+    }
+    for (uint64_t p = 10; p <= kMaxCount; p *= 10)
+        counts.insert(counts.end(),
+                      {static_cast<uint32_t>(p - 1), static_cast<uint32_t>(p), static_cast<uint32_t>(p + 1)});
+    counts.push_back(kMaxCount);
+    uint32_t seed = 7;
+    while (counts.size() % kGraphColumns != 0) {
+        seed = seed * 1664525u + 1013904223u;
+        counts.push_back(seed >> (seed % 31));
+    }
+    for (std::size_t start = 0; start < counts.size(); start += kGraphColumns) {
+        const Row row(counts.begin() + static_cast<std::ptrdiff_t>(start),
+                      counts.begin() + static_cast<std::ptrdiff_t>(start + kGraphColumns));
+        const Converted c = Convert(row, kScaleLogManual, 0, 1.0f, 10, 32767);
+        for (std::size_t k = 0; k < row.size(); ++k) {
+            const double exact = row[k] > 1 ? 3276.7 * std::log10(static_cast<double>(row[k])) : 0.0;
+            ASSERT_EQ(c.graph[k], static_cast<int16_t>(32767 - std::nearbyint(exact))) << row[k];
+        }
+    }
+}
+
 TEST(DisplayColumns, OffsetScaleRunsFromTheLowestToTheHighestColumn) {
     Row row = RowWith(1024, 1500);
     row[10] = 1200;
