@@ -187,7 +187,10 @@ private:
     std::array<double, kSize> reciprocal_;
 };
 
-const Log10Table kLog10;
+const Log10Table& Log10() {
+    static const Log10Table table;
+    return table;
+}
 
 void MapColumns(const Columns& columns, const Scale& scale, int16_t heightIn, std::span<int16_t> graph) {
     const int16_t height = std::max<int16_t>(heightIn, 0);
@@ -205,8 +208,9 @@ void MapColumns(const Columns& columns, const Scale& scale, int16_t heightIn, st
     }
     case Kind::Log: {
         const double factor = h / scale.top;
+        const Log10Table& log10Of = Log10();
         for (std::size_t k = 0; k < shown; ++k)
-            graph[k] = y(kLog10(std::max(value[k], 1u)) * factor);
+            graph[k] = y(log10Of(std::max(value[k], 1u)) * factor);
         break;
     }
     case Kind::Offset: {
