@@ -165,6 +165,15 @@ public:
         }
     }
 
+    // The table alone: at most kShortfall below the exact value, never above it (but for rounding).
+    double Coarse(uint32_t c) const {
+        const auto bits = std::bit_cast<uint64_t>(static_cast<double>(c));
+        const int exponent = static_cast<int>(bits >> kMantissaBits) - 1023;
+        const auto i = static_cast<std::size_t>((bits >> (kMantissaBits - kBits)) & (kSize - 1));
+        return (exponent + log2_[i]) * kLog10Of2;
+    }
+    static constexpr double kShortfall = 4.24e-4; // log10(1 + 2^-10), and a little
+
     double operator()(uint32_t c) const {
         const auto bits = std::bit_cast<uint64_t>(static_cast<double>(c));
         const int exponent = static_cast<int>(bits >> kMantissaBits) - 1023;
@@ -209,8 +218,17 @@ void MapColumns(const Columns& columns, const Scale& scale, int16_t heightIn, st
     case Kind::Log: {
         const double factor = h / scale.top;
         const Log10Table& log10Of = Log10();
-        for (std::size_t k = 0; k < shown; ++k)
-            graph[k] = y(log10Of(std::max(value[k], 1u)) * factor);
+        // Most columns are settled by the table alone: the exact value lies within a small span above it, and
+        // when the whole span rounds to one unit, that is the answer.
+        const double margin = 1e-9;
+        const double span = Log10Table::kShortfall * factor + 2 * margin;
+        for (std::size_t k = 0; k < shown; ++k) {
+            const uint32_t c = std::max(value[k], 1u);
+            const double low = log10Of.Coarse(c) * factor - margin;
+            const double units = RoundHalfEven(std::min(low, h));
+            graph[k] = units == RoundHalfEven(std::min(low + span, h)) ? static_cast<int16_t>(h - units)
+                                                                       : y(log10Of(c) * factor);
+        }
         break;
     }
     case Kind::Offset: {
