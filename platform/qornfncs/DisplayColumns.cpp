@@ -23,13 +23,6 @@ struct Columns {
     int shown = 0;
 };
 
-uint32_t MaxOf(const uint32_t* p, std::size_t n) {
-    uint32_t m = 0;
-    for (std::size_t j = 0; j < n; ++j)
-        m = p[j] > m ? p[j] : m;
-    return m;
-}
-
 // The common case, whole channels per column inside the row: one plain pass. Before SSE4.1 there is no
 // unsigned 32-bit vector max and the compiler's stand-in is several times slower, so the pass is also built
 // for the processors that have it and the loader picks the best one.
@@ -47,11 +40,17 @@ void StridedMaxima(const uint32_t* p, std::size_t n, std::size_t columns, uint32
 
 uint32_t MaxOfRange(std::span<const uint32_t> counts, std::size_t begin, std::size_t end) {
     end = std::min(end, counts.size());
-    return begin < end ? MaxOf(counts.data() + begin, end - begin) : 0;
+    uint32_t m = 0;
+    if (begin < end)
+        StridedMaxima(counts.data() + begin, end - begin, 1, &m);
+    return m;
 }
 
+// No row is longer than this, so more channels per column change nothing but could overflow the arithmetic.
+constexpr float kMaxChannelsPerColumn = 65536;
+
 float SaneChannelsPerColumn(float cpp) {
-    return cpp > 0 && std::isfinite(cpp) ? cpp : 1.0f;
+    return cpp > 0 && std::isfinite(cpp) ? std::min(cpp, kMaxChannelsPerColumn) : 1.0f;
 }
 
 void FillColumns(std::span<const uint32_t> counts, int16_t firstChannel, float channelsPerColumn, int columns,

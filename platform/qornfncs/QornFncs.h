@@ -25,8 +25,9 @@
 //     mode 4 linear between an offset and a top, automatic: bottom = the smallest column, top = the largest
 //            column (top = bottom + 1 when the columns are all equal).
 //            y = height - round((c - bottom) * height / (top - bottom))
-//   Any other mode is taken as mode 0. The bottom and top written back are always the pair the graph
-//   stands on. SpecToGraphCompareExt puts two rows on one pair, chosen over the columns of both.
+//   Any other mode is taken as mode 0, and channels per column that are not a positive number as 1. The
+//   bottom and top written back are always the pair the graph stands on. SpecToGraphCompareExt puts two rows
+//   on one pair, chosen over the columns of both.
 //
 // Peak figures (ComputePeakInfo, ComputePeakInfoEx) over the ROI b..e (e at most channels - 1), n = e-b+1:
 //   integral I   = sum of c(i), i = b..e

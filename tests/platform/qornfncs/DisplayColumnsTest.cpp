@@ -313,11 +313,16 @@ TEST(DisplayColumns, FractionalChannelsPerColumnCoverEveryChannelOnce) {
     }
 }
 
-TEST(DisplayColumns, UnknownModeIsTakenAsAutomaticLinear) {
+TEST(DisplayColumns, UnknownModeAndNonsenseChannelsPerColumnAreTakenSafely) {
     Row row = RowWith(512, 100);
     const Converted c = Convert(row, 7, 0, 1.0f, 5);
     EXPECT_EQ(c.top, 128);
     EXPECT_EQ(c.graph[0], LinearY(100, 128));
+    for (const float cpp : {0.0f, -2.0f, std::nanf(""), 1e30f, 1e-30f}) {
+        const Converted odd = Convert(row, kScaleLinearManual, 0, cpp, 128);
+        EXPECT_EQ(odd.graph[0], LinearY(100, 128)) << cpp;
+        EXPECT_EQ(GetMaxValue(row, 0, cpp), 100u) << cpp;
+    }
 }
 
 TEST(DisplayColumns, CompareStandsBothRowsOnOneScale) {
