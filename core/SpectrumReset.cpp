@@ -1,6 +1,12 @@
 #include "core/SpectrumReset.h"
 
+#include "core/DeviceCalls.h"
+#include "core/EnergyCalibration.h"
+#include "core/ProgramState.h"
 #include "core/Rounding.h"
+#include "core/UserData.h"
+#include "core/WindowHooks.h"
+#include "platform/devlink/Devlink.h"
 
 namespace core {
 
@@ -58,6 +64,98 @@ bool IsDwellTimeSufficientOn(const ReadoutLink& link, int32_t dwellTime, int16_t
     }
     const double needed = blocks * ReadBlockSeconds(link) + 0.15;
     return sweepSeconds >= needed;
+}
+
+} // namespace core
+
+namespace core {
+
+bool ClearSpectra(OfflineHandler& window) {
+    ProgramState& st = State();
+    main_window::SpectrumRecord& sp = st.main.tSpectrum;
+    sp.lData.Clear();
+    sp.lStartTime = 0;
+    sp.dRealTime = 0;
+    sp.lDeadTime = 0;
+    sp.cyCounts = 0;
+    sp.lPurCounter = -1;
+    sp.sRemark1.clear();
+    sp.sRemark2.clear();
+    sp.sTitle = QStringLiteral(" [Unstarted measurement]");
+    if (st.core.bMcaOnline) {
+        if (sp.nMcaModel == devlink::model::Kib && !Done(devlink::QORN_START_ACQUIRE(1, 0), window)) {
+            return false;
+        }
+        if (!Done(devlink::QORN_CLEAR_MEMORY(), window) || !Done(devlink::QORN_CLEAR_TIME(), window)) {
+            return false;
+        }
+    }
+    st.main.bSpectrumSmoothed = false;
+    return true;
+}
+
+bool ClearAllRois(OfflineHandler& window) {
+    ProgramState& st = State();
+    st.main.tSpectrum.nRoiCount = {0, 0};
+    return st.core.bMcaOnline ? WriteRoisToDevice(window) : true;
+}
+
+bool ClearMcsRois(OfflineHandler& window) {
+    ProgramState& st = State();
+    st.main.tSpectrum.nRoiCount[kMcsView] = 0;
+    return st.core.bMcaOnline ? WriteRoisToDevice(window) : true;
+}
+
+void ResetDisplayRanges() {
+    DisplayViewState* display = DisplayView();
+    if (display == nullptr) {
+        return;
+    }
+    const devlink::McaState& state = State().main.tSpectrum.tMcaState;
+    display->ResetScaleModes();
+    display->SetWholeView(kMcaView, WholeSpectrumView(state.nAdcChannels));
+    display->SetWholeView(kMcsView, WholeSpectrumView(state.nMcsChannels));
+}
+
+namespace {
+// Shows the whole new channel count in the view; false when the view shows that count already.
+bool TakeChannelCount(int view, int16_t channels) {
+    DisplayViewState* display = DisplayView();
+    if (display == nullptr) {
+        return true;
+    }
+    if (display->ViewChannels(view) == channels) {
+        return false;
+    }
+    display->SetWholeView(view, WholeSpectrumView(channels));
+    return true;
+}
+} // namespace
+
+bool SetMcaChannelCount(OfflineHandler& window, int16_t channels) {
+    if (!TakeChannelCount(kMcaView, channels)) {
+        return true;
+    }
+    return ClearSpectra(window) && ResetEnergyCalibration(window);
+}
+
+bool SetMcsChannelCount(OfflineHandler& window, int16_t channels) {
+    if (!TakeChannelCount(kMcsView, channels)) {
+        return true;
+    }
+    return ClearSpectra(window) && ClearMcsRois(window);
+}
+
+bool IsDwellTimeSufficient(int32_t dwellTime, int16_t adcChannels, int16_t mcsChannels, int16_t mcsInputType,
+                           bool rejected) {
+    const ProgramState& st = State();
+    ReadoutLink link;
+    link.online = st.core.bMcaOnline;
+    link.interfaceId = st.core.nInterfaceId;
+    link.baudRate = st.core.lBaudRate;
+    link.zef = st.main.tSpectrum.nMcaModel == devlink::model::Zef;
+    link.usb = link.online && link.interfaceId != 0 && devlink::IS_CURRENT_USB_PORT() == -1;
+    return IsDwellTimeSufficientOn(link, dwellTime, adcChannels, mcsChannels, mcsInputType, rejected);
 }
 
 } // namespace core

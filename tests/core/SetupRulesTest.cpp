@@ -2,6 +2,7 @@
 #include "core/SetupSender.h"
 #include "core/SetupTakeOver.h"
 #include "core/UserData.h"
+#include "platform/qornfncs/QornFncs.h"
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,34 @@ TEST(KibRepeat, TooFastWhenTheReadOutOutlastsTheSweep) {
     EXPECT_TRUE(core::KibRepeatTooFast(8192, 1024, 1));
     EXPECT_TRUE(core::KibRepeatTooFast(4096, 1024, 0));
     EXPECT_FALSE(core::KibRepeatTooFast(4096, 1024, 65535)); // unsigned time per channel
+}
+
+} // namespace
+
+namespace {
+
+TEST(RoiWords, TableEndsAtTheZeroWordAndDropsImpossiblePairs) {
+    using qornfncs::IntegersToUserData;
+    const std::array<int32_t, 8> words{IntegersToUserData(20, 10), IntegersToUserData(0, 0),
+                                       IntegersToUserData(5, 9),   // reversed
+                                       IntegersToUserData(4, -3),  // negative
+                                       IntegersToUserData(1024, 1000), // beyond 1024 channels
+                                       IntegersToUserData(1023, 1000), 0, IntegersToUserData(50, 40)};
+    std::array<main_window::RoiLimits, main_window::kMaxRois> table{};
+    ASSERT_EQ(core::DecodeRoiTable(words, 1024, table), 3);
+    EXPECT_EQ(table[0], (main_window::RoiLimits{10, 20}));
+    EXPECT_EQ(table[1], (main_window::RoiLimits{0, 0}));
+    EXPECT_EQ(table[2], (main_window::RoiLimits{1000, 1023}));
+}
+
+TEST(RoiWords, SixteenRoisNeedNoEndWord) {
+    std::array<int32_t, 16> words{};
+    for (int i = 0; i < 16; ++i) {
+        words[size_t(i)] = qornfncs::IntegersToUserData(int16_t(i * 10 + 5), int16_t(i * 10));
+    }
+    std::array<main_window::RoiLimits, main_window::kMaxRois> table{};
+    ASSERT_EQ(core::DecodeRoiTable(words, 4096, table), 16);
+    EXPECT_EQ(table[15], (main_window::RoiLimits{150, 155}));
 }
 
 } // namespace
