@@ -2,6 +2,7 @@
 // All state that more than one window uses: one data struct per subsystem, gathered here and reached through
 // State(). main() and every test install a fresh one with ScopedProgramState.
 #include "core/CoreVars.h"
+#include "display/DisplayVars.h"
 #include "main_window/MainVars.h"
 
 #include <memory>
@@ -11,6 +12,7 @@ namespace core {
 struct ProgramState {
     CoreVars core;
     main_window::MainVars main;
+    display::DisplayVars display;
 };
 
 // The installed state; there is always one while the program or a test runs.

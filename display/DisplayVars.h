@@ -1,0 +1,49 @@
+#pragma once
+// Shared variables of the main spectrum display: the presentation, the view state of the MCS view (index 0) and
+// of the amplitude view (index 1), the additional trace's scale (index 2 of the scale arrays), the live points,
+// and the palette. Everything starts at 0, as when the program starts; the settings loader sets the palette.
+#include <array>
+#include <cstdint>
+
+namespace display {
+
+inline constexpr int kDisplayColumns = 512;
+inline constexpr int kMaxRoisPerView = 16;
+
+struct DisplayVars {
+    // Row of the spectrum table shown; bit 0 is the view (0 MCS, 1 amplitude spectrum).
+    int16_t nPresentation = 0;
+
+    std::array<int16_t, 2> nChannels{};
+    std::array<int16_t, 2> nFirstChannel{};
+    std::array<int16_t, 2> nLastChannel{};
+    std::array<float, 2> fChannelsPerColumn{};
+    std::array<int16_t, 2> nPixelsPerChannel{};
+    std::array<int16_t, 2> nHalfPixelsPerChannel{};
+    std::array<int16_t, 2> nLastColumn{};
+    std::array<int16_t, 2> nCursorColumn{};
+
+    // 0 linear auto, 1 linear manual, 2 log auto, 3 log manual, 4 linear between offset and top (MCS only).
+    std::array<int16_t, 3> nScaleMode{};
+    // Counts in the linear modes (2^31 and 4294967295 held as their unsigned bit patterns), decades in the
+    // logarithmic ones.
+    std::array<int32_t, 3> lFullScale{};
+    std::array<int32_t, 3> lScaleOffset{};
+
+    // The last live read of the presented view and of the additional detector; points beyond the view are 0.
+    std::array<int32_t, kDisplayColumns> lLivePoints{};
+    std::array<int32_t, kDisplayColumns> lLiveAdditionalPoints{};
+
+    bool bShowRejected = false; // the rejected counterpart is presented
+    bool bSwapSpectra = false;  // ROI figures refer to the additional trace
+    bool bRoiTableWindowShown = false;
+
+    // Palette, colours as 0x00BBGGRR; the colour look is in force when lGraphColor[0] is 0x0000FF.
+    std::array<int32_t, 3> lGraphColor{}; // graph, additional trace, bar overlap of the two
+    int32_t lBandColor = 0;
+    std::array<int32_t, 2> lRoiColor{}; // main diagram, setup windows' diagrams
+    int32_t lCursorColor = 0;
+    int32_t lScaleColor = 0;
+};
+
+} // namespace display
