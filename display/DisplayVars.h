@@ -1,7 +1,8 @@
 #pragma once
-// Shared variables of the main spectrum display: the presentation, the view state of the MCS view (index 0) and
-// of the amplitude view (index 1), the additional trace's scale (index 2 of the scale arrays), the live points,
-// and the palette. Everything starts at 0, as when the program starts; the settings loader sets the palette.
+// Shared variables of the main spectrum display: the presentation, the view state of the MCS view (index 0)
+// and of the amplitude view (index 1), the additional trace's scale (index 2 of the scale arrays), the live
+// points, and the palette. Everything starts at 0, as when the program starts; the settings loader sets the
+// palette.
 #include <array>
 #include <cstdint>
 
