@@ -32,12 +32,12 @@ struct DisplayVars {
     std::array<int32_t, 3> lScaleOffset{};
 
     // The last live read of the presented view and of the additional detector; points beyond the view are 0.
-    std::array<int32_t, kDisplayColumns> lLivePoints{};
-    std::array<int32_t, kDisplayColumns> lLiveAdditionalPoints{};
+    // Counts are unsigned, as in the spectrum table.
+    std::array<uint32_t, kDisplayColumns> lLivePoints{};
+    std::array<uint32_t, kDisplayColumns> lLiveAdditionalPoints{};
 
     bool bShowRejected = false; // the rejected counterpart is presented
     bool bSwapSpectra = false;  // ROI figures refer to the additional trace
-    bool bRoiTableWindowShown = false;
 
     // Palette, colours as 0x00BBGGRR; the colour look is in force when lGraphColor[0] is 0x0000FF.
     std::array<int32_t, 3> lGraphColor{}; // graph, additional trace, bar overlap of the two
