@@ -11,7 +11,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 void MainWindow::UpdateCaption() {
-    setWindowTitle(QStringLiteral("Veltra (I)") + core::State().main.sTitle);
+    setWindowTitle(QStringLiteral("Veltra (I)") + core::State().main.tSpectrum.sTitle);
 }
 
 } // namespace main_window
