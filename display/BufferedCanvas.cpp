@@ -11,7 +11,9 @@ BufferedCanvas::BufferedCanvas(QWidget* parent) : QWidget(parent) {
     buffer_.fill(back_);
 }
 
-void BufferedCanvas::SetBackColor(QRgb color) { back_ = color; }
+void BufferedCanvas::SetBackColor(QRgb color) {
+    back_ = color;
+}
 
 void BufferedCanvas::paintEvent(QPaintEvent* event) {
     QPainter painter(this);

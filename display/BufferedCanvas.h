@@ -1,6 +1,6 @@
 #pragma once
-// A widget that shows an image drawn beforehand: all drawing goes into the back buffer, and painting only copies
-// it, so uncovering the window never redraws the spectrum.
+// A widget that shows an image drawn beforehand: all drawing goes into the back buffer, and painting only
+// copies it, so uncovering the window never redraws the spectrum.
 #include <QImage>
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #include "display/DiagramGeometry.h"
 
-#include "display/Rounding.h"
+#include "core/Rounding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@ namespace display {
 DiagramMetrics MetricsFor(int width, double height, const ColumnLayout& layout) {
     DiagramMetrics m;
     m.width = std::max(0, width);
-    m.height = std::max(0, RoundToInt(height));
+    m.height = std::max(0, core::RoundToInt32(height));
     m.ppc = std::max<int>(1, layout.nPixelsPerChannel);
     m.half = layout.nHalfPixelsPerChannel;
     m.lastColumn = std::clamp<int>(layout.nLastColumn, 0, kDisplayColumns - 1);
@@ -38,24 +38,25 @@ std::pair<int, int> PixelsOfDisplayColumns(const DiagramMetrics& m, double displ
 }
 
 int LineX(const DiagramMetrics& m, int column) {
-    return RoundToInt(m.d * static_cast<float>(column * m.ppc + m.half));
+    return core::RoundToInt32(m.d * static_cast<float>(column * m.ppc + m.half));
 }
 
 int LinePenWidth(const DiagramMetrics& m) {
-    return std::max(1, RoundToInt(m.d * static_cast<float>(m.ppc)));
+    return std::max(1, core::RoundToInt32(m.d * static_cast<float>(m.ppc)));
 }
 
 QRect CellRect(const DiagramMetrics& m, int column, int y) {
     const int left = FirstPixelOfColumn(m, column);
     const int right =
         static_cast<int>(std::floor(m.d * static_cast<float>(column * m.ppc + m.ppc) - 0.001f)) + 1;
-    const int top = y - RoundToInt(m.d * static_cast<float>(m.half));
-    const int bottom = y + RoundToInt(m.d * static_cast<float>(m.ppc - m.half));
+    const int top = y - core::RoundToInt32(m.d * static_cast<float>(m.half));
+    const int bottom = y + core::RoundToInt32(m.d * static_cast<float>(m.ppc - m.half));
     return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
 }
 
 int RoiColumn(int channel, int firstChannel, float channelsPerColumn, int pixelsPerChannel) {
-    const int divisor = std::max(1, RoundToInt(pixelsPerChannel * static_cast<double>(channelsPerColumn)));
+    const int divisor =
+        std::max(1, core::RoundToInt32(pixelsPerChannel * static_cast<double>(channelsPerColumn)));
     return (channel - firstChannel) / divisor;
 }
 

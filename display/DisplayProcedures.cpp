@@ -25,7 +25,8 @@ void ConvertGraph(GraphSource source, double diagramHeight, GraphBuffers& buffer
     float cpp = d.fChannelsPerColumn[v];
     if (source == GraphSource::SpectrumTable) {
         // Channels beyond the spectrum's length are not part of it.
-        const auto length = static_cast<size_t>(std::clamp<int>(d.nChannels[v], 0, main_window::kMaxChannels));
+        const auto length =
+            static_cast<size_t>(std::clamp<int>(d.nChannels[v], 0, main_window::kMaxChannels));
         counts = spectrum.lData[presentation].first(length);
         traceCounts = spectrum.lData[main_window::row::Additional].first(length);
         first = d.nFirstChannel[v];
@@ -39,8 +40,8 @@ void ConvertGraph(GraphSource source, double diagramHeight, GraphBuffers& buffer
         qornfncs::SpecToGraphExt(counts, buffers.nGraph, d.lScaleOffset[v], d.lFullScale[v], mode, first, cpp,
                                  height);
         if (trace) {
-            qornfncs::SpecToGraphExt2(traceCounts, buffers.nAdditionalGraph, d.lScaleOffset[2], d.lFullScale[2],
-                                      d.nScaleMode[2], first, cpp, height);
+            qornfncs::SpecToGraphExt2(traceCounts, buffers.nAdditionalGraph, d.lScaleOffset[2],
+                                      d.lFullScale[2], d.nScaleMode[2], first, cpp, height);
         }
     } else if (trace) {
         qornfncs::SpecToGraphCompareExt(counts, traceCounts, buffers.nGraph, buffers.nAdditionalGraph,

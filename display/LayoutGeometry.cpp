@@ -1,13 +1,13 @@
 #include "display/LayoutGeometry.h"
 
-#include "display/Rounding.h"
+#include "core/Rounding.h"
 
 #include <algorithm>
 
 namespace display {
 
 int ScaledLength(int designTwips) {
-    return RoundToInt(designTwips / 12.0);
+    return core::RoundToInt32(designTwips / 12.0);
 }
 
 double ScaledFontPoints(double designPoints, double twipsPerPixelX) {
@@ -27,9 +27,9 @@ namespace {
 // A control placed at its design position in twips (not scaled) with a scaled design size.
 QRect AtDesign(int leftTwips, int topTwips, int widthTwips, int heightTwips, double tppX, double tppY,
                bool scaledSize) {
-    const int w = scaledSize ? ScaledLength(widthTwips) : RoundToInt(widthTwips / tppX);
-    const int h = scaledSize ? ScaledLength(heightTwips) : RoundToInt(heightTwips / tppY);
-    return QRect(RoundToInt(leftTwips / tppX), RoundToInt(topTwips / tppY), w, h);
+    const int w = scaledSize ? ScaledLength(widthTwips) : core::RoundToInt32(widthTwips / tppX);
+    const int h = scaledSize ? ScaledLength(heightTwips) : core::RoundToInt32(heightTwips / tppY);
+    return QRect(core::RoundToInt32(leftTwips / tppX), core::RoundToInt32(topTwips / tppY), w, h);
 }
 
 void Place(QRect& r, int left, int top) {
@@ -67,8 +67,10 @@ DisplayLayout DesignLayout(double tppX, double tppY) {
                  AtDesign(6480, 3600, 852, 252, tppX, tppY, true)};
     for (int i = 0; i < kFunctionKeys; ++i) {
         const auto k = static_cast<size_t>(i);
-        l.labelFunctionButtons[k] = QRect(RoundToInt(i * 600 / tppX), 0, RoundToInt(600 / tppX), 21);
-        l.commandFunctionButton[k] = QRect(RoundToInt(i * 600 / tppX), 21, RoundToInt(456 / tppX), 25);
+        l.labelFunctionButtons[k] =
+            QRect(core::RoundToInt32(i * 600 / tppX), 0, core::RoundToInt32(600 / tppX), 21);
+        l.commandFunctionButton[k] =
+            QRect(core::RoundToInt32(i * 600 / tppX), 21, core::RoundToInt32(456 / tppX), 25);
     }
     return l;
 }
@@ -81,10 +83,10 @@ void LayOut(DisplayLayout& l, LayoutCaller caller, int sw, int sh, int displayTo
     l.spectrumDisplay.setHeight(std::max(0, sh - displayTop - 72));
     if (!arrange) {
         l.spectrumDisplay.setWidth(std::max(0, sw - 19));
-        const int w = RoundToInt(sw - 20) / kFunctionKeys;
+        const int w = core::RoundToInt32(sw - 20) / kFunctionKeys;
         for (int i = 0; i < kFunctionKeys; ++i) {
             const auto k = static_cast<size_t>(i);
-            const int left = RoundToInt((sw - kFunctionKeys * w) / 2.0 + i * w);
+            const int left = core::RoundToInt32((sw - kFunctionKeys * w) / 2.0 + i * w);
             Place(l.labelFunctionButtons[k], left, sh - 71);
             Place(l.commandFunctionButton[k], left, sh - 50);
         }
@@ -108,7 +110,7 @@ void LayOut(DisplayLayout& l, LayoutCaller caller, int sw, int sh, int displayTo
     }
     const int dw = l.diagram.width();
     const int dh = l.diagram.height();
-    const auto share = [sdw](int of609) { return RoundToInt(sdw / 609.0 * of609); };
+    const auto share = [sdw](int of609) { return core::RoundToInt32(sdw / 609.0 * of609); };
 
     SetTop(l.labelXScale[0], dh + 12);
     if (resize) {

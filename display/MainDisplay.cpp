@@ -2,6 +2,7 @@
 
 #include "core/EnergyCalibration.h"
 #include "core/ProgramState.h"
+#include "core/Rounding.h"
 #include "core/Seams.h"
 #include "display/Palette.h"
 #include "display/RoiTableWindow.h"
@@ -39,9 +40,12 @@ private:
 
 namespace {
 
-QString Indexed(const char* name, int index) { return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index); }
+QString Indexed(const char* name, int index) {
+    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index);
+}
 
-QLabel* MakeLabel(QWidget* parent, const QString& name, Qt::Alignment alignment, const QString& text = QString()) {
+QLabel* MakeLabel(QWidget* parent, const QString& name, Qt::Alignment alignment,
+                  const QString& text = QString()) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
     label->setAlignment(alignment | Qt::AlignTop);
@@ -102,16 +106,19 @@ void MainDisplay::BuildControls() {
 
     labelVfs_ = MakeLabel(spectrumDisplay_, QStringLiteral("LabelVfs"), Qt::AlignHCenter);
     for (int i = 0; i < kYLabelCount; ++i) {
-        labelYScale_[static_cast<size_t>(i)] = MakeLabel(spectrumDisplay_, Indexed("LabelYScale", i), Qt::AlignRight);
+        labelYScale_[static_cast<size_t>(i)] =
+            MakeLabel(spectrumDisplay_, Indexed("LabelYScale", i), Qt::AlignRight);
     }
     labelXScale_ = {MakeLabel(spectrumDisplay_, Indexed("LabelXScale", 0), Qt::AlignLeft),
                     MakeLabel(spectrumDisplay_, Indexed("LabelXScale", 1), Qt::AlignRight)};
-    labelCursor_ = {MakeLabel(spectrumDisplay_, Indexed("LabelCursor", 0), Qt::AlignLeft, QStringLiteral("Cursor = ")),
-                    MakeLabel(spectrumDisplay_, Indexed("LabelCursor", 1), Qt::AlignLeft)};
+    labelCursor_ = {
+        MakeLabel(spectrumDisplay_, Indexed("LabelCursor", 0), Qt::AlignLeft, QStringLiteral("Cursor = ")),
+        MakeLabel(spectrumDisplay_, Indexed("LabelCursor", 1), Qt::AlignLeft)};
     labelRoi_ = MakeLabel(spectrumDisplay_, QStringLiteral("LabelRoi"), Qt::AlignLeft);
     labelPresetIntegral_ = MakeLabel(spectrumDisplay_, QStringLiteral("LabelPresetIntegral"), Qt::AlignLeft);
-    labelCounts_ = {MakeLabel(spectrumDisplay_, Indexed("LabelCounts", 0), Qt::AlignLeft, QStringLiteral("Counts =")),
-                    MakeLabel(spectrumDisplay_, Indexed("LabelCounts", 1), Qt::AlignLeft)};
+    labelCounts_ = {
+        MakeLabel(spectrumDisplay_, Indexed("LabelCounts", 0), Qt::AlignLeft, QStringLiteral("Counts =")),
+        MakeLabel(spectrumDisplay_, Indexed("LabelCounts", 1), Qt::AlignLeft)};
     labelWaiting_ = MakeLabel(spectrumDisplay_, QStringLiteral("LabelWaiting"), Qt::AlignLeft);
     labelWaiting_->hide();
     labelElapsed_ = MakeLabel(spectrumDisplay_, QStringLiteral("LabelElapsed"), Qt::AlignLeft);
@@ -147,8 +154,9 @@ void MainDisplay::InitWindowLayout() {
     }
     labelVfs_->setFont(scale);
     const QFont measurement = DesignFont(QStringLiteral("Courier New"), MeasurementFontPoints(tpp), true);
-    for (QLabel* label : {labelRoi_, labelCursor_[0], labelCursor_[1], labelCounts_[0], labelCounts_[1], labelCps_,
-                          labelDt_[0], labelDt_[1], labelPresetIntegral_, labelElapsed_, labelWaiting_}) {
+    for (QLabel* label :
+         {labelRoi_, labelCursor_[0], labelCursor_[1], labelCounts_[0], labelCounts_[1], labelCps_,
+          labelDt_[0], labelDt_[1], labelPresetIntegral_, labelElapsed_, labelWaiting_}) {
         label->setFont(measurement);
     }
     const QFont keyLabels = DesignFont(QStringLiteral("Arial"), ScaledFontPoints(9.75, tpp), true);
@@ -159,13 +167,14 @@ void MainDisplay::InitWindowLayout() {
         labelFunctionButtonsControl_[k]->setFont(DesignFont(QStringLiteral("Arial"), 9.75, true));
         commandFunctionButton_[k]->setFont(keys);
     }
-    roiInfo_->setGeometry(RoundToInt(-30 / tpp), RoundToInt(-30 / tpp), ScaledLength(2175), ScaledLength(1830));
+    roiInfo_->setGeometry(core::RoundToInt32(-30 / tpp), core::RoundToInt32(-30 / tpp), ScaledLength(2175),
+                          ScaledLength(1830));
 
     layout_ = DesignLayout(tpp, TwipsPerPixel(logicalDpiY()));
     labelVfs_->setGeometry(0, 0, ScaledLength(252), ScaledLength(2412));
     for (int i = 0; i < kYLabelCount; ++i) {
-        labelYScale_[static_cast<size_t>(i)]->setGeometry(0, RoundToInt((2400 - 240 * i) / tpp), ScaledLength(972),
-                                                          ScaledLength(252));
+        labelYScale_[static_cast<size_t>(i)]->setGeometry(0, core::RoundToInt32((2400 - 240 * i) / tpp),
+                                                          ScaledLength(972), ScaledLength(252));
     }
     ApplyLayout(layout_);
 }
@@ -249,11 +258,17 @@ void MainDisplay::Call(const std::function<void()>& hook) const {
     }
 }
 
-bool MainDisplay::AcquireSpectrum() const { return hooks_.AcquireSpectrum && hooks_.AcquireSpectrum(); }
+bool MainDisplay::AcquireSpectrum() const {
+    return hooks_.AcquireSpectrum && hooks_.AcquireSpectrum();
+}
 
-double MainDisplay::DiagramHeight() const { return diagram_->height(); }
+double MainDisplay::DiagramHeight() const {
+    return diagram_->height();
+}
 
-void MainDisplay::ConvertGraph(GraphSource source) { display::ConvertGraph(source, DiagramHeight(), graphs_); }
+void MainDisplay::ConvertGraph(GraphSource source) {
+    display::ConvertGraph(source, DiagramHeight(), graphs_);
+}
 
 // ---- Drawing ----------------------------------------------------------------------------------------------
 
@@ -263,8 +278,9 @@ DiagramScene MainDisplay::SceneFor(const GraphArray& graph) const {
     const auto v = static_cast<size_t>(d.nPresentation & 1);
     const bool trace = v == 0 && state.main.bAdditionalSpectrum;
     DiagramScene scene;
-    scene.metrics = MetricsFor(diagram_->width(), DiagramHeight(),
-                               ColumnLayout{d.nPixelsPerChannel[v], d.nHalfPixelsPerChannel[v], d.nLastColumn[v]});
+    scene.metrics =
+        MetricsFor(diagram_->width(), DiagramHeight(),
+                   ColumnLayout{d.nPixelsPerChannel[v], d.nHalfPixelsPerChannel[v], d.nLastColumn[v]});
     scene.graphType = d.lGraphType;
     scene.colors = {BgrToRgb(ControlColorsOf(d).back), BgrToRgb(d.lGraphColor[0]), BgrToRgb(d.lGraphColor[1]),
                     BgrToRgb(d.lGraphColor[2]),        BgrToRgb(d.lRoiColor[0]),   BgrToRgb(d.lCursorColor)};
@@ -275,7 +291,8 @@ DiagramScene MainDisplay::SceneFor(const GraphArray& graph) const {
     scene.rois.assign(roiColumns_[v].begin(), roiColumns_[v].begin() + count);
     if (hooks_.RoiMarkAnchor && d.fChannelsPerColumn[v] > 0) {
         if (const auto anchor = hooks_.RoiMarkAnchor()) {
-            scene.markingColumn = (*anchor - d.nFirstChannel[v]) / static_cast<double>(d.fChannelsPerColumn[v]);
+            scene.markingColumn =
+                (*anchor - d.nFirstChannel[v]) / static_cast<double>(d.fChannelsPerColumn[v]);
         }
     }
     scene.cursorColumn = d.nCursorColumn[v];
@@ -309,11 +326,13 @@ void MainDisplay::DrawNewSpectrumPoints() {
 }
 
 int16_t MainDisplay::RoiBeginColumn(int slot, int view) const {
-    return static_cast<int16_t>(roiColumns_.at(static_cast<size_t>(view & 1)).at(static_cast<size_t>(slot)).begin);
+    return static_cast<int16_t>(
+        roiColumns_.at(static_cast<size_t>(view & 1)).at(static_cast<size_t>(slot)).begin);
 }
 
 int16_t MainDisplay::RoiEndColumn(int slot, int view) const {
-    return static_cast<int16_t>(roiColumns_.at(static_cast<size_t>(view & 1)).at(static_cast<size_t>(slot)).end);
+    return static_cast<int16_t>(
+        roiColumns_.at(static_cast<size_t>(view & 1)).at(static_cast<size_t>(slot)).end);
 }
 
 void MainDisplay::RefreshSpectrumDisplay() {
@@ -344,7 +363,8 @@ void MainDisplay::MarkXScale(int16_t erase) {
     const int h = diagram_->height();
     if (erase == 1) {
         // The whole strip below the diagram: every tick of the x scale is drawn again below.
-        QPainter(&image).fillRect(QRect(kDiagramLeft, h + 7, w + 3, 7), QColor::fromRgb(spectrumDisplay_->BackColor()));
+        QPainter(&image).fillRect(QRect(kDiagramLeft, h + 7, w + 3, 7),
+                                  QColor::fromRgb(spectrumDisplay_->BackColor()));
     }
     for (const int x : XEndTicks(w)) {
         DrawTick(image, x, h + 7, x, h + 12);
@@ -356,8 +376,12 @@ void MainDisplay::MarkXScale(int16_t erase) {
     in.firstMcaChannel = d.nFirstChannel[1];
     in.channelsPerColumn = d.fChannelsPerColumn[v];
     in.energyAxis = v == 1 && state.main.tSpectrum.bEnergyAxis;
-    in.channelToEnergy = [](double c) { return static_cast<double>(core::ChannelToEnergy(static_cast<float>(c))); };
-    in.energyToChannel = [](double e) { return static_cast<double>(core::EnergyToChannel(static_cast<float>(e))); };
+    in.channelToEnergy = [](double c) {
+        return static_cast<double>(core::ChannelToEnergy(static_cast<float>(c)));
+    };
+    in.energyToChannel = [](double e) {
+        return static_cast<double>(core::EnergyToChannel(static_cast<float>(e)));
+    };
     for (const int x : XIntermediateTicks(in)) {
         DrawTick(image, x, h + 7, x, h + 10);
     }
@@ -392,7 +416,9 @@ void MainDisplay::InscribeXScale() {
     in.lastChannel = d.nLastChannel[v];
     in.firstMcaChannel = d.nFirstChannel[1];
     in.energyAxis = v == 1 && state.main.tSpectrum.bEnergyAxis;
-    in.channelToEnergy = [](double c) { return static_cast<double>(core::ChannelToEnergy(static_cast<float>(c))); };
+    in.channelToEnergy = [](double c) {
+        return static_cast<double>(core::ChannelToEnergy(static_cast<float>(c)));
+    };
     const auto texts = XLabels(in);
     labelXScale_[0]->setText(texts[0]);
     labelXScale_[1]->setText(texts[1]);
@@ -443,7 +469,8 @@ void MainDisplay::UpdateCaption() {
     main_window::SpectrumRecord& spectrum = state.main.tSpectrum;
     const DisplayVars& d = state.display;
     if (spectrum.bRejectedSpectrumOn) {
-        labelFunctionButtonsControl_[8]->setText(d.bShowRejected ? QStringLiteral("Acc") : QStringLiteral("Rej"));
+        labelFunctionButtonsControl_[8]->setText(d.bShowRejected ? QStringLiteral("Acc")
+                                                                 : QStringLiteral("Rej"));
     }
     spectrum.sRejectTitle = RejectTitleFor(spectrum.bRejectedSpectrumOn, d.bShowRejected, d.nPresentation & 1,
                                            spectrum.tMcaState.nMcsInputType);
@@ -507,8 +534,8 @@ void MainDisplay::ApplyControlColors() {
     for (QLabel* label : {labelXScale_[0], labelXScale_[1], labelVfs_}) {
         SetTextColor(label, colors.label);
     }
-    for (QLabel* label : {labelCursor_[0], labelCursor_[1], labelRoi_, labelCps_, labelDt_[0], labelDt_[1],
-                          labelElapsed_}) {
+    for (QLabel* label :
+         {labelCursor_[0], labelCursor_[1], labelRoi_, labelCps_, labelDt_[0], labelDt_[1], labelElapsed_}) {
         SetTextColor(label, colors.cursorLabel);
     }
     for (QLabel* label : {labelPresetIntegral_, labelCounts_[0], labelCounts_[1]}) {

@@ -1,8 +1,8 @@
 #pragma once
-// The main window's central area: the spectrum display (SpectrumDisplay) with its diagram frame, the diagram, the
-// scale labels and the measurement and cursor labels, and below it the function-key bar. It keeps graph, scales
-// and captions in line with the display state, draws the diagram (into a back buffer; painting only copies it),
-// answers the view keys and lays itself out for the window's size.
+// The main window's central area: the spectrum display (SpectrumDisplay) with its diagram frame, the diagram,
+// the scale labels and the measurement and cursor labels, and below it the function-key bar. It keeps graph,
+// scales and captions in line with the display state, draws the diagram (into a back buffer; painting only
+// copies it), answers the view keys and lays itself out for the window's size.
 #include "display/BufferedCanvas.h"
 #include "display/DisplayProcedures.h"
 #include "display/LayoutGeometry.h"
@@ -57,13 +57,14 @@ public:
     void SwapKeyPressed();
     void RejectedKeyPressed();
 
-    // Layout: once at load, then after toolbar changes; and the one-shot special action (0 layout, 1 toolbar).
+    // Layout: once at load, then after toolbar changes; and the one-shot special action (0 layout, 1
+    // toolbar).
     void InitWindowLayout();
     void ArrangeControls();
     void ArmSpecialAction(int16_t action);
 
-    // The ROI table window: shows it, or when shown activates it with the warning sound; OrganizeRoiTable when
-    // it is shown.
+    // The ROI table window: shows it, or when shown activates it with the warning sound; OrganizeRoiTable
+    // when it is shown.
     void ShowRoiTableWindow();
     void OrganizeRoiTableIfShown(int16_t option);
     RoiTableWindow* RoiTable() const { return roiTable_; }
@@ -81,7 +82,9 @@ public:
     QLabel* LabelFunctionButtonsControl(int i) const {
         return labelFunctionButtonsControl_.at(static_cast<size_t>(i));
     }
-    QPushButton* CommandFunctionButton(int i) const { return commandFunctionButton_.at(static_cast<size_t>(i)); }
+    QPushButton* CommandFunctionButton(int i) const {
+        return commandFunctionButton_.at(static_cast<size_t>(i));
+    }
     QLabel* LabelCursor(int i) const { return labelCursor_.at(static_cast<size_t>(i)); }
     QLabel* LabelCounts(int i) const { return labelCounts_.at(static_cast<size_t>(i)); }
     QLabel* LabelDt(int i) const { return labelDt_.at(static_cast<size_t>(i)); }

@@ -1,8 +1,8 @@
 #pragma once
 // What the main display calls of the main window's other parts: the keyboard's cursor information and
-// function-key bar, the measurement labels, menus and toolbar, the live read, the toolbar visibility and the ROI
-// being marked. The main window fills them as those parts land; an empty hook does nothing (and the live read
-// then counts as failed, so no key ever draws a read that did not happen).
+// function-key bar, the measurement labels, menus and toolbar, the live read, the toolbar visibility and the
+// ROI being marked. The main window fills them as those parts land; an empty hook does nothing (and the live
+// read then counts as failed, so no key ever draws a read that did not happen).
 #include <cstdint>
 #include <functional>
 #include <optional>

@@ -12,11 +12,14 @@ namespace {
 
 const QString kUnknown = QStringLiteral("?");
 
-QString WholeNumber(double value) { return QString::number(value, 'f', 0); }
+QString WholeNumber(double value) {
+    return QString::number(value, 'f', 0);
+}
 
 QString Limit(const RoiTableInput& in, int16_t channel) {
     if (in.view == 1 && in.energyAxis && in.channelToEnergy) {
-        return core::FormatWithPoint(static_cast<double>(in.channelToEnergy(channel)), QStringLiteral(" 0.00")) +
+        return core::FormatWithPoint(static_cast<double>(in.channelToEnergy(channel)),
+                                     QStringLiteral(" 0.00")) +
                QStringLiteral(" keV");
     }
     return QString::number(channel);
@@ -32,7 +35,8 @@ RoiTableRow AmplitudeRow(const RoiTableInput& in, const RoiLimitsPair& roi, int 
         row.centroid = row.integral = row.area = row.areaError = row.fwhm = row.fwtm = kUnknown;
         return row;
     }
-    const qornfncs::PeakFiguresEx f = qornfncs::ComputePeakInfoEx(in.mcaRow, roi.nBegin, roi.nEnd, in.mcaChannels);
+    const qornfncs::PeakFiguresEx f =
+        qornfncs::ComputePeakInfoEx(in.mcaRow, roi.nBegin, roi.nEnd, in.mcaChannels);
     row.integral = WholeNumber(f.dIntegral);
     if (f.dCentroid == 0) {
         row.centroid = row.area = row.areaError = row.fwhm = row.fwtm = kUnknown;
@@ -42,12 +46,13 @@ RoiTableRow AmplitudeRow(const RoiTableInput& in, const RoiLimitsPair& roi, int 
     row.areaError = QString::number(f.lAreaError);
     if (in.energyAxis && in.channelToEnergy && in.channelSpanToEnergy) {
         const QString keV = QStringLiteral(" keV");
-        row.centroid = core::FormatWithPoint(static_cast<double>(in.channelToEnergy(static_cast<float>(f.dCentroid))),
-                                             QStringLiteral(" 0.00")) +
-                       keV;
+        row.centroid =
+            core::FormatWithPoint(static_cast<double>(in.channelToEnergy(static_cast<float>(f.dCentroid))),
+                                  QStringLiteral(" 0.00")) +
+            keV;
         const auto span = [&](double left, double right) {
-            return core::FormatWithPoint(static_cast<double>(in.channelSpanToEnergy(static_cast<float>(left),
-                                                                                    static_cast<float>(right))),
+            return core::FormatWithPoint(static_cast<double>(in.channelSpanToEnergy(
+                                             static_cast<float>(left), static_cast<float>(right))),
                                          QStringLiteral("0.00")) +
                    keV;
         };
@@ -114,7 +119,8 @@ RoiTableContent BuildRoiTable(const RoiTableInput& in) {
 
 int RoiRowOfCursor(const std::vector<RoiLimitsPair>& rois, int16_t cursorColumn, float channelsPerColumn,
                    int16_t firstChannel) {
-    const float channel = static_cast<float>(cursorColumn) * channelsPerColumn + static_cast<float>(firstChannel);
+    const float channel =
+        static_cast<float>(cursorColumn) * channelsPerColumn + static_cast<float>(firstChannel);
     const int32_t cursorChannel = core::RoundToInt32(static_cast<double>(channel));
     for (size_t i = 0; i < rois.size() && i < 16; ++i) {
         if (rois[i].nBegin <= cursorChannel && cursorChannel <= rois[i].nEnd) {

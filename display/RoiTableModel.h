@@ -1,7 +1,7 @@
 #pragma once
-// What the ROI table window shows: its caption, its height, one row of texts per ROI of the presented view with
-// the peak figures of the accepted amplitude spectrum or the integral of the MCS series, and which row holds the
-// cursor. Pure: the window gathers the inputs from the program state.
+// What the ROI table window shows: its caption, its height, one row of texts per ROI of the presented view
+// with the peak figures of the accepted amplitude spectrum or the integral of the MCS series, and which row
+// holds the cursor. Pure: the window gathers the inputs from the program state.
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -19,12 +19,12 @@ struct RoiLimitsPair {
 struct RoiTableInput {
     int view = 0; // 0 MCS, 1 amplitude spectrum
     std::vector<RoiLimitsPair> rois;
-    std::span<const uint32_t> mcaRow;        // row 1, the accepted amplitude spectrum
-    std::span<const uint32_t> integralRow;   // row 0, or row 4 when the swap shows the trace
-    int16_t mcaChannels = 0;                 // nChannels(1)
+    std::span<const uint32_t> mcaRow;      // row 1, the accepted amplitude spectrum
+    std::span<const uint32_t> integralRow; // row 0, or row 4 when the swap shows the trace
+    int16_t mcaChannels = 0;               // nChannels(1)
     bool energyAxis = false;
-    bool liveAcquireScreen = false;          // a measurement runs and the acquire screen is shown
-    bool additionalCaption = false;          // swap on, trace carried, complete spectrum shown
+    bool liveAcquireScreen = false; // a measurement runs and the acquire screen is shown
+    bool additionalCaption = false; // swap on, trace carried, complete spectrum shown
     std::function<float(float)> channelToEnergy;
     std::function<float(float, float)> channelSpanToEnergy;
 };

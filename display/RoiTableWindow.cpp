@@ -33,7 +33,7 @@ struct Header {
     int x;
     int width;
 };
-constexpr Header kHeaders[8] = {{"No.", 0, 348},         {"Begin", 420, 1008},    {"End", 1548, 1008},
+constexpr Header kHeaders[8] = {{"No.", 0, 348},          {"Begin", 420, 1008},    {"End", 1548, 1008},
                                 {"Centroid", 2676, 1008}, {"Integral", 3804, 888}, {"Area", 4800, 1572},
                                 {"FWHM", 6504, 1008},     {"FWTM", 7632, 1008}};
 constexpr int kVerticalLines[7] = {360, 1488, 2616, 3744, 4752, 6444, 7572};
@@ -86,9 +86,13 @@ RoiTableWindow::RoiTableWindow(QWidget* owner)
     core::State().main.bRoiTableWindowShown = true;
 }
 
-RoiTableWindow::~RoiTableWindow() { core::State().main.bRoiTableWindowShown = false; }
+RoiTableWindow::~RoiTableWindow() {
+    core::State().main.bRoiTableWindowShown = false;
+}
 
-int RoiTableWindow::Px(int twips) const { return static_cast<int>(twips * logicalDpiX() / 1440.0 + 0.5); }
+int RoiTableWindow::Px(int twips) const {
+    return static_cast<int>(twips * logicalDpiX() / 1440.0 + 0.5);
+}
 
 QLabel* RoiTableWindow::Cell(int row, int column) const {
     return cells_.at(static_cast<size_t>(row)).at(static_cast<size_t>(column));
@@ -188,8 +192,8 @@ void RoiTableWindow::OrganizeRoiTable(int16_t nOption) {
     setFixedSize(Px(kPictureWidth + 2 * kMargin), Px(content.pictureHeightTwips + 2 * kMargin));
     for (size_t row = 0; row < content.rows.size() && row < kRows; ++row) {
         const RoiTableRow& r = content.rows[row];
-        const QString texts[10] = {r.no,        r.begin,     r.end,      r.centroid,  r.integral,
-                                   r.area,      r.plusMinus, r.areaError, r.fwhm,     r.fwtm};
+        const QString texts[10] = {r.no,   r.begin,     r.end,       r.centroid, r.integral,
+                                   r.area, r.plusMinus, r.areaError, r.fwhm,     r.fwtm};
         for (int c = 0; c < 10; ++c) {
             Cell(static_cast<int>(row), c)->setText(texts[c]);
         }

@@ -1,7 +1,7 @@
 #pragma once
 // A small window beside the main window listing the presented view's ROIs with their limits and figures, the
-// row under the cursor marked. It never keeps the keyboard: activated, it hands the focus back to its owner, and
-// keys that reach it go on to the owner.
+// row under the cursor marked. It never keeps the keyboard: activated, it hands the focus back to its owner,
+// and keys that reach it go on to the owner.
 #include <QWidget>
 #include <array>
 

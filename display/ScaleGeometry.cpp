@@ -1,6 +1,7 @@
 #include "display/ScaleGeometry.h"
 
-#include "display/Rounding.h"
+#include "core/Rounding.h"
+#include "core/TextHelpers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,32 +62,32 @@ std::vector<int> XIntermediateTicks(const XAxisInput& in) {
         const double eMin = static_cast<float>(in.channelToEnergy(in.firstMcaChannel));
         const double eMax = static_cast<float>(in.channelToEnergy(in.lastChannel));
         for (const double value : DecimalSteps(eMin, eMax)) {
-            const int32_t k = RoundToInt(static_cast<float>(in.energyToChannel(value)) + 0.5);
-            const int32_t x = RoundToInt((k - in.firstChannel) * w / (cpp * 512) + kDiagramLeft);
+            const int32_t k = core::RoundToInt32(static_cast<float>(in.energyToChannel(value)) + 0.5);
+            const int32_t x = core::RoundToInt32((k - in.firstChannel) * w / (cpp * 512) + kDiagramLeft);
             if (x > kDiagramLeft - 1) {
                 ticks.push_back(x);
             }
         }
         return ticks;
     }
-    const int end = RoundToInt(w + kDiagramLeft);
+    const int end = core::RoundToInt32(w + kDiagramLeft);
     const float cppSingle = in.channelsPerColumn;
     if (cppSingle == 0.25f || cppSingle == 0.5f || cppSingle == 1.0f || cppSingle == 2.0f ||
         cppSingle == 4.0f) {
         // A tick every 100 channels.
-        const int start = RoundToInt(w / 512 * (100 - in.firstChannel % 100) / cpp + kDiagramLeft);
-        const int step = RoundToInt(RoundToInt(w / 512 * 100) / cpp);
+        const int start = core::RoundToInt32(w / 512 * (100 - in.firstChannel % 100) / cpp + kDiagramLeft);
+        const int step = core::RoundToInt32(core::RoundToInt32(w / 512 * 100) / cpp);
         return EveryStep(start, step, end);
     }
     if (cppSingle == 8.0f) {
         // A tick every 1000 channels from the first channel shown.
-        return EveryStep(kDiagramLeft, RoundToInt(static_cast<float>(w / 512 * 125)), end);
+        return EveryStep(kDiagramLeft, core::RoundToInt32(static_cast<float>(w / 512 * 125)), end);
     }
     return ticks;
 }
 
 std::array<int, 2> XEndTicks(double width) {
-    return {kDiagramLeft, RoundToInt(width + kDiagramLeft)};
+    return {kDiagramLeft, core::RoundToInt32(width + kDiagramLeft)};
 }
 
 int DecadesOf(int32_t fullScale) {
@@ -94,12 +95,12 @@ int DecadesOf(int32_t fullScale) {
 }
 
 std::vector<int> YTicks(int16_t scaleMode, int32_t fullScale, int32_t scaleOffset, double height) {
-    const int h = RoundToInt(height);
+    const int h = core::RoundToInt32(height);
     std::vector<int> ticks;
     if (scaleMode == 2 || scaleMode == 3) {
         const int n = DecadesOf(fullScale);
         for (int i = 0; i <= n; ++i) {
-            ticks.push_back(RoundToInt(height + kDiagramTop - i * height / n));
+            ticks.push_back(core::RoundToInt32(height + kDiagramTop - i * height / n));
         }
     } else if (scaleMode == 4) {
         ticks.push_back(kDiagramTop);
@@ -107,10 +108,11 @@ std::vector<int> YTicks(int16_t scaleMode, int32_t fullScale, int32_t scaleOffse
         const double b = static_cast<float>(Unsigned(scaleOffset));
         const double t = static_cast<float>(Unsigned(fullScale));
         for (const double value : DecimalSteps(b, t)) {
-            ticks.push_back(RoundToInt((height + kDiagramTop) - RoundToInt((value - b) / (t - b) * height)));
+            ticks.push_back(core::RoundToInt32((height + kDiagramTop) -
+                                               core::RoundToInt32((value - b) / (t - b) * height)));
         }
     } else {
-        ticks = EveryStep(kDiagramTop, RoundToInt(height / 8), h);
+        ticks = EveryStep(kDiagramTop, core::RoundToInt32(height / 8), h);
         ticks.push_back(h + kDiagramTop);
     }
     return ticks;
@@ -144,7 +146,7 @@ std::optional<std::pair<QString, QString>> LinearScaleCaptions(int32_t fullScale
 
 QString OffsetScaleCaption(uint32_t value) {
     if (value >= 1000000000u) {
-        return QString::number(value / 1e9, 'f', 3) + QStringLiteral("*10e9");
+        return core::FormatWithPoint(value / 1e9, QStringLiteral("0.000")) + QStringLiteral("*10e9");
     }
     return QString::number(value);
 }
@@ -155,22 +157,22 @@ std::array<YLabel, kYLabelCount> YLabels(const YScaleInput& in) {
     if (in.scaleMode == 2 || in.scaleMode == 3) {
         const int n = DecadesOf(in.fullScale);
         for (int i = 0; i <= n; ++i) {
-            labels[static_cast<size_t>(i)] = {true, RoundToInt(h - i * h / n),
+            labels[static_cast<size_t>(i)] = {true, core::RoundToInt32(h - i * h / n),
                                               QStringLiteral("10e") + QString::number(i), LabelColor::Look};
         }
         return labels;
     }
     if (in.scaleMode == 4) {
-        labels[0] = {true, RoundToInt(h), OffsetScaleCaption(static_cast<uint32_t>(in.scaleOffset)),
+        labels[0] = {true, core::RoundToInt32(h), OffsetScaleCaption(static_cast<uint32_t>(in.scaleOffset)),
                      LabelColor::Look};
         labels[1] = {true, 0, OffsetScaleCaption(static_cast<uint32_t>(in.fullScale)), LabelColor::Look};
         return labels;
     }
     const auto captions = LinearScaleCaptions(in.fullScale, false);
-    labels[0] = {true, RoundToInt(h), QStringLiteral("0"), LabelColor::Look};
+    labels[0] = {true, core::RoundToInt32(h), QStringLiteral("0"), LabelColor::Look};
     for (size_t i = 1; i <= 2; ++i) {
         labels[i].shown = true;
-        labels[i].top = RoundToInt(h - static_cast<double>(i) * h / 2);
+        labels[i].top = core::RoundToInt32(h - static_cast<double>(i) * h / 2);
         if (captions) {
             labels[i].caption = i == 1 ? captions->first : captions->second;
         }
@@ -194,8 +196,8 @@ std::array<YLabel, kYLabelCount> YLabels(const YScaleInput& in) {
 std::array<QString, 2> XLabels(const XAxisInput& in) {
     if (in.energyAxis && in.channelToEnergy) {
         const auto keV = [&](int channel) {
-            return QString::number(static_cast<double>(static_cast<float>(in.channelToEnergy(channel))), 'f',
-                                   3) +
+            return core::FormatWithPoint(static_cast<double>(static_cast<float>(in.channelToEnergy(channel))),
+                                         QStringLiteral("0.000")) +
                    QStringLiteral(" keV");
         };
         return {keV(in.firstMcaChannel), keV(in.lastChannel)};

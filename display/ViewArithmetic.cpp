@@ -1,6 +1,6 @@
 #include "display/ViewArithmetic.h"
 
-#include "display/Rounding.h"
+#include "core/Rounding.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -11,11 +11,13 @@ namespace display {
 ColumnLayout ColumnLayoutFor(float channelsPerColumn) {
     ColumnLayout layout;
     if (channelsPerColumn > 0 && channelsPerColumn < 1) {
-        const int32_t ppc = std::max<int32_t>(1, RoundToInt(1.0 / static_cast<double>(channelsPerColumn)));
+        const int32_t ppc =
+            std::max<int32_t>(1, core::RoundToInt32(1.0 / static_cast<double>(channelsPerColumn)));
         layout.nPixelsPerChannel = static_cast<int16_t>(std::min<int32_t>(ppc, kDisplayColumns));
-        layout.nHalfPixelsPerChannel = static_cast<int16_t>(RoundToInt(layout.nPixelsPerChannel / 2.0));
+        layout.nHalfPixelsPerChannel =
+            static_cast<int16_t>(core::RoundToInt32(layout.nPixelsPerChannel / 2.0));
         layout.nLastColumn = static_cast<int16_t>(
-            RoundToInt(static_cast<double>(kDisplayColumns) / layout.nPixelsPerChannel - 1));
+            core::RoundToInt32(static_cast<double>(kDisplayColumns) / layout.nPixelsPerChannel - 1));
     }
     return layout;
 }
@@ -82,8 +84,8 @@ bool ExpandView(ViewRange& view) {
         std::floor(static_cast<double>(c * cpp + static_cast<float>(2 * view.nFirstChannel)) / 2 + 0.8));
     view.fChannelsPerColumn = cpp / 2;
     view.nFirstChannel = ToInt16(first);
-    view.nLastChannel =
-        ToInt16(RoundToInt(static_cast<double>(view.fChannelsPerColumn) * kDisplayColumns + first - 1));
+    view.nLastChannel = ToInt16(
+        core::RoundToInt32(static_cast<double>(view.fChannelsPerColumn) * kDisplayColumns + first - 1));
     ApplyLayout(view);
     view.nCursorColumn = ValidCursorColumn(view.nCursorColumn, view.nPixelsPerChannel);
     return true;
@@ -97,31 +99,31 @@ bool UnexpandView(ViewRange& view) {
         return false;
     }
     const double cursorOffset = static_cast<double>(static_cast<float>(view.nCursorColumn) * cpp);
-    int32_t k = RoundToInt(cursorOffset + view.nFirstChannel);
-    int32_t first = RoundToInt(view.nFirstChannel - cursorOffset);
+    int32_t k = core::RoundToInt32(cursorOffset + view.nFirstChannel);
+    int32_t first = core::RoundToInt32(view.nFirstChannel - cursorOffset);
     const float newCpp = cpp * 2;
     const double span = static_cast<double>(newCpp) * kDisplayColumns;
     if (newCpp > 1) {
-        const int32_t m = std::max(1, RoundToInt(newCpp));
+        const int32_t m = std::max(1, core::RoundToInt32(newCpp));
         k -= k % m;
         first -= first % m;
     }
-    int32_t last = RoundToInt(span + first - 1);
+    int32_t last = core::RoundToInt32(span + first - 1);
     if (last > channels - 1 || first < 0) {
         if (first < 0) {
             first = 0;
-            last = RoundToInt(span - 1);
+            last = core::RoundToInt32(span - 1);
         } else {
             last = channels - 1;
-            first = RoundToInt(last - span + 1);
+            first = core::RoundToInt32(last - span + 1);
         }
     }
     view.fChannelsPerColumn = newCpp;
     view.nFirstChannel = ToInt16(first);
     view.nLastChannel = ToInt16(last);
     ApplyLayout(view);
-    view.nCursorColumn =
-        ValidCursorColumn(RoundToInt((k - first) / static_cast<double>(newCpp)), view.nPixelsPerChannel);
+    view.nCursorColumn = ValidCursorColumn(core::RoundToInt32((k - first) / static_cast<double>(newCpp)),
+                                           view.nPixelsPerChannel);
     return true;
 }
 
