@@ -45,6 +45,7 @@ struct DisplayVars {
     std::array<int32_t, 2> lRoiColor{}; // main diagram, setup windows' diagrams
     int32_t lCursorColor = 0;
     int32_t lScaleColor = 0;
+    int32_t lGraphType = 0; // 0 bars, 1 line, 2 pixels
 };
 
 } // namespace display

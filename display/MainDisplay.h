@@ -62,6 +62,8 @@ public:
     void InitWindowLayout();
     void ArrangeControls();
     void ArmSpecialAction(int16_t action);
+    // The tick of the special-actions timer: runs the armed action once and disarms the timer.
+    void TimerForSpecialActions_Timer();
 
     // The ROI table window: shows it, or when shown activates it with the warning sound; OrganizeRoiTable
     // when it is shown.
@@ -110,7 +112,6 @@ private:
     void LayOutFor(LayoutCaller caller);
     void ApplyControlColors();
     void ConvertForLayout();
-    void TimerForSpecialActions_Timer();
     void Call(const std::function<void()>& hook) const;
     bool AcquireSpectrum() const;
     double DiagramHeight() const;
