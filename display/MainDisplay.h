@@ -7,6 +7,7 @@
 #include "display/DisplayProcedures.h"
 #include "display/LayoutGeometry.h"
 #include "display/MainWindowHooks.h"
+#include "display/RoiTableWindow.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -19,7 +20,6 @@ class QTimer;
 namespace display {
 
 class FrameShape;
-class RoiTableWindow;
 
 class MainDisplay : public QWidget {
     Q_OBJECT
