@@ -40,8 +40,8 @@ struct DisplayVars {
     bool bSwapSpectra = false;  // ROI figures refer to the additional trace
 
     // Palette, colours as 0x00BBGGRR; the colour look is in force when lGraphColor[0] is 0x0000FF.
-    // Graph, additional trace, bar overlap of the two. Element 0 starts as the red of the colour look, so that
-    // settings saved before any look was built keep "colored".
+    // Graph, additional trace, bar overlap of the two. Element 0 starts as the red of the colour look, so
+    // that settings saved before any look was built keep "colored".
     std::array<int32_t, 3> lGraphColor{0x0000FF, 0, 0};
     int32_t lBandColor = 0;
     std::array<int32_t, 2> lRoiColor{}; // main diagram, setup windows' diagrams

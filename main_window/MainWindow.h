@@ -13,6 +13,7 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // The central area: spectrum display, diagram, scales, labels and function-key bar.
     display::MainDisplay* Display() const { return display_; }

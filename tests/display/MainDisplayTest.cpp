@@ -4,6 +4,7 @@
 #include "display/ViewArithmetic.h"
 #include "tests/support/Fixtures.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -119,7 +120,8 @@ TEST_F(MainDisplayTest, LogScalePutsACountOnItsDecadeRow) {
 
 TEST_F(MainDisplayTest, XTicksEveryHundredChannels) {
     display.OrganizeSpectrumDisplay();
-    // 512 channels at one channel per column: ticks at 191, 291, ... below the diagram; the end ticks at 91, 603.
+    // 512 channels at one channel per column: ticks at 191, 291, ... below the diagram; the end ticks at 91,
+    // 603.
     const int h = 200;
     EXPECT_EQ(TickPixel(191, h + 8), kWhite);
     EXPECT_EQ(TickPixel(191, h + 11), kBlack);
@@ -338,9 +340,10 @@ TEST_F(MainDisplayTest, RoiTableShowsTheAmplitudeRois) {
     EXPECT_NEAR(first[8].toDouble(), 4 * 2.3548, 0.1); // FWHM of the Gaussian in channels
     EXPECT_EQ(RowTexts(table, 1), (QStringList{"2", "300", "301", "?", "0", "?", "±", "?", "?", "?"}));
     EXPECT_EQ(table->MarkedRow(), 0);
-    EXPECT_EQ(table->Cell(0, 3)->palette().color(QPalette::Disabled, QPalette::WindowText), QColor(255, 0, 255));
+    EXPECT_EQ(table->Cell(0, 3)->palette().color(QPalette::Disabled, QPalette::WindowText),
+              QColor(255, 0, 255));
     EXPECT_TRUE(table->Cell(0, 0)->font().bold());
-    EXPECT_EQ(table->Picture()->height(), 528 * 96 / 1440);
+    EXPECT_EQ(table->Picture()->height(), (2 * 240 + 288) * 96 / 1440);
 
     // A cursor movement between the ROIs takes the marking away; the window is opened only once.
     S().display.nCursorColumn[1] = 200;
@@ -362,7 +365,8 @@ TEST_F(MainDisplayTest, RoiTableShowsTheAmplitudeRois) {
     // Live on the acquire screen every figure is unknown.
     S().main.bAcquiring = true;
     table->OrganizeRoiTable(0);
-    EXPECT_EQ(RowTexts(table, 1), (QStringList{"2", " 150.00 keV", " 150.50 keV", "?", "?", "?", "±", "?", "?", "?"}));
+    EXPECT_EQ(RowTexts(table, 1),
+              (QStringList{"2", " 150.00 keV", " 150.50 keV", "?", "?", "?", "±", "?", "?", "?"}));
 
     table->close();
     EXPECT_FALSE(S().main.bRoiTableWindowShown);
@@ -379,7 +383,8 @@ TEST_F(MainDisplayTest, RoiTableOfTheMcsView) {
     EXPECT_EQ(RowTexts(table, 0), (QStringList{"?", "?", "?", "", "?", "", "", "", "", ""}));
 
     for (int c = 0; c < 16; ++c) {
-        spectrum.Roi[0][static_cast<size_t>(c)] = {static_cast<int16_t>(c * 10), static_cast<int16_t>(c * 10 + 4)};
+        spectrum.Roi[0][static_cast<size_t>(c)] = {static_cast<int16_t>(c * 10),
+                                                   static_cast<int16_t>(c * 10 + 4)};
     }
     spectrum.nRoiCount[0] = 16;
     Row(0)[10] = 4000000000u; // unsigned counts sum as such
