@@ -12,7 +12,8 @@ public:
     explicit BufferedCanvas(QWidget* parent = nullptr);
 
     // The back buffer, always as large as the widget and cleared to the back colour when the size changes.
-    QImage& BackBuffer() { return buffer_; }
+    // The size follows the widget's at once, also while a resize event is still pending for a hidden widget.
+    QImage& BackBuffer();
     const QImage& BackBuffer() const { return buffer_; }
     QRgb BackColor() const { return back_; }
     void SetBackColor(QRgb color);
@@ -24,6 +25,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void FitBuffer();
+
     QImage buffer_;
     QRgb back_ = 0xFF000000;
 };
