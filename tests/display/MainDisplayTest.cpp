@@ -398,3 +398,34 @@ TEST_F(MainDisplayTest, RoiTableOfTheMcsView) {
     EXPECT_EQ(table->windowTitle(), "Veltra - ROI table (Additional spectrum)");
     EXPECT_EQ(table->Cell(1, 4)->text(), "7");
 }
+
+TEST_F(MainDisplayTest, PresentationFollowsTheRecordedSpectra) {
+    auto& spectrum = S().main.tSpectrum;
+    S().display.nPresentation = 3;
+    S().display.bShowRejected = true;
+    spectrum.bRejectedSpectrumOn = false;
+    spectrum.tMcaState.nMcsInputType = 2;
+    NormalizePresentation();
+    EXPECT_EQ(S().display.nPresentation, 1); // a file without rejected rows
+    EXPECT_FALSE(S().display.bShowRejected);
+
+    spectrum.bRejectedSpectrumOn = true;
+    S().display.nPresentation = 3;
+    S().display.bShowRejected = true;
+    spectrum.tMcaState.nMcsInputType = 0; // no amplitude spectrum: the MCS view
+    NormalizePresentation();
+    EXPECT_EQ(S().display.nPresentation, 2);
+    S().display.bShowRejected = false;
+    NormalizePresentation(false, true);
+    EXPECT_EQ(S().display.nPresentation, 0);
+}
+
+TEST_F(MainDisplayTest, MarkingLineAtTheChannelWhereTheRoiBegan) {
+    display.Hooks().RoiMarkAnchor = [] { return std::optional<int16_t>(300); };
+    display.OrganizeSpectrumDisplay();
+    EXPECT_EQ(DiagramPixel(300, 199), 0xFF00FF00); // dotted, ROI colour, from the zero line up
+    EXPECT_EQ(DiagramPixel(300, 196), kBlack);
+    display.Hooks().RoiMarkAnchor = [] { return std::optional<int16_t>(); };
+    display.RefreshDiagram();
+    EXPECT_EQ(DiagramPixel(300, 199), kBlack);
+}
