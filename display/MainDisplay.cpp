@@ -355,9 +355,6 @@ void MainDisplay::DrawTick(QImage& image, int x1, int y1, int x2, int y2) {
 }
 
 void MainDisplay::MarkXScale(int16_t erase) {
-    const core::ProgramState& state = core::State();
-    const DisplayVars& d = state.display;
-    const auto v = static_cast<size_t>(d.nPresentation & 1);
     QImage& image = spectrumDisplay_->BackBuffer();
     const int w = diagram_->width();
     const int h = diagram_->height();
@@ -369,20 +366,7 @@ void MainDisplay::MarkXScale(int16_t erase) {
     for (const int x : XEndTicks(w)) {
         DrawTick(image, x, h + 7, x, h + 12);
     }
-    XAxisInput in;
-    in.width = w;
-    in.firstChannel = d.nFirstChannel[v];
-    in.lastChannel = d.nLastChannel[v];
-    in.firstMcaChannel = d.nFirstChannel[1];
-    in.channelsPerColumn = d.fChannelsPerColumn[v];
-    in.energyAxis = v == 1 && state.main.tSpectrum.bEnergyAxis;
-    in.channelToEnergy = [](double c) {
-        return static_cast<double>(core::ChannelToEnergy(static_cast<float>(c)));
-    };
-    in.energyToChannel = [](double e) {
-        return static_cast<double>(core::EnergyToChannel(static_cast<float>(e)));
-    };
-    for (const int x : XIntermediateTicks(in)) {
+    for (const int x : XIntermediateTicks(CurrentXAxis())) {
         DrawTick(image, x, h + 7, x, h + 10);
     }
     spectrumDisplay_->Present();
@@ -407,19 +391,28 @@ void MainDisplay::MarkYScale(int16_t erase) {
     spectrumDisplay_->Present();
 }
 
-void MainDisplay::InscribeXScale() {
+XAxisInput MainDisplay::CurrentXAxis() const {
     const core::ProgramState& state = core::State();
     const DisplayVars& d = state.display;
     const auto v = static_cast<size_t>(d.nPresentation & 1);
     XAxisInput in;
+    in.width = diagram_->width();
     in.firstChannel = d.nFirstChannel[v];
     in.lastChannel = d.nLastChannel[v];
     in.firstMcaChannel = d.nFirstChannel[1];
+    in.channelsPerColumn = d.fChannelsPerColumn[v];
     in.energyAxis = v == 1 && state.main.tSpectrum.bEnergyAxis;
     in.channelToEnergy = [](double c) {
         return static_cast<double>(core::ChannelToEnergy(static_cast<float>(c)));
     };
-    const auto texts = XLabels(in);
+    in.energyToChannel = [](double e) {
+        return static_cast<double>(core::EnergyToChannel(static_cast<float>(e)));
+    };
+    return in;
+}
+
+void MainDisplay::InscribeXScale() {
+    const auto texts = XLabels(CurrentXAxis());
     labelXScale_[0]->setText(texts[0]);
     labelXScale_[1]->setText(texts[1]);
 }
@@ -591,38 +584,21 @@ void MainDisplay::VerticalScaleKeyPressed() {
 }
 
 void MainDisplay::ExpandKeyPressed() {
-    core::ProgramState& state = core::State();
-    const int v = state.display.nPresentation & 1;
-    ViewRange view = LoadView(state.display, v);
-    if (!ExpandView(view)) {
-        return;
-    }
-    // The whole view is consistent before the live read, so a failed read leaves nothing half done.
-    StoreView(state.display, v, view);
-    if (IsLiveAcquireScreen()) {
-        if (!AcquireSpectrum() || !state.core.bMcaOnline) {
-            return;
-        }
-    } else {
-        ConvertGraph(GraphSource::SpectrumTable);
-    }
-    RefreshDiagram();
-    InscribeYScale();
-    InscribeXScale();
-    MarkYScale(1);
-    MarkXScale(1);
-    Call(hooks_.SetFunctionKeyBar);
-    OrganizeRoiTableIfShown(1);
-    Call(hooks_.UpdateCursorInfo);
+    ZoomKeyPressed(ExpandView);
 }
 
 void MainDisplay::UnexpandKeyPressed() {
+    ZoomKeyPressed(UnexpandView);
+}
+
+void MainDisplay::ZoomKeyPressed(bool (*zoom)(ViewRange&)) {
     core::ProgramState& state = core::State();
     const int v = state.display.nPresentation & 1;
     ViewRange view = LoadView(state.display, v);
-    if (!UnexpandView(view)) {
+    if (!zoom(view)) {
         return;
     }
+    // The whole view is consistent before the live read, so a failed read leaves nothing half done.
     StoreView(state.display, v, view);
     if (IsLiveAcquireScreen()) {
         if (!AcquireSpectrum() || !state.core.bMcaOnline) {

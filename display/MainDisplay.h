@@ -8,6 +8,8 @@
 #include "display/LayoutGeometry.h"
 #include "display/MainWindowHooks.h"
 #include "display/RoiTableWindow.h"
+#include "display/ScaleGeometry.h"
+#include "display/ViewArithmetic.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -112,6 +114,9 @@ private:
     void LayOutFor(LayoutCaller caller);
     void ApplyControlColors();
     void ConvertForLayout();
+    // F7 and F8: zoom, then read or convert and redraw.
+    void ZoomKeyPressed(bool (*zoom)(ViewRange&));
+    XAxisInput CurrentXAxis() const;
     void Call(const std::function<void()>& hook) const;
     bool AcquireSpectrum() const;
     double DiagramHeight() const;
