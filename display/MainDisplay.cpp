@@ -1,9 +1,8 @@
 #include "display/MainDisplay.h"
 
-#include "core/EnergyCalibration.h"
 #include "core/ProgramState.h"
 #include "core/Rounding.h"
-#include "core/Seams.h"
+#include "core/Sounds.h"
 #include "display/Palette.h"
 #include "display/RoiTableWindow.h"
 #include "display/ScaleGeometry.h"
@@ -402,12 +401,14 @@ XAxisInput MainDisplay::CurrentXAxis() const {
     in.firstMcaChannel = d.nFirstChannel[1];
     in.channelsPerColumn = d.fChannelsPerColumn[v];
     in.energyAxis = v == 1 && state.main.tSpectrum.bEnergyAxis;
-    in.channelToEnergy = [](double c) {
-        return static_cast<double>(core::ChannelToEnergy(static_cast<float>(c)));
-    };
-    in.energyToChannel = [](double e) {
-        return static_cast<double>(core::EnergyToChannel(static_cast<float>(e)));
-    };
+    if (hooks_.ChannelToEnergy && hooks_.EnergyToChannel) {
+        in.channelToEnergy = [this](double c) {
+            return static_cast<double>(hooks_.ChannelToEnergy(static_cast<float>(c)));
+        };
+        in.energyToChannel = [this](double e) {
+            return static_cast<double>(hooks_.EnergyToChannel(static_cast<float>(e)));
+        };
+    }
     return in;
 }
 
@@ -642,10 +643,10 @@ void MainDisplay::SwapKeyPressed() {
 void MainDisplay::ShowRoiTableWindow() {
     if (core::State().main.bRoiTableWindowShown && roiTable_) {
         roiTable_->activateWindow();
-        core::PlaySound(core::Sound::Warning);
+        core::PlayWarningSound();
         return;
     }
-    roiTable_ = new RoiTableWindow(window());
+    roiTable_ = new RoiTableWindow(window(), hooks_);
     roiTable_->show();
 }
 

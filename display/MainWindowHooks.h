@@ -20,6 +20,11 @@ struct MainWindowHooks {
     std::function<void()> ApplyToolbarVisibility;
     // While a new ROI is being marked: the channel where the marking began.
     std::function<std::optional<int16_t>()> RoiMarkAnchor;
+    // The energy calibration in force: channel to keV, keV to channel, and the keV between two channels.
+    // Without them the keV axis and the ROI table's keV figures stay in channels.
+    std::function<float(float)> ChannelToEnergy;
+    std::function<float(float)> EnergyToChannel;
+    std::function<float(float, float)> ChannelSpanToEnergy;
 };
 
 } // namespace display

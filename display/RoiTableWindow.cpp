@@ -1,6 +1,5 @@
 #include "display/RoiTableWindow.h"
 
-#include "core/EnergyCalibration.h"
 #include "core/ProgramState.h"
 #include "display/DisplayProcedures.h"
 #include "display/RoiTableModel.h"
@@ -76,9 +75,10 @@ protected:
 
 } // namespace
 
-RoiTableWindow::RoiTableWindow(QWidget* owner)
+RoiTableWindow::RoiTableWindow(QWidget* owner, const MainWindowHooks& hooks)
     : QWidget(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint |
-                         Qt::MSWindowsFixedSizeDialogHint) {
+                         Qt::MSWindowsFixedSizeDialogHint),
+      hooks_(hooks) {
     setObjectName(QStringLiteral("RoiTableWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     BuildControls();
@@ -181,8 +181,8 @@ void RoiTableWindow::OrganizeRoiTable(int16_t nOption) {
     in.energyAxis = spectrum.bEnergyAxis;
     in.liveAcquireScreen = IsLiveAcquireScreen();
     in.additionalCaption = trace && !in.liveAcquireScreen;
-    in.channelToEnergy = [](float c) { return core::ChannelToEnergy(c); };
-    in.channelSpanToEnergy = [](float a, float b) { return core::ChannelSpanToEnergy(a, b); };
+    in.channelToEnergy = hooks_.ChannelToEnergy;
+    in.channelSpanToEnergy = hooks_.ChannelSpanToEnergy;
     const RoiTableContent content = BuildRoiTable(in);
 
     setWindowTitle(content.caption);

@@ -2,6 +2,8 @@
 // A small window beside the main window listing the presented view's ROIs with their limits and figures, the
 // row under the cursor marked. It never keeps the keyboard: activated, it hands the focus back to its owner,
 // and keys that reach it go on to the owner.
+#include "display/MainWindowHooks.h"
+
 #include <QWidget>
 #include <array>
 
@@ -14,8 +16,8 @@ class RoiTableWindow : public QWidget {
 public:
     static constexpr int kRows = 16;
 
-    // The owner is the main window; the table is built at once.
-    explicit RoiTableWindow(QWidget* owner);
+    // The owner is the main window, whose energy calibration the table uses; the table is built at once.
+    RoiTableWindow(QWidget* owner, const MainWindowHooks& hooks);
     ~RoiTableWindow() override;
 
     // 0 rebuilds the table for the presented view and marks the cursor's row; any other value only moves the
@@ -40,6 +42,7 @@ private:
     void SetRowMarked(int row, bool marked);
     int Px(int twips) const;
 
+    const MainWindowHooks& hooks_;
     QWidget* picture_ = nullptr;
     std::array<std::array<QLabel*, 10>, kRows> cells_{};
     int16_t nCursorChannel_ = 0;

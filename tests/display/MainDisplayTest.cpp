@@ -24,10 +24,22 @@ protected:
         SetView(0, 1024);
         S().display.nPresentation = 1;
         SetColorLook(S().display);
+        // The calibration in force, as the core's conversions compute it.
+        MainWindowHooks& hooks = display.Hooks();
+        hooks.ChannelToEnergy = [this](float c) {
+            return Calibration().fECalActSlope * c + Calibration().fECalActOffset;
+        };
+        hooks.EnergyToChannel = [this](float e) {
+            return (e - Calibration().fECalActOffset) / Calibration().fECalActSlope;
+        };
+        hooks.ChannelSpanToEnergy = [this](float a, float b) {
+            return Calibration().fECalActSlope * std::abs(b - a);
+        };
         display.resize(kWidth, kHeight);
         display.show();
     }
 
+    main_window::SpectrumRecord& Calibration() { return S().main.tSpectrum; }
     void SetView(int view, int16_t channels) { StoreView(S().display, view, WholeSpectrumView(channels)); }
     std::span<uint32_t> Row(int row) { return S().main.tSpectrum.lData[row]; }
     QRgb DiagramPixel(int x, int y) { return display.Diagram()->BackBuffer().pixel(x, y); }
