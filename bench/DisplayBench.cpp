@@ -13,15 +13,6 @@
 
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "bench_display";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
-
 // A gamma spectrum of 16384 channels: a falling continuum with a few peaks, up to some 10^5 counts.
 void FillSpectrum(std::span<uint32_t> row) {
     for (size_t c = 0; c < row.size(); ++c) {
@@ -40,7 +31,6 @@ struct Scene {
     std::unique_ptr<display::MainDisplay> display;
 
     Scene() {
-        App();
         auto& s = core::State();
         display::StoreView(s.display, 1, display::WholeSpectrumView(16384));
         s.display.nPresentation = 1;
@@ -79,3 +69,13 @@ void BM_OrganizeSpectrumDisplay(benchmark::State& st) {
 BENCHMARK(BM_OrganizeSpectrumDisplay)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+// Widgets need the application object for the whole run, and it must go before the program ends.
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
