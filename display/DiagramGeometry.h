@@ -1,5 +1,5 @@
 #pragma once
-// Where the main diagram's pieces fall in pixels: the 512 display columns spread over the diagram's width,
+// Where the main diagram's parts fall in pixels: the 512 display columns spread over the diagram's width,
 // graph columns of ppc display columns each, the cursor's and the marking line's pixel columns and the ROI
 // columns. Pure.
 #include "display/ViewArithmetic.h"
