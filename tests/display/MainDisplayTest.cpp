@@ -441,3 +441,28 @@ TEST_F(MainDisplayTest, MarkingLineAtTheChannelWhereTheRoiBegan) {
     display.RefreshDiagram();
     EXPECT_EQ(DiagramPixel(300, 199), kBlack);
 }
+
+// The poll's incremental drawing leaves what a full drawing of the same live points shows.
+TEST_F(MainDisplayTest, IncrementalDrawingOfLivePoints) {
+    S().main.bAcquiring = true;
+    S().main.tSpectrum.nRoiCount[1] = 1;
+    S().main.tSpectrum.Roi[1][0] = {200, 260};
+    S().display.nCursorColumn[1] = 230;
+    for (const int32_t type : {0, 1, 2}) {
+        S().display.lGraphType = type;
+        auto& points = S().display.lLivePoints;
+        for (size_t c = 0; c < points.size(); ++c) {
+            points[c] = static_cast<uint32_t>(100 + (c * 13) % 300);
+        }
+        display.ConvertGraph(GraphSource::LivePoints);
+        display.RefreshDiagram();
+        for (size_t c = 0; c < points.size(); ++c) {
+            points[c] += static_cast<uint32_t>((c * 7) % 90);
+        }
+        display.ConvertGraph(GraphSource::LivePoints);
+        display.DrawNewSpectrumPoints();
+        const QImage incremental = display.Diagram()->BackBuffer().copy();
+        display.RefreshDiagram();
+        EXPECT_TRUE(incremental == display.Diagram()->BackBuffer()) << "graph type " << type;
+    }
+}
