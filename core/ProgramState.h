@@ -3,6 +3,7 @@
 // State(). main() and every test install a fresh one with ScopedProgramState.
 #include "core/CoreVars.h"
 #include "main_window/MainVars.h"
+#include "spectrum_file/SpectrumFileVars.h"
 
 #include <memory>
 
@@ -11,6 +12,7 @@ namespace core {
 struct ProgramState {
     CoreVars core;
     main_window::MainVars main;
+    spectrum_file::SpectrumFileVars spectrumFile;
 };
 
 // The installed state; there is always one while the program or a test runs.
