@@ -1,6 +1,7 @@
 #pragma once
 // One pass of the full reader over a file's bytes. The block readers of the spectrum data and of the setting
 // blocks share this session; each returns true when its block was read completely and passed its checks.
+#include "core/Progress.h"
 #include "spectrum_file/LineItemReader.h"
 #include "spectrum_file/SpectrumFileContent.h"
 #include "spectrum_file/SpectrumFileReader.h"
@@ -13,12 +14,11 @@
 namespace spectrum_file {
 
 struct SpectrumFileVars;
-class FileProgress;
 
 class ReadSession {
 public:
     ReadSession(std::string_view bytes, const ReadOptions& options, SpectrumFileVars& vars,
-                FileProgress& progress, SpectrumFileContent& content);
+                core::ProgressTask& progress, SpectrumFileContent& content);
     void Run();
 
     // The next value of the current block. nullopt ends the block cut short: at the end of the file, or at a
@@ -84,7 +84,7 @@ public:
 
     const ReadOptions& options;
     SpectrumFileVars& vars;
-    FileProgress& progress;
+    core::ProgressTask& progress;
     SpectrumFileContent& c;
 
 private:

@@ -96,8 +96,6 @@ inline constexpr uint32_t kECalFromDataX = kDataEnerDataX;
 using RoiTables = decltype(main_window::SpectrumRecord::Roi);
 
 struct SpectrumFileContent {
-    bool bFileOpened = false;
-
     // A bit set in a to-read mask: the block is still expected (at the end: missing). A bit set in an
     // incomplete mask: the block has not been read and accepted (at the end, with the report built: faulty).
     uint32_t lDataRequested = 0;

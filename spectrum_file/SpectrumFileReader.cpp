@@ -175,8 +175,8 @@ int HexDigit(char c) {
 
 } // namespace
 
-ReadSession::ReadSession(std::string_view bytes, const ReadOptions& o, SpectrumFileVars& v, FileProgress& p,
-                         SpectrumFileContent& content)
+ReadSession::ReadSession(std::string_view bytes, const ReadOptions& o, SpectrumFileVars& v,
+                         core::ProgressTask& p, SpectrumFileContent& content)
     : options(o), vars(v), progress(p), c(content), in_(bytes) {}
 
 std::optional<std::string_view> ReadSession::NextItem() {
@@ -803,7 +803,6 @@ void ReadSession::BuildReports() {
 SpectrumFileContent ParseSpectrumFile(std::string_view bytes, const ReadOptions& options,
                                       SpectrumFileVars& vars) {
     SpectrumFileContent content;
-    content.bFileOpened = true;
     content.lDataRequested = kDataApplicationId | kDataRemark;
     if (options.bReadData)
         content.lDataRequested = options.bZef ? kZefDataBlocks : kKibDataBlocks;
@@ -833,11 +832,46 @@ SpectrumFileContent ParseSpectrumFile(std::string_view bytes, const ReadOptions&
     }
 
     vars.FileShapingTime = 0;
-    FileProgress progress;
-    progress.Show(QStringLiteral("Reading spectrum file."), static_cast<double>(bytes.size() / 160 + 74));
+    const auto steps = static_cast<float>(bytes.size() / 160 + 74);
+    core::ProgressTask progress(QStringLiteral("Reading spectrum file."), steps);
     ReadSession(bytes, options, vars, progress, content).Run();
-    progress.Finish();
+    progress.SetValue(steps);
     return content;
+}
+
+ReadOptions CurrentReadOptions(bool bApplySetup) {
+    const core::ProgramState& s = core::State();
+    ReadOptions options;
+    options.bReadData = s.core.bReadData;
+    options.bReadEnergyCalibration = s.core.bReadEnergyCalibration;
+    options.bReadRois = s.core.bReadRois;
+    options.bReadSetup = s.core.bReadSetup;
+    options.bApplySetup = bApplySetup;
+    const main_window::SpectrumRecord& spectrum = s.main.tSpectrum;
+    options.bZef = spectrum.nMcaModel == devlink::model::Zef;
+    options.nLiveMcsInputType = spectrum.tMcaState.nMcsInputType;
+    options.tMcaStateZefEx = spectrum.tMcaStateZefEx;
+    options.tMcaStateZefEx2 = spectrum.tMcaStateZefEx2;
+    return options;
+}
+
+std::optional<SpectrumFileContent> ReadSpectrumFileContent(const QString& path, bool bApplySetup) {
+    SpectrumFileVars& vars = core::State().spectrumFile;
+    vars.FileShapingTime = 0;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    file.close();
+    return ParseSpectrumFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                             CurrentReadOptions(bApplySetup), vars);
+}
+
+bool ReadSpectrumFile(const QString& path, bool bApplySetup) {
+    auto content = ReadSpectrumFileContent(path, bApplySetup);
+    if (!content)
+        return false;
+    return ContinueRead(path, bApplySetup, *content);
 }
 
 } // namespace spectrum_file

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <string_view>
 
 namespace spectrum_file {
@@ -32,5 +33,14 @@ struct ReadOptions {
 // progress window shows the reading.
 SpectrumFileContent ParseSpectrumFile(std::string_view bytes, const ReadOptions& options,
                                       SpectrumFileVars& vars);
+
+// The read options from the program's settings and the analyser's records.
+ReadOptions CurrentReadOptions(bool bApplySetup);
+
+// Reads the file at `path` as a spectrum (bApplySetup false) or as a setup file, then hands it to the
+// verification and take-over. True only when the file was read and taken over.
+[[nodiscard]] bool ReadSpectrumFile(const QString& path, bool bApplySetup);
+// The reading alone, without the hand-over: nullopt when the file cannot be opened.
+std::optional<SpectrumFileContent> ReadSpectrumFileContent(const QString& path, bool bApplySetup);
 
 } // namespace spectrum_file

@@ -10,29 +10,6 @@ namespace spectrum_file {
 
 struct SpectrumFileContent;
 
-// The progress window shown while a file is written or read.
-struct ProgressWindowHooks {
-    std::function<void(const QString& label, double maximum)> show;
-    std::function<void(double value)> setValue;
-    std::function<void()> close;
-};
-void InstallProgressWindow(ProgressWindowHooks hooks);
-
-// The progress bar as the file routines drive it: a step never carries it past its maximum.
-class FileProgress {
-public:
-    void Show(const QString& label, double maximum);
-    void Increment();
-    void Finish(); // value to the maximum, then the window closes
-    [[nodiscard]] double Value() const { return value_; }
-    [[nodiscard]] double Maximum() const { return maximum_; }
-
-private:
-    double value_ = 0;
-    double maximum_ = 0;
-    bool shown_ = false;
-};
-
 // The text of the ZEF debug window's two pages, one directly after the other, while that window is shown.
 using DebugInfoSource = std::function<QString()>;
 void InstallDebugInfoSource(DebugInfoSource source);
