@@ -15,6 +15,10 @@ namespace spectrum_file {
 
 struct SpectrumFileVars;
 
+inline bool Contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+
 class ReadSession {
 public:
     ReadSession(std::string_view bytes, const ReadOptions& options, SpectrumFileVars& vars,

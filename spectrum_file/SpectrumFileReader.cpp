@@ -125,10 +125,6 @@ const KeyEntry kKeys[] = {
      [](ReadSession& s) { return s.ReadStatusText(s.c.sReadTemperatureBlock); }},
 };
 
-bool Contains(std::string_view text, std::string_view part) {
-    return text.find(part) != std::string_view::npos;
-}
-
 // Splits at the first blank: the number texts on either side.
 std::optional<std::pair<std::string_view, std::string_view>> SplitAtBlank(std::string_view text) {
     const auto blank = text.find(' ');

@@ -1,5 +1,6 @@
 // Name prefix, directory, date and remark helpers of the spectrum-file readers.
 #include "spectrum_file/FileHelpers.h"
+#include "tests/support/QtPrinting.h"
 
 #include <QDate>
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 #include "setup_dialogs/RemarksWindow.h"
 #include "core/HelpWindow.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/QtPrinting.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -2,6 +2,7 @@
 // the file's state record, its holders and the setup-file texts.
 #include "spectrum_file/SpectrumFileVars.h"
 #include "tests/spectrum_file/SpectrumFileTestSupport.h"
+#include "tests/support/QtPrinting.h"
 
 #include <gtest/gtest.h>
 

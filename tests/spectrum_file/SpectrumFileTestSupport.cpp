@@ -5,6 +5,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace spectrum_file_test {
@@ -46,6 +47,10 @@ const std::vector<std::string>& BlockFile::Lines(const std::string& key) const {
         if (block.first == key)
             return block.second;
     throw std::runtime_error("no block " + key);
+}
+
+bool BlockFile::Has(const std::string& key) const {
+    return std::any_of(blocks_.begin(), blocks_.end(), [&](const auto& block) { return block.first == key; });
 }
 
 std::string BlockFile::Text() const {

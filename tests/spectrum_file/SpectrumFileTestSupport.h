@@ -3,6 +3,7 @@
 // the read options of a ZEF or KIB with every open option on.
 #include "spectrum_file/SpectrumFileContent.h"
 #include "spectrum_file/SpectrumFileReader.h"
+#include "tests/support/QtPrinting.h"
 
 #include <QString>
 
@@ -24,6 +25,7 @@ public:
     BlockFile& Set(const std::string& key, std::vector<std::string> lines);
     BlockFile& Remove(const std::string& key);
     [[nodiscard]] const std::vector<std::string>& Lines(const std::string& key) const;
+    [[nodiscard]] bool Has(const std::string& key) const;
     [[nodiscard]] std::string Text() const;
 
 private:
