@@ -13,8 +13,19 @@ std::string Decimal(int64_t value) {
     return std::string(buffer, result.ptr);
 }
 
+std::string Join(std::initializer_list<std::string_view> parts) {
+    std::size_t size = 0;
+    for (const std::string_view part : parts)
+        size += part.size();
+    std::string out;
+    out.reserve(size);
+    for (const std::string_view part : parts)
+        out.append(part);
+    return out;
+}
+
 std::string BlankLedDecimal(int64_t value) {
-    return value >= 0 ? " " + Decimal(value) : Decimal(value);
+    return value >= 0 ? Join({" ", Decimal(value)}) : Decimal(value);
 }
 
 std::string RightAligned(std::string_view text, int width) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,6 +65,8 @@ inline constexpr std::array<BaudRate, 17> kBaudRates = {{{2, 3000000},
                                                          {56818, 110}}};
 
 // The text forms of the format.
+// The parts one after the other.
+std::string Join(std::initializer_list<std::string_view> parts);
 std::string Decimal(int64_t value);
 // A non-negative value led by one blank.
 std::string BlankLedDecimal(int64_t value);

@@ -578,11 +578,12 @@ bool ReadSession::ReadTrend() {
     c.nReadTrendWidth = *width;
     c.nReadTrendMinPeriod = *minPeriod;
     c.nReadTrendMaxPeriod = *maxPeriod;
-    c.fReadTrendErrorProbability = *probability;
+    const float p = probability.value_or(0.0f);
+    c.fReadTrendErrorProbability = p;
     return *minRate >= 1 && *minRate <= 50000 && *maxRate >= 1 && *maxRate <= 500000 &&
            *maxRate >= *minRate && *width >= 200 && *width <= 4096 && *minPeriod >= 30 &&
            *minPeriod <= 1500 && *maxPeriod >= 30 && *maxPeriod <= 1500 && *maxPeriod >= *minPeriod &&
-           (*probability == 0.001f || *probability == 0.01f || *probability == 0.1f);
+           (p == 0.001f || p == 0.01f || p == 0.1f);
 }
 
 bool ReadSession::ReadRs232Input() {

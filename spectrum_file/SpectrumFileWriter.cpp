@@ -28,13 +28,13 @@ int ChannelCount(int16_t channels) {
 }
 
 std::string SerialLine(uint16_t serial) {
-    return "SN#" + RightAligned(Decimal(static_cast<int16_t>(serial)), 5);
+    return Join({"SN#", RightAligned(Decimal(static_cast<int16_t>(serial)), 5)});
 }
 std::string HardwareLine(int16_t version) {
-    return "HW# " + Hex4(static_cast<uint16_t>(version));
+    return Join({"HW# ", Hex4(static_cast<uint16_t>(version))});
 }
 std::string FirmwareLine(int16_t version) {
-    return "FW# " + Hex4(static_cast<uint16_t>(version));
+    return Join({"FW# ", Hex4(static_cast<uint16_t>(version))});
 }
 // The program that wrote the file, as the setup reader recognises it.
 std::string ApplicationLine() {
@@ -42,8 +42,8 @@ std::string ApplicationLine() {
         std::string digits = Decimal(value);
         return std::string(width > digits.size() ? width - digits.size() : 0, '0') + digits;
     };
-    return "VLTR (" + std::string(core::kMessageTitle) + ") Version " + Decimal(VELTRA_VERSION_MAJOR) + "." +
-           zeroPadded(VELTRA_VERSION_MINOR, 2) + "." + zeroPadded(VELTRA_VERSION_PATCH, 4);
+    return Join({"VLTR (", core::kMessageTitle, ") Version ", Decimal(VELTRA_VERSION_MAJOR), ".",
+                 zeroPadded(VELTRA_VERSION_MINOR, 2), ".", zeroPadded(VELTRA_VERSION_PATCH, 4)});
 }
 std::string EdgeText(bool falling) {
     return falling ? "falling edge" : "rising edge";
@@ -137,7 +137,7 @@ void SpectrumFileComposer::KibId() {
         out_.Line("The used device was not a MCA-KIB! This block is only");
         out_.Line("written to keep compatibility with older applications.");
     }
-    out_.Line("AP# " + ApplicationLine());
+    out_.Line(Join({"AP# ", ApplicationLine()}));
     Step();
 }
 
@@ -193,7 +193,7 @@ void SpectrumFileComposer::Date(bool useCarriedDate) {
         out_.Line(Text(core::FormatDateEnglish(local, mask)));
         // The analyser's own reckoning: seconds from 1969-12-31 16:00.
         const double deviceDate = 25568.6666666666 + static_cast<double>(start) / 86400.0;
-        out_.Line(Text(core::FormatDateEnglish(deviceDate, mask)) + " UTC");
+        out_.Line(Join({Text(core::FormatDateEnglish(deviceDate, mask)), " UTC"}));
     }
     Step();
 }
@@ -212,7 +212,7 @@ void SpectrumFileComposer::MeasTime() {
 
 void SpectrumFileComposer::DataBlock(int row, int channels) {
     const auto data = sp_.lData[row];
-    out_.Line("0" + BlankLedDecimal(channels - 1));
+    out_.Line(Join({"0", BlankLedDecimal(channels - 1)}));
     for (int channel = 0; channel < channels; ++channel) {
         out_.Count(static_cast<uint32_t>(data[static_cast<std::size_t>(channel)]));
         if (channel % 128 == 1)
@@ -270,10 +270,10 @@ void SpectrumFileComposer::Rois() {
 void SpectrumFileComposer::EnergyCalibration() {
     const auto& spectrum = sp_;
     const auto point = [&](std::size_t k) {
-        return FixedPoint(spectrum.fECalManCh[k], 6) + " " + FixedPoint(spectrum.fECalManKev[k], 6);
+        return Join({FixedPoint(spectrum.fECalManCh[k], 6), " ", FixedPoint(spectrum.fECalManKev[k], 6)});
     };
     out_.Line("$ENER_FIT:");
-    out_.Line(FixedPoint(spectrum.fECalFitOffset, 6) + " " + FixedPoint(spectrum.fECalFitSlope, 6));
+    out_.Line(Join({FixedPoint(spectrum.fECalFitOffset, 6), " ", FixedPoint(spectrum.fECalFitSlope, 6)}));
     Step();
     out_.Line("$ENER_DATA:");
     out_.Line("2");
@@ -333,7 +333,7 @@ void SpectrumFileComposer::ZefGroup(bool evaluationFilter, bool coreClock) {
     out_.Line("$MCA_ZEF_TRIGGER_FILTER:");
     const uint8_t filter = state.nShapingTimeSelect == 1 ? zef.byTriggerFilterLow : zef.byTriggerFilterHigh;
     out_.Line(filter < kTriggerFilterTexts.size() ? std::string(kTriggerFilterTexts[filter])
-                                                  : Decimal(filter) + " (unknown)");
+                                                  : Join({Decimal(filter), " (unknown)"}));
     Step();
 
     out_.Line("$FLAT_TOP:");
@@ -395,21 +395,21 @@ void SpectrumFileComposer::ZefGroup(bool evaluationFilter, bool coreClock) {
     const auto bitSet = [polarity](int bit) { return (polarity >> bit & 1) != 0; };
     const auto unsignedText = [](int32_t value) { return Decimal(static_cast<uint32_t>(value)); };
     const auto pulserLine = [&](uint8_t code, int32_t period, int32_t width, int bit) {
-        return Decimal(code) + "," + unsignedText(period) + "," + unsignedText(width) + "," +
-               EdgeText(bitSet(bit));
+        return Join(
+            {Decimal(code), ",", unsignedText(period), ",", unsignedText(width), ",", EdgeText(bitSet(bit))});
     };
     const auto partBD = [&](uint8_t code, int32_t period, int32_t width, int bit) {
         if (code == 1 || code == 2)
             return pulserLine(code, period, width, bit);
         if (code == 3)
-            return "3," + LevelText(bitSet(bit));
+            return Join({"3,", LevelText(bitSet(bit))});
         return Decimal(code);
     };
     const auto partCE = [&](uint8_t code, int bit) {
         if (code == 1 || code == 2)
-            return Decimal(code) + "," + EdgeText(bitSet(bit));
+            return Join({Decimal(code), ",", EdgeText(bitSet(bit))});
         if (code == 3)
-            return "3," + LevelText(bitSet(bit));
+            return Join({"3,", LevelText(bitSet(bit))});
         return Decimal(code);
     };
     const auto* feature = ex.byExtPortFeature;
@@ -423,9 +423,9 @@ void SpectrumFileComposer::ZefGroup(bool evaluationFilter, bool coreClock) {
     if (f == 6 || f == 7)
         out_.Line(pulserLine(f, ex2.lExtPulser3Period, ex2.lExtPulser3Width, 5));
     else if (f == 8 || f == 11)
-        out_.Line(Decimal(f) + "," + LevelText(bitSet(5)));
+        out_.Line(Join({Decimal(f), ",", LevelText(bitSet(5))}));
     else if (f == 9 || f == 10)
-        out_.Line(Decimal(f) + "," + EdgeText(bitSet(5)));
+        out_.Line(Join({Decimal(f), ",", EdgeText(bitSet(5))}));
     else
         out_.Line(Decimal(f));
     Step();
@@ -513,7 +513,7 @@ void SpectrumFileComposer::PowerAndHighVoltage() {
     const auto& state = sp_.tMcaState;
     const int32_t supplies = sp_.tMcaPower.lPreampPower;
     const auto supply = [supplies](const char* name, int bit) {
-        return std::string(name) + ((supplies & bit) != 0 ? " on" : "off");
+        return Join({name, (supplies & bit) != 0 ? " on" : "off"});
     };
     out_.Line("$POWER:");
     out_.Line(supply("+12=", 0x10));
@@ -522,7 +522,7 @@ void SpectrumFileComposer::PowerAndHighVoltage() {
     out_.Line(supply("-24=", 0x80));
     Step();
     out_.Line("$HV:");
-    out_.Line(RightAligned((state.nHvPolarity == 0 ? "+" : "-") + Decimal(state.nHighVoltage) + "V", 6));
+    out_.Line(RightAligned(Join({state.nHvPolarity == 0 ? "+" : "-", Decimal(state.nHighVoltage), "V"}), 6));
     for (const InhibitMode& mode : kInhibitModes)
         if (mode.code == state.nHvInhibitMode)
             out_.Line(RightAligned(mode.text, 15));
@@ -566,7 +566,7 @@ void SpectrumFileComposer::PowerState() {
                            int32_t charge, int32_t batteryVoltage, int32_t monitor, uint8_t up12,
                            uint8_t un12, uint8_t up24, uint8_t un24) {
         const auto figure = [&](const char* name, int64_t value, const char* unit) {
-            out_.Line(std::string(name) + RightAligned(Decimal(value), 4) + unit);
+            out_.Line(Join({name, RightAligned(Decimal(value), 4), unit}));
         };
         out_.Line("$POWER_STATE:");
         figure("I+12=", p12, "mA");
@@ -579,10 +579,10 @@ void SpectrumFileComposer::PowerState() {
         figure("UBAT=", batteryVoltage, "mV");
         figure("UHVs=", static_cast<int64_t>(monitor) * 3000 / 2499, "V");
         if (basicZef) {
-            out_.Line("U+12=" + FixedPoint(up12 / 16.0, 3) + "V");
-            out_.Line("U-12=" + FixedPoint(un12 / 16.0, 3) + "V");
-            out_.Line("U+24=" + FixedPoint(up24 / 8.0, 3) + "V");
-            out_.Line("U-24=" + FixedPoint(un24 / 8.0, 3) + "V");
+            out_.Line(Join({"U+12=", FixedPoint(up12 / 16.0, 3), "V"}));
+            out_.Line(Join({"U-12=", FixedPoint(un12 / 16.0, 3), "V"}));
+            out_.Line(Join({"U+24=", FixedPoint(up24 / 8.0, 3), "V"}));
+            out_.Line(Join({"U-24=", FixedPoint(un24 / 8.0, 3), "V"}));
         }
     };
     if (s_.main.bAcquiring) {
@@ -675,9 +675,9 @@ void SpectrumFileComposer::RoiInfo() {
             for (int channel = std::max<int>(roi.nBegin, 0);
                  channel <= std::min<int>(roi.nEnd, kMaxChannels - 1); ++channel)
                 sum += static_cast<double>(static_cast<uint32_t>(row[static_cast<std::size_t>(channel)]));
-            out_.Line(RightAligned(Decimal(k + 1), 2) + RightAligned(Decimal(roi.nBegin), 6) +
-                      RightAligned(Decimal(roi.nEnd), 6) +
-                      RightAligned(Decimal(core::RoundHalfEven(sum)), 11));
+            out_.Line(Join({RightAligned(Decimal(k + 1), 2), RightAligned(Decimal(roi.nBegin), 6),
+                            RightAligned(Decimal(roi.nEnd), 6),
+                            RightAligned(Decimal(core::RoundHalfEven(sum)), 11)}));
         }
     }
     Step();
@@ -689,11 +689,12 @@ void SpectrumFileComposer::RoiInfo() {
             const auto& roi = spectrum.Roi[1][static_cast<std::size_t>(k)];
             const qornfncs::PeakFigures peak = qornfncs::ComputePeakInfo(
                 spectrum.lData[main_window::row::Mca], roi.nBegin, roi.nEnd, static_cast<int16_t>(channels));
-            out_.Line(RightAligned(Decimal(k + 1), 2) + RightAligned(Decimal(roi.nBegin), 6) +
-                      RightAligned(Decimal(roi.nEnd), 6) + RightAligned(FixedPoint(peak.dCentroid, 2), 9) +
-                      RightAligned(FixedPoint(peak.dFwhm, 2), 9) +
-                      RightAligned(Decimal(core::RoundHalfEven(peak.dIntegral)), 11) +
-                      RightAligned(Decimal(peak.lArea), 11) + RightAligned(Decimal(peak.lAreaError), 11));
+            out_.Line(
+                Join({RightAligned(Decimal(k + 1), 2), RightAligned(Decimal(roi.nBegin), 6),
+                      RightAligned(Decimal(roi.nEnd), 6), RightAligned(FixedPoint(peak.dCentroid, 2), 9),
+                      RightAligned(FixedPoint(peak.dFwhm, 2), 9),
+                      RightAligned(Decimal(core::RoundHalfEven(peak.dIntegral)), 11),
+                      RightAligned(Decimal(peak.lArea), 11), RightAligned(Decimal(peak.lAreaError), 11)}));
         }
     }
     Step();
