@@ -1,4 +1,5 @@
 // A spectrum written by the full writer and read back by the full reader comes back field by field.
+#include "core/Progress.h"
 #include "platform/qornfncs/QornFncs.h"
 #include "spectrum_file/FileIdentity.h"
 #include "spectrum_file/SpectrumFileFormat.h"
@@ -10,6 +11,7 @@
 #include "tests/support/Fixtures.h"
 #include "tests/support/QtPrinting.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -285,4 +287,86 @@ TEST_F(RoundTripTest, ReadingAgainAndSavingWritesTheFilesIdentity) {
     ClearFileIdentity();
     EXPECT_FALSE(S().spectrumFile.bFileIdentityInForce);
     EXPECT_EQ(S().spectrumFile.FilePowerStateText, "");
+}
+
+namespace {
+// Records what the file routines show in the progress window.
+class ProgressRecorder : public core::ProgressWindow {
+public:
+    ProgressRecorder() { core::InstallProgressWindow(this); }
+    ~ProgressRecorder() override { core::InstallProgressWindow(nullptr); }
+    void Load() override { ++loads; }
+    void SetLabel(const QString& text) override { labels << text; }
+    void SetRange(float, float max) override { maximum = max; }
+    void SetValue(float v) override { value = v; }
+    void Increment() override {
+        ++steps;
+        value = std::min(value + 1, maximum);
+    }
+    void Unload() override { ++unloads; }
+
+    int loads = 0;
+    int unloads = 0;
+    int steps = 0;
+    float maximum = 0;
+    float value = 0;
+    QStringList labels;
+};
+} // namespace
+
+TEST_F(RoundTripTest, WritingAndReadingShowTheirProgressAndCloseIt) {
+    FillGoldenZef(S());
+    InstallDebugInfoSource(nullptr);
+    const QString path = dir_.filePath(QStringLiteral("p.spe"));
+    {
+        ProgressRecorder progress;
+        ASSERT_TRUE(WriteSpectrumFile(path));
+        EXPECT_EQ(progress.labels, QStringList{QStringLiteral("Writing spectrum file.")});
+        // 128 / 128 + 50 + 14 for the ZEF, one more row of each for the amplitude, the trace and the rejected
+        // rows.
+        EXPECT_FLOAT_EQ(progress.maximum, 1 + 50 + 14 + 1 + 1 + 1 + 1);
+        EXPECT_GT(progress.steps, 60);
+        EXPECT_FLOAT_EQ(progress.value, progress.maximum);
+        EXPECT_EQ(progress.unloads, progress.loads);
+    }
+    {
+        ProgressRecorder progress;
+        EXPECT_FALSE(WriteSpectrumFile(dir_.filePath(QStringLiteral("missing/p.spe"))));
+        EXPECT_EQ(progress.loads, 1);
+        EXPECT_EQ(progress.unloads, 1) << "a failed write closes the window too";
+    }
+    {
+        ProgressRecorder progress;
+        ASSERT_TRUE(ReadSpectrumFileContent(path, false));
+        EXPECT_EQ(progress.labels, QStringList{QStringLiteral("Reading spectrum file.")});
+        EXPECT_FLOAT_EQ(progress.maximum, static_cast<float>(QFileInfo(path).size() / 160 + 74));
+        EXPECT_FLOAT_EQ(progress.value, progress.maximum);
+        EXPECT_EQ(progress.unloads, 1);
+    }
+}
+
+TEST_F(RoundTripTest, ReadHandsTheContentToItsContinuation) {
+    FillGoldenKib(S());
+    const QString path = dir_.filePath(QStringLiteral("c.spe"));
+    ASSERT_TRUE(WriteSpectrumFile(path));
+    // Without the verification and take-over nothing of a file comes into force.
+    EXPECT_FALSE(ReadSpectrumFile(path, false));
+
+    QString seenPath;
+    bool seenSetup = false;
+    int16_t seenChannels = 0;
+    InstallReadContinuation([&](const QString& p, bool setup, SpectrumFileContent& content) {
+        seenPath = p;
+        seenSetup = setup;
+        seenChannels = content.tFileMcaState.nMcsChannels;
+        return true;
+    });
+    EXPECT_TRUE(ReadSpectrumFile(path, true));
+    EXPECT_EQ(seenPath, path);
+    EXPECT_TRUE(seenSetup);
+    EXPECT_EQ(seenChannels, 256);
+    seenPath.clear();
+    EXPECT_FALSE(ReadSpectrumFile(dir_.filePath(QStringLiteral("none.spe")), false));
+    EXPECT_EQ(seenPath, "") << "a file that cannot be opened is not handed on";
+    InstallReadContinuation(nullptr);
 }
