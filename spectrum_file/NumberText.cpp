@@ -24,14 +24,19 @@ template <class T> std::optional<T> RoundInto(double value) {
     return static_cast<T>(r);
 }
 
+// Moves past leading blanks and a sign; true when the sign was "-".
+bool SkipBlanksAndSign(std::string_view text, std::size_t& i) {
+    while (i < text.size() && IsBlank(text[i]))
+        ++i;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        return text[i++] == '-';
+    return false;
+}
+
 // Digits with an optional leading sign and blanks around them; the magnitude and the sign.
 std::optional<std::pair<uint64_t, bool>> PlainInteger(std::string_view text, uint64_t limit) {
     std::size_t i = 0;
-    while (i < text.size() && IsBlank(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-        negative = text[i++] == '-';
+    const bool negative = SkipBlanksAndSign(text, i);
     const std::size_t digitsBegin = i;
     uint64_t value = 0;
     while (i < text.size() && IsDigit(text[i])) {
@@ -52,11 +57,7 @@ std::optional<std::pair<uint64_t, bool>> PlainInteger(std::string_view text, uin
 
 std::optional<double> LeadingNumber(std::string_view text) {
     std::size_t i = 0;
-    while (i < text.size() && IsBlank(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-        negative = text[i++] == '-';
+    const bool negative = SkipBlanksAndSign(text, i);
     const std::size_t begin = i;
     bool digits = false;
     while (i < text.size() && IsDigit(text[i])) {
@@ -125,6 +126,18 @@ std::optional<int16_t> Int16Of(std::string_view text) {
     const auto v = LeadingNumber(text);
     return v ? RoundToInt16(*v) : std::nullopt;
 }
+std::optional<int16_t> ScaledInt16Of(std::string_view text, double factor) {
+    const auto v = LeadingNumber(text);
+    return v ? RoundToInt16(*v * factor) : std::nullopt;
+}
+std::optional<int32_t> ScaledInt32Of(std::string_view text, double factor) {
+    const auto v = LeadingNumber(text);
+    return v ? RoundToInt32(*v * factor) : std::nullopt;
+}
+std::optional<int64_t> CurrencyOf(std::string_view text) {
+    const auto v = LeadingNumber(text);
+    return v ? RoundToCurrency(*v) : std::nullopt;
+}
 std::optional<int32_t> Int32Of(std::string_view text) {
     const auto v = LeadingNumber(text);
     return v ? RoundToInt32(*v) : std::nullopt;
@@ -133,6 +146,22 @@ std::optional<uint8_t> ByteOf(std::string_view text) {
     const auto v = LeadingNumber(text);
     return v ? RoundToByte(*v) : std::nullopt;
 }
+
+namespace {
+// An unsigned figure of the type T; a leading "-" reads as the two's complement that older files wrote.
+template <class T> std::optional<T> UnsignedOf(std::string_view text) {
+    constexpr uint64_t kMax = std::numeric_limits<T>::max();
+    const auto parsed = PlainInteger(text, kMax);
+    if (!parsed)
+        return std::nullopt;
+    const auto [magnitude, negative] = *parsed;
+    if (!negative)
+        return static_cast<T>(magnitude);
+    if (magnitude > kMax / 2 + 1)
+        return std::nullopt;
+    return static_cast<T>(kMax - magnitude + 1);
+}
+} // namespace
 
 std::optional<uint32_t> ParseCount(std::string_view text) {
     // Fast path for the plain digits that make up nearly every line of a data block.
@@ -149,27 +178,11 @@ std::optional<uint32_t> ParseCount(std::string_view text) {
         if (plain)
             return value;
     }
-    const auto parsed = PlainInteger(text, 4294967295ULL);
-    if (!parsed)
-        return std::nullopt;
-    const auto [magnitude, negative] = *parsed;
-    if (!negative)
-        return static_cast<uint32_t>(magnitude);
-    if (magnitude > 2147483648ULL)
-        return std::nullopt;
-    return static_cast<uint32_t>(0x100000000ULL - magnitude);
+    return UnsignedOf<uint32_t>(text);
 }
 
 std::optional<uint16_t> ParseUInt16(std::string_view text) {
-    const auto parsed = PlainInteger(text, 65535);
-    if (!parsed)
-        return std::nullopt;
-    const auto [magnitude, negative] = *parsed;
-    if (!negative)
-        return static_cast<uint16_t>(magnitude);
-    if (magnitude > 32768)
-        return std::nullopt;
-    return static_cast<uint16_t>(0x10000U - magnitude);
+    return UnsignedOf<uint16_t>(text);
 }
 
 } // namespace spectrum_file

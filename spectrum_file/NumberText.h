@@ -21,6 +21,10 @@ std::optional<float> ToSingle(double value);
 
 // The number at the start of the text, rounded into the type; nullopt when it does not fit.
 std::optional<int16_t> Int16Of(std::string_view text);
+// The same, multiplied first (a value in units of a tenth: factor 10).
+std::optional<int16_t> ScaledInt16Of(std::string_view text, double factor);
+std::optional<int32_t> ScaledInt32Of(std::string_view text, double factor);
+std::optional<int64_t> CurrencyOf(std::string_view text);
 std::optional<int32_t> Int32Of(std::string_view text);
 std::optional<uint8_t> ByteOf(std::string_view text);
 

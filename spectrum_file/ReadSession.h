@@ -31,6 +31,15 @@ public:
     std::optional<std::string_view> NextLine();
     static QString Text(std::string_view bytes);
 
+    // The next item or line converted into a holder; false when the block ends there or the value does not
+    // convert.
+    template <class T, class Convert> bool ItemInto(T& holder, Convert convert) {
+        return Into(NextItem(), holder, convert);
+    }
+    template <class T, class Convert> bool LineInto(T& holder, Convert convert) {
+        return Into(NextLine(), holder, convert);
+    }
+
     // Blocks of the spectrum data, identity and status.
     bool ReadApplicationId();
     bool ReadKibId();
@@ -92,6 +101,17 @@ public:
     SpectrumFileContent& c;
 
 private:
+    template <class T, class Convert>
+    static bool Into(std::optional<std::string_view> text, T& holder, Convert convert) {
+        if (!text)
+            return false;
+        const auto value = convert(*text);
+        if (!value)
+            return false;
+        holder = static_cast<T>(*value);
+        return true;
+    }
+
     void TakeKey();
     void AfterLoop();
     void BuildReports();

@@ -53,59 +53,39 @@ bool IsPowerOfTwoChannels(int channels, int maximum) {
     return false;
 }
 
-std::optional<int16_t> ScaledInt16(std::string_view text, double factor) {
-    const auto v = LeadingNumber(text);
-    return v ? RoundToInt16(*v * factor) : std::nullopt;
+// Readers of numbers in tenths, sixteenths and so on.
+auto Scaled16(double factor) {
+    return [factor](std::string_view text) { return ScaledInt16Of(text, factor); };
+}
+auto Scaled32(double factor) {
+    return [factor](std::string_view text) { return ScaledInt32Of(text, factor); };
 }
 
-std::optional<int32_t> ScaledInt32(std::string_view text, double factor) {
-    const auto v = LeadingNumber(text);
-    return v ? RoundToInt32(*v * factor) : std::nullopt;
+bool InRange(int value, int low, int high) {
+    return value >= low && value <= high;
 }
 } // namespace
 
 bool ReadSession::ReadAdc() {
-    std::optional<int16_t> values[3];
-    for (auto& value : values) {
-        const auto item = NextItem();
-        if (!item)
-            return false;
-        value = Int16Of(*item);
-        if (!value)
-            return false;
-    }
     auto& state = c.tFileMcaState;
-    state.nAdcChannels = *values[0];
-    state.nAdcLowerLevel = *values[1];
-    state.nAdcUpperLevel = *values[2];
+    if (!ItemInto(state.nAdcChannels, Int16Of) || !ItemInto(state.nAdcLowerLevel, Int16Of) ||
+        !ItemInto(state.nAdcUpperLevel, Int16Of))
+        return false;
     const int maximum = options.bZef ? main_window::kMaxChannels : 4096;
     return IsPowerOfTwoChannels(state.nAdcChannels, maximum) && state.nAdcLowerLevel >= 0 &&
            state.nAdcLowerLevel < state.nAdcUpperLevel && state.nAdcUpperLevel < state.nAdcChannels;
 }
 
 bool ReadSession::ReadPzc() {
-    int16_t devlink::McaState::*fields[3] = {&devlink::McaState::nPzcValue, &devlink::McaState::nPzcValue2,
-                                             &devlink::McaState::nPzcValue3};
-    const int16_t limits[3] = {2499, 15, 15};
-    for (std::size_t k = 0; k < 3; ++k) {
-        const auto item = NextItem();
-        const auto value = item ? Int16Of(*item) : std::nullopt;
-        if (!value)
-            return false;
-        c.tFileMcaState.*fields[k] = *value;
-        if (*value < 0 || *value > limits[k])
-            return false;
-    }
-    return true;
+    auto& state = c.tFileMcaState;
+    return ItemInto(state.nPzcValue, Int16Of) && InRange(state.nPzcValue, 0, 2499) &&
+           ItemInto(state.nPzcValue2, Int16Of) && InRange(state.nPzcValue2, 0, 15) &&
+           ItemInto(state.nPzcValue3, Int16Of) && InRange(state.nPzcValue3, 0, 15);
 }
 
 bool ReadSession::ReadDiscriminator(int16_t devlink::McaState::*field) {
-    const auto item = NextItem();
-    const auto value = item ? Int16Of(*item) : std::nullopt;
-    if (!value)
-        return false;
-    c.tFileMcaState.*field = *value;
-    return *value >= 0 && *value <= 2499;
+    int16_t& value = c.tFileMcaState.*field;
+    return ItemInto(value, Int16Of) && InRange(value, 0, 2499);
 }
 
 bool ReadSession::ReadThreshold() {
@@ -128,7 +108,7 @@ bool ReadSession::ReadGain() {
     if (!coarse)
         return false;
     const auto fineItem = NextItem();
-    const auto fine = fineItem ? ScaledInt32(*fineItem, 10000) : std::nullopt;
+    const auto fine = fineItem ? ScaledInt32Of(*fineItem, 10000) : std::nullopt;
     // The device holds the fine gain in 16 bits; a value beyond them is no fine gain.
     if (!fine || *fine < 0 || *fine > 65535)
         return false;
@@ -142,49 +122,23 @@ bool ReadSession::ReadGain() {
 }
 
 bool ReadSession::ReadOffsetDac() {
-    const auto line = NextLine();
-    const auto value = line ? Int16Of(*line) : std::nullopt;
-    if (!value)
-        return false;
-    c.nReadOffsetDac = *value;
-    return *value >= 0 && *value <= 16383;
+    return LineInto(c.nReadOffsetDac, Int16Of) && InRange(c.nReadOffsetDac, 0, 16383);
 }
 
 bool ReadSession::ReadTriggerFilter() {
-    const auto line = NextLine();
-    const auto value = line ? ByteOf(*line) : std::nullopt;
-    if (!value)
-        return false;
-    c.byReadTriggerFilter = *value;
-    return *value < 32;
+    return LineInto(c.byReadTriggerFilter, ByteOf) && c.byReadTriggerFilter < 32;
 }
 
 bool ReadSession::ReadFlatTop() {
-    const auto line = NextLine();
-    const auto value = line ? ScaledInt16(*line, 10) : std::nullopt;
-    if (!value)
-        return false;
-    c.nReadFlatTop = *value;
-    return *value >= 0 && *value <= 255;
+    return LineInto(c.nReadFlatTop, Scaled16(10)) && InRange(c.nReadFlatTop, 0, 255);
 }
 
 bool ReadSession::ReadTriggerParam() {
-    const auto line1 = NextLine();
-    const auto p0 = line1 ? ScaledInt16(*line1, 16) : std::nullopt;
-    if (!p0)
+    if (!LineInto(c.nReadTriggerParam0, Scaled16(16)) || !LineInto(c.nReadTriggerParam1, Scaled16(16)) ||
+        !LineInto(c.lReadTriggerParam2, Scaled32(16384)))
         return false;
-    const auto line2 = NextLine();
-    const auto p1 = line2 ? ScaledInt16(*line2, 16) : std::nullopt;
-    if (!p1)
-        return false;
-    const auto line3 = NextLine();
-    const auto p2 = line3 ? ScaledInt32(*line3, 16384) : std::nullopt;
-    if (!p2)
-        return false;
-    c.nReadTriggerParam0 = *p0;
-    c.nReadTriggerParam1 = *p1;
-    c.lReadTriggerParam2 = *p2;
-    if (*p0 < 80 || *p0 > 1600 || *p1 < 80 || *p1 > 1600 || *p2 < 0 || *p2 > 268435455)
+    if (!InRange(c.nReadTriggerParam0, 80, 1600) || !InRange(c.nReadTriggerParam1, 80, 1600) ||
+        !InRange(c.lReadTriggerParam2, 0, 268435455))
         return false;
     // Files of older firmware end here; newer ones carry the two values for direct input.
     const auto item4 = NextItem();
@@ -193,49 +147,26 @@ bool ReadSession::ReadTriggerParam() {
     const auto p3 = Int16Of(*item4);
     if (!p3)
         return false;
-    const auto line5 = NextLine();
-    const auto p4 = line5 ? Int16Of(*line5) : std::nullopt;
-    if (!p4)
-        return false;
     c.nReadTriggerParam3 = *p3;
-    c.nReadTriggerParam4 = *p4;
-    return *p3 >= 0 && *p3 <= 16383 && *p4 >= 0 && *p4 <= 16383;
+    return LineInto(c.nReadTriggerParam4, Int16Of) && InRange(c.nReadTriggerParam3, 0, 16383) &&
+           InRange(c.nReadTriggerParam4, 0, 16383);
 }
 
 bool ReadSession::ReadBaselineRestoring() {
-    const auto line = NextLine();
-    const auto index = line ? IndexOf(kBaselineRestoringTexts, *line) : std::nullopt;
-    if (!index)
-        return false;
-    c.byReadBaselineRestoring = static_cast<uint8_t>(*index);
-    return true;
+    return LineInto(c.byReadBaselineRestoring,
+                    [](std::string_view text) { return IndexOf(kBaselineRestoringTexts, text); });
 }
 
 bool ReadSession::ReadLfRejection() {
-    const auto line = NextLine();
-    const auto value = line ? OnOff(*line) : std::nullopt;
-    if (!value)
-        return false;
-    c.nReadLfRejection = *value;
-    return true;
+    return LineInto(c.nReadLfRejection, OnOff);
 }
 
 bool ReadSession::ReadEvaluationFilter() {
-    const auto line = NextLine();
-    const auto value = line ? Int16Of(*line) : std::nullopt;
-    if (!value)
-        return false;
-    c.nReadEvalFilter = *value;
-    return *value >= 0 && *value < 3;
+    return LineInto(c.nReadEvalFilter, Int16Of) && InRange(c.nReadEvalFilter, 0, 2);
 }
 
 bool ReadSession::ReadJitterCorrection() {
-    const auto line = NextLine();
-    const auto value = line ? OnOff(*line) : std::nullopt;
-    if (!value)
-        return false;
-    c.byReadJitter = *value;
-    return true;
+    return LineInto(c.byReadJitter, OnOff);
 }
 
 bool ReadSession::ReadGating() {
@@ -431,7 +362,7 @@ bool ReadSession::ReadDtc() {
         return false;
     c.tFileMcaState.nShapingTimeSelect = *select == 1 ? int16_t{1} : int16_t{2};
     if (const auto shapingItem = NextItem()) {
-        const auto shaping = ScaledInt16(*shapingItem, 10);
+        const auto shaping = ScaledInt16Of(*shapingItem, 10);
         if (!shaping)
             return false;
         vars.FileShapingTime = *shaping;
@@ -469,7 +400,7 @@ bool ReadSession::ReadPur() {
         return false;
     c.tFileMcaState.nPileUpRejection = *on;
     if (const auto distanceItem = NextItem()) {
-        const auto distance = ScaledInt16(*distanceItem, 10);
+        const auto distance = ScaledInt16Of(*distanceItem, 10);
         if (!distance)
             return false;
         c.nReadMinEventDistance = *distance;
@@ -523,17 +454,8 @@ bool ReadSession::ReadStab() {
 }
 
 bool ReadSession::ReadStabParam() {
-    const auto timeItem = NextItem();
-    const auto time = timeItem ? Int16Of(*timeItem) : std::nullopt;
-    if (!time)
-        return false;
-    const auto areaItem = NextItem();
-    const auto area = areaItem ? Int32Of(*areaItem) : std::nullopt;
-    if (!area)
-        return false;
-    c.nReadStabTime = *time;
-    c.lReadStabArea = *area;
-    return *time >= 5 && *time <= 300 && *area >= 100 && *area <= 25000;
+    return ItemInto(c.nReadStabTime, Int16Of) && ItemInto(c.lReadStabArea, Int32Of) &&
+           InRange(c.nReadStabTime, 5, 300) && InRange(c.lReadStabArea, 100, 25000);
 }
 
 bool ReadSession::ReadPower() {
@@ -583,22 +505,15 @@ bool ReadSession::ReadHv() {
 }
 
 bool ReadSession::ReadMcsChannels() {
-    const auto item = NextItem();
-    const auto channels = item ? Int16Of(*item) : std::nullopt;
-    if (!channels)
-        return false;
-    c.tFileMcaState.nMcsChannels = *channels;
     // Only the channel counts the MCS dialog can set are a valid setup.
-    return IsPowerOfTwoChannels(*channels, options.bZef ? main_window::kMaxChannels : 4096);
+    return ItemInto(c.tFileMcaState.nMcsChannels, Int16Of) &&
+           IsPowerOfTwoChannels(c.tFileMcaState.nMcsChannels,
+                                options.bZef ? main_window::kMaxChannels : 4096);
 }
 
 bool ReadSession::ReadMcsInput() {
-    const auto item = NextItem();
-    const auto index = item ? IndexOf(kMcsInputTexts, *item) : std::nullopt;
-    if (!index)
-        return false;
-    c.tFileMcaState.nMcsInputType = static_cast<int16_t>(*index);
-    return true;
+    return ItemInto(c.tFileMcaState.nMcsInputType,
+                    [](std::string_view text) { return IndexOf(kMcsInputTexts, text); });
 }
 
 bool ReadSession::ReadMcsTime() {
@@ -662,12 +577,7 @@ bool ReadSession::ReadMode() {
 }
 
 bool ReadSession::ReadTdf() {
-    const auto item = NextItem();
-    const auto value = item ? Int16Of(*item) : std::nullopt;
-    if (!value)
-        return false;
-    c.tFileMcaState.nTdf = *value;
-    return *value <= 3000;
+    return ItemInto(c.tFileMcaState.nTdf, Int16Of) && c.tFileMcaState.nTdf <= 3000;
 }
 
 } // namespace spectrum_file

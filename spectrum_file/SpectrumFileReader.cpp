@@ -512,40 +512,19 @@ bool ReadSession::ReadEnerDataX() {
 }
 
 bool ReadSession::ReadCounts() {
-    const auto item = NextItem();
-    const auto number = item ? LeadingNumber(*item) : std::nullopt;
-    const auto counts = number ? RoundToCurrency(*number) : std::nullopt;
-    if (!counts)
-        return false;
-    c.cyReadCounts = *counts;
-    return true;
+    return ItemInto(c.cyReadCounts, CurrencyOf);
 }
 
 bool ReadSession::ReadRealTime() {
-    const auto item = NextItem();
-    const auto number = item ? LeadingNumber(*item) : std::nullopt;
-    if (!number)
-        return false;
-    c.dReadRealTime = *number;
-    return true;
+    return ItemInto(c.dReadRealTime, LeadingNumber);
 }
 
 bool ReadSession::ReadDeadTime() {
-    const auto item = NextItem();
-    const auto value = item ? ParseCount(*item) : std::nullopt;
-    if (!value)
-        return false;
-    c.lReadDeadTime = *value;
-    return true;
+    return ItemInto(c.lReadDeadTime, ParseCount);
 }
 
 bool ReadSession::ReadPurCounter() {
-    const auto item = NextItem();
-    const auto value = item ? Int32Of(*item) : std::nullopt;
-    if (!value)
-        return false;
-    c.lReadPurCounter = *value;
-    return true;
+    return ItemInto(c.lReadPurCounter, Int32Of);
 }
 
 bool ReadSession::ReadStatusText(QString& holder) {
