@@ -179,7 +179,7 @@ std::optional<std::string_view> ReadSession::NextItem() {
     const auto item = in_.ReadItem();
     if (!item)
         return std::nullopt;
-    if (Contains(*item, "$")) {
+    if (item->find('$') != std::string_view::npos) {
         line_ = *item;
         readNextLine_ = false;
         return std::nullopt;
@@ -191,7 +191,7 @@ std::optional<std::string_view> ReadSession::NextLine() {
     const auto line = in_.ReadLine();
     if (!line)
         return std::nullopt;
-    if (Contains(*line, "$")) {
+    if (line->find('$') != std::string_view::npos) {
         line_ = *line;
         readNextLine_ = false;
         return std::nullopt;
@@ -211,7 +211,7 @@ void ReadSession::Run() {
         if (Contains(line_, "$END:"))
             break;
         // Only a line holding "$" can hold a key; the value lines of skipped blocks pass here quickly.
-        if (Contains(line_, "$"))
+        if (line_.find('$') != std::string_view::npos)
             TakeKey();
     }
     AfterLoop();
