@@ -4,6 +4,7 @@
 #include "core/CoreVars.h"
 #include "display/DisplayVars.h"
 #include "main_window/MainVars.h"
+#include "spectrum_file/SpectrumFileVars.h"
 
 #include <memory>
 
@@ -13,6 +14,7 @@ struct ProgramState {
     CoreVars core;
     main_window::MainVars main;
     display::DisplayVars display;
+    spectrum_file::SpectrumFileVars spectrumFile;
 };
 
 // The installed state; there is always one while the program or a test runs.
