@@ -5,23 +5,10 @@
 #include "core/ProgramState.h"
 #include "core/Rounding.h"
 #include "core/UserData.h"
-#include "core/WindowHooks.h"
+#include "display/ViewArithmetic.h"
 #include "platform/devlink/Devlink.h"
 
 namespace core {
-
-ViewRange WholeSpectrumView(int channels) {
-    ViewRange v;
-    v.nChannels = int16_t(channels);
-    v.nLastChannel = int16_t(channels - 1);
-    v.fChannelsPerColumn = float(channels) / float(kDiagramColumns);
-    if (v.fChannelsPerColumn < 1.0f && v.fChannelsPerColumn > 0.0f) {
-        v.nPixelsPerChannel = RoundToInt16(1.0 / double(v.fChannelsPerColumn));
-        v.nHalfPixelsPerChannel = RoundToInt16(v.nPixelsPerChannel / 2.0);
-        v.nLastColumn = int16_t(RoundToInt16(double(kDiagramColumns) / v.nPixelsPerChannel) - 1);
-    }
-    return v;
-}
 
 double ReadBlockSeconds(const ReadoutLink& link) {
     double g = 0.0;
@@ -102,45 +89,39 @@ bool ClearAllRois(OfflineHandler& window) {
 
 bool ClearMcsRois(OfflineHandler& window) {
     ProgramState& st = State();
-    st.main.tSpectrum.nRoiCount[kMcsView] = 0;
+    st.main.tSpectrum.nRoiCount[main_window::view::Mcs] = 0;
     return st.core.bMcaOnline ? WriteRoisToDevice(window) : true;
 }
 
 void ResetDisplayRanges() {
-    DisplayViewState* display = DisplayView();
-    if (display == nullptr) {
-        return;
-    }
-    const devlink::McaState& state = State().main.tSpectrum.tMcaState;
-    display->ResetScaleModes();
-    display->SetWholeView(kMcaView, WholeSpectrumView(state.nAdcChannels));
-    display->SetWholeView(kMcsView, WholeSpectrumView(state.nMcsChannels));
+    ProgramState& st = State();
+    const devlink::McaState& state = st.main.tSpectrum.tMcaState;
+    st.display.nScaleMode = {0, 0, 0};
+    display::StoreView(st.display, main_window::view::Mca, display::WholeSpectrumView(state.nAdcChannels));
+    display::StoreView(st.display, main_window::view::Mcs, display::WholeSpectrumView(state.nMcsChannels));
 }
 
 namespace {
 // Shows the whole new channel count in the view; false when the view shows that count already.
 bool TakeChannelCount(int view, int16_t channels) {
-    DisplayViewState* display = DisplayView();
-    if (display == nullptr) {
-        return true;
-    }
-    if (display->ViewChannels(view) == channels) {
+    display::DisplayVars& d = State().display;
+    if (d.nChannels[size_t(view)] == channels) {
         return false;
     }
-    display->SetWholeView(view, WholeSpectrumView(channels));
+    display::StoreView(d, view, display::WholeSpectrumView(channels));
     return true;
 }
 } // namespace
 
 bool SetMcaChannelCount(OfflineHandler& window, int16_t channels) {
-    if (!TakeChannelCount(kMcaView, channels)) {
+    if (!TakeChannelCount(main_window::view::Mca, channels)) {
         return true;
     }
     return ClearSpectra(window) && ResetEnergyCalibration(window);
 }
 
 bool SetMcsChannelCount(OfflineHandler& window, int16_t channels) {
-    if (!TakeChannelCount(kMcsView, channels)) {
+    if (!TakeChannelCount(main_window::view::Mcs, channels)) {
         return true;
     }
     return ClearSpectra(window) && ClearMcsRois(window);

@@ -9,34 +9,6 @@ namespace core {
 
 class OfflineHandler;
 
-inline constexpr int kDiagramColumns = 512;
-inline constexpr int kMcsView = 0;
-inline constexpr int kMcaView = 1;
-
-// One view of the main diagram showing a whole spectrum.
-struct ViewRange {
-    int16_t nFirstChannel = 0;
-    int16_t nLastChannel = 0;
-    int16_t nChannels = 0;
-    int16_t nPixelsPerChannel = 1;
-    int16_t nHalfPixelsPerChannel = 0;
-    int16_t nLastColumn = kDiagramColumns - 1;
-    int16_t nCursorColumn = 0;
-    float fChannelsPerColumn = 0;
-};
-
-// The whole spectrum of `channels` channels in the 512 diagram columns.
-ViewRange WholeSpectrumView(int channels);
-
-// What the read-out estimate needs to know of the link.
-struct ReadoutLink {
-    bool online = false;
-    int16_t interfaceId = 0;
-    bool usb = false;
-    int32_t baudRate = 0;
-    bool zef = true;
-};
-
 // Clears the spectra in memory and, online, the analyser's memory and time.
 [[nodiscard]] bool ClearSpectra(OfflineHandler& window);
 // Empties both ROI tables (or the MCS one) and, online, writes the tables into the analyser.

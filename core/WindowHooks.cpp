@@ -7,15 +7,11 @@ namespace core {
 
 namespace {
 MainWindowServices* g_mainWindow = nullptr;
-DisplayViewState* g_display = nullptr;
 bool g_busy = false;
 } // namespace
 
 void InstallMainWindow(MainWindowServices* window) { g_mainWindow = window; }
 MainWindowServices* MainWindow() { return g_mainWindow; }
-
-void InstallDisplayViewState(DisplayViewState* display) { g_display = display; }
-DisplayViewState* DisplayView() { return g_display; }
 
 void SetBusyPointer(bool busy) {
     if (busy == g_busy || qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {

@@ -6,34 +6,6 @@ namespace {
 
 using core::ReadoutLink;
 
-struct ViewCase {
-    int channels;
-    float channelsPerColumn;
-    int pixels, halfPixels, lastColumn;
-};
-
-class WholeView : public ::testing::TestWithParam<ViewCase> {};
-
-TEST_P(WholeView, FitsTheDiagram) {
-    const ViewCase& c = GetParam();
-    const core::ViewRange v = core::WholeSpectrumView(c.channels);
-    EXPECT_EQ(v.nFirstChannel, 0);
-    EXPECT_EQ(v.nLastChannel, c.channels - 1);
-    EXPECT_EQ(v.nChannels, c.channels);
-    EXPECT_EQ(v.nCursorColumn, 0);
-    EXPECT_FLOAT_EQ(v.fChannelsPerColumn, c.channelsPerColumn);
-    EXPECT_EQ(v.nPixelsPerChannel, c.pixels);
-    EXPECT_EQ(v.nHalfPixelsPerChannel, c.halfPixels);
-    EXPECT_EQ(v.nLastColumn, c.lastColumn);
-}
-
-INSTANTIATE_TEST_SUITE_P(ChannelCounts, WholeView,
-                         ::testing::Values(ViewCase{128, 0.25f, 4, 2, 127}, ViewCase{256, 0.5f, 2, 1, 255},
-                                           // 1/0.75 rounds to 1 pixel; half of it rounds to the even 0
-                                           ViewCase{384, 0.75f, 1, 0, 511}, ViewCase{512, 1, 1, 0, 511},
-                                           ViewCase{1024, 2, 1, 0, 511}, ViewCase{16384, 32, 1, 0, 511},
-                                           ViewCase{0, 0, 1, 0, 511}));
-
 struct DwellCase {
     const char* name;
     ReadoutLink link;
