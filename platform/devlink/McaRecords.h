@@ -1,6 +1,6 @@
 #pragma once
-// The eight 132-byte state records that the analyser reports. Their layout is the device library's wire
-// format: every field sits at a fixed offset, and a record is always copied whole, reserved bytes included.
+// The eight 132-byte state records that the analyser reports. Their layout is the device library's wire format:
+// every field sits at a fixed offset, and a record is always copied whole, reserved bytes included.
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -12,128 +12,110 @@ static_assert(std::endian::native == std::endian::little, "the device records ar
 constexpr int kRecordSize = 132;
 
 struct McaState {
-    int16_t nMode;        // device mode: 0 MCA, 1 MCS
-    int16_t nPresetMode;  // preset kind: 0 none, 1 real time, 2 live time, 3 integral, 4 area, 5 real time in
-                          // milliseconds
+    int16_t nMode; // device mode: 0 MCA, 1 MCS
+    int16_t nPresetMode; // preset kind: 0 none, 1 real time, 2 live time, 3 integral, 4 area, 5 real time in milliseconds
     int32_t lPresetValue; // preset value of that kind
-    int32_t lCurrentChannel; // MCS channels completed in the running sweep; a ZEF with firmware from 0x1300
-                             // gives the elapsed real time as (this value x McaStateZef.lTimePerChannel +
-                             // McaStateZef.lChannelTime) x 0.0001 s
-    uint16_t
-        nSweeps; // preset number of MCS sweeps ("$MCS_SWEEPS:"); 0 together with a repeat mode means endless
-    int16_t nCurrentSweep;    // sweep being run by the analyser's own repeat
+    int32_t lCurrentChannel; // MCS channels completed in the running sweep; a ZEF with firmware from 0x1300 gives the elapsed real time as (this value x McaStateZef.lTimePerChannel + McaStateZef.lChannelTime) x 0.0001 s
+    uint16_t nSweeps; // preset number of MCS sweeps ("$MCS_SWEEPS:"); 0 together with a repeat mode means endless
+    int16_t nCurrentSweep; // sweep being run by the analyser's own repeat
     uint16_t nTimePerChannel; // KIB MCS time per channel in units of 10 ms
     uint8_t reserved18[2];
-    int32_t lRealTime;          // elapsed real time in s
+    int32_t lRealTime; // elapsed real time in s
     int32_t lLastChannelCounts; // counts of the last completed MCS channel
-    int32_t lDeadTime;          // dead time in ms ("$DT:")
-    int32_t lBt;                // value of the "$BT:" block of the spectrum file
-    int16_t nAdcChannels;       // ADC resolution in channels = length of the amplitude spectra
-    int16_t nThreshold;         // KIB threshold in whole units
-    int16_t nAdcLowerLevel;     // lower level discriminator (LLD), channel
-    int16_t nAdcUpperLevel;     // upper level discriminator (ULD), channel; start-up default 4095
-    int16_t nPresetRoiBegin;    // first channel of the ROI of the area preset
-    int16_t nPresetRoiEnd;      // last channel of that ROI
-    int16_t nCoarseGain;        // coarse gain 2 to 1000
-    uint16_t nFineGain;         // fine gain x 10000
+    int32_t lDeadTime; // dead time in ms ("$DT:")
+    int32_t lBt; // value of the "$BT:" block of the spectrum file
+    int16_t nAdcChannels; // ADC resolution in channels = length of the amplitude spectra
+    int16_t nThreshold; // KIB threshold in whole units
+    int16_t nAdcLowerLevel; // lower level discriminator (LLD), channel
+    int16_t nAdcUpperLevel; // upper level discriminator (ULD), channel; start-up default 4095
+    int16_t nPresetRoiBegin; // first channel of the ROI of the area preset
+    int16_t nPresetRoiEnd; // last channel of that ROI
+    int16_t nCoarseGain; // coarse gain 2 to 1000
+    uint16_t nFineGain; // fine gain x 10000
     int16_t nSlowDiscriminator; // slow discriminator threshold
     int16_t nFastDiscriminator; // fast discriminator threshold
-    int16_t nHighVoltage;       // set high voltage in V
-    int16_t nHvPolarity;        // high-voltage polarity: 0 positive, otherwise negative
+    int16_t nHighVoltage; // set high voltage in V
+    int16_t nHvPolarity; // high-voltage polarity: 0 positive, otherwise negative
     uint8_t reserved60[2];
-    int16_t nPzcValue;  // pole-zero cancellation setting 0 to 2499
+    int16_t nPzcValue; // pole-zero cancellation setting 0 to 2499
     int16_t nPzcValue2; // first pole-zero time-offset value
     int16_t nPzcValue3; // second pole-zero time-offset value
-    int16_t
-        nStabCentroid; // stabilisation: 0 off, 1 automatic centroid, 2 automatic centroid and ROI (ZEF), any
-                       // other value the target channel; bit 15 set: stabilise on the rejected spectrum
-    int16_t nStabStatus;   // stabilisation status: 0 idle, 3 error ("Stabilization Error"), otherwise running
+    int16_t nStabCentroid; // stabilisation: 0 off, 1 automatic centroid, 2 automatic centroid and ROI (ZEF), any other value the target channel; bit 15 set: stabilise on the rejected spectrum
+    int16_t nStabStatus; // stabilisation status: 0 idle, 3 error ("Stabilization Error"), otherwise running
     int16_t nStabRoiBegin; // first channel of the stabilisation ROI
-    int16_t nStabRoiEnd;   // last channel of the stabilisation ROI
-    int16_t nAdcInputMode; // MCA input: 0 through the amplifier, 3 direct +3 V, 4 direct -3 V, 6 direct
-                           // (PIA); other values select no input
-    int16_t nInputPolarity;     // amplifier input polarity: 0 positive, 1 negative
+    int16_t nStabRoiEnd; // last channel of the stabilisation ROI
+    int16_t nAdcInputMode; // MCA input: 0 through the amplifier, 3 direct +3 V, 4 direct -3 V, 6 direct (PIA); other values select no input
+    int16_t nInputPolarity; // amplifier input polarity: 0 positive, 1 negative
     int16_t nShapingTimeSelect; // 1 the short (low) shaping time, otherwise the long (high) one
-    int16_t nPileUpRejection;   // pile-up rejection: 1 on, 0 off
-    int16_t nMcsInputType;  // MCS input: 0 external TTL (no amplitude spectrum), 1 input count rate, 2 pulses
-                            // inside the LLD/ULD window
+    int16_t nPileUpRejection; // pile-up rejection: 1 on, 0 off
+    int16_t nMcsInputType; // MCS input: 0 external TTL (no amplitude spectrum), 1 input count rate, 2 pulses inside the LLD/ULD window
     uint16_t nSerialNumber; // serial number of the analyser
-    int16_t nHardwareVersion; // KIB hardware version (shown in hexadecimal); high byte 4 enables the voltage
-                              // and current query
+    int16_t nHardwareVersion; // KIB hardware version (shown in hexadecimal); high byte 4 enables the voltage and current query
     int16_t nFirmwareVersion; // KIB firmware version (shown in hexadecimal); 0xFFFF marks a ZEF
-    int16_t nMcsChannels;     // number of MCS channels = length of the MCS spectra
-    uint8_t byStatusFlags; // bit 0 battery mark, bit 1 high-voltage mark, bits 2 and 3 power fail, bits 4 to
-                           // 7 over-current of the +12 V, -12 V, +24 V and -24 V preamplifier supplies
+    int16_t nMcsChannels; // number of MCS channels = length of the MCS spectra
+    uint8_t byStatusFlags; // bit 0 battery mark, bit 1 high-voltage mark, bits 2 and 3 power fail, bits 4 to 7 over-current of the +12 V, -12 V, +24 V and -24 V preamplifier supplies
     uint8_t reserved95[1];
-    int16_t nBatteryCapacity;  // battery charge in %
+    int16_t nBatteryCapacity; // battery charge in %
     int16_t nExpectedAutonomy; // expected battery autonomy in minutes (0 = not available)
-    int32_t lStartTime;        // start stamp of the running acquisition, as given to QORN_START_ACQUIRE
-    int16_t nTdf;              // value of the "$TDF:" block (KIB)
+    int32_t lStartTime; // start stamp of the running acquisition, as given to QORN_START_ACQUIRE
+    int16_t nTdf; // value of the "$TDF:" block (KIB)
     uint8_t reserved106[10];
-    int32_t lCountRate;       // input count rate in counts per second (ZEF from firmware 0x1300)
-    int16_t nDeadTimeRate;    // dead-time rate in ms per s
-    int16_t nHvInhibitMode;   // high-voltage inhibit input: 0 "unused", 1 "Canberra HPGe", 2 "DSG HPGe", -1
-                              // "EG&G Ortec HPGe"
+    int32_t lCountRate; // input count rate in counts per second (ZEF from firmware 0x1300)
+    int16_t nDeadTimeRate; // dead-time rate in ms per s
+    int16_t nHvInhibitMode; // high-voltage inhibit input: 0 "unused", 1 "Canberra HPGe", 2 "DSG HPGe", -1 "EG&G Ortec HPGe"
     int16_t nHvInhibitSignal; // inhibit signal: 0 idle, 1 active (high voltage turned off)
     uint8_t reserved126[2];
-    int16_t nAcquisitionState; // acquisition state: 2 running, 5 hardware failure, 6 power failure (the
-                               // acquisition stopped), 7 waiting for a trigger
+    int16_t nAcquisitionState; // acquisition state: 2 running, 5 hardware failure, 6 power failure (the acquisition stopped), 7 waiting for a trigger
     uint8_t reserved130[2];
 };
 static_assert(sizeof(McaState) == 132);
 
 struct McaPower {
-    int32_t lBatteryCurrent;   // battery current in mA
-    int32_t lHvCurrent;        // high-voltage current
+    int32_t lBatteryCurrent; // battery current in mA
+    int32_t lHvCurrent; // high-voltage current
     int32_t lPreampCurrentP12; // +12 V preamplifier supply current in mA
     int32_t lPreampCurrentN12; // -12 V supply current in mA
     int32_t lPreampCurrentP24; // +24 V supply current in mA
     int32_t lPreampCurrentN24; // -24 V supply current in mA
-    int32_t lBatteryVoltage;   // battery (USB input) voltage in mV
-    int32_t lHvMonitor;        // high-voltage monitor: volts = value x 3000 / 2499
+    int32_t lBatteryVoltage; // battery (USB input) voltage in mV
+    int32_t lHvMonitor; // high-voltage monitor: volts = value x 3000 / 2499
     uint8_t reserved32[4];
     uint8_t byPreampVoltageP12; // +12 V supply voltage in 1/16 V
     uint8_t byPreampVoltageN12; // -12 V supply voltage in 1/16 V
     uint8_t byPreampVoltageP24; // +24 V supply voltage in 1/8 V
     uint8_t byPreampVoltageN24; // -24 V supply voltage in 1/8 V
-    int32_t lHighVoltage;       // measured high voltage in V; 0 = off
-    int16_t nPin3Reading;   // raw reading of the analog input on pin 3 of the SUB-D9 socket; volts = (raw -
-                            // byPin3Offset) / nPin3Scale / (1 + byPin3Gain / 1000); raw / 64 is the detector
-                            // temperature sensor's value
-    int16_t nPin5Reading;   // raw reading of the analog input on pin 5, converted like pin 3, or a resistance
-                            // when nPin5Mode is 1
-    int32_t lPreampPower;   // preamplifier supply switches: bits 4 to 7 = +12 V, -12 V, +24 V, -24 V on (0xF0
-                            // all on)
+    int32_t lHighVoltage; // measured high voltage in V; 0 = off
+    int16_t nPin3Reading; // raw reading of the analog input on pin 3 of the SUB-D9 socket; volts = (raw - byPin3Offset) / nPin3Scale / (1 + byPin3Gain / 1000); raw / 64 is the detector temperature sensor's value
+    int16_t nPin5Reading; // raw reading of the analog input on pin 5, converted like pin 3, or a resistance when nPin5Mode is 1
+    int32_t lPreampPower; // preamplifier supply switches: bits 4 to 7 = +12 V, -12 V, +24 V, -24 V on (0xF0 all on)
     int32_t lChargeCurrent; // charging current in mA
-    uint16_t nPin5CurrentSource;   // current of the pin-5 current source in 0.1 µA (0 = none)
-    int16_t nPin5Mode;             // 1 = pin-5 current source on (resistance metering)
-    int16_t nPin5InputResistance;  // input resistance on pin 5 in kOhm
-    int8_t byPin5Offset;           // offset on pin 5 in LSB
-    int8_t byPin5Gain;             // gain correction on pin 5: factor 1 + value / 1000
-    int32_t lBatteryCurrentKept;   // battery current, kept
-    int32_t lHvCurrentKept;        // high-voltage current, kept
+    uint16_t nPin5CurrentSource; // current of the pin-5 current source in 0.1 µA (0 = none)
+    int16_t nPin5Mode; // 1 = pin-5 current source on (resistance metering)
+    int16_t nPin5InputResistance; // input resistance on pin 5 in kOhm
+    int8_t byPin5Offset; // offset on pin 5 in LSB
+    int8_t byPin5Gain; // gain correction on pin 5: factor 1 + value / 1000
+    int32_t lBatteryCurrentKept; // battery current, kept
+    int32_t lHvCurrentKept; // high-voltage current, kept
     int32_t lPreampCurrentP12Kept; // +12 V current, kept
     int32_t lPreampCurrentN12Kept; // -12 V current, kept
     int32_t lPreampCurrentP24Kept; // +24 V current, kept
     int32_t lPreampCurrentN24Kept; // -24 V current, kept
-    int32_t lBatteryVoltageKept;   // battery voltage in mV, kept
-    int32_t lHvMonitorKept;        // high-voltage monitor, kept
-    int8_t byPin3Offset;           // offset on pin 3 in LSB
-    int8_t byPin3Gain;             // gain correction on pin 3: factor 1 + value / 1000
+    int32_t lBatteryVoltageKept; // battery voltage in mV, kept
+    int32_t lHvMonitorKept; // high-voltage monitor, kept
+    int8_t byPin3Offset; // offset on pin 3 in LSB
+    int8_t byPin3Gain; // gain correction on pin 3: factor 1 + value / 1000
     uint8_t reserved98[2];
     uint8_t byPreampVoltageP12Kept; // +12 V voltage in 1/16 V, kept
     uint8_t byPreampVoltageN12Kept; // -12 V voltage in 1/16 V, kept
     uint8_t byPreampVoltageP24Kept; // +24 V voltage in 1/8 V, kept
     uint8_t byPreampVoltageN24Kept; // -24 V voltage in 1/8 V, kept
-    int16_t nPin3ReadingKept;       // pin-3 reading, kept
+    int16_t nPin3ReadingKept; // pin-3 reading, kept
     uint8_t reserved106[10];
     int32_t lChargeCurrentKept; // charging current, kept
-    uint16_t
-        nPin3Scale; // pin-3 reading per volt; 3200 is used when it is 0 or the ZEF firmware is below 0x2003
+    uint16_t nPin3Scale; // pin-3 reading per volt; 3200 is used when it is 0 or the ZEF firmware is below 0x2003
     uint16_t nPin5Scale; // pin-5 reading per volt; 3200 is used when the ZEF firmware is below 0x2003
     uint8_t reserved124[1];
-    uint8_t
-        byPowerFlags; // bit 0 the USB input voltage is shown, bit 1 the power module's high voltage is shown
+    uint8_t byPowerFlags; // bit 0 the USB input voltage is shown, bit 1 the power module's high voltage is shown
     uint8_t reserved126[6];
 };
 static_assert(sizeof(McaPower) == 132);
@@ -146,10 +128,9 @@ struct McaSystemData {
     uint16_t nCountsLow; // low part of the 48-bit integral counts ("$COUNTS:")
     int32_t lCountsHigh; // high part of the counts
     uint8_t reserved16[24];
-    int32_t lCycleRealTime;  // real time in s of the last finished measurement or repeat cycle
-    int32_t lCycleDeadTime;  // dead time in ms of that measurement or cycle
-    int32_t lCycleStartTime; // start stamp of that measurement or cycle, in the same seconds count as
-                             // McaState.lStartTime
+    int32_t lCycleRealTime; // real time in s of the last finished measurement or repeat cycle
+    int32_t lCycleDeadTime; // dead time in ms of that measurement or cycle
+    int32_t lCycleStartTime; // start stamp of that measurement or cycle, in the same seconds count as McaState.lStartTime
     uint8_t reserved52[8];
     int32_t lCycleBt; // "$BT:" value of the cycle
     uint8_t reserved64[2];
@@ -158,83 +139,77 @@ struct McaSystemData {
     uint8_t reserved72[2];
     uint16_t nCycleCountsLow; // "$COUNTS:" of the cycle, low part
     int32_t lCycleCountsHigh; // "$COUNTS:" of the cycle, high part
-    int32_t lStabCounter;     // stabilisation step counter ("$STAB_COUNTER:")
-    int32_t lStabOffset;      // stabilisation offset ("$STAB_OFFSET:")
-    int32_t lStabOffsetMin;   // smallest stabilisation offset ("$STAB_OFFSET_MIN:")
-    int32_t lStabOffsetMax;   // largest stabilisation offset ("$STAB_OFFSET_MAX:")
-    int32_t lRecCounter;      // "$REC_COUNTER:" value
+    int32_t lStabCounter; // stabilisation step counter ("$STAB_COUNTER:")
+    int32_t lStabOffset; // stabilisation offset ("$STAB_OFFSET:")
+    int32_t lStabOffsetMin; // smallest stabilisation offset ("$STAB_OFFSET_MIN:")
+    int32_t lStabOffsetMax; // largest stabilisation offset ("$STAB_OFFSET_MAX:")
+    int32_t lRecCounter; // "$REC_COUNTER:" value
     int32_t lRecErrorCounter; // "$REC_ERROR_COUNTER:" value
     uint8_t reserved104[1];
     uint8_t bySamplingRate; // ZEF sampling-rate choice: 0 "10 MHz", 1 "20 MHz"
     uint8_t reserved106[8];
-    int16_t nCycleStatus;      // bit 15 set: a finished repeat cycle is ready to be transferred
-    int32_t lStabArea;         // ZEF stabilisation area 100 to 25000 counts
-    int16_t nStabTime;         // ZEF stabilisation time 5 to 300 s
-    uint8_t byShapingTimeLow;  // ZEF shaping time of the low setting in 0.1 µs
+    int16_t nCycleStatus; // bit 15 set: a finished repeat cycle is ready to be transferred
+    int32_t lStabArea; // ZEF stabilisation area 100 to 25000 counts
+    int16_t nStabTime; // ZEF stabilisation time 5 to 300 s
+    uint8_t byShapingTimeLow; // ZEF shaping time of the low setting in 0.1 µs
     uint8_t byShapingTimeHigh; // ZEF shaping time of the high setting in 0.1 µs
-    uint8_t byCoreClockMin;    // lowest core-clock index the analyser accepts
-    uint8_t byCoreClockMax;    // highest core-clock index the analyser accepts
+    uint8_t byCoreClockMin; // lowest core-clock index the analyser accepts
+    uint8_t byCoreClockMax; // highest core-clock index the analyser accepts
     uint8_t reserved126[2];
-    int16_t nSystemState;  // 2 = the analyser still runs the current cycle
+    int16_t nSystemState; // 2 = the analyser still runs the current cycle
     int16_t nSamplingRate; // fixed ADC sampling rate in kHz (10000 or 20000)
 };
 static_assert(sizeof(McaSystemData) == 132);
 
 struct McaStateZef {
     int16_t nHardwareVersion; // ZEF hardware version (shown in hexadecimal)
-    int16_t nFirmwareVersion; // ZEF firmware version (shown in hexadecimal); the program's feature gates
-                              // compare it with values from 0x1200 to 0x2003
-    int16_t nEdition; // edition: 0 none, 1 Sorn when McaState.nSerialNumber is below 2911, else Tolv, 2
-                      // Ristel, 3 Dalv, 4 Fesk
+    int16_t nFirmwareVersion; // ZEF firmware version (shown in hexadecimal); the program's feature gates compare it with values from 0x1200 to 0x2003
+    int16_t nEdition; // edition: 0 none, 1 Sorn when McaState.nSerialNumber is below 2911, else Tolv, 2 Ristel, 3 Dalv, 4 Fesk
     uint8_t reserved6[2];
     int32_t lFeatureFlags; // feature word, bits in the table below
     uint8_t reserved12[12];
     int16_t nMcaTemperature; // internal temperature in 1/128 °C
-    int16_t nBusy; // non-zero: the analyser reports itself busy; such a state is not taken over and the
-                   // connection dialog offers a reset
-    int32_t lDiscardedCycles;   // discarded processing cycles; more than 50 per second of real time means the
-                                // analyser runs too slow
-    int16_t nCoreClock;         // core-clock index
+    int16_t nBusy; // non-zero: the analyser reports itself busy; such a state is not taken over and the connection dialog offers a reset
+    int32_t lDiscardedCycles; // discarded processing cycles; more than 50 per second of real time means the analyser runs too slow
+    int16_t nCoreClock; // core-clock index
     uint8_t byTriggerFilterLow; // trigger-filter code 0 to 5 for the low shaping time
     uint8_t byTriggerFilterHigh; // trigger-filter code 0 to 5 for the high shaping time
     uint8_t reserved36[2];
-    int16_t nOffsetDac;           // ADC offset DAC 0 to 16383
-    int16_t nDetectorTemperature; // detector temperature in 1/128 °C; -32768: the pin-3 sensor of McaPower is
-                                  // used instead
+    int16_t nOffsetDac; // ADC offset DAC 0 to 16383
+    int16_t nDetectorTemperature; // detector temperature in 1/128 °C; -32768: the pin-3 sensor of McaPower is used instead
     int16_t nPowerModuleTemperature; // power-module temperature in 1/128 °C
-    int16_t nSerialNumber;           // serial number as the ZEF reports it
-    int16_t nConnectionFlag; // 0 together with nConnectionCount above 0: the analyser is operated by another
-                             // application
+    int16_t nSerialNumber; // serial number as the ZEF reports it
+    int16_t nConnectionFlag; // 0 together with nConnectionCount above 0: the analyser is operated by another application
     uint8_t reserved48[6];
-    int16_t nConnectionCount;    // see nConnectionFlag
-    int16_t nMaxAdcChannels;     // largest ADC resolution accepted
+    int16_t nConnectionCount; // see nConnectionFlag
+    int16_t nMaxAdcChannels; // largest ADC resolution accepted
     uint8_t byPmFirmwareVersion; // power-module firmware version
     uint8_t byPmHardwareVersion; // power-module hardware version
-    int16_t nPmSerialNumber;     // power-module serial number
-    int16_t nPmId;           // power-module identifier; non-zero: the high-voltage inhibit modes are offered
-    int16_t nPmMaxHv;        // largest high voltage of the power module in V
-    int16_t nThreshold;      // ZEF threshold in tenths
-    int32_t lFastDeadTime;   // fast dead time in ms
+    int16_t nPmSerialNumber; // power-module serial number
+    int16_t nPmId; // power-module identifier; non-zero: the high-voltage inhibit modes are offered
+    int16_t nPmMaxHv; // largest high voltage of the power module in V
+    int16_t nThreshold; // ZEF threshold in tenths
+    int32_t lFastDeadTime; // fast dead time in ms
     int16_t nEvalFilterType; // evaluation filter: 0 standard, 1 LF rejection, 2 slow rise
-    int16_t nFlatTopTime;    // flat-top time in 0.1 µs
+    int16_t nFlatTopTime; // flat-top time in 0.1 µs
     uint8_t reserved76[2];
     int16_t nTriggerThresholdCoefficient; // trigger parameter 0: trigger-threshold coefficient
-    int16_t nMcaTemperatureKept;          // internal temperature of the last finished measurement
-    int16_t nDetectorTemperatureKept;     // detector temperature of the last finished measurement
+    int16_t nMcaTemperatureKept; // internal temperature of the last finished measurement
+    int16_t nDetectorTemperatureKept; // detector temperature of the last finished measurement
     uint8_t reserved84[4];
-    uint8_t byIpAddress[4];    // IPv4 address of the analyser, first byte first
-    uint32_t lTimePerChannel;  // ZEF MCS time per channel in units of 100 µs
-    int32_t lChannelTime;      // time spent in the current MCS channel in units of 100 µs
+    uint8_t byIpAddress[4]; // IPv4 address of the analyser, first byte first
+    uint32_t lTimePerChannel; // ZEF MCS time per channel in units of 100 µs
+    int32_t lChannelTime; // time spent in the current MCS channel in units of 100 µs
     int32_t lTriggerThreshold; // current trigger threshold; 0x80000000 = not available
     uint8_t reserved104[10];
-    uint8_t byJitterCorrection;     // 1 = jitter correction on
-    uint8_t byBaselineRestoring;    // baseline restoring: 0 off, 1 to 6 = 1/1, 1/2, 1/4, 1/8, 1/16, 1/32
+    uint8_t byJitterCorrection; // 1 = jitter correction on
+    uint8_t byBaselineRestoring; // baseline restoring: 0 off, 1 to 6 = 1/1, 1/2, 1/4, 1/8, 1/16, 1/32
     int32_t lFixedTriggerThreshold; // trigger parameter 2: fixed trigger threshold
     uint8_t reserved120[1];
     uint8_t byMaxShapingTime; // largest shaping time in 0.1 µs
-    uint8_t byGatingMode;     // gating: 0 off, 1 discard, 2 sort by state
+    uint8_t byGatingMode; // gating: 0 off, 1 discard, 2 sort by state
     uint8_t byGatingPolarity; // gate level that rejects: 0 low, 1 high
-    int32_t lGatingShift;     // gate shift; its low byte in 0.1 µs is what is sent
+    int32_t lGatingShift; // gate shift; its low byte in 0.1 µs is what is sent
     uint8_t reserved128[2];
     int16_t nFastDeadTimeRate; // fast dead-time rate in ms per s
 };
@@ -242,31 +217,29 @@ static_assert(sizeof(McaStateZef) == 132);
 
 struct McaStateZefEx {
     uint8_t reserved0[20];
-    int32_t lPurCounter;         // pile-up rejection counter
+    int32_t lPurCounter; // pile-up rejection counter
     uint8_t byExtPortFeature[6]; // current feature code of the extension-port parts A to F, one byte each
-    uint8_t byExtPortCaps; // extension-port capabilities: bit 0 RS232, bit 1 line 1 with pulser 1, bit 2 line
-                           // 2, bit 3 line 3 with pulser 2
+    uint8_t byExtPortCaps; // extension-port capabilities: bit 0 RS232, bit 1 line 1 with pulser 1, bit 2 line 2, bit 3 line 3 with pulser 2
     uint8_t reserved31[1];
-    uint8_t byExtPolarity[4];  // polarity bits; in byte 0, bit n is the polarity of line n
+    uint8_t byExtPolarity[4]; // polarity bits; in byte 0, bit n is the polarity of line n
     int32_t lExtPulser2Period; // pulser 2 (line 3): period in 10 µs
     int32_t lExtPulser1Period; // pulser 1 (line 1): period in 10 ns
-    int32_t lExtPulser2Width;  // pulser 2: pulse width
-    int32_t lExtPulser1Width;  // pulser 1: pulse width
-    int16_t nExtRs232Divisor;  // RS232 baud divisor (6.25 MHz / baud rate)
-    int16_t nExtRs232Format;  // RS232 frame: bits 0-1 word length 5 to 8, bit 2 extra stop bits, bit 3 parity
-                              // on, bit 4 even parity
-    int32_t lExtCounter1;     // extension-port counter 1
-    int32_t lExtCounter1Cps;  // counter 1 rate per second
+    int32_t lExtPulser2Width; // pulser 2: pulse width
+    int32_t lExtPulser1Width; // pulser 1: pulse width
+    int16_t nExtRs232Divisor; // RS232 baud divisor (6.25 MHz / baud rate)
+    int16_t nExtRs232Format; // RS232 frame: bits 0-1 word length 5 to 8, bit 2 extra stop bits, bit 3 parity on, bit 4 even parity
+    int32_t lExtCounter1; // extension-port counter 1
+    int32_t lExtCounter1Cps; // counter 1 rate per second
     int32_t lExtCounter1Kept; // counter 1 of the finished measurement
-    int32_t lExtCounter2;     // extension-port counter 2
-    int32_t lExtCounter2Cps;  // counter 2 rate per second
+    int32_t lExtCounter2; // extension-port counter 2
+    int32_t lExtCounter2Cps; // counter 2 rate per second
     int32_t lExtCounter2Kept; // counter 2 of the finished measurement
     uint8_t reserved80[4];
-    int32_t lPurCounterKept;    // pile-up rejection counter of the finished cycle
+    int32_t lPurCounterKept; // pile-up rejection counter of the finished cycle
     int32_t lTriggerFilterMask; // bit n set: trigger filter n is offered
     uint8_t reserved92[6];
     int16_t nTriggerThresholdCoefficientDirect; // trigger parameter 1: threshold coefficient for direct input
-    int32_t lAdcOverflows;                      // ADC overflow count
+    int32_t lAdcOverflows; // ADC overflow count
     int16_t nAdcOverflowTime; // divisor of the overflow rate; a rate above 10 is warned about
     uint8_t reserved106[14];
     int32_t lFreeSdMemory; // free SD-card memory in kByte
@@ -276,32 +249,30 @@ static_assert(sizeof(McaStateZefEx) == 132);
 
 struct McaStateZefEx2 {
     uint8_t reserved0[76];
-    int32_t lExtPulser3Period;     // pulser 3 (part F): period
-    int32_t lExtPulser3Width;      // pulser 3: pulse width
-    int32_t lExtCounter3;          // extension-port counter 3
-    int32_t lExtCounter3Cps;       // counter 3 rate per second
-    int32_t lExtCounter3Kept;      // counter 3 of the finished measurement
+    int32_t lExtPulser3Period; // pulser 3 (part F): period
+    int32_t lExtPulser3Width; // pulser 3: pulse width
+    int32_t lExtCounter3; // extension-port counter 3
+    int32_t lExtCounter3Cps; // counter 3 rate per second
+    int32_t lExtCounter3Kept; // counter 3 of the finished measurement
     int16_t nExternalTemperature1; // external sensor "External (0x90)" in 1/128 °C
     uint8_t reserved98[2];
     int16_t nExternalTemperature2; // external sensor "External (0x96)" in 1/128 °C
     uint8_t reserved102[2];
     int16_t nFlatTopMax; // largest second parameter of the two-value flat-top setting, 0.1 µs
     uint8_t reserved106[14];
-    int32_t lFeatureFlags2; // second feature word: bit 0 minimum event distance, bit 1 slow-rise evaluation
-                            // filter, bit 3 fast trigger input, bit 6 pin 3/5 voltage metering
+    int32_t lFeatureFlags2; // second feature word: bit 0 minimum event distance, bit 1 slow-rise evaluation filter, bit 3 fast trigger input, bit 6 pin 3/5 voltage metering
     int16_t nMinEventDistance; // minimum event distance in 0.1 µs, 0 to 5000
     uint8_t reserved126[4];
-    uint8_t byFastTriggerInput;    // 1 = part F works as fast trigger input
+    uint8_t byFastTriggerInput; // 1 = part F works as fast trigger input
     uint8_t byFastTriggerPolarity; // polarity of the fast trigger input
 };
 static_assert(sizeof(McaStateZefEx2) == 132);
 
 struct McaStateZefEx3 {
     int16_t nFixedThresholdDirectInput; // trigger parameter 3: fixed trigger threshold for direct input
-    int16_t nFixedBaselineDirectInput;  // trigger parameter 4: fixed baseline for direct input
+    int16_t nFixedBaselineDirectInput; // trigger parameter 4: fixed baseline for direct input
     uint8_t reserved4[4];
-    int16_t nExtPortPartMask[6]; // for each extension-port part A to F, the mask of feature codes allowed on
-                                 // it (bit n = feature code n)
+    int16_t nExtPortPartMask[6]; // for each extension-port part A to F, the mask of feature codes allowed on it (bit n = feature code n)
     uint8_t reserved20[112];
 };
 static_assert(sizeof(McaStateZefEx3) == 132);
@@ -609,30 +580,14 @@ constexpr int16_t kTemperatureNotMeasured = -32768;
 constexpr uint32_t kTriggerThresholdNotAvailable = 0x80000000u;
 
 // A 48-bit count: high part x 65536 + the unsigned low part.
-constexpr int64_t Counts48(uint16_t low, int32_t high) {
-    return int64_t(high) * 65536 + low;
-}
-inline int64_t PdCounts(const McaSystemData& s) {
-    return Counts48(s.nPdCountsLow, s.lPdCountsHigh);
-}
-inline int64_t Counts(const McaSystemData& s) {
-    return Counts48(s.nCountsLow, s.lCountsHigh);
-}
-inline int64_t CyclePdCounts(const McaSystemData& s) {
-    return Counts48(s.nCyclePdCountsLow, s.lCyclePdCountsHigh);
-}
-inline int64_t CycleCounts(const McaSystemData& s) {
-    return Counts48(s.nCycleCountsLow, s.lCycleCountsHigh);
-}
+constexpr int64_t Counts48(uint16_t low, int32_t high) { return int64_t(high) * 65536 + low; }
+inline int64_t PdCounts(const McaSystemData& s) { return Counts48(s.nPdCountsLow, s.lPdCountsHigh); }
+inline int64_t Counts(const McaSystemData& s) { return Counts48(s.nCountsLow, s.lCountsHigh); }
+inline int64_t CyclePdCounts(const McaSystemData& s) { return Counts48(s.nCyclePdCountsLow, s.lCyclePdCountsHigh); }
+inline int64_t CycleCounts(const McaSystemData& s) { return Counts48(s.nCycleCountsLow, s.lCycleCountsHigh); }
 
-inline bool IsZefState(const McaState& s) {
-    return s.nFirmwareVersion == int16_t(kZefFirmwareMark);
-}
-inline bool TemperatureMeasured(int16_t t) {
-    return t != kTemperatureNotMeasured;
-}
-inline double TemperatureCelsius(int16_t t) {
-    return t / 128.0;
-}
+inline bool IsZefState(const McaState& s) { return s.nFirmwareVersion == int16_t(kZefFirmwareMark); }
+inline bool TemperatureMeasured(int16_t t) { return t != kTemperatureNotMeasured; }
+inline double TemperatureCelsius(int16_t t) { return t / 128.0; }
 
 } // namespace devlink
