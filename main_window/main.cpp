@@ -1,4 +1,5 @@
 // The composition root: installs the real services and starts the program.
+#include "core/PortSelectDialog.h"
 #include "core/ProgramState.h"
 #include "core/UiSeams.h"
 #include "main_window/MainWindow.h"
@@ -10,6 +11,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Veltra for Inspectors"));
     core::ScopedProgramState state;
     core::InstallDesktopSeams();
+    core::InstallPortSelectDialog();
     main_window::MainWindow window;
     window.show();
     return QApplication::exec();

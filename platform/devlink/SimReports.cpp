@@ -178,7 +178,7 @@ void SimAnalyser::FillZefEx() {
     zefEx_.lExtCounter2Cps = running ? int32_t(rates[1]) : 0;
     zefEx_.lAdcOverflows = int32_t(std::llround(acq_.overflows));
     zefEx_.nAdcOverflowTime = int16_t(std::clamp<int64_t>(acq_.elapsedTicks / kTicksPerSecond, 1, 32767));
-    zefEx_.lFreeSdMemory = profile_.Has(feature::SdCard) ? int32_t(3850000 - requests_ / 64 % 100000) : 0;
+    zefEx_.lFreeSdMemory = profile_.Has(feature::SdCard) ? 3850112 : 0;
 }
 
 void SimAnalyser::FillZefEx2() {
