@@ -69,8 +69,10 @@ int64_t SimAnalyser::NextEventTicks(int64_t limit) {
 
 void SimAnalyser::StepEnvironment(int64_t from, int64_t to) {
     const double seconds = double(to - from) / kTicksPerSecond;
+    if (PowerFailed())
+        powerCut_ = true;
     const double target = HighVoltageTarget();
-    if (target == 0 && (PowerFailed() || inhibitTripped_))
+    if (target == 0 && (powerCut_ || inhibitTripped_))
         hvMeasured_ = 0; // the supply is cut, not ramped down
     else if (hvMeasured_ < target)
         hvMeasured_ = std::min(target, hvMeasured_ + profile_.hvRampVoltsPerSecond * seconds);
@@ -196,7 +198,7 @@ void SimAnalyser::SkipWholeSweeps(int64_t now) {
 }
 
 double SimAnalyser::HighVoltageTarget() const {
-    if (!profile_.HasHighVoltage() || PowerFailed() || inhibitTripped_)
+    if (!profile_.HasHighVoltage() || PowerFailed() || powerCut_ || inhibitTripped_)
         return 0;
     return std::clamp<double>(state_.nHighVoltage, 0, profile_.supplyMaxVolts);
 }

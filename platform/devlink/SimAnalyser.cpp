@@ -240,6 +240,8 @@ int64_t SimAnalyser::ProcessingMs(const Call& call) const {
     case Routine::Reset:
         return 400;
     case Routine::DeleteMcaState:
+        if (!profile_.FirmwareAtLeast(0x1507))
+            return 1; // refused at once
         return profile_.Has(feature::SdCard) ? 9000 : 1500;
     case Routine::SetModeMca:
     case Routine::SetModeMcs:
@@ -628,6 +630,7 @@ int32_t SimAnalyser::HandleSetting(Call& call) {
         state_.nHighVoltage = int16_t(std::min<int64_t>(a, profile_.supplyMaxVolts));
         state_.nHvInhibitMode = int16_t(b);
         inhibitTripped_ = inhibitActive_ && b != 0 && profile_.HasHighVoltage();
+        powerCut_ = PowerFailed();
         return reply::Done;
     case Routine::SetRepeat:
         if (!inRange(a, 0, 65535))
@@ -870,14 +873,20 @@ int32_t SimAnalyser::HandleZefSetting(Call& call) {
 void SimAnalyser::SetPowerFail(bool on) {
     AdvanceTo(NowTicks());
     powerFailInjected_ = on;
+    if (on) {
+        powerCut_ = true;
+        hvMeasured_ = 0;
+    }
     HandleEvents();
 }
 
 void SimAnalyser::SetInhibitSignal(bool active) {
     AdvanceTo(NowTicks());
     inhibitActive_ = active;
-    if (active && state_.nHvInhibitMode != 0 && profile_.HasHighVoltage())
+    if (active && state_.nHvInhibitMode != 0 && profile_.HasHighVoltage()) {
         inhibitTripped_ = true;
+        hvMeasured_ = 0;
+    }
 }
 
 void SimAnalyser::SetBatteryPercent(double percent) {
@@ -900,6 +909,11 @@ void SimAnalyser::SetBusy(bool busy) {
 double SimAnalyser::MeasuredHighVoltage() {
     AdvanceTo(NowTicks());
     return hvMeasured_;
+}
+
+AnalogSetup SimAnalyser::Setup() {
+    AdvanceTo(NowTicks());
+    return CurrentSetup();
 }
 
 double SimAnalyser::BatteryPercent() {

@@ -47,6 +47,8 @@ public:
     [[nodiscard]] int32_t UserWord(int index) const { return userData_[size_t(index)]; }
     double MeasuredHighVoltage();
     double BatteryPercent();
+    // The analogue chain as the analyser is set up now, for predictions of where peaks lie.
+    AnalogSetup Setup();
     // Where the persisted state of this analyser lives.
     [[nodiscard]] QString SettingsPath() const;
     [[nodiscard]] QString RunPath() const;
@@ -199,6 +201,7 @@ private:
     double hvMeasured_ = 0;
     bool inhibitActive_ = false;
     bool inhibitTripped_ = false;
+    bool powerCut_ = false; // a power fail switched the supply off; it stays off until set again
     bool powerFailInjected_ = false;
     double battery_ = 100;
 

@@ -75,6 +75,7 @@ void SimAnalyser::Load() {
     battery_ = profile_.mainsPowered ? 100 : o.value(QLatin1String("battery")).toDouble(battery_);
     hvMeasured_ = o.value(QLatin1String("highVoltage")).toDouble(0);
     inhibitTripped_ = o.value(QLatin1String("inhibitTripped")).toBool(false);
+    powerCut_ = o.value(QLatin1String("powerCut")).toBool(false);
     oscilloscopeMode_ = o.value(QLatin1String("oscilloscope")).toBool(false);
     busy_ = busy_ || o.value(QLatin1String("busy")).toBool(false);
     const int64_t savedAt = o.value(QLatin1String("savedAtMs")).toInteger(0) * 10;
@@ -114,6 +115,7 @@ void SimAnalyser::SaveSettings() const {
     o.insert(QLatin1String("battery"), battery_);
     o.insert(QLatin1String("highVoltage"), hvMeasured_);
     o.insert(QLatin1String("inhibitTripped"), inhibitTripped_);
+    o.insert(QLatin1String("powerCut"), powerCut_);
     o.insert(QLatin1String("oscilloscope"), oscilloscopeMode_);
     o.insert(QLatin1String("busy"), busy_);
     if (!WriteFile(SettingsPath(), QJsonDocument(o).toJson()))
