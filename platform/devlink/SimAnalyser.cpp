@@ -40,6 +40,12 @@ bool IsPowerOfTwo(int64_t v) {
     return v > 0 && (v & (v - 1)) == 0;
 }
 
+// value / 100, halves to the even neighbour, as the program rounds the same division.
+int64_t RoundedHundredths(int64_t value) {
+    const int64_t whole = value / 100, rest = value % 100;
+    return rest > 50 || (rest == 50 && whole % 2 == 1) ? whole + 1 : whole;
+}
+
 // Part masks of the extension port: the codes each part can take (bit n = code n).
 constexpr std::array<int16_t, 6> kPartMasks = {0x0031, 0x00FF, 0x003F, 0x007F, 0x000F, 0x0E47};
 constexpr int16_t kFastTriggerCode = 15;
@@ -690,7 +696,7 @@ int32_t SimAnalyser::HandleZefSetting(Call& call) {
         if (McsMode())
             Stop();
         zef_.lTimePerChannel = uint32_t(a);
-        state_.nTimePerChannel = uint16_t(std::min<int64_t>(65535, (a + 50) / 100));
+        state_.nTimePerChannel = uint16_t(std::min<int64_t>(65535, RoundedHundredths(a)));
         return reply::Done;
     case Routine::SetMinimumEventDistance:
         if (!p.Has2(feature2::MinEventDistance))
@@ -712,7 +718,8 @@ int32_t SimAnalyser::HandleZefSetting(Call& call) {
         zef_.nFlatTopTime = int16_t(a);
         return reply::Done;
     case Routine::SetShapingTimePair:
-        if (!inRange(a, 1, 255) || !inRange(b, a + 1, 511))
+        // The high time is kept in a byte and read as byte + 256 when the byte is not above the low time.
+        if (!inRange(a, 1, 255) || !inRange(b, a + 1, 511) || (b > 255 && b - 256 > a))
             return reply::BadArgument;
         system_.byShapingTimeLow = uint8_t(a);
         system_.byShapingTimeHigh = uint8_t(b & 0xFF);

@@ -215,8 +215,7 @@ void SimAnalyser::FillDetectorInfo(DetectorInfo& info) const {
 
 int32_t SimAnalyser::QuerySpectra(Call& call) {
     const int64_t first = call.Arg(0), per = call.Arg(1), spectrum = call.Arg(2);
-    if (call.data.size() != sizeof(uint32_t) * kSpectrumBlock || first < 0 || per < 1 || spectrum < 0 ||
-        spectrum > 15)
+    if (call.data.size() != sizeof(uint32_t) * kSpectrumBlock || per < 1 || spectrum < 0 || spectrum > 15)
         return reply::BadArgument;
     const size_t side = (spectrum & selector::Rejected) ? 1 : 0;
     const std::vector<uint32_t>* row = nullptr;
@@ -249,7 +248,9 @@ int32_t SimAnalyser::QuerySpectra(Call& call) {
     }
     std::array<uint32_t, kSpectrumBlock> values{};
     for (int64_t k = 0; k < kSpectrumBlock; ++k) {
-        const int64_t from = first + k * per, to = std::min(length, from + per);
+        // Channels outside the spectrum (before its first, after its last) read as 0.
+        const int64_t from = std::max<int64_t>(0, first + k * per),
+                      to = std::min(length, first + (k + 1) * per);
         uint64_t sum = 0;
         for (int64_t c = from; c < to; ++c)
             sum += (*row)[size_t(c)];

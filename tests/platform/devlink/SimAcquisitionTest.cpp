@@ -162,8 +162,13 @@ TEST_F(Measure, RepeatSweepsSetTheCycleStatusAndReadingTheCycleClearsIt) {
     std::vector<uint32_t> cycle(32);
     ASSERT_EQ(QORN_QUERY_SPECTRA_EX(0, 1, selector::CycleMcs, cycle.data()), reply::Done);
     EXPECT_NE(System().nCycleStatus & kCycleReady, 0) << "reading on does not hand the cycle back";
-    ASSERT_EQ(QORN_QUERY_SPECTRA_EX(0, 1, selector::CycleMcsLast, cycle.data()), reply::Done);
+    // With fewer than 64 channels the transfer's last block starts before channel 0.
+    std::vector<uint32_t> last(32);
+    ASSERT_EQ(QORN_QUERY_SPECTRA_EX(20 - 32, 1, selector::CycleMcsLast, last.data()), reply::Done);
     EXPECT_EQ(System().nCycleStatus & kCycleReady, 0);
+    EXPECT_EQ(std::vector<uint32_t>(last.begin(), last.begin() + 12), std::vector<uint32_t>(12, 0));
+    EXPECT_EQ(std::vector<uint32_t>(last.begin() + 12, last.end()),
+              std::vector<uint32_t>(cycle.begin(), cycle.begin() + 20));
     cycle.resize(20);
     EXPECT_TRUE(std::all_of(cycle.begin(), cycle.end(), [](uint32_t c) { return c > 0; }));
     EXPECT_EQ(Sum(Read(selector::CycleAmplitude, 4096)), uint64_t(CycleCounts(System())));

@@ -379,6 +379,8 @@ TEST_F(SimTest, ValuesTheAnalyserCannotTakeAreRefusedAndChangeNothing) {
     EXPECT_EQ(QORN_SET_CORE_CLOCK(9), reply::BadArgument);
     EXPECT_EQ(QORN_SET_MCS_CHANNEL(0), reply::BadArgument);
     EXPECT_EQ(QORN_SET_USER_DATA(128, 1), reply::BadArgument);
+    EXPECT_EQ(QORN_SET_SHAPING_TIME_PAIR(10, 300), reply::BadArgument) << "300 would read back as 4.4 µs";
+    EXPECT_EQ(QORN_SET_SHAPING_TIME_PAIR(100, 300), reply::Done);
     EXPECT_EQ(QORN_SET_THRESHOLD(3), reply::NotSupported) << "a ZEF has its threshold in tenths";
     EXPECT_EQ(QORN_SET_TDF(800), reply::NotSupported);
     EXPECT_EQ(QORN_SET_FAST_TRIGGER_INPUT(1, 0), reply::NotSupported) << "only the Fesk has the fast trigger";
