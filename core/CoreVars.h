@@ -1,13 +1,45 @@
 #pragma once
-// Shared variables of the core services and device link, with their start-up defaults.
+// Shared variables of the core services and device link. The member values are those of a program that has
+// not started yet; ApplyStartUpDefaults (core/StartUpDefaults.h) gives them their start-up values.
 #include "core/SettingsVars.h"
+#include "platform/devlink/McaRecords.h"
 
+#include <QString>
+#include <array>
 #include <cstdint>
 
 namespace core {
 
+inline constexpr int kToolbarLayoutBufferSize = 200;
+inline constexpr int kDefaultToolbarLayoutSize = 128;
+
 struct CoreVars : SettingsVars {
-    bool bMcaOnline = false;
+    // The link.
+    bool bMcaOnline = false;    // connected and answering; set only by a complete opening of the link
+    bool bUsbLink = false;      // the link runs over USB (port code 258)
+    bool bUsbChargerOn = false; // the battery charges from USB, as the last status query over USB found
+    int32_t lBaudRate = 0;      // as the device library reported it at the opening
+    // Time base of the MCS dialog's time per channel: 1 for a ZEF, 100 for a KIB or with the trend analysis
+    // on, 10000 (whole seconds) while the neutron detector is connected.
+    int32_t lDwellTimeFactor = 0;
+
+    // The records as the analyser reported them when the link was opened; copied whole into the live records
+    // (tSpectrum's) when its setup is taken over.
+    devlink::McaState tConnectMcaState{};
+    devlink::McaPower tConnectMcaPower{};
+    devlink::McaStateZef tConnectMcaStateZef{};
+    // Voltages and currents of a KIB with hardware 0x04xx, queried while the diagnostics window is open.
+    devlink::McaVoltageCurrentEx tMcaVoltageCurrentEx{};
+
+    int16_t nInOutMode = 0; // mode of the connection, start and quit dialog
+
+    int32_t lCommTimeout = 0; // link time-out in ms, set when the settings are loaded
+    // The default toolbar layout and its length in bytes.
+    std::array<uint8_t, kDefaultToolbarLayoutSize> byDefaultToolbarLayout{};
+    int32_t lDefaultToolbarLayoutLength = 0;
+    // The prompt window's text and whether it is loaded.
+    QString sTipText;
+    bool TipShown = false;
 };
 
 } // namespace core

@@ -1,5 +1,7 @@
 #include "core/ProgramState.h"
 
+#include "core/StartUpDefaults.h"
+
 #include <cassert>
 
 namespace core {
@@ -13,9 +15,12 @@ ProgramState& State() {
 }
 
 ScopedProgramState::ScopedProgramState() : state_(std::make_unique<ProgramState>()), previous_(gState) {
+    ApplyStartUpDefaults(*state_);
     gState = state_.get();
 }
 
-ScopedProgramState::~ScopedProgramState() { gState = previous_; }
+ScopedProgramState::~ScopedProgramState() {
+    gState = previous_;
+}
 
 } // namespace core

@@ -1,0 +1,61 @@
+#pragma once
+// Paths, directories and free space. Paths are full paths with "/" as separator; a drive is the mounted file
+// system that holds a path, and its root is the mount point.
+#include "platform/devlink/McaRecords.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace core {
+
+// Where data and repeat files, and setup files, go when no favourite directory is set or it cannot be used.
+QString DefaultDataDirectory();  // ~/Veltra/DATA
+QString DefaultSetupDirectory(); // ~/Veltra/SETUP
+
+// A short form for menus and captions: the first level, "..." and the file name ("/.../A001.spe").
+QString AbbreviatePath(const QString& path);
+// The path before its last "/" (empty for a path without one); the part after it (the whole path without
+// one).
+QString GetDirectoryPart(const QString& path);
+QString GetFileNamePart(const QString& path);
+
+// Creates the directory and every missing level above it, from the top down, stopping at the first level
+// that cannot be created. A level that exists as a file counts as present. True when nothing failed.
+[[nodiscard]] bool CreateDirectoryPath(const QString& path);
+
+// Free space of the drive that holds a directory, in allocation units; both 0 when it cannot be queried.
+struct DriveSpace {
+    int64_t freeUnits = 0;
+    int64_t unitSize = 0; // bytes
+};
+DriveSpace QueryDriveSpace(const QString& directory);
+// How many files of the given size fit into that space: each takes whole allocation units.
+int32_t CountFilesFitting(const DriveSpace& space, int32_t bytesPerFile);
+// The same for the drive of a path; 1 for a size of 0 without asking the drive.
+int32_t CountFilesThatFit(const QString& path, int32_t bytesPerFile);
+
+// Estimated size of one spectrum file of the given setup: 2048 bytes plus 10 bytes per channel (20 with the
+// rejected spectra).
+int32_t EstimateSpectrumFileSize(const devlink::McaState& state, bool rejectedSpectrumOn);
+// How many spectrum files of the live setup fit on the drive of a path.
+int32_t CountSpectrumFilesThatFit(const QString& path);
+
+// Kinds of drive, numbered as the program's drive checks know them; a usable target is removable, fixed or
+// remote.
+enum class DriveType {
+    Unknown = 0,
+    NoRootDirectory = 1,
+    Removable = 2,
+    Fixed = 3,
+    Remote = 4,
+    CdRom = 5,
+    RamDisk = 6
+};
+DriveType GetDriveType(const QString& path);
+// The mount point of the drive that holds the path (the nearest existing level decides); empty when none.
+QString DriveRoot(const QString& path);
+// The drive that holds the path is mounted and can be accessed.
+bool IsDriveReady(const QString& path);
+
+} // namespace core
