@@ -105,7 +105,7 @@ void SimAnalyser::StepAcquisition(int64_t from, int64_t to) {
     acq_.inputPulses += m.inputRate * seconds;
     if (state_.nPileUpRejection == 1)
         acq_.pileUps += m.inputRate * m.pileUpFraction * seconds;
-    acq_.overflows += overflowRate_ * seconds;
+    acq_.overflows += m.overflowRate * seconds;
     acq_.discardedCycles += discardRate_ * seconds;
     const auto rates = ExtCounterRates();
     for (size_t i = 0; i < 3; ++i)
@@ -329,13 +329,9 @@ void SimAnalyser::UpdateModel() {
     const AnalogSetup setup = CurrentSetup();
     if (SignalReachesAdc()) {
         model_ = ComputeModel(setup);
-        const double oneMeV = PeakChannel(setup, 1000.0);
-        const double topKeV = oneMeV > 0 ? setup.adcChannels / oneMeV * 1000.0 : 1e9;
-        overflowRate_ = model_->inputRate * std::clamp(1 - topKeV / 3000.0, 0.0, 1.0) * 0.3;
     } else {
         model_ = SpectrumModel{};
         model_->rate.assign(size_t(setup.adcChannels), 0.0);
-        overflowRate_ = 0;
     }
     double capacity = 1e12;
     if (profile_.FirmwareAtLeast(0x1304))

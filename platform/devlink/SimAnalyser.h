@@ -216,8 +216,7 @@ private:
     std::optional<SpectrumModel> model_;
     double modelVolts_ = -1;
     bool modelDirty_ = true;
-    double overflowRate_ = 0; // pulses per second above the ADC range
-    double discardRate_ = 0;  // processing cycles per second the core clock cannot keep up with
+    double discardRate_ = 0; // processing cycles per second the core clock cannot keep up with
 };
 
 } // namespace devlink::sim

@@ -460,3 +460,19 @@ TEST_F(Measure, TheExtensionPortCountsAndReceivesWhereItIsSetUpTo) {
     EXPECT_NEAR(ex.lExtCounter2, 420, 2);
     EXPECT_EQ(ex.lExtCounter1Cps, 137);
 }
+
+TEST_F(Measure, TooMuchGainOverflowsTheAdc) {
+    Ready(sim::ZefProfile(Edition::Tolv), 100, 10000);
+    ASSERT_EQ(QORN_START_ACQUIRE(startcode::Single, kStamp), reply::Done);
+    clock.Advance(10000);
+    McaStateZefEx ex{};
+    ASSERT_EQ(QORN_QUERY_STATEZEF_EX(ex), reply::Done);
+    EXPECT_LT(double(ex.lAdcOverflows) / ex.nAdcOverflowTime, 10) << "Cs-137 and K-40 fit at coarse gain 10";
+
+    Ready(sim::ZefProfile(Edition::Tolv), 100, 10000);
+    ASSERT_EQ(QORN_SET_GAIN(50, 10000), reply::Done);
+    ASSERT_EQ(QORN_START_ACQUIRE(startcode::Single, kStamp), reply::Done);
+    clock.Advance(10000);
+    ASSERT_EQ(QORN_QUERY_STATEZEF_EX(ex), reply::Done);
+    EXPECT_GT(double(ex.lAdcOverflows) / ex.nAdcOverflowTime, 10);
+}
