@@ -401,9 +401,9 @@ Profile DefaultProfile() {
     return ZefProfile(Edition::Tolv);
 }
 
-std::vector<Profile> ParseSimSpec(const QString& spec, QStringList* errors) {
+std::vector<Profile> ParseSimSetting(const QString& setting, QStringList* errors) {
     std::vector<Profile> profiles;
-    for (const QString& rawEntry : spec.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    for (const QString& rawEntry : setting.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QString entry = rawEntry.trimmed();
         if (entry.isEmpty() || entry.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0)
             continue;
@@ -432,7 +432,7 @@ std::vector<Profile> ProfilesFromEnvironment() {
     if (!qEnvironmentVariableIsSet("VELTRA_SIM"))
         return {DefaultProfile()};
     QStringList errors;
-    std::vector<Profile> profiles = ParseSimSpec(qEnvironmentVariable("VELTRA_SIM"), &errors);
+    std::vector<Profile> profiles = ParseSimSetting(qEnvironmentVariable("VELTRA_SIM"), &errors);
     for (const QString& e : errors)
         qWarning("VELTRA_SIM: %s", qPrintable(e));
     return profiles;

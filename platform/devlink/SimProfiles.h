@@ -84,7 +84,7 @@ Profile ZefProfile(Edition edition);
 Profile DefaultProfile(); // a ZEF Tolv with its power module
 
 // Parses VELTRA_SIM (syntax in SimProfiles.cpp); unknown entries are reported in `errors` and skipped.
-std::vector<Profile> ParseSimSpec(const QString& spec, QStringList* errors = nullptr);
+std::vector<Profile> ParseSimSetting(const QString& setting, QStringList* errors = nullptr);
 // The analysers that exist: VELTRA_SIM when set, else the default.
 std::vector<Profile> ProfilesFromEnvironment();
 

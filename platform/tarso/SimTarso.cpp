@@ -24,10 +24,10 @@ SimTarso::SimTarso(QString port, double rate, uint64_t seed)
 std::unique_ptr<SimTarso> SimTarso::FromEnvironment() {
     if (!qEnvironmentVariableIsSet("VELTRA_TARSO"))
         return std::make_unique<SimTarso>();
-    const QString spec = qEnvironmentVariable("VELTRA_TARSO").trimmed();
-    if (spec.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0)
+    const QString setting = qEnvironmentVariable("VELTRA_TARSO").trimmed();
+    if (setting.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0)
         return nullptr;
-    const QStringList parts = spec.split(QLatin1Char(':'));
+    const QStringList parts = setting.split(QLatin1Char(':'));
     double rate = 3.5;
     for (qsizetype i = 1; i < parts.size(); ++i) {
         if (parts[i].startsWith(QLatin1String("rate="), Qt::CaseInsensitive)) {

@@ -4,12 +4,12 @@
 using namespace devlink;
 using namespace devlink::testing;
 using sim::Model;
-using sim::ParseSimSpec;
+using sim::ParseSimSetting;
 using sim::Profile;
 
 TEST(SimProfiles, SimSpecListsAnalysersWithTheirKeys) {
     QStringList errors;
-    const std::vector<Profile> p = ParseSimSpec(
+    const std::vector<Profile> p = ParseSimSetting(
         QStringLiteral(
             "zef-tolv:serial=3200:fw=0x1506;KIB:port=com3:detector=labr3:sources=co60+k40*2 ; zef-dalv:"
             "trigger=manual;zef:port=rs485-com4:baud=57600:pm=0:battery=40:busy=1:elsewhere=1:osci=1"),
@@ -39,11 +39,11 @@ TEST(SimProfiles, SimSpecListsAnalysersWithTheirKeys) {
 TEST(SimProfiles, UnknownEntriesAndKeysAreReportedAndSkipped) {
     QStringList errors;
     const std::vector<Profile> p =
-        ParseSimSpec(QStringLiteral("zef-blue;kib:colour=red:serial=77;none"), &errors);
+        ParseSimSetting(QStringLiteral("zef-blue;kib:colour=red:serial=77;none"), &errors);
     ASSERT_EQ(p.size(), 1u);
     EXPECT_EQ(p[0].serialNumber, 77);
     EXPECT_EQ(errors.size(), 2);
-    EXPECT_TRUE(ParseSimSpec(QStringLiteral("none")).empty());
+    EXPECT_TRUE(ParseSimSetting(QStringLiteral("none")).empty());
 }
 
 TEST(SimProfiles, WithoutVeltraSimThereIsOneZefWithItsPowerModule) {
