@@ -2,6 +2,7 @@
 // Shared variables of the core services and device link. The member values are those of a program that has
 // not started yet; ApplyStartUpDefaults (core/StartUpDefaults.h) gives them their start-up values.
 #include "core/SettingsVars.h"
+#include "platform/devlink/Devlink.h"
 #include "platform/devlink/McaRecords.h"
 
 #include <QString>
@@ -19,6 +20,7 @@ struct CoreVars : SettingsVars {
     bool bUsbLink = false;      // the link runs over USB (port code 258)
     bool bUsbChargerOn = false; // the battery charges from USB, as the last status query over USB found
     int32_t lBaudRate = 0;      // as the device library reported it at the opening
+    devlink::CommParameter tCommParameter{}; // answer of the parameter query after each opening
     // Time base of the MCS dialog's time per channel: 1 for a ZEF, 100 for a KIB or with the trend analysis
     // on, 10000 (whole seconds) while the neutron detector is connected.
     int32_t lDwellTimeFactor = 0;
