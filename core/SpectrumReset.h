@@ -9,6 +9,15 @@ namespace core {
 
 class OfflineHandler;
 
+// What the read-out estimate needs to know of the link.
+struct ReadoutLink {
+    bool online = false;
+    int16_t interfaceId = 0;
+    bool usb = false;
+    int32_t baudRate = 0;
+    bool zef = true;
+};
+
 // Clears the spectra in memory and, online, the analyser's memory and time.
 [[nodiscard]] bool ClearSpectra(OfflineHandler& window);
 // Empties both ROI tables (or the MCS one) and, online, writes the tables into the analyser.
