@@ -51,7 +51,8 @@ int16_t QueryStateChecked(devlink::McaState& record) {
     if (status != devlink::reply::Done) {
         return status;
     }
-    // Channel counts index the spectrum table: an analyser reporting more channels than it can have is broken.
+    // Channel counts index the spectrum table: an analyser reporting more channels than it can have is
+    // broken.
     if (!ChannelCountsValid(answer)) {
         return devlink::reply::LinkError;
     }

@@ -76,8 +76,8 @@ bool ChannelCountsValid(const devlink::McaState& state) {
     return valid(state.nAdcChannels) && valid(state.nMcsChannels);
 }
 
-void OpenDeviceConnection(uintptr_t ownerWindow, int16_t deviceNumber, int16_t portCodeField, int16_t fixedValue14,
-                          int32_t fixedValue284) {
+void OpenDeviceConnection(uintptr_t ownerWindow, int16_t deviceNumber, int16_t portCodeField,
+                          int16_t fixedValue14, int32_t fixedValue284) {
     QCoreApplication::processEvents();
     CoreVars& core = State().core;
     devlink::LinkParameters p =

@@ -22,7 +22,8 @@ void OpenDeviceConnection(uintptr_t ownerWindow, int16_t deviceNumber, int16_t p
 // The port as the status bar shows it: "Ethernet", "COM3", "USB", "COM42 (RS485)", "USB (RS485)",
 // "USB (MCA array)" or "?".
 QString PortNameOf(int16_t portCode);
-// A connected analyser is a ZEF when its state record's firmware word reads 0xFFFF; the MCS time base follows.
+// A connected analyser is a ZEF when its state record's firmware word reads 0xFFFF; the MCS time base
+// follows.
 void AdoptModelOf(const devlink::McaState& state);
 // Channel counts an analyser may report; anything else is a device failure.
 bool ChannelCountsValid(const devlink::McaState& state);

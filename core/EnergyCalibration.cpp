@@ -126,8 +126,12 @@ ECalCoefficients ActiveCalibration() {
 }
 } // namespace
 
-float ChannelToEnergy(float channel) { return ChannelToEnergyWith(channel, ActiveCalibration()); }
-float EnergyToChannel(float energy) { return EnergyToChannelWith(energy, ActiveCalibration()); }
+float ChannelToEnergy(float channel) {
+    return ChannelToEnergyWith(channel, ActiveCalibration());
+}
+float EnergyToChannel(float energy) {
+    return EnergyToChannelWith(energy, ActiveCalibration());
+}
 float ChannelSpanToEnergy(float channel1, float channel2) {
     return ChannelSpanToEnergyWith(channel1, channel2, ActiveCalibration());
 }

@@ -29,8 +29,8 @@ float ChannelToEnergy(float channel);
 float EnergyToChannel(float energy);
 float ChannelSpanToEnergy(float channel1, float channel2);
 
-// Two points at zero, no coefficients, the channel axis; written into the analyser when online (a failed write
-// ends in window.QORNOffline). The two-point fit is kept.
+// Two points at zero, no coefficients, the channel axis; written into the analyser when online (a failed
+// write ends in window.QORNOffline). The two-point fit is kept.
 [[nodiscard]] bool ResetEnergyCalibration(OfflineHandler& window);
 
 } // namespace core

@@ -88,7 +88,9 @@ public:
     BusyPointer& operator=(const BusyPointer&) = delete;
 };
 
-bool Sent(int16_t status) { return DoneForMain(status); }
+bool Sent(int16_t status) {
+    return DoneForMain(status);
+}
 
 void ShowSettleWarning(const QString& text, int helpContext) {
     SetBusyPointer(false);
@@ -191,8 +193,9 @@ bool SendHighVoltage() {
     const int16_t status = devlink::QORN_SET_HIGH_VOLTAGES(s.nHighVoltage, s.nHvInhibitMode);
     if (status == devlink::reply::Refused && s.nHighVoltage > 3000) {
         Message m;
-        m.text = QStringLiteral("The present Qorn firmware does not allow to set the high voltage\rto more than "
-                                "3000 V.\r\rThe high voltage remains unchanged.");
+        m.text =
+            QStringLiteral("The present Qorn firmware does not allow to set the high voltage\rto more than "
+                           "3000 V.\r\rThe high voltage remains unchanged.");
         m.icon = Icon::Information;
         (void)ShowMessage(m);
         return true;
@@ -210,14 +213,16 @@ bool SendMcaInput(const devlink::McaState& s) {
     const bool positive = s.nInputPolarity == 0;
     switch (s.nAdcInputMode) {
     case 0:
-        return Sent(positive ? devlink::QORN_SET_MCA_INPUT_AMPLIFIER_POS() : devlink::QORN_SET_MCA_INPUT_AMPLIFIER_NEG());
+        return Sent(positive ? devlink::QORN_SET_MCA_INPUT_AMPLIFIER_POS()
+                             : devlink::QORN_SET_MCA_INPUT_AMPLIFIER_NEG());
     case 3:
         return Sent(devlink::QORN_SET_MCA_INPUT_DIRECT_POS());
     case 4:
         return Sent(devlink::QORN_SET_MCA_INPUT_DIRECT_NEG());
     case 6:
         return Sent(devlink::QORN_SET_MCA_INPUT_DIRECT_PIA()) &&
-               Sent(positive ? devlink::QORN_SET_INPUT_POLARITY_POS() : devlink::QORN_SET_INPUT_POLARITY_NEG());
+               Sent(positive ? devlink::QORN_SET_INPUT_POLARITY_POS()
+                             : devlink::QORN_SET_INPUT_POLARITY_NEG());
     default:
         return true;
     }
@@ -297,7 +302,8 @@ bool SendZefSettings() {
         return false;
     }
     if (FeatureOn(sp, devlink::feature::GatingInput) &&
-        !Sent(devlink::QORN_SET_GATING(zef.byGatingMode, zef.byGatingPolarity, uint8_t(zef.lGatingShift & 0xFF)))) {
+        !Sent(devlink::QORN_SET_GATING(zef.byGatingMode, zef.byGatingPolarity,
+                                       uint8_t(zef.lGatingShift & 0xFF)))) {
         return false;
     }
     if (firmware >= 0x1304) {
@@ -388,7 +394,8 @@ bool SendSetupToDevice() {
     int16_t zeroOffset = 0;
     if (!Sent(devlink::QORN_SET_PZC_VALUE(s.nPzcValue, zeroOffset)) ||
         !Sent(devlink::QORN_SET_PZC_TIME_OFFSET(s.nPzcValue2, s.nPzcValue3)) ||
-        !Sent(devlink::QORN_SET_FAST(s.nFastDiscriminator)) || !Sent(devlink::QORN_SET_SLOW(s.nSlowDiscriminator)) ||
+        !Sent(devlink::QORN_SET_FAST(s.nFastDiscriminator)) ||
+        !Sent(devlink::QORN_SET_SLOW(s.nSlowDiscriminator)) ||
         !Sent(zef ? devlink::QORN_SET_THRESHOLD_TENTHS(sp.tMcaStateZef.nThreshold)
                   : devlink::QORN_SET_THRESHOLD(s.nThreshold)) ||
         !Sent(devlink::QORN_SET_GAIN(s.nCoarseGain, s.nFineGain)) ||

@@ -17,11 +17,19 @@ namespace core {
 
 namespace {
 
-bool TagIs(const QString& tag) { return State().core.sDeviceAppTag == tag; }
-bool IsZef() { return State().main.tSpectrum.nMcaModel == devlink::model::Zef; }
-int32_t Word(size_t index) { return State().core.lUserDataBuffer[index]; }
+bool TagIs(const QString& tag) {
+    return State().core.sDeviceAppTag == tag;
+}
+bool IsZef() {
+    return State().main.tSpectrum.nMcaModel == devlink::model::Zef;
+}
+int32_t Word(size_t index) {
+    return State().core.lUserDataBuffer[index];
+}
 
-bool IsRepeatMode(int16_t mode) { return mode == 0 || mode == 1 || mode == 4 || mode == 100; }
+bool IsRepeatMode(int16_t mode) {
+    return mode == 0 || mode == 1 || mode == 4 || mode == 100;
+}
 
 void ClearCalibration(main_window::SpectrumRecord& sp) {
     sp.fECalManCh = {0, 0, 0};
@@ -173,8 +181,8 @@ bool ReadRoisFromDevice() {
     if (!DoneOrClose(QueryUserWords(UserDataMcaRois))) {
         return false;
     }
-    sp.nRoiCount[main_window::view::Mca] =
-        DecodeRoiTable(State().core.lUserDataBuffer, sp.tMcaState.nAdcChannels, sp.Roi[main_window::view::Mca]);
+    sp.nRoiCount[main_window::view::Mca] = DecodeRoiTable(
+        State().core.lUserDataBuffer, sp.tMcaState.nAdcChannels, sp.Roi[main_window::view::Mca]);
     return true;
 }
 
@@ -202,13 +210,16 @@ bool ReadRepeatModeFromDevice() {
             return false;
         }
         bool running = false;
-        st.main.nRepeatMode = qornfncs::UserDataToRepeatData(Word(UserDataRepeat), st.core.lSweepsDone, running);
+        st.main.nRepeatMode =
+            qornfncs::UserDataToRepeatData(Word(UserDataRepeat), st.core.lSweepsDone, running);
         // A word that names no repeat mode is not ours to act on.
         if (!IsRepeatMode(st.main.nRepeatMode)) {
             st.main.nRepeatMode = 0;
         }
-        if (!IsZef() && st.core.lBaudRate == 38400 && (st.main.nRepeatMode == 1 || st.main.nRepeatMode == 4) &&
-            KibRepeatTooFast(sp.tMcaState.nAdcChannels, sp.tMcaState.nMcsChannels, sp.tMcaState.nTimePerChannel)) {
+        if (!IsZef() && st.core.lBaudRate == 38400 &&
+            (st.main.nRepeatMode == 1 || st.main.nRepeatMode == 4) &&
+            KibRepeatTooFast(sp.tMcaState.nAdcChannels, sp.tMcaState.nMcsChannels,
+                             sp.tMcaState.nTimePerChannel)) {
             st.main.nRepeatMode = 0;
         }
         st.core.nRepeatAutomation = 0;
@@ -229,7 +240,8 @@ bool ReadRepeatModeFromDevice() {
         st.main.bRepeatSetupPending = true;
     }
     if (st.main.nRepeatMode == 1 || st.main.nRepeatMode == 4) {
-        const SweepTiming t = ComputeSweepTiming(TimePerChannel100us(sp), sp.tMcaState.nMcsChannels, st.core.lBaudRate);
+        const SweepTiming t =
+            ComputeSweepTiming(TimePerChannel100us(sp), sp.tMcaState.nMcsChannels, st.core.lBaudRate);
         st.core.lSweepWatchTime = t.watch;
         st.core.lSweepWaitTime = t.wait;
         st.core.lRepeatPollInterval = t.pollInterval;
@@ -320,7 +332,8 @@ TakeOverResult TakeOverDeviceSetup(OfflineHandler& window) {
     AdoptConnectionRecords();
     const bool readAll = QueryExtendedState() && ReadOptionFlagsFromDevice() && ReadRoisFromDevice() &&
                          ReadEnergyCalibrationFromDevice() && ReadRepeatModeFromDevice() &&
-                         RestorePreamplifierPower() && ReadTrendParametersFromDevice() && SwitchDeviceToMcsMode();
+                         RestorePreamplifierPower() && ReadTrendParametersFromDevice() &&
+                         SwitchDeviceToMcsMode();
     if (!readAll) {
         return TakeOverResult::LinkLost;
     }

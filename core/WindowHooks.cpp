@@ -10,8 +10,12 @@ MainWindowServices* g_mainWindow = nullptr;
 bool g_busy = false;
 } // namespace
 
-void InstallMainWindow(MainWindowServices* window) { g_mainWindow = window; }
-MainWindowServices* MainWindow() { return g_mainWindow; }
+void InstallMainWindow(MainWindowServices* window) {
+    g_mainWindow = window;
+}
+MainWindowServices* MainWindow() {
+    return g_mainWindow;
+}
 
 void SetBusyPointer(bool busy) {
     if (busy == g_busy || qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {

@@ -156,11 +156,12 @@ namespace {
 
 TEST(RoiWords, TableEndsAtTheZeroWordAndDropsImpossiblePairs) {
     using qornfncs::IntegersToUserData;
-    const std::array<int32_t, 8> words{IntegersToUserData(20, 10), IntegersToUserData(0, 0),
-                                       IntegersToUserData(5, 9),   // reversed
-                                       IntegersToUserData(4, -3),  // negative
+    const std::array<int32_t, 8> words{IntegersToUserData(20, 10),     IntegersToUserData(0, 0),
+                                       IntegersToUserData(5, 9),       // reversed
+                                       IntegersToUserData(4, -3),      // negative
                                        IntegersToUserData(1024, 1000), // beyond 1024 channels
-                                       IntegersToUserData(1023, 1000), 0, IntegersToUserData(50, 40)};
+                                       IntegersToUserData(1023, 1000), 0,
+                                       IntegersToUserData(50, 40)};
     std::array<main_window::RoiLimits, main_window::kMaxRois> table{};
     ASSERT_EQ(core::DecodeRoiTable(words, 1024, table), 3);
     EXPECT_EQ(table[0], (main_window::RoiLimits{10, 20}));
