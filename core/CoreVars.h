@@ -47,13 +47,13 @@ struct CoreVars : SettingsVars {
     std::array<int32_t, 16> lUserDataBuffer{};
     QString sDeviceAppTag;
 
-    // Set while the setup sender gives the input signal time to settle; Esc in the main window clears it and so
-    // ends the countdown. While it is set no other key acts.
+    // Set while the setup sender gives the input signal time to settle; Esc in the main window clears it and
+    // so ends the countdown. While it is set no other key acts.
     bool bWatchEscape = false;
 
     // Repeat series as the analyser keeps them: cycles saved, directory automation, and the timing of the
-    // analyser's own repeat (ms): slow polling until the watch time, the sweep's end expected at the wait time,
-    // and the poll interval between cycles.
+    // analyser's own repeat (ms): slow polling until the watch time, the sweep's end expected at the wait
+    // time, and the poll interval between cycles.
     int32_t lSweepsDone = 0;
     int16_t nRepeatAutomation = 0;
     int32_t lSweepWatchTime = 0;

@@ -136,8 +136,7 @@ float ChannelSpanToEnergy(float channel1, float channel2) {
     return ChannelSpanToEnergyWith(channel1, channel2, ActiveCalibration());
 }
 
-bool ResetEnergyCalibration(OfflineHandler& window) {
-    main_window::SpectrumRecord& s = State().main.tSpectrum;
+void ResetEnergyCalibrationInMemory(main_window::SpectrumRecord& s) {
     s.nECalPoints = 2;
     s.fECalManCh = {0, 0, 0};
     s.fECalManKev = {0, 0, 0};
@@ -148,6 +147,10 @@ bool ResetEnergyCalibration(OfflineHandler& window) {
     s.fECalActSquare = 0;
     s.bEnergyAxis = false;
     s.nECalMethod = 1;
+}
+
+bool ResetEnergyCalibration(OfflineHandler& window) {
+    ResetEnergyCalibrationInMemory(State().main.tSpectrum);
     if (State().core.bMcaOnline) {
         return WriteEnergyCalibrationToDevice(window);
     }

@@ -2,6 +2,8 @@
 // Energy calibration: a quadratic in the channel, E(c) = quadratic x c^2 + slope x c + offset, fitted exactly
 // through two or three channel/energy points or typed in by hand. Coefficient arrays are ordered slope,
 // offset, quadratic.
+#include "main_window/SpectrumRecord.h"
+
 #include <array>
 #include <span>
 
@@ -32,5 +34,7 @@ float ChannelSpanToEnergy(float channel1, float channel2);
 // Two points at zero, no coefficients, the channel axis; written into the analyser when online (a failed
 // write ends in window.QORNOffline). The two-point fit is kept.
 [[nodiscard]] bool ResetEnergyCalibration(OfflineHandler& window);
+// The same without the analyser.
+void ResetEnergyCalibrationInMemory(main_window::SpectrumRecord& spectrum);
 
 } // namespace core

@@ -111,16 +111,36 @@ int64_t HighVoltageGap(const main_window::SpectrumRecord& sp) {
     return std::llabs(int64_t(sp.tMcaPower.lHighVoltage) - int64_t(sp.tMcaState.nHighVoltage));
 }
 
+// An analyser whose high voltage never arrives is treated as lost: the main window goes offline.
+bool WaitExpired(int64_t deadline) {
+    if (GetClock().NowMs() < deadline) {
+        return false;
+    }
+    MainWindowOffline();
+    return true;
+}
+
+// Reads the supply record, shows it in the status bar and pauses before the next look.
+bool ReadPowerAndPause(devlink::McaPower& power) {
+    if (!Sent(devlink::QORN_QUERY_POWER(power))) {
+        return false;
+    }
+    if (MainWindowServices* main = MainWindow()) {
+        main->UpdateStatusbar();
+    }
+    GetClock().Sleep(kHighVoltagePollMs);
+    return true;
+}
+
 // Waits until the measured high voltage is within 10 V of the set one; a power fail or an inhibit ends the
-// wait with its warning. An analyser whose voltage never arrives is treated as lost.
+// wait with its warning.
 bool WaitForHighVoltage() {
     ProgramState& st = State();
     main_window::SpectrumRecord& sp = st.main.tSpectrum;
     const int64_t deadline =
         GetClock().NowMs() + HighVoltageWaitLimitMs(sp.tMcaPower.lHighVoltage, sp.tMcaState.nHighVoltage);
     while (HighVoltageGap(sp) > kHighVoltageTolerance) {
-        if (GetClock().NowMs() >= deadline) {
-            MainWindowOffline();
+        if (WaitExpired(deadline)) {
             return false;
         }
         devlink::McaState state{};
@@ -138,13 +158,9 @@ bool WaitForHighVoltage() {
             st.main.bReportHvShutdown = false;
             return true;
         }
-        if (!Sent(devlink::QORN_QUERY_POWER(sp.tMcaPower))) {
+        if (!ReadPowerAndPause(sp.tMcaPower)) {
             return false;
         }
-        if (MainWindowServices* main = MainWindow()) {
-            main->UpdateStatusbar();
-        }
-        GetClock().Sleep(kHighVoltagePollMs);
     }
     return true;
 }
@@ -436,17 +452,12 @@ bool SwitchHighVoltageOff() {
     }
     const int64_t deadline = GetClock().NowMs() + HighVoltageWaitLimitMs(sp.tMcaPower.lHighVoltage, 0);
     while (sp.tMcaPower.lHighVoltage != 0) {
-        if (GetClock().NowMs() >= deadline) {
-            MainWindowOffline();
+        if (WaitExpired(deadline)) {
             return false;
         }
-        if (!Sent(devlink::QORN_QUERY_POWER(sp.tMcaPower))) {
+        if (!ReadPowerAndPause(sp.tMcaPower)) {
             return false;
         }
-        if (MainWindowServices* main = MainWindow()) {
-            main->UpdateStatusbar();
-        }
-        GetClock().Sleep(kHighVoltagePollMs);
     }
     return true;
 }

@@ -31,19 +31,11 @@ bool IsRepeatMode(int16_t mode) {
     return mode == 0 || mode == 1 || mode == 4 || mode == 100;
 }
 
+// No calibration at all, the two-point fit included.
 void ClearCalibration(main_window::SpectrumRecord& sp) {
-    sp.fECalManCh = {0, 0, 0};
-    sp.fECalManKev = {0, 0, 0};
-    sp.fECalActSlope = 0;
-    sp.fECalActOffset = 0;
-    sp.fECalActSquare = 0;
+    ResetEnergyCalibrationInMemory(sp);
     sp.fECalFitSlope = 0;
     sp.fECalFitOffset = 0;
-    sp.fECalInpSlope = 0;
-    sp.fECalInpOffset = 0;
-    sp.nECalPoints = 2;
-    sp.bEnergyAxis = false;
-    sp.nECalMethod = 1;
 }
 
 // Words 10 to 15 as the writer left them. Values that are no numbers at all come from a corrupted word and

@@ -20,9 +20,12 @@ std::string Call(const char* name, std::initializer_list<int64_t> args = {}) {
     return text + ")";
 }
 
-Strings Concat(Strings a, const Strings& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
+Strings Join(std::initializer_list<Strings> parts) {
+    Strings all;
+    for (const Strings& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
 }
 
 class SendSetup : public CoreDeviceTest {
@@ -115,6 +118,14 @@ Strings ZefHead(bool minEventDistance) {
 }
 
 const Strings kHighVoltage{"QORN_SET_USER_DATA", "QORN_SET_HIGH_VOLTAGES"};
+const Strings kZefStart{"QORN_SET_REPEAT", "QORN_SET_FLAT_TOP_TIME", "QORN_SET_SHAPING_TIME_PAIR"};
+const Strings kTriggerFilterAndParams{"QORN_SET_TRIGGER_FILTER", "QORN_SET_TRIGGER_PARAM",
+                                      "QORN_SET_TRIGGER_PARAM", "QORN_SET_TRIGGER_PARAM"};
+const Strings kExtensionPortAllLines{"QORN_SET_EXTENSION_PORT",         "QORN_SET_EXTENSION_RS232",
+                                     "QORN_SET_EXTENSION_POLARITY",     "QORN_SET_EXTENSION_PULSER_PERIOD",
+                                     "QORN_SET_EXTENSION_PULSER_WIDTH", "QORN_SET_EXTENSION_POLARITY",
+                                     "QORN_SET_EXTENSION_POLARITY",     "QORN_SET_EXTENSION_PULSER_PERIOD",
+                                     "QORN_SET_EXTENSION_PULSER_WIDTH"};
 const Strings kStabilisationAndOption{"QORN_SET_USER_DATA",     "QORN_SET_STAB_PARAM",
                                       "QORN_SET_STABILISATION", "QORN_SET_STABILISATION",
                                       "QORN_QUERY_USER_DATA",   "QORN_SET_USER_DATA"};
@@ -144,98 +155,55 @@ TEST_P(ZefGates, SendsWhatTheFirmwareAndFeaturesTake) {
 
 INSTANTIATE_TEST_SUITE_P(
     Editions, ZefGates,
-    ::testing::Values(
-        ZefCase{"Tolv2003", devlink::sim::ZefProfile(Edition::Tolv),
-                Concat(Concat(Concat(ZefHead(true), kHighVoltage), {"QORN_SET_REPEAT",
-                                                                    "QORN_SET_FLAT_TOP_TIME",
-                                                                    "QORN_SET_SHAPING_TIME_PAIR",
-                                                                    "QORN_SET_TRIGGER_FILTER",
-                                                                    "QORN_SET_TRIGGER_PARAM",
-                                                                    "QORN_SET_TRIGGER_PARAM",
-                                                                    "QORN_SET_TRIGGER_PARAM",
-                                                                    "QORN_SET_TRIGGER_PARAM",
-                                                                    "QORN_SET_TRIGGER_PARAM",
-                                                                    "QORN_SET_BASELINE_RESTORING",
-                                                                    "QORN_SET_EVAL_FILTER_TYPE",
-                                                                    "QORN_SET_JITTER_CORRECTION",
-                                                                    "QORN_SET_GATING",
-                                                                    "QORN_SET_CORE_CLOCK",
-                                                                    "QORN_SET_OFFSET_DAC",
-                                                                    "QORN_SET_EXTENSION_PORT",
-                                                                    "QORN_SET_EXTENSION_RS232",
-                                                                    "QORN_SET_EXTENSION_POLARITY",
-                                                                    "QORN_SET_EXTENSION_PULSER_PERIOD",
-                                                                    "QORN_SET_EXTENSION_PULSER_WIDTH",
-                                                                    "QORN_SET_EXTENSION_POLARITY",
-                                                                    "QORN_SET_EXTENSION_POLARITY",
-                                                                    "QORN_SET_EXTENSION_PULSER_PERIOD",
-                                                                    "QORN_SET_EXTENSION_PULSER_WIDTH"}),
-                       kStabilisationAndOption)},
-        // No power module: no high voltage; firmware below 0x2001: three trigger parameters.
-        ZefCase{"Ristel1507", devlink::sim::ZefProfile(Edition::Ristel),
-                Concat(Concat(ZefHead(true), {"QORN_SET_REPEAT",
-                                              "QORN_SET_FLAT_TOP_TIME",
-                                              "QORN_SET_SHAPING_TIME_PAIR",
-                                              "QORN_SET_TRIGGER_FILTER",
-                                              "QORN_SET_TRIGGER_PARAM",
-                                              "QORN_SET_TRIGGER_PARAM",
-                                              "QORN_SET_TRIGGER_PARAM",
-                                              "QORN_SET_BASELINE_RESTORING",
-                                              "QORN_SET_EVAL_FILTER_TYPE",
-                                              "QORN_SET_JITTER_CORRECTION",
-                                              "QORN_SET_GATING",
-                                              "QORN_SET_CORE_CLOCK",
-                                              "QORN_SET_OFFSET_DAC",
-                                              "QORN_SET_EXTENSION_PORT",
-                                              "QORN_SET_EXTENSION_RS232",
-                                              "QORN_SET_EXTENSION_POLARITY",
-                                              "QORN_SET_EXTENSION_PULSER_PERIOD",
-                                              "QORN_SET_EXTENSION_PULSER_WIDTH",
-                                              "QORN_SET_EXTENSION_POLARITY",
-                                              "QORN_SET_EXTENSION_POLARITY",
-                                              "QORN_SET_EXTENSION_PULSER_PERIOD",
-                                              "QORN_SET_EXTENSION_PULSER_WIDTH"}),
-                       kStabilisationAndOption)},
-        // No filter choice and no event distance.
-        ZefCase{"Dalv1506", devlink::sim::ZefProfile(Edition::Dalv),
-                Concat(Concat(Concat(ZefHead(false), kHighVoltage), {"QORN_SET_REPEAT",
-                                                                     "QORN_SET_FLAT_TOP_TIME",
-                                                                     "QORN_SET_SHAPING_TIME_PAIR",
-                                                                     "QORN_SET_TRIGGER_FILTER",
-                                                                     "QORN_SET_TRIGGER_PARAM",
-                                                                     "QORN_SET_TRIGGER_PARAM",
-                                                                     "QORN_SET_TRIGGER_PARAM",
-                                                                     "QORN_SET_BASELINE_RESTORING",
-                                                                     "QORN_SET_JITTER_CORRECTION",
-                                                                     "QORN_SET_GATING",
-                                                                     "QORN_SET_CORE_CLOCK",
-                                                                     "QORN_SET_OFFSET_DAC",
-                                                                     "QORN_SET_EXTENSION_PORT",
-                                                                     "QORN_SET_EXTENSION_RS232",
-                                                                     "QORN_SET_EXTENSION_POLARITY",
-                                                                     "QORN_SET_EXTENSION_PULSER_PERIOD",
-                                                                     "QORN_SET_EXTENSION_PULSER_WIDTH",
-                                                                     "QORN_SET_EXTENSION_POLARITY",
-                                                                     "QORN_SET_EXTENSION_POLARITY",
-                                                                     "QORN_SET_EXTENSION_PULSER_PERIOD",
-                                                                     "QORN_SET_EXTENSION_PULSER_WIDTH"}),
-                       kStabilisationAndOption)},
-        // Extension port with RS232, pulser 1 and line 2, but no line 3.
-        ZefCase{"Sorn1406", devlink::sim::ZefProfile(Edition::Sorn),
-                Concat(Concat(Concat(ZefHead(false), kHighVoltage),
-                              {"QORN_SET_REPEAT", "QORN_SET_FLAT_TOP_TIME", "QORN_SET_SHAPING_TIME_PAIR",
-                               "QORN_SET_TRIGGER_FILTER", "QORN_SET_TRIGGER_PARAM", "QORN_SET_TRIGGER_PARAM",
-                               "QORN_SET_TRIGGER_PARAM", "QORN_SET_GATING", "QORN_SET_CORE_CLOCK",
-                               "QORN_SET_OFFSET_DAC", "QORN_SET_EXTENSION_PORT", "QORN_SET_EXTENSION_RS232",
-                               "QORN_SET_EXTENSION_POLARITY", "QORN_SET_EXTENSION_PULSER_PERIOD",
-                               "QORN_SET_EXTENSION_PULSER_WIDTH", "QORN_SET_EXTENSION_POLARITY"}),
-                       kStabilisationAndOption)},
-        // Before firmware 0x1300: no trigger parameters and no core clock.
-        ZefCase{"Old1200", OldZef(),
-                Concat(Concat(Concat(ZefHead(false), kHighVoltage),
-                              {"QORN_SET_REPEAT", "QORN_SET_FLAT_TOP_TIME", "QORN_SET_SHAPING_TIME_PAIR",
-                               "QORN_SET_OFFSET_DAC"}),
-                       kStabilisationAndOption)}),
+    ::testing::Values(ZefCase{"Tolv2003", devlink::sim::ZefProfile(Edition::Tolv),
+                              Join({ZefHead(true),
+                                    kHighVoltage,
+                                    kZefStart,
+                                    kTriggerFilterAndParams,
+                                    {"QORN_SET_TRIGGER_PARAM", "QORN_SET_TRIGGER_PARAM",
+                                     "QORN_SET_BASELINE_RESTORING", "QORN_SET_EVAL_FILTER_TYPE",
+                                     "QORN_SET_JITTER_CORRECTION", "QORN_SET_GATING", "QORN_SET_CORE_CLOCK",
+                                     "QORN_SET_OFFSET_DAC"},
+                                    kExtensionPortAllLines,
+                                    kStabilisationAndOption})},
+                      // No power module: no high voltage; firmware below 0x2001: three trigger parameters.
+                      ZefCase{"Ristel1507", devlink::sim::ZefProfile(Edition::Ristel),
+                              Join({ZefHead(true),
+                                    kZefStart,
+                                    kTriggerFilterAndParams,
+                                    {"QORN_SET_BASELINE_RESTORING", "QORN_SET_EVAL_FILTER_TYPE",
+                                     "QORN_SET_JITTER_CORRECTION", "QORN_SET_GATING", "QORN_SET_CORE_CLOCK",
+                                     "QORN_SET_OFFSET_DAC"},
+                                    kExtensionPortAllLines,
+                                    kStabilisationAndOption})},
+                      // No filter choice and no event distance.
+                      ZefCase{"Dalv1506", devlink::sim::ZefProfile(Edition::Dalv),
+                              Join({ZefHead(false),
+                                    kHighVoltage,
+                                    kZefStart,
+                                    kTriggerFilterAndParams,
+                                    {"QORN_SET_BASELINE_RESTORING", "QORN_SET_JITTER_CORRECTION",
+                                     "QORN_SET_GATING", "QORN_SET_CORE_CLOCK", "QORN_SET_OFFSET_DAC"},
+                                    kExtensionPortAllLines,
+                                    kStabilisationAndOption})},
+                      // Extension port with RS232, pulser 1 and line 2, but no line 3.
+                      ZefCase{"Sorn1406", devlink::sim::ZefProfile(Edition::Sorn),
+                              Join({ZefHead(false),
+                                    kHighVoltage,
+                                    kZefStart,
+                                    kTriggerFilterAndParams,
+                                    {"QORN_SET_GATING", "QORN_SET_CORE_CLOCK", "QORN_SET_OFFSET_DAC",
+                                     "QORN_SET_EXTENSION_PORT", "QORN_SET_EXTENSION_RS232",
+                                     "QORN_SET_EXTENSION_POLARITY", "QORN_SET_EXTENSION_PULSER_PERIOD",
+                                     "QORN_SET_EXTENSION_PULSER_WIDTH", "QORN_SET_EXTENSION_POLARITY"},
+                                    kStabilisationAndOption})},
+                      // Before firmware 0x1300: no trigger parameters and no core clock.
+                      ZefCase{"Old1200", OldZef(),
+                              Join({ZefHead(false),
+                                    kHighVoltage,
+                                    kZefStart,
+                                    {"QORN_SET_OFFSET_DAC"},
+                                    kStabilisationAndOption})}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(SendSetup, HighVoltageAbove3000RefusedGoesOnWithoutWaiting) {
