@@ -44,7 +44,7 @@ struct CoreVars : SettingsVars {
     bool TipShown = false;
 
     // The analyser's user-data words: the last 16 words queried, and the application tag found in word 4.
-    std::array<int32_t, 16> lUserDataBuffer{};
+    std::array<int32_t, devlink::kUserDataBlock> lUserDataBuffer{};
     QString sDeviceAppTag;
 
     // Set while the setup sender gives the input signal time to settle; Esc in the main window clears it and

@@ -96,7 +96,8 @@ bool ClearMcsRois(OfflineHandler& window) {
 void ResetDisplayRanges() {
     ProgramState& st = State();
     const devlink::McaState& state = st.main.tSpectrum.tMcaState;
-    st.display.nScaleMode = {0, 0, 0};
+    st.display.nScaleMode[main_window::view::Mcs] = 0;
+    st.display.nScaleMode[main_window::view::Mca] = 0;
     display::StoreView(st.display, main_window::view::Mca, display::WholeSpectrumView(state.nAdcChannels));
     display::StoreView(st.display, main_window::view::Mcs, display::WholeSpectrumView(state.nMcsChannels));
 }

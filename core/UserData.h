@@ -23,7 +23,6 @@ inline constexpr int16_t UserDataMcsRois = 16;
 inline constexpr int16_t UserDataMcaRois = 32;
 inline constexpr int16_t UserDataTrendParameters = 48;
 inline constexpr int16_t UserDataOptionFlags = 64;
-inline constexpr int kUserDataBufferWords = 16;
 
 // Bits of the option word.
 inline constexpr int32_t kOptionWordValid = 1;

@@ -376,7 +376,7 @@ TEST_F(Resets, DisplayRangesShowTheWholeSpectra) {
     S().main.tSpectrum.tMcaState.nAdcChannels = 128;
     S().main.tSpectrum.tMcaState.nMcsChannels = 1024;
     core::ResetDisplayRanges();
-    EXPECT_EQ(d.nScaleMode, (std::array<int16_t, 3>{0, 0, 0}));
+    EXPECT_EQ(d.nScaleMode, (std::array<int16_t, 3>{0, 0, 1})); // the neutron trace keeps its own
     EXPECT_EQ(d.nChannels, (std::array<int16_t, 2>{1024, 128}));
     EXPECT_EQ(d.nLastChannel, (std::array<int16_t, 2>{1023, 127}));
     EXPECT_EQ(d.nPixelsPerChannel, (std::array<int16_t, 2>{1, 4}));
