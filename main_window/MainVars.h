@@ -31,6 +31,7 @@ struct MainVars {
     bool bRepeatSetupPending = false;    // the repeat dialog must be confirmed before the next start
     bool bQuitConfirmed = false;         // the quit dialog has agreed to end the program
     bool bInspectionPromptAtStart = false;
+    bool bSkipRemarksPrompt = false; // an automatic save has asked for the remarks: the next Save as does not
 
     // Which modeless windows are open.
     bool bRoiTableWindowShown = false;

@@ -1,0 +1,46 @@
+#pragma once
+// Save as: the file dialog it sets up, the checks of the chosen file, the writing, and what a saved spectrum
+// file changes afterwards (recently used files, prompt, title, caption). These are the steps that need no
+// window; the command that runs them with the main window is in SaveCommandsWindow.h.
+#include "core/Seams.h"
+
+#include <QString>
+
+#include <array>
+#include <optional>
+
+namespace main_window {
+
+// The file dialog of Save as: the facility code as proposed name when inspection prompting is on and the code
+// is set, else the current spectrum file; the favourite data directory; the spectrum file type.
+core::FileDialogRequest SaveDialogRequest();
+
+// Before the file dialog: true when the remarks are to be asked for. Otherwise the additional remarks of the
+// last file are dropped when remarks are not prompted for at all, and an automatic save's "asked already"
+// is used up.
+[[nodiscard]] bool RemarksPromptDue();
+
+// Everything that follows the file dialog up to the written file: a read-only target is refused, the chosen
+// name becomes the current spectrum file, the type is taken from the ending (any letter case), the room on
+// the drive is checked and the file written. Each refusal and failure shows its message. True when a spectrum
+// file was written.
+[[nodiscard]] bool SaveChosenFile(const QString& path);
+
+// After a spectrum file was written: the recently used files, the operator's next step and the spectrum's
+// title. True when the recently used files changed (so that the File menu shows them anew).
+bool NoteSavedSpectrumFile(const QString& path);
+
+// The recently used files with `path` on top, the others moved down and the oldest dropped; a path that is
+// listed already moves up from its place. False, with nothing changed, when it is on top already. Paths
+// compare as exact texts.
+bool PutOnTopOfRecentFiles(std::array<QString, 4>& files, const QString& path);
+
+// The spectrum's title for a file: " [" + the shortened directory + "/" + the file name + "]".
+QString SpectrumTitleOfFile(const QString& path);
+
+// The caption once a spectrum file was saved; nullopt while a measurement runs on the live acquire screen,
+// whose caption stays.
+std::optional<QString> CaptionAfterSave(const QString& title, const QString& rejectTitle,
+                                        bool evaluationScreen, bool acquiring);
+
+} // namespace main_window
