@@ -4,9 +4,14 @@
 #include "core/SettingsVars.h"
 #include "platform/devlink/McaRecords.h"
 
+#include <QString>
+#include <array>
 #include <cstdint>
 
 namespace core {
+
+inline constexpr int kToolbarLayoutBufferSize = 200;
+inline constexpr int kDefaultToolbarLayoutSize = 128;
 
 struct CoreVars : SettingsVars {
     // The link.
@@ -27,6 +32,14 @@ struct CoreVars : SettingsVars {
     devlink::McaVoltageCurrentEx tMcaVoltageCurrentEx{};
 
     int16_t nInOutMode = 0; // mode of the connection, start and quit dialog
+
+    int32_t lCommTimeout = 0; // link time-out in ms, set when the settings are loaded
+    // The default toolbar layout and its length in bytes.
+    std::array<uint8_t, kDefaultToolbarLayoutSize> byDefaultToolbarLayout{};
+    int32_t lDefaultToolbarLayoutLength = 0;
+    // The prompt window's text and whether it is loaded.
+    QString sTipText;
+    bool TipShown = false;
 };
 
 } // namespace core

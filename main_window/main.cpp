@@ -1,7 +1,11 @@
 // The composition root: installs the real services and starts the program.
+#include "core/HelpWindow.h"
 #include "core/ProgramState.h"
+#include "core/TipWindow.h"
 #include "core/UiSeams.h"
+#include "core/WaitWindow.h"
 #include "main_window/MainWindow.h"
+#include "main_window/MessageWindow.h"
 
 #include <QApplication>
 
@@ -10,7 +14,14 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Veltra for Inspectors"));
     core::ScopedProgramState state;
     core::InstallDesktopSeams();
+    core::InstallHelpWindow();
+    core::InstallHelpKey();
     main_window::MainWindow window;
+    core::WaitWindowService progressWindow(&window);
+    core::TipWindowService tipWindow(&window);
+    main_window::MessageWindowService messageWindow(&window);
     window.show();
-    return QApplication::exec();
+    const int result = QApplication::exec();
+    core::CloseHelp();
+    return result;
 }

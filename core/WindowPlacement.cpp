@@ -1,0 +1,51 @@
+#include "core/WindowPlacement.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+
+namespace core {
+
+int TwipsToPixels(double twips) {
+    return static_cast<int>(std::nearbyint(twips / kTwipsPerPixel));
+}
+double PixelsToTwips(int pixels) {
+    return double(pixels) * kTwipsPerPixel;
+}
+
+QFont DialogFont(double pointSize, bool bold) {
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(pointSize);
+    font.setBold(bold);
+    return font;
+}
+
+QSizeF SizeAroundLabel(QLabel& label, QSizeF extra, QSizeF minimum) {
+    label.adjustSize();
+    const double w = std::max(PixelsToTwips(label.width()) + extra.width(), minimum.width());
+    const double h = std::max(PixelsToTwips(label.height()) + extra.height(), minimum.height());
+    return {std::nearbyint(w), std::nearbyint(h)};
+}
+
+void CentreWindow(QWidget& window, const QWidget* over) {
+    QRect area;
+    if (over && over->isVisible()) {
+        area = over->frameGeometry();
+    } else {
+        const QScreen* screen = over ? over->screen() : window.screen();
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        if (!screen)
+            return;
+        area = screen->geometry();
+    }
+    const QSize size = window.frameGeometry().size();
+    window.move(area.left() + (area.width() - size.width()) / 2,
+                area.top() + (area.height() - size.height()) / 2);
+}
+
+} // namespace core

@@ -1,0 +1,32 @@
+#pragma once
+// Sizes given in twips (1/15 pixel at 96 dpi), the "MS Sans Serif" look of the small windows, and centring a
+// window over the main window or the screen.
+#include <QFont>
+#include <QSizeF>
+
+class QLabel;
+
+class QWidget;
+
+namespace core {
+
+inline constexpr int kTwipsPerPixel = 15;
+// What a fixed dialog border adds to the inside of a window, with and without a caption bar.
+inline constexpr int kBorderTwips = 90;
+inline constexpr int kCaptionTwips = 285;
+
+// Whole pixels of a twip size, halves to the even neighbour.
+int TwipsToPixels(double twips);
+double PixelsToTwips(int pixels);
+
+// The dialog font of the small windows at the given point size.
+QFont DialogFont(double pointSize, bool bold = false);
+
+// Sizes the label to its text and gives, in whole twips, the window size around it: the label's size plus
+// `extra`, at least `minimum`.
+QSizeF SizeAroundLabel(QLabel& label, QSizeF extra, QSizeF minimum);
+
+// Centres the window over `over` when that is visible, else on the screen.
+void CentreWindow(QWidget& window, const QWidget* over);
+
+} // namespace core

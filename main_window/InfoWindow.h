@@ -1,0 +1,31 @@
+#pragma once
+// The about box: the application title, the program's version and the maker's logo, laid out in fixed pixels.
+#include <QDialog>
+#include <cstdint>
+
+class QLabel;
+class QPushButton;
+
+namespace main_window {
+
+inline constexpr int32_t kInfoWindowHelpContext = 2302;
+
+// "Version " + major ("0") + "." + minor ("00") + "." + revision ("0000"): 3, 5, 12 give "Version 3.05.0012".
+QString VersionText(int major, int minor, int revision);
+
+class InfoWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit InfoWindow(QWidget* mainWindow = nullptr);
+
+    QLabel* LabelAppName;
+    QLabel* LabelVersion;
+    QLabel* PictureIcon;
+    QLabel* PictureKorvel;
+    QPushButton* CommandOk;
+
+private:
+    void CommandOk_Click();
+};
+
+} // namespace main_window

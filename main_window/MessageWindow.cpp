@@ -1,0 +1,217 @@
+#include "main_window/MessageWindow.h"
+
+#include "core/HelpWindow.h"
+#include "core/ProgramState.h"
+#include "core/Seams.h"
+#include "core/Sounds.h"
+#include "core/WindowPlacement.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <algorithm>
+
+namespace main_window {
+namespace {
+
+using core::PixelsToTwips;
+using core::TwipsToPixels;
+
+constexpr int kDesignWidthTwips = 5715;
+constexpr int kDesignHeightTwips = 2010;
+constexpr int kLabelLeftTwips = 960;
+constexpr int kLabelTopTwips = 240;
+constexpr int kIconLeftTwips = 240;
+constexpr int kIconTopTwips = 240;
+constexpr int kCheckHeightTwips = 312;
+constexpr int kButtonWidthTwips = 1212;
+constexpr int kButtonHeightTwips = 372;
+constexpr int kExtraWidthTwips = 1320;
+constexpr int kMinWidthTwips = 5784;
+constexpr int kExtraHeightTwips = 1700;
+constexpr int kMinHeightTwips = 1900;
+constexpr int kCheckRowTwips = 360;
+constexpr int kCheckGapTwips = 720;
+constexpr int kButtonsFromBottomTwips = 900;
+
+QLabel* MakeIcon(QWidget* parent, const char* name, QStyle::StandardPixmap pixmap) {
+    auto* icon = new QLabel(parent);
+    icon->setObjectName(QString::fromLatin1(name));
+    icon->setPixmap(parent->style()->standardIcon(pixmap).pixmap(32, 32));
+    icon->setGeometry(TwipsToPixels(kIconLeftTwips), TwipsToPixels(kIconTopTwips), 32, 32);
+    return icon;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption) {
+    auto* button = new QPushButton(QString::fromLatin1(caption), parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setFont(core::DialogFont(9.75));
+    button->resize(TwipsToPixels(kButtonWidthTwips), TwipsToPixels(kButtonHeightTwips));
+    return button;
+}
+
+} // namespace
+
+MessageWindow::MessageWindow(QWidget* mainWindow)
+    : QWidget(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      mainWindow_(mainWindow) {
+    setObjectName(QStringLiteral("MessageWindow"));
+    LabelMessage = new QLabel(this);
+    LabelMessage->setObjectName(QStringLiteral("LabelMessage"));
+    LabelMessage->setFont(core::DialogFont(9.75));
+    LabelMessage->move(TwipsToPixels(kLabelLeftTwips), TwipsToPixels(kLabelTopTwips));
+    PictureIcon0 = MakeIcon(this, "PictureIcon(0)", QStyle::SP_MessageBoxWarning);
+    PictureIcon1 = MakeIcon(this, "PictureIcon(1)", QStyle::SP_MessageBoxInformation);
+    PictureIcon1->hide();
+    CheckNoMore = new QCheckBox(QStringLiteral("Do no more display this message in this session."), this);
+    CheckNoMore->setObjectName(QStringLiteral("CheckNoMore"));
+    CheckNoMore->setFont(core::DialogFont(8.25, true));
+    CheckNoMore->adjustSize();
+    CheckNoMore->setGeometry(TwipsToPixels(kLabelLeftTwips), 0, CheckNoMore->width(),
+                             TwipsToPixels(kCheckHeightTwips));
+    CheckNoMore->hide();
+    CommandOk = MakeButton(this, "CommandOk", "Ok");
+    CommandCancel = MakeButton(this, "CommandCancel", "Cancel");
+    CommandCancel->hide();
+    CommandHelp = MakeButton(this, "CommandHelp", "Help");
+    connect(CommandOk, &QPushButton::clicked, this, &MessageWindow::CommandOk_Click);
+    connect(CommandCancel, &QPushButton::clicked, this, &MessageWindow::CommandCancel_Click);
+    connect(CommandHelp, &QPushButton::clicked, this, &MessageWindow::CommandHelp_Click);
+    setFixedSize(TwipsToPixels(kDesignWidthTwips - core::kBorderTwips),
+                 TwipsToPixels(kDesignHeightTwips - core::kBorderTwips - core::kCaptionTwips));
+
+    // Load
+    core::CentreWindow(*this, mainWindow_);
+    setWindowTitle(QString::fromLatin1(core::kMessageTitle));
+    core::State().main.bMessageWindowShown = true;
+}
+
+MessageWindow::~MessageWindow() {
+    if (!unloaded_)
+        core::State().main.bMessageWindowShown = false;
+}
+
+void MessageWindow::CheckBox(bool visible) {
+    CheckNoMore->setVisible(visible);
+    checkBoxOffered_ = visible;
+}
+
+void MessageWindow::CancelButton(bool visible) {
+    CommandCancel->setVisible(visible);
+    cancelButtonOffered_ = visible;
+}
+
+void MessageWindow::ThatIcon(int16_t icon) {
+    if (icon != 0 && icon != 1)
+        return;
+    PictureIcon0->setVisible(icon == 0);
+    PictureIcon1->setVisible(icon == 1);
+}
+
+void MessageWindow::SetMessage(const QString& message) {
+    if (message == message_)
+        return;
+    message_ = message;
+    QString shown = message;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    LabelMessage->setText(shown);
+    LabelMessage_Change();
+}
+
+void MessageWindow::LabelMessage_Change() {
+    const QSizeF size = core::SizeAroundLabel(*LabelMessage, QSizeF(kExtraWidthTwips, kExtraHeightTwips),
+                                              QSizeF(kMinWidthTwips, kMinHeightTwips));
+    const double labelH = PixelsToTwips(LabelMessage->height());
+    const double width = size.width();
+    double height = size.height();
+    if (checkBoxOffered_) {
+        height += kCheckHeightTwips + kCheckRowTwips;
+        CheckNoMore->move(CheckNoMore->x(), TwipsToPixels(kLabelTopTwips + labelH + kCheckGapTwips));
+    }
+    // The sizes are those of the whole window; its inside lacks the border and the caption bar.
+    setFixedSize(TwipsToPixels(width - core::kBorderTwips),
+                 TwipsToPixels(height - core::kBorderTwips - core::kCaptionTwips));
+    const int buttonTop = TwipsToPixels(height - kButtonsFromBottomTwips);
+    const double half = (width - core::kBorderTwips) / 2;
+    if (cancelButtonOffered_) {
+        CommandOk->move(TwipsToPixels(half - 1918), buttonTop);
+        CommandCancel->move(TwipsToPixels(half - 606), buttonTop);
+        CommandHelp->move(TwipsToPixels(half + 706), buttonTop);
+    } else {
+        CommandOk->move(TwipsToPixels(half - 1312), buttonTop);
+        CommandCancel->move(CommandCancel->x(), buttonTop);
+        CommandHelp->move(TwipsToPixels(half + 100), buttonTop);
+    }
+    core::CentreWindow(*this, mainWindow_);
+}
+
+void MessageWindow::Unload() {
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    core::State().main.bMessageWindowShown = false;
+    hide();
+    emit Unloaded();
+    deleteLater();
+}
+
+void MessageWindow::closeEvent(QCloseEvent* event) {
+    // No close box: only OK, Cancel or the program dismiss it.
+    if (event->spontaneous())
+        event->ignore();
+}
+
+void MessageWindow::CommandOk_Click() {
+    const bool noMore = checkBoxOffered_ && CheckNoMore->checkState() != Qt::Unchecked;
+    AcknowledgeMessage(core::HelpContextOf(this), noMore);
+    Unload();
+}
+
+void MessageWindow::CommandCancel_Click() {
+    NoOperation();
+    Unload();
+}
+
+void MessageWindow::CommandHelp_Click() {
+    core::SendHelpKey(*this);
+}
+
+MessageWindowService::MessageWindowService(QWidget* mainWindow) : mainWindow_(mainWindow) {
+    InstallMessageWindowHost(this);
+}
+
+MessageWindowService::~MessageWindowService() {
+    InstallMessageWindowHost(nullptr);
+    delete window_;
+}
+
+void MessageWindowService::Show(const SpecialMessage& message) {
+    if (!window_) {
+        window_ = new MessageWindow(mainWindow_);
+        QObject::connect(window_, &MessageWindow::Unloaded, window_, [this] { window_ = nullptr; });
+    }
+    MessageWindow& w = *window_;
+    w.CommandCancel->setVisible(true);
+    w.CancelButton(message.cancelButton);
+    w.ThatIcon(message.icon);
+    w.CheckBox(message.checkBox);
+    if (message.text != w.Message())
+        core::PlayWarningSound();
+    w.SetMessage(message.text);
+    core::SetHelpContext(w, message.helpContext);
+    if (!w.isVisible())
+        w.show();
+}
+
+int32_t MessageWindowService::HelpContext() const {
+    return window_ ? core::HelpContextOf(window_) : 0;
+}
+
+void MessageWindowService::Unload() {
+    if (window_)
+        window_->Unload();
+}
+
+} // namespace main_window
