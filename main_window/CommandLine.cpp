@@ -8,7 +8,9 @@
 namespace main_window {
 namespace {
 
-bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool IsDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
 
 // The longest prefix of `text` (after leading blanks) that reads as a decimal number with optional sign,
 // fraction and exponent; 0 when there is none.

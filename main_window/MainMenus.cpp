@@ -157,7 +157,8 @@ void MainWindow::BuildMenus() {
     for (int k = 0; k < 4; ++k)
         Command(QStringLiteral("CmdFileFiles(%1)").arg(k))->setVisible(false);
 
-    connect(Command(QStringLiteral("CmdFileExit")), &QAction::triggered, this, &MainWindow::CmdFileExit_Click);
+    connect(Command(QStringLiteral("CmdFileExit")), &QAction::triggered, this,
+            &MainWindow::CmdFileExit_Click);
     connect(Command(QStringLiteral("CmdFileRetrieval")), &QAction::triggered, this,
             &MainWindow::CmdFileRetrieval_Click);
 }
@@ -169,7 +170,8 @@ void MainWindow::BuildToolbar() {
     Toolbar->setFloatable(false);
     Toolbar->toggleViewAction()->setVisible(false);
     addToolBar(Qt::TopToolBarArea, Toolbar);
-    core::BuildToolbarButtons(*Toolbar, core::ToolbarImages(), [this](const QString& key) { return Command(key); });
+    core::BuildToolbarButtons(*Toolbar, core::ToolbarImages(),
+                              [this](const QString& key) { return Command(key); });
     // Shown after the start-up, as the stored visibility says.
     Toolbar->setVisible(false);
 }
@@ -223,8 +225,9 @@ void MainWindow::BuildRecentFilesMenu() {
         const QString& file = files[static_cast<size_t>(k)];
         entry->setVisible(!file.isEmpty());
         if (!file.isEmpty())
-            entry->setText(QStringLiteral("&%1  ").arg(k + 1) + core::AbbreviatePath(core::GetDirectoryPart(file)) +
-                           QLatin1Char('/') + core::GetFileNamePart(file));
+            entry->setText(QStringLiteral("&%1  ").arg(k + 1) +
+                           core::AbbreviatePath(core::GetDirectoryPart(file)) + QLatin1Char('/') +
+                           core::GetFileNamePart(file));
     }
 }
 

@@ -22,7 +22,8 @@ void DrawBattery(QPainter& p, double level, const QColor& fill) {
     p.setBrush(Qt::white);
     p.drawRect(body);
     p.fillRect(QRectF(30.5, 5.5, 2, 5), Qt::black);
-    p.fillRect(QRectF(body.left() + 1.5, body.top() + 1.5, (body.width() - 3) * level, body.height() - 3), fill);
+    p.fillRect(QRectF(body.left() + 1.5, body.top() + 1.5, (body.width() - 3) * level, body.height() - 3),
+               fill);
 }
 
 void DrawPlug(QPainter& p) {

@@ -13,6 +13,7 @@
 #include "core/UiSeams.h"
 #include "main_window/CommandLine.h"
 #include "main_window/LaterParts.h"
+#include "main_window/Windows.h"
 #include "platform/devlink/Devlink.h"
 #include "platform/qornfncs/QornFncs.h"
 #include "platform/tarso/Tarso.h"
@@ -28,6 +29,7 @@ namespace main_window {
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("MainWindow"));
+    core::SetHelpContext(*this, kHelpContext);
     resize(640, 480);
     BuildMenus();
     BuildToolbar();
@@ -37,8 +39,14 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     TimerComm->setObjectName(QStringLiteral("TimerComm"));
     TimerComm->setInterval(2000);
     connect(TimerComm, &QTimer::timeout, this, &MainWindow::TimerComm_Timer);
+    TimerForSpecialActions = new QTimer(this);
+    TimerForSpecialActions->setObjectName(QStringLiteral("TimerForSpecialActions"));
+    TimerForSpecialActions->setSingleShot(true);
+    TimerForSpecialActions->setInterval(1);
+    connect(TimerForSpecialActions, &QTimer::timeout, this, &MainWindow::ApplyToolbarVisibility);
 
     UpdateCaption();
+    Windows().Main = this;
 }
 
 MainWindow::~MainWindow() = default;
@@ -126,11 +134,12 @@ bool MainWindow::Form_Load(const QString& commandLine) {
 
     core::ResetDisplayRanges();
     OrganizeSpectrumDisplay();
-    QTimer::singleShot(1, this, &MainWindow::ApplyToolbarVisibility);
+    TimerForSpecialActions->start();
 
     if (!main.bAcquiring && core.bMcaOnline && core.bUserGuidedMode)
-        core::ShowTip(main.tSpectrum.tMcaState.nHighVoltage != 0 ? QStringLiteral("To start measurement press F4.")
-                                                                 : QStringLiteral("Read setup file or do setup."));
+        core::ShowTip(main.tSpectrum.tMcaState.nHighVoltage != 0
+                          ? QStringLiteral("To start measurement press F4.")
+                          : QStringLiteral("Read setup file or do setup."));
     return true;
 }
 
@@ -218,8 +227,8 @@ bool MainWindow::QueryUnload() {
             acquisition == devlink::acqstate::Running || acquisition == devlink::acqstate::WaitingForTrigger;
         if (running)
             return askToQuit(hvOn ? 12 : 10, true);
-        // A measurement that runs for the program but no longer in the analyser is transferred first. When the
-        // transfer fails the program is offline: an unsaved spectrum is still offered for saving below.
+        // A measurement that runs for the program but no longer in the analyser is transferred first. When
+        // the transfer fails the program is offline: an unsaved spectrum is still offered for saving below.
         bool transferred = true;
         if (main.bAcquiring) {
             main.bAcquiring = false;

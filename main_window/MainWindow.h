@@ -20,6 +20,8 @@ namespace main_window {
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
+    static constexpr int kHelpContext = 1000;
+
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -51,6 +53,8 @@ public:
     QToolBar* Toolbar = nullptr;
     std::array<QLabel*, 6> StatusbarPanel{}; // panels 1 to 6
     QTimer* TimerComm = nullptr;             // the poll
+    // One-shot, 1 ms: applies the stored toolbar layout and visibility once the start-up is through.
+    QTimer* TimerForSpecialActions = nullptr;
 
     // The start-up has passed the start and inspection dialogs: only then does unloading save the settings.
     [[nodiscard]] bool MainWindowLoaded() const { return bMainWindowLoaded_; }

@@ -1,6 +1,7 @@
 #include "main_window/StatusbarText.h"
 
 #include "core/TextHelpers.h"
+#include "platform/qornfncs/QornFncs.h"
 
 #include <cstdlib>
 
@@ -12,14 +13,23 @@ QString Str(int64_t value) {
     return value < 0 ? QString::number(value) : QLatin1Char(' ') + QString::number(value);
 }
 
-QString Unsigned(int16_t value) { return QString::number(static_cast<uint16_t>(value)); }
-QString Unsigned(uint16_t value) { return QString::number(value); }
+// The 16-bit value read as 0..65535, as the spectrum-function library writes it.
+QString Unsigned(int16_t value) {
+    std::array<char, 6> buffer;
+    buffer.fill(' ');
+    const std::size_t digits = qornfncs::WriteUInt(buffer, value);
+    return QString::fromLatin1(buffer.data(), static_cast<qsizetype>(digits));
+}
+QString Unsigned(uint16_t value) {
+    return Unsigned(static_cast<int16_t>(value));
+}
 
 QString EditionName(const devlink::McaStateZef& zef, const devlink::McaState& state) {
     switch (zef.nEdition) {
     case devlink::edition::TolvOrSorn:
         // The serial number is compared as the signed 16-bit value the analyser reports.
-        return static_cast<int16_t>(state.nSerialNumber) <= 2910 ? QStringLiteral("Sorn") : QStringLiteral("Tolv");
+        return static_cast<int16_t>(state.nSerialNumber) <= 2910 ? QStringLiteral("Sorn")
+                                                                 : QStringLiteral("Tolv");
     case devlink::edition::Ristel:
         return QStringLiteral("Ristel");
     case devlink::edition::Dalv:
@@ -58,8 +68,8 @@ QString AnalyserPanelText(const StatusbarInputs& in) {
             text += in.sPortName;
         }
     } else {
-        text = QStringLiteral("MCA-KIB#") + QString::number(s.tMcaState.nSerialNumber) + QStringLiteral(" via ") +
-               in.sPortName;
+        text = QStringLiteral("MCA-KIB#") + QString::number(s.tMcaState.nSerialNumber) +
+               QStringLiteral(" via ") + in.sPortName;
     }
     if (in.bAdditionalDeviceConnected)
         text += QStringLiteral(" / TARSO on ") + in.sAdditionalDevicePort;
@@ -128,7 +138,8 @@ StatusbarContent ComposeStatusbar(const StatusbarInputs& in) {
     const SpectrumRecord& s = *in.spectrum;
     const bool zef = s.nMcaModel == devlink::model::Zef;
     const bool power = !zef || HasPowerModule(s.tMcaStateZef);
-    const bool battery = !zef || (HasPowerModule(s.tMcaStateZef) && s.tMcaStateZef.nEdition != devlink::edition::Dalv);
+    const bool battery =
+        !zef || (HasPowerModule(s.tMcaStateZef) && s.tMcaStateZef.nEdition != devlink::edition::Dalv);
     const bool stabilisation = zef && s.tMcaState.nMcsInputType != devlink::mcsinput::ExternalTtl;
 
     StatusbarContent c;

@@ -15,13 +15,40 @@ uint32_t Bits(std::initializer_list<int> positions) {
     return mask;
 }
 
-uint32_t Bit(int position, bool set) { return set ? 1u << position : 0u; }
+uint32_t Bit(int position, bool set) {
+    return set ? 1u << position : 0u;
+}
 
 // Positions by name, so the table below reads like the menu.
 enum Pos {
-    Open, Save, Report, Print, Preferences, McaKib, McaZef, Connect, Connect2, ReadSetup,
-    HighVoltage, Inspection, Mcs, Mca, Amplifier, Gating, Stabilization, RepeatMode, UsbCharger,
-    Extension, Summary, ECalibration, RoiTable, ExtDataInput, Smooth, Trend, HelpContents, Diagnostics,
+    Open,
+    Save,
+    Report,
+    Print,
+    Preferences,
+    McaKib,
+    McaZef,
+    Connect,
+    Connect2,
+    ReadSetup,
+    HighVoltage,
+    Inspection,
+    Mcs,
+    Mca,
+    Amplifier,
+    Gating,
+    Stabilization,
+    RepeatMode,
+    UsbCharger,
+    Extension,
+    Summary,
+    ECalibration,
+    RoiTable,
+    ExtDataInput,
+    Smooth,
+    Trend,
+    HelpContents,
+    Diagnostics,
     About
 };
 
@@ -46,7 +73,8 @@ uint32_t ComputeToolbarMask(const ToolbarMaskInputs& in) {
     } else if (!in.acquiring) {
         mask = Bits({Open, Save, Report, Print, Preferences, Connect, Connect2, ReadSetup, Inspection, Mcs,
                      RepeatMode, Summary, RoiTable, Smooth, Trend, HelpContents, Diagnostics, About}) |
-               Bit(Mca, !ttl) | Bit(Amplifier, !ttl) | Bit(Stabilization, zef && !ttl) | Bit(ECalibration, !ttl);
+               Bit(Mca, !ttl) | Bit(Amplifier, !ttl) | Bit(Stabilization, zef && !ttl) |
+               Bit(ECalibration, !ttl);
         if (zef) {
             mask |= Bit(HighVoltage, (in.featureFlags & devlink::feature::PowerModule) != 0) |
                     Bit(Gating, (in.featureFlags & devlink::feature::GatingInput) != 0) |
@@ -55,7 +83,8 @@ uint32_t ComputeToolbarMask(const ToolbarMaskInputs& in) {
             mask |= Bit(HighVoltage, true);
         }
     } else if (in.activeRepeatMode == 0) {
-        mask = Bits({Save, Preferences, Inspection, Summary, RoiTable, Smooth, HelpContents, Diagnostics, About}) |
+        mask = Bits({Save, Preferences, Inspection, Summary, RoiTable, Smooth, HelpContents, Diagnostics,
+                     About}) |
                Bit(Connect, !in.tarsoConnected);
     } else if (in.activeRepeatMode == 1 || in.activeRepeatMode == 4) {
         mask = 0;

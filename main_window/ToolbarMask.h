@@ -10,13 +10,20 @@ inline constexpr int kToolbarCommandCount = 29;
 
 // The toolbar commands in the order of their positions.
 inline constexpr std::array<const char*, kToolbarCommandCount> kToolbarCommands = {
-    "CmdFileOpen",         "CmdFileSave",         "CmdFileReport",       "CmdFilePrint",
-    "CmdFilePreferences",  "CmdFileMcaKib",       "CmdFileMcaZef",       "CmdFileConnect",
-    "CmdFileConnect2",     "CmdSetupRead",        "CmdSetupHighVoltage", "CmdSetupInspection",
-    "CmdSetupMcs",         "CmdSetupMca",         "CmdSetupAmplifier",   "CmdSetupGating",
-    "CmdSetupStabilization", "CmdSetupRepeatMode", "CmdSetupUsbCharger", "CmdSetupExtension",
-    "CmdSetupSummary",     "CmdAnalysisECalibration", "CmdAnalysisRoiTable", "CmdAnalysisExtDataInput",
-    "CmdAnalysisSmooth",   "CmdAnalysisTrend",    "CmdHelpContents",     "CmdHelpDiagnostics",
+    "CmdFileOpen",           "CmdFileSave",
+    "CmdFileReport",         "CmdFilePrint",
+    "CmdFilePreferences",    "CmdFileMcaKib",
+    "CmdFileMcaZef",         "CmdFileConnect",
+    "CmdFileConnect2",       "CmdSetupRead",
+    "CmdSetupHighVoltage",   "CmdSetupInspection",
+    "CmdSetupMcs",           "CmdSetupMca",
+    "CmdSetupAmplifier",     "CmdSetupGating",
+    "CmdSetupStabilization", "CmdSetupRepeatMode",
+    "CmdSetupUsbCharger",    "CmdSetupExtension",
+    "CmdSetupSummary",       "CmdAnalysisECalibration",
+    "CmdAnalysisRoiTable",   "CmdAnalysisExtDataInput",
+    "CmdAnalysisSmooth",     "CmdAnalysisTrend",
+    "CmdHelpContents",       "CmdHelpDiagnostics",
     "CmdHelpAbout",
 };
 
@@ -25,15 +32,15 @@ int ToolbarCommandPosition(const char* name);
 
 // What the mask depends on.
 struct ToolbarMaskInputs {
-    bool online = false;            // bMcaOnline
-    bool acquiring = false;         // bAcquiring
-    int16_t activeRepeatMode = 0;   // nActiveRepeatMode of the running measurement
-    int16_t model = 0;              // nMcaModel
-    int16_t mcsInputType = 0;       // McaState.nMcsInputType; 0 external TTL
-    int16_t adcInputMode = 0;       // McaState.nAdcInputMode
-    uint32_t featureFlags = 0;      // McaStateZef.lFeatureFlags
-    bool usbLink = false;           // bUsbLink
-    bool tarsoConnected = false;    // bAdditionalDeviceConnected
+    bool online = false;          // bMcaOnline
+    bool acquiring = false;       // bAcquiring
+    int16_t activeRepeatMode = 0; // nActiveRepeatMode of the running measurement
+    int16_t model = 0;            // nMcaModel
+    int16_t mcsInputType = 0;     // McaState.nMcsInputType; 0 external TTL
+    int16_t adcInputMode = 0;     // McaState.nAdcInputMode
+    uint32_t featureFlags = 0;    // McaStateZef.lFeatureFlags
+    bool usbLink = false;         // bUsbLink
+    bool tarsoConnected = false;  // bAdditionalDeviceConnected
 };
 
 uint32_t ComputeToolbarMask(const ToolbarMaskInputs& in);

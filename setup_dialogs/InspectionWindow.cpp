@@ -1,9 +1,12 @@
 #include "setup_dialogs/InspectionWindow.h"
 
 #include "core/Clock.h"
+#include "core/HelpWindow.h"
 #include "core/ProgramState.h"
 #include "core/Seams.h"
+#include "core/Sounds.h"
 #include "core/TextHelpers.h"
+#include "core/WindowPlacement.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -17,8 +20,8 @@
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTimer>
-#include <QValidator>
 #include <QVBoxLayout>
+#include <QValidator>
 
 #include <chrono>
 #include <cstdlib>
@@ -39,7 +42,8 @@ bool Allowed(Typed rule, QChar c) {
     case Typed::Digits:
         return c >= QLatin1Char('0') && c <= QLatin1Char('9');
     case Typed::Id:
-        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+               (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
                (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
     case Typed::NoSlash:
         return c != QLatin1Char('/');
@@ -70,12 +74,17 @@ private:
     Typed rule_;
 };
 
-QString Today(const QDateTime& now) { return core::FormatDateEnglish(now, QStringLiteral("yyyy/mm/dd")); }
+QString Today(const QDateTime& now) {
+    return core::FormatDateEnglish(now, QStringLiteral("yyyy/mm/dd"));
+}
 
-QDateTime Now() { return QDateTime::fromMSecsSinceEpoch(core::GetClock().NowMs()); }
+QDateTime Now() {
+    return QDateTime::fromMSecsSinceEpoch(core::GetClock().NowMs());
+}
 
 int64_t SteadyMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -100,7 +109,7 @@ const std::array<DateTimeTool, 5>& DateTimeTools() {
 
 InspectionWindow::InspectionWindow(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("InspectionWindow"));
-    setProperty("helpContext", kHelpContext);
+    core::SetHelpContext(*this, kHelpContext);
 
     auto makeBox = [this](const QString& name, int maxLength, Typed rule, bool centred = false) {
         auto* box = new QLineEdit(this);
@@ -273,10 +282,10 @@ InspectionWindow::InspectionWindow(QWidget* parent) : QDialog(parent) {
 }
 
 std::array<QLineEdit*, 20> InspectionWindow::Boxes() const {
-    return {TextNumber[0],      TextNumber[1],    TextInspector[0],    TextInspector[1], TextSection[0],
-            TextSection[1],     TextFacilityName, TextFacilityCode,    TextMba,          TextStratum,
+    return {TextNumber[0],       TextNumber[1],      TextInspector[0],  TextInspector[1],  TextSection[0],
+            TextSection[1],      TextFacilityName,   TextFacilityCode,  TextMba,           TextStratum,
             TextItemDescription, TextInstrumentCode, TextComputerID[0], TextComputerID[1], TextDetectorType,
-            TextDetectorID[0],  TextDetectorID[1], TextPreampType,     TextPreampID[0],  TextPreampID[1]};
+            TextDetectorID[0],   TextDetectorID[1],  TextPreampType,    TextPreampID[0],   TextPreampID[1]};
 }
 
 void InspectionWindow::Form_Load() {
@@ -344,7 +353,8 @@ void InspectionWindow::ShowClock() {
 
 void InspectionWindow::ShowDeviceIdAndComputerId() {
     const auto& state = core::State();
-    LabelQornId->setText(core::FormatWithPoint(state.main.tSpectrum.tMcaState.nSerialNumber, QStringLiteral("0000")));
+    LabelQornId->setText(
+        core::FormatWithPoint(state.main.tSpectrum.tMcaState.nSerialNumber, QStringLiteral("0000")));
     TextComputerID[0]->setText(state.core.sLastComputerId[0]);
     TextComputerID[1]->setText(state.core.sLastComputerId[1]);
 }
@@ -378,7 +388,7 @@ void InspectionWindow::CommandPage_Click() {
 void InspectionWindow::CommandOk_Click() {
     auto& main = core::State().main;
     if (!bPage2Shown_ && !main.bInspectionPage2Seen) {
-        core::PlaySound(core::Sound::Warning);
+        core::PlayWarningSound();
         core::Message m;
         m.text = QStringLiteral("Page 2 is unedited!\r\r") +
                  (mode_ == 0 ? QStringLiteral("Start data acquisition without editing page 2?")
@@ -442,7 +452,7 @@ void InspectionWindow::CommandClear_Click() {
 }
 
 void InspectionWindow::CommandHelp_Click() {
-    core::ShowHelp(kHelpContext);
+    core::SendHelpKey(*this);
 }
 
 void InspectionWindow::CommandSet_Click() {
@@ -471,6 +481,11 @@ void InspectionWindow::SysInfo_Timer() {
 void InspectionWindow::SysInfo_TimeChanged() {
     if (mode_ == 0)
         ShowClock();
+}
+
+void InspectionWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    core::CentreWindow(*this, parentWidget());
 }
 
 bool InspectionWindow::eventFilter(QObject* watched, QEvent* event) {
