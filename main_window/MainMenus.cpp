@@ -282,6 +282,7 @@ void MainWindow::ApplyToolbarVisibility() {
         RestoreToolbarLayout(*layout);
     SaveToolbarLayout();
     Toolbar->setVisible(core::ReadToolbarOnOff());
+    ArrangeControls();
 }
 
 } // namespace main_window

@@ -11,6 +11,7 @@
 #include "core/StartUpDefaults.h"
 #include "core/ToolbarLayout.h"
 #include "core/UiSeams.h"
+#include "display/MainDisplay.h"
 #include "main_window/CommandLine.h"
 #include "main_window/LaterParts.h"
 #include "main_window/Windows.h"
@@ -22,6 +23,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEvent>
+#include <QScreen>
 #include <QTimer>
 #include <QToolBar>
 
@@ -30,7 +33,12 @@ namespace main_window {
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("MainWindow"));
     core::SetHelpContext(*this, kHelpContext);
-    resize(640, 480);
+    display_ = new display::MainDisplay(this);
+    setCentralWidget(display_);
+    core::InstallPaletteHandler(
+        [this](core::Palette look) { look == core::Palette::Grey ? MakeGrey() : MakeColor(); });
+    // The colour look until the settings choose.
+    MakeColor();
     BuildMenus();
     BuildToolbar();
     BuildStatusbar();
@@ -39,25 +47,71 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     TimerComm->setObjectName(QStringLiteral("TimerComm"));
     TimerComm->setInterval(2000);
     connect(TimerComm, &QTimer::timeout, this, &MainWindow::TimerComm_Timer);
-    TimerForSpecialActions = new QTimer(this);
-    TimerForSpecialActions->setObjectName(QStringLiteral("TimerForSpecialActions"));
-    TimerForSpecialActions->setSingleShot(true);
-    TimerForSpecialActions->setInterval(1);
-    connect(TimerForSpecialActions, &QTimer::timeout, this, &MainWindow::ApplyToolbarVisibility);
 
-    UpdateCaption();
+    InstallDisplayHooks();
+    InitWindowLayout();
+    OrganizeSpectrumDisplay();
     Windows().Main = this;
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    core::InstallPaletteHandler(nullptr);
+}
 
-void MainWindow::UpdateCaption() {
-    setWindowTitle(QStringLiteral("Veltra (I)") + core::State().main.tSpectrum.sTitle);
+void MainWindow::InstallDisplayHooks() {
+    display::MainWindowHooks& hooks = display_->Hooks();
+    hooks.SetToolbarAndMenu = [this] { SetToolbarAndMenu(); };
+    hooks.ApplyToolbarVisibility = [this] { ApplyToolbarVisibility(); };
+}
+
+void MainWindow::InitWindowLayout() {
+    setMinimumSize(640, 480);
+    resize(640, 480);
+    if (const QScreen* screen = this->screen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+    setWindowState(Qt::WindowMaximized);
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && !(windowState() & Qt::WindowMinimized)) {
+        nLastWindowState = windowState();
+    }
 }
 
 void MainWindow::OrganizeSpectrumDisplay() {
-    UpdateCaption();
-    SetToolbarAndMenu();
+    display_->OrganizeSpectrumDisplay();
+}
+void MainWindow::ArrangeControls() {
+    display_->ArrangeControls();
+}
+void MainWindow::MakeColor() {
+    display_->MakeColor();
+}
+void MainWindow::MakeGrey() {
+    display_->MakeGrey();
+}
+void MainWindow::PresentationKeyPressed() {
+    display_->PresentationKeyPressed();
+}
+void MainWindow::VerticalScaleKeyPressed() {
+    display_->VerticalScaleKeyPressed();
+}
+void MainWindow::ExpandKeyPressed() {
+    display_->ExpandKeyPressed();
+}
+void MainWindow::UnexpandKeyPressed() {
+    display_->UnexpandKeyPressed();
+}
+void MainWindow::ChannelEnergyKeyPressed() {
+    display_->ChannelEnergyKeyPressed();
+}
+void MainWindow::SwapKeyPressed() {
+    display_->SwapKeyPressed();
+}
+void MainWindow::RejectedKeyPressed() {
+    display_->RejectedKeyPressed();
 }
 
 void MainWindow::ResetProgramState() {
@@ -134,7 +188,7 @@ bool MainWindow::Form_Load(const QString& commandLine) {
 
     core::ResetDisplayRanges();
     OrganizeSpectrumDisplay();
-    TimerForSpecialActions->start();
+    display_->ArmSpecialAction(1);
 
     if (!main.bAcquiring && core.bMcaOnline && core.bUserGuidedMode)
         core::ShowTip(main.tSpectrum.tMcaState.nHighVoltage != 0

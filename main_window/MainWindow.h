@@ -1,7 +1,7 @@
 #pragma once
 // The main window: it starts the program up (Form_Load), offers every command in its menus and on its toolbar
-// (one QAction per command, named like the command), shows the analyser in its status bar, runs the poll
-// timer and decides how the program may end.
+// (one QAction per command, named like the command), shows the spectrum display and the analyser in its
+// status bar, runs the poll timer and decides how the program may end.
 #include <QHash>
 #include <QMainWindow>
 
@@ -14,6 +14,10 @@ class QMenu;
 class QPixmap;
 class QTimer;
 class QToolBar;
+
+namespace display {
+class MainDisplay;
+}
 
 namespace main_window {
 
@@ -29,9 +33,24 @@ public:
     // when the program is to end at once (the analyser reported a hardware failure at the start dialog).
     [[nodiscard]] bool Form_Load(const QString& commandLine);
 
-    // Caption: "Veltra (I)" followed by the spectrum's title.
-    void UpdateCaption();
+    // The central area: spectrum display, diagram, scales, labels and function-key bar.
+    display::MainDisplay* Display() const { return display_; }
+
+    // Normal size 640 x 480 centred on the screen; the window opens maximised.
+    void InitWindowLayout();
     void OrganizeSpectrumDisplay();
+    void ArrangeControls();
+    void MakeColor();
+    void MakeGrey();
+
+    // View keys.
+    void PresentationKeyPressed();
+    void VerticalScaleKeyPressed();
+    void ExpandKeyPressed();
+    void UnexpandKeyPressed();
+    void ChannelEnergyKeyPressed();
+    void SwapKeyPressed();
+    void RejectedKeyPressed();
 
     // Enables menu commands and toolbar buttons by the program state; nothing happens while the mask is the
     // one applied last.
@@ -53,8 +72,9 @@ public:
     QToolBar* Toolbar = nullptr;
     std::array<QLabel*, 6> StatusbarPanel{}; // panels 1 to 6
     QTimer* TimerComm = nullptr;             // the poll
-    // One-shot, 1 ms: applies the stored toolbar layout and visibility once the start-up is through.
-    QTimer* TimerForSpecialActions = nullptr;
+
+    // The last window state other than minimised, to return to when a measurement ends.
+    Qt::WindowStates nLastWindowState = Qt::WindowMaximized;
 
     // The start-up has passed the start and inspection dialogs: only then does unloading save the settings.
     [[nodiscard]] bool MainWindowLoaded() const { return bMainWindowLoaded_; }
@@ -64,12 +84,14 @@ public:
     [[nodiscard]] int StatusbarPictureShown() const { return statusbarPicture_; }
 
 protected:
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void BuildMenus();
     void BuildToolbar();
     void BuildStatusbar();
+    void InstallDisplayHooks();
     void ResetProgramState();
     void ConnectSilently();
     void ShowInOutWindow();
@@ -88,6 +110,7 @@ private:
     void CmdFileRetrieval_Click();
     void TimerComm_Timer();
 
+    display::MainDisplay* display_ = nullptr;
     QHash<QString, QAction*> commands_;
     QHash<QString, QMenu*> popups_;
     bool bMainWindowLoaded_ = false;

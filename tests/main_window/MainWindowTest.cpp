@@ -89,9 +89,11 @@ protected:
     }
     // The one-shot timers of the start-up (the toolbar is applied 1 ms after it).
     static void RunPendingTimers(MainWindow& w) {
-        for (int i = 0; i < 100000 && w.TimerForSpecialActions->isActive(); ++i)
+        auto* timer = w.findChild<QTimer*>(QStringLiteral("TimerForSpecialActions"));
+        ASSERT_NE(timer, nullptr);
+        for (int i = 0; i < 100000 && timer->isActive(); ++i)
             QCoreApplication::processEvents();
-        EXPECT_FALSE(w.TimerForSpecialActions->isActive());
+        EXPECT_FALSE(timer->isActive());
     }
 
     static std::optional<QString> Stored(const QString& app, const QString& section, const QString& key) {
@@ -301,7 +303,7 @@ TEST_F(MainWindowTest, StartWithoutAnalyserStaysOfflineAndIdle) {
     for (int i = 1; i < 5; ++i)
         EXPECT_FALSE(w.StatusbarPanel[static_cast<size_t>(i)]->isVisibleTo(&w)) << i + 1;
     EXPECT_EQ(S().core.sTipText, "") << "no hint offline";
-    EXPECT_EQ(w.windowTitle(), "Veltra (I) [Empty spectrum]");
+    EXPECT_EQ(w.windowTitle(), "Veltra (I) [Empty spectrum] - Evaluation screen");
     EXPECT_TRUE(w.Command(QStringLiteral("CmdFileMcaZef"))->isChecked());
     EXPECT_FALSE(w.Command(QStringLiteral("CmdFileMcaKib"))->isChecked());
     EXPECT_TRUE(w.Command(QStringLiteral("CmdFileMcaKib"))->isEnabled());
@@ -320,7 +322,7 @@ TEST_F(MainWindowTest, InspectionPromptAtStartSetsTheFacilityTitle) {
     RunPendingTimers(w);
     EXPECT_EQ(S().main.nInspectionDialogMode, 3);
     EXPECT_EQ(S().main.tSpectrum.sTitle, " [Facility code: FX01]");
-    EXPECT_EQ(w.windowTitle(), "Veltra (I) [Facility code: FX01]");
+    EXPECT_EQ(w.windowTitle(), "Veltra (I) [Facility code: FX01] - Evaluation screen");
 
     // The texts reach the store when the program ends.
     w.close();
