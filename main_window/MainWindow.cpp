@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QMenuBar>
 #include <QScreen>
 #include <QTimer>
 #include <QToolBar>
@@ -52,10 +53,28 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     InitWindowLayout();
     OrganizeSpectrumDisplay();
     Windows().Main = this;
+    core::InstallMainWindow(this);
 }
 
 MainWindow::~MainWindow() {
+    if (core::MainWindow() == this)
+        core::InstallMainWindow(nullptr);
     core::InstallPaletteHandler(nullptr);
+}
+
+void MainWindow::SetInputEnabled(bool enabled) {
+    menuBar()->setEnabled(enabled);
+    Toolbar->setEnabled(enabled);
+    display_->setEnabled(enabled);
+}
+
+void MainWindow::Refresh() {
+    repaint();
+}
+
+void MainWindow::TakeFocus() {
+    activateWindow();
+    setFocus();
 }
 
 void MainWindow::InstallDisplayHooks() {
@@ -175,6 +194,7 @@ bool MainWindow::Form_Load(const QString& commandLine) {
     if (core.bMcaOnline)
         TimerComm->start();
     bMainWindowLoaded_ = true;
+    core::SetBusyPointer(true);
 
     QAction* smooth = Command(QStringLiteral("CmdAnalysisSmooth"));
     if (core.nPreferredSmoothPoints != 0) {
@@ -189,6 +209,7 @@ bool MainWindow::Form_Load(const QString& commandLine) {
     core::ResetDisplayRanges();
     OrganizeSpectrumDisplay();
     display_->ArmSpecialAction(1);
+    core::SetBusyPointer(false);
 
     if (!main.bAcquiring && core.bMcaOnline && core.bUserGuidedMode)
         core::ShowTip(main.tSpectrum.tMcaState.nHighVoltage != 0
@@ -199,7 +220,7 @@ bool MainWindow::Form_Load(const QString& commandLine) {
 
 void MainWindow::ConnectSilently() {
     auto& core = core::State().core;
-    (void)core::OpenDeviceConnection(nullptr, core.nMcaNumber, -1, -1, 1050);
+    core::OpenDeviceConnection(0, core.nMcaNumber, -1, -1, 1050);
 }
 
 void MainWindow::CmdFileExit_Click() {
@@ -220,7 +241,7 @@ void MainWindow::QORNOffline() {
     auto& state = core::State();
     core::PlayWarningSound();
     (void)devlink::COMM_CLOSE();
-    QApplication::restoreOverrideCursor();
+    core::SetBusyPointer(false);
     state.core.bMcaOnline = false;
     TimerComm->stop();
     ShowStatusbarOffline();

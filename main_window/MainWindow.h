@@ -2,6 +2,8 @@
 // The main window: it starts the program up (Form_Load), offers every command in its menus and on its toolbar
 // (one QAction per command, named like the command), shows the spectrum display and the analyser in its
 // status bar, runs the poll timer and decides how the program may end.
+#include "core/WindowHooks.h"
+
 #include <QHash>
 #include <QMainWindow>
 
@@ -21,7 +23,7 @@ class MainDisplay;
 
 namespace main_window {
 
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, public core::MainWindowServices {
     Q_OBJECT
 public:
     static constexpr int kHelpContext = 1000;
@@ -56,13 +58,17 @@ public:
     // one applied last.
     void SetToolbarAndMenu();
     // Fills the status bar from the live device records.
-    void UpdateStatusbar();
+    void UpdateStatusbar() override;
     // The status bar of a program without an analyser: "No MCA connected" and nothing else.
     void ShowStatusbarOffline();
     // The four recently used files of the File menu.
     void BuildRecentFilesMenu();
     // Takes the program offline after a failed device call.
-    void QORNOffline();
+    void QORNOffline() override;
+    // While the setup sender's countdown runs, menus, toolbar and display take no input.
+    void SetInputEnabled(bool enabled) override;
+    void Refresh() override;
+    void TakeFocus() override;
 
     // A menu command, separator or recent-file entry by its name ("CmdFileSave", "SeparatorF6",
     // "CmdFileFiles(0)"); nullptr for an unknown name.

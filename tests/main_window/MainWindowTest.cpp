@@ -6,8 +6,9 @@
 #include "main_window/CommandLine.h"
 #include "main_window/LaterParts.h"
 #include "main_window/ToolbarMask.h"
+#include "platform/qornfncs/QornFncs.h"
 #include "setup_dialogs/InspectionWindow.h"
-#include "tests/support/Fixtures.h"
+#include "tests/support/SimFixture.h"
 
 #include <QAction>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <deque>
@@ -33,9 +35,11 @@ const QString kDisplay = QStringLiteral("Display Appearance");
 
 // A main window test: modal dialogs are run by the test's operators, and the start and quit dialog records
 // the modes it was shown in and answers as the test says.
-class MainWindowTest : public testing_support::VeltraTest {
+class MainWindowTest : public devlink::testing::SimTest {
 protected:
     void SetUp() override {
+        // No analyser unless a test plugs one in.
+        Use(std::vector<devlink::sim::Profile>{});
         savedParts = main_window::Later();
         core::InstallModalHandler([this](QDialog& dialog) {
             if (modal.empty()) {
@@ -48,9 +52,10 @@ protected:
             return operate(dialog);
         });
         main_window::Later().ShowInOutWindow = [this](QWidget&) {
-            inOutModes.push_back(S().core.nInOutMode);
-            if (S().core.nInOutMode >= 9)
-                S().main.bQuitConfirmed = confirmQuit;
+            auto& state = core::State();
+            inOutModes.push_back(state.core.nInOutMode);
+            if (state.core.nInOutMode >= 9)
+                state.main.bQuitConfirmed = confirmQuit;
         };
     }
     void TearDown() override {
@@ -99,6 +104,17 @@ protected:
     static std::optional<QString> Stored(const QString& app, const QString& section, const QString& key) {
         return core::SettingsStore(app).Text(section, key);
     }
+
+    // A fresh analyser of this profile that carries `tag` and the set high voltage `volts`, its link closed
+    // again as the program finds it at start.
+    void Plug(devlink::sim::Profile profile, const char* tag, int16_t volts) {
+        UseFresh(std::move(profile));
+        Open();
+        ASSERT_EQ(devlink::QORN_SET_USER_DATA(4, qornfncs::AppNameToUserData(QString::fromLatin1(tag))), 0);
+        ASSERT_EQ(devlink::QORN_SET_HIGH_VOLTAGES(volts, 0), 0);
+        ASSERT_EQ(devlink::COMM_CLOSE(), 0);
+    }
+    bool LinkOpen() { return backend->Connected() != nullptr; }
 
     main_window::LaterParts savedParts;
     std::deque<std::function<int(QDialog&)>> modal;
@@ -439,6 +455,167 @@ TEST_F(MainWindowTest, ExitUnloadsTheWindow) {
     w.Command(QStringLiteral("CmdFileExit"))->trigger();
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(QFileInfo::exists(core::SettingsStore::FilePath(kPlainTitle)));
+}
+
+TEST_F(MainWindowTest, StartUpOnlineTakesOverTheProgramsOwnSetup) {
+    devlink::sim::Profile zef = devlink::sim::ZefProfile(devlink::Edition::Tolv);
+    zef.serialNumber = 3120;
+    Plug(zef, "VLTR", 1200);
+    MainWindow w;
+    ASSERT_TRUE(Start(w));
+
+    const auto& s = S().main.tSpectrum;
+    EXPECT_TRUE(S().core.bMcaOnline);
+    EXPECT_EQ(inOutModes, std::vector<int16_t>{0}) << "the start dialog follows the connection";
+    // Taken over: the live records are the analyser's, and the whole chain ran.
+    EXPECT_EQ(s.nMcaModel, devlink::model::Zef);
+    EXPECT_EQ(s.tMcaStateZef.nSerialNumber, 3120);
+    EXPECT_EQ(s.tMcaState.nHighVoltage, 1200);
+    EXPECT_EQ(S().main.nBatteryReportLevel, 11);
+    EXPECT_TRUE(S().main.bReportHvShutdown);
+    // The poll runs, and the hint tells the next step.
+    EXPECT_TRUE(w.TimerComm->isActive());
+    EXPECT_EQ(w.TimerComm->interval(), 2000);
+    EXPECT_EQ(S().core.sTipText, "To start measurement press F4.");
+    // Menus for an idle, connected ZEF.
+    EXPECT_TRUE(w.Command(QStringLiteral("CmdFileMcaZef"))->isChecked());
+    EXPECT_FALSE(w.Command(QStringLiteral("CmdFileMcaZef"))->isEnabled());
+    EXPECT_TRUE(w.Command(QStringLiteral("CmdHelpDiagnostics"))->isEnabled());
+    EXPECT_TRUE(w.Command(QStringLiteral("CmdFileConnect2"))->isEnabled());
+
+    w.UpdateStatusbar();
+    EXPECT_EQ(w.StatusbarPanel[0]->text(), "MCA-ZEFTolv#3120 via USB");
+    EXPECT_TRUE(w.StatusbarPanel[1]->isVisibleTo(&w));
+    EXPECT_TRUE(w.StatusbarPanel[2]->text().startsWith("Battery ="));
+    EXPECT_NE(w.StatusbarPictureShown(), 0);
+
+    confirmQuit = true;
+    w.close();
+}
+
+TEST_F(MainWindowTest, StartUpWithoutHighVoltageAsksForASetup) {
+    Plug(devlink::sim::ZefProfile(devlink::Edition::Tolv), "VLTR", 0);
+    MainWindow w;
+    ASSERT_TRUE(Start(w));
+    EXPECT_EQ(S().core.sTipText, "Read setup file or do setup.");
+    w.close();
+}
+
+TEST_F(MainWindowTest, AForeignSetupIsNotTakenOverButTheStartDialogOpens) {
+    devlink::sim::Profile kib = devlink::sim::KibProfile();
+    Plug(kib, "DRMO", 900);
+    MainWindow w;
+    ASSERT_TRUE(Start(w));
+    EXPECT_EQ(inOutModes, std::vector<int16_t>{0});
+    EXPECT_EQ(S().core.sDeviceAppTag, "DRMO");
+    EXPECT_EQ(S().main.nBatteryReportLevel, 0) << "no take-over";
+    EXPECT_EQ(S().main.tSpectrum.tMcaState.nHighVoltage, 0) << "the live records keep their start values";
+    EXPECT_TRUE(S().core.bMcaOnline);
+    w.close();
+}
+
+TEST_F(MainWindowTest, AHardwareFailureAtTheStartDialogEndsTheProgramUnsaved) {
+    Plug(devlink::sim::ZefProfile(devlink::Edition::Tolv), "VLTR", 0);
+    main_window::Later().ShowInOutWindow = [this](QWidget&) {
+        inOutModes.push_back(S().core.nInOutMode);
+        // What the dialog does when the analyser reports a hardware failure.
+        S().core.nInOutMode = 1;
+        S().core.bMcaOnline = false;
+        (void)devlink::COMM_CLOSE();
+    };
+    {
+        MainWindow w;
+        EXPECT_FALSE(w.Form_Load(QString()));
+        EXPECT_FALSE(w.MainWindowLoaded());
+        EXPECT_FALSE(w.TimerComm->isActive());
+    }
+    EXPECT_EQ(inOutModes, std::vector<int16_t>{0});
+    EXPECT_FALSE(QFileInfo::exists(core::SettingsStore::FilePath(kPlainTitle))) << "no settings saved";
+}
+
+TEST_F(MainWindowTest, StartUpOnUsbShowsTheChargingCheck) {
+    devlink::sim::Profile zef = devlink::sim::ZefProfile(devlink::Edition::Tolv);
+    Plug(zef, "VLTR", 0);
+    Open();
+    ASSERT_EQ(devlink::SET_USB_CHARGER(-1), 0);
+    ASSERT_EQ(devlink::COMM_CLOSE(), 0);
+    MainWindow w;
+    ASSERT_TRUE(Start(w));
+    ASSERT_TRUE(S().core.bUsbLink);
+    EXPECT_TRUE(w.Command(QStringLiteral("CmdSetupUsbCharger"))->isChecked());
+    EXPECT_TRUE(w.Command(QStringLiteral("CmdSetupUsbCharger"))->isEnabled());
+    w.close();
+}
+
+// The quit dialog's mode by what the analyser does, and what a confirmed quit closes.
+TEST_F(MainWindowTest, ClosingOnlineChoosesTheQuitQuestion) {
+    struct Case {
+        const char* what;
+        devlink::Edition edition;
+        int32_t measuredVolts;
+        int16_t acquisition;
+        bool unsaved;
+        int16_t mode; // 0: closes without the dialog
+    };
+    for (const Case& c : {Case{"plain exit", devlink::Edition::Tolv, 0, 0, false, 13},
+                          Case{"unsaved spectrum", devlink::Edition::Tolv, 0, 0, true, 9},
+                          Case{"high voltage on", devlink::Edition::Tolv, 1200, 0, true, 11},
+                          Case{"running", devlink::Edition::Tolv, 0, 2, false, 10},
+                          Case{"waiting for the trigger", devlink::Edition::Tolv, 0, 7, false, 10},
+                          Case{"running with high voltage", devlink::Edition::Tolv, 1200, 2, false, 12},
+                          Case{"Dalv idle", devlink::Edition::Dalv, 1200, 0, false, 0},
+                          Case{"Dalv unsaved", devlink::Edition::Dalv, 1200, 0, true, 9},
+                          Case{"Dalv running", devlink::Edition::Dalv, 1200, 2, false, 10}}) {
+        SCOPED_TRACE(c.what);
+        // The settings name the analyser of the last run, which is not there any more.
+        QFile::remove(core::SettingsStore::FilePath(kPlainTitle));
+        Plug(devlink::sim::ZefProfile(c.edition), "VLTR", 0);
+        inOutModes.clear();
+        core::ScopedProgramState fresh;
+        MainWindow w;
+        ASSERT_TRUE(Start(w));
+        inOutModes.clear();
+        auto& s = fresh.get().main.tSpectrum;
+        ASSERT_TRUE(fresh.get().core.bMcaOnline);
+        s.tMcaPower.lHighVoltage = c.measuredVolts;
+        s.tMcaState.nAcquisitionState = c.acquisition;
+        fresh.get().main.bUnsavedSpectrum = c.unsaved;
+
+        // Refused first: the poll goes on and the link stays.
+        confirmQuit = false;
+        if (c.mode != 0) {
+            EXPECT_FALSE(w.close());
+            EXPECT_EQ(inOutModes, std::vector<int16_t>{c.mode});
+            EXPECT_TRUE(w.TimerComm->isActive());
+            EXPECT_TRUE(LinkOpen());
+        }
+        confirmQuit = true;
+        EXPECT_TRUE(w.close());
+        EXPECT_FALSE(LinkOpen()) << "the link is closed when the program ends";
+        EXPECT_FALSE(w.TimerComm->isActive());
+    }
+}
+
+TEST_F(MainWindowTest, AMeasurementWhoseTransferFailsStillOffersTheUnsavedSpectrum) {
+    Plug(devlink::sim::ZefProfile(devlink::Edition::Tolv), "VLTR", 0);
+    MainWindow w;
+    ASSERT_TRUE(Start(w));
+    inOutModes.clear();
+    S().main.bAcquiring = true; // the analyser has ended it, the program has not transferred it yet
+    S().main.bUnsavedSpectrum = true;
+    main_window::Later().TransferSpectrum = [&w] {
+        w.QORNOffline();
+        return false;
+    };
+    seams.AllowAnyMessage();
+    confirmQuit = false;
+    EXPECT_FALSE(w.close());
+    // The offline handling showed the dialog in mode 0, then the quit question for the unsaved spectrum.
+    EXPECT_EQ(inOutModes, (std::vector<int16_t>{0, 9}));
+    EXPECT_FALSE(S().core.bMcaOnline);
+    EXPECT_EQ(w.StatusbarPanel[0]->text(), "No MCA connected");
+    confirmQuit = true;
+    EXPECT_TRUE(w.close());
 }
 
 } // namespace
