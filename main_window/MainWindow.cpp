@@ -92,6 +92,13 @@ void MainWindow::InitWindowLayout() {
     setWindowState(Qt::WindowMaximized);
 }
 
+bool MainWindow::event(QEvent* event) {
+    // The status bar is the analyser's: descriptions of buttons and menu commands are not shown there.
+    if (event->type() == QEvent::StatusTip)
+        return true;
+    return QMainWindow::event(event);
+}
+
 void MainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && !(windowState() & Qt::WindowMinimized)) {
@@ -174,6 +181,7 @@ bool MainWindow::Form_Load(const QString& commandLine) {
     }
     if (core.nInOutMode == 1) {
         // The analyser reported a hardware failure: the program ends, and saves nothing.
+        close();
         return false;
     }
 

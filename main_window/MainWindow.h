@@ -90,6 +90,7 @@ public:
     [[nodiscard]] int StatusbarPictureShown() const { return statusbarPicture_; }
 
 protected:
+    bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 

@@ -16,6 +16,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -324,6 +326,10 @@ TEST_F(MainWindowTest, StartWithoutAnalyserStaysOfflineAndIdle) {
     EXPECT_FALSE(w.Command(QStringLiteral("CmdFileMcaKib"))->isChecked());
     EXPECT_TRUE(w.Command(QStringLiteral("CmdFileMcaKib"))->isEnabled());
     EXPECT_FALSE(w.Command(QStringLiteral("CmdHelpDiagnostics"))->isEnabled());
+    // Descriptions of buttons do not cover the analyser's panel.
+    QStatusTipEvent tip(QStringLiteral("Open"));
+    QApplication::sendEvent(w.Toolbar, &tip);
+    EXPECT_EQ(w.statusBar()->currentMessage(), "");
     w.close();
     EXPECT_TRUE(seams.messages.empty());
 }
