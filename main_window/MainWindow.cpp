@@ -14,6 +14,7 @@
 #include "display/MainDisplay.h"
 #include "main_window/CommandLine.h"
 #include "main_window/LaterParts.h"
+#include "main_window/SaveCommandsWindow.h"
 #include "main_window/Windows.h"
 #include "platform/devlink/Devlink.h"
 #include "platform/qornfncs/QornFncs.h"
@@ -43,6 +44,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     BuildMenus();
     BuildToolbar();
     BuildStatusbar();
+    connect(Command(QStringLiteral("CmdFileSave")), &QAction::triggered, this,
+            &MainWindow::CmdFileSave_Click);
 
     TimerComm = new QTimer(this);
     TimerComm->setObjectName(QStringLiteral("TimerComm"));
@@ -236,6 +239,10 @@ void MainWindow::CmdFileExit_Click() {
 }
 
 void MainWindow::CmdFileRetrieval_Click() {}
+
+void MainWindow::CmdFileSave_Click() {
+    SaveSpectrumAs(*this);
+}
 
 void MainWindow::TimerComm_Timer() {
     auto& core = core::State().core;

@@ -114,6 +114,7 @@ private:
     void Form_Unload();
 
     void CmdFileExit_Click();
+    void CmdFileSave_Click();
     void CmdFileRetrieval_Click();
     void TimerComm_Timer();
 

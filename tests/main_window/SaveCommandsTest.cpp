@@ -1,19 +1,33 @@
-// Save as: the file dialog it sets up, the checks of the chosen file, the written spectrum file, and the
-// recently used files, title and caption that follow a save.
+// Save as: the file dialog it sets up, the checks of the chosen file, the written spectrum file, the remarks
+// asked for before it, and the recently used files, title and caption that follow a save.
 #include "main_window/SaveCommands.h"
-#include "tests/support/Fixtures.h"
+#include "core/PathHelpers.h"
+#include "core/UiSeams.h"
+#include "main_window/LaterParts.h"
+#include "main_window/MainWindow.h"
+#include "platform/devlink/FaultInjector.h"
+#include "platform/devlink/SimProfiles.h"
+#include "setup_dialogs/RemarksWindow.h"
 #include "tests/support/QtPrinting.h"
+#include "tests/support/SimFixture.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QPushButton>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include <csignal>
+#include <deque>
 #include <sys/resource.h>
 
 namespace {
 
-using main_window::SaveChosenFile;
+using main_window::MainWindow;
+using RecentFiles = std::array<QString, 4>;
 
 QByteArray ReadAll(const QString& path) {
     QFile file(path);
@@ -26,39 +40,286 @@ void WriteOld(const QString& path) {
     old.write("the old file\r\n");
 }
 
-// Runs `write` with written files limited to a few kilobytes: the disk fills up while the file is written.
-template <class F> auto WithFullDiskWhileWriting(F write) {
+// The lines of one block of a written spectrum file, up to the next block.
+QList<QByteArray> BlockLines(const QByteArray& file, const QByteArray& name) {
+    const QList<QByteArray> lines = file.split('\n');
+    QList<QByteArray> block;
+    bool inside = false;
+    for (QByteArray line : lines) {
+        line.chop(line.endsWith('\r') ? 1 : 0);
+        if (line.startsWith('$')) {
+            if (inside)
+                break;
+            inside = line == name;
+            continue;
+        }
+        if (inside)
+            block << line;
+    }
+    return block;
+}
+
+// Runs `run` with written files limited to a few kilobytes: the disk fills up while the file is written.
+void WithDiskFillingUp(const std::function<void()>& run) {
     rlimit saved{};
     getrlimit(RLIMIT_FSIZE, &saved);
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit small = saved;
     small.rlim_cur = 4096;
     setrlimit(RLIMIT_FSIZE, &small);
-    const auto result = write();
+    run();
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
-    return result;
 }
 
-class SaveStepsTest : public testing_support::VeltraTest {
+// The command with the main window, driven as the operator does: the menu command (or its key), the remarks
+// dialog run by the test's operators, the file dialog answered by the seam recorder.
+class SaveCommandTest : public devlink::testing::SimTest {
 protected:
     void SetUp() override {
-        S().main.bUnsavedSpectrum = true;
+        Use(std::vector<devlink::sim::Profile>{});
+        savedParts = main_window::Later();
+        main_window::Later().ShowInOutWindow = [](QWidget&) {};
+        core::InstallModalHandler([this](QDialog& dialog) {
+            if (modal.empty()) {
+                ADD_FAILURE() << "unexpected dialog " << dialog.objectName().toStdString();
+                return int(QDialog::Rejected);
+            }
+            auto operate = modal.front();
+            modal.pop_front();
+            dialog.show();
+            return operate(dialog);
+        });
+        window.emplace();
+        S().core.bPromptForRemarks = false;
+        S().core.bPromptInspectionInfo = false;
+        S().core.sRecentFiles = {QStringLiteral("/d/x.spe"), QStringLiteral("/d/y.spe"), {}, {}};
         S().main.tSpectrum.lData[main_window::row::Mcs][7] = 1234;
+        S().main.bUnsavedSpectrum = true;
+        window->setWindowTitle(QStringLiteral("before"));
     }
+    void TearDown() override {
+        EXPECT_TRUE(modal.empty()) << "a dialog the test expected was never shown";
+        window.reset();
+        core::InstallModalHandler(nullptr);
+        main_window::Later() = savedParts;
+    }
+
+    void Save() { window->Command(QStringLiteral("CmdFileSave"))->trigger(); }
     QString PathOf(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
     QStringList Files() const {
         QStringList files = QDir(dir.path()).entryList(QDir::Files);
         files.sort();
         return files;
     }
+    QString MenuEntry(int k) const {
+        QAction* entry = window->Command(QStringLiteral("CmdFileFiles(%1)").arg(k));
+        return entry->isVisible() ? entry->text() : QString();
+    }
+    // Nothing that a saved file changes has changed.
+    void ExpectNoSavedFile() {
+        EXPECT_EQ(S().core.sRecentFiles, (RecentFiles{"/d/x.spe", "/d/y.spe", "", ""}));
+        EXPECT_EQ(S().main.tSpectrum.sTitle, " [Empty spectrum]");
+        EXPECT_EQ(window->windowTitle(), "before");
+        EXPECT_TRUE(S().main.bUnsavedSpectrum);
+    }
 
+    main_window::LaterParts savedParts;
+    std::deque<std::function<int(QDialog&)>> modal;
+    std::optional<MainWindow> window;
     QTemporaryDir dir;
 };
 
-TEST_F(SaveStepsTest, DialogProposesTheFacilityCodeOnlyWhileInspectionIsPrompted) {
-    S().main.sCurrentSpectrumFile = QStringLiteral("/data/A001");
-    S().core.sFavoriteDataDirectory = QStringLiteral("/data/fav");
+TEST_F(SaveCommandTest, CancelEndsSilently) {
+    seams.AnswerFileDialog({});
+    Save();
+    ASSERT_EQ(seams.fileRequests.size(), 1u);
+    EXPECT_TRUE(seams.messages.empty());
+    EXPECT_TRUE(seams.sounds.empty());
+    EXPECT_EQ(S().main.sCurrentSpectrumFile, "");
+    EXPECT_FALSE(window->TimerComm->isActive()) << "offline the poll stays off";
+    ExpectNoSavedFile();
+}
+
+TEST_F(SaveCommandTest, SavedSpectrumFileGoesOnTopOfRecentFilesAndIntoTitleAndCaption) {
+    window->show();
+    QApplication::setActiveWindow(&*window);
+    const QString path = PathOf("A001.SPE");
+    seams.AnswerFileDialog({path});
+    QTest::keyClick(&*window, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(seams.fileRequests.size(), 1u) << "Ctrl+S runs the command";
+
+    EXPECT_TRUE(ReadAll(path).startsWith("$APPLICATION_ID:\r\n")) << "capitals still make a spectrum file";
+    EXPECT_EQ(BlockLines(ReadAll(path), "$DATA:").value(8).trimmed(), "1234");
+    EXPECT_FALSE(S().main.bUnsavedSpectrum);
+    EXPECT_EQ(S().main.sCurrentSpectrumFile, PathOf("A001"));
+    EXPECT_EQ(S().core.sRecentFiles, (RecentFiles{path, "/d/x.spe", "/d/y.spe", ""}));
+    const QString shortDir = core::AbbreviatePath(dir.path());
+    EXPECT_EQ(MenuEntry(0), "&1  " + shortDir + "/A001.SPE");
+    EXPECT_EQ(MenuEntry(1), "&2  /d/x.spe");
+    EXPECT_EQ(MenuEntry(2), "&3  /d/y.spe");
+    EXPECT_EQ(MenuEntry(3), "");
+    EXPECT_TRUE(window->Command(QStringLiteral("SeparatorF6"))->isVisible());
+    EXPECT_EQ(S().main.tSpectrum.sTitle, " [" + shortDir + "/A001.SPE]");
+    EXPECT_EQ(window->windowTitle(), "Veltra (I) [" + shortDir + "/A001.SPE] - Acquire screen");
+    EXPECT_EQ(S().core.sTipText, "") << "offline there is no next measurement to start";
+    EXPECT_TRUE(seams.messages.empty());
+
+    // The same file again: the list stays, the title follows the screen.
+    S().main.bEvaluationScreen = true;
+    S().main.bUnsavedSpectrum = true;
+    seams.AnswerFileDialog({path});
+    Save();
+    EXPECT_EQ(seams.fileRequests.back().fileName, PathOf("A001")) << "the last file is proposed";
+    EXPECT_EQ(S().core.sRecentFiles, (RecentFiles{path, "/d/x.spe", "/d/y.spe", ""}));
+    EXPECT_EQ(window->windowTitle(), "Veltra (I) [" + shortDir + "/A001.SPE] - Evaluation screen");
+    EXPECT_FALSE(S().main.bUnsavedSpectrum);
+}
+
+TEST_F(SaveCommandTest, RefusedOrFailedSaveSaysWhyKeepsTheOldFileAndChangesNothingElse) {
+    struct Case {
+        const char* what;
+        QString path;
+        std::function<void()> prepare;
+        std::function<void(const std::function<void()>&)> around;
+        const char* message;
+        const char* proposedNext;
+    };
+    const auto plain = [](const std::function<void()>& run) { run(); };
+    const QString old = PathOf("old.spe");
+    const Case cases[] = {
+        {"read-only file", old,
+         [&] { QFile::setPermissions(old, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther); }, plain,
+         "Cannot save the file!\r\rThe file is read only.", ""},
+        // The process file system never has room: the free-space check refuses it before anything is written.
+        {"no room on the drive", QStringLiteral("/proc/veltra-save-test.spe"), [] {}, plain,
+         "Cannot save the spectrum.\r\rThe disk is full!", "/proc/veltra-save-test"},
+        {"disk filling up while writing", old, [&] { S().main.tSpectrum.tMcaState.nMcsChannels = 16384; },
+         WithDiskFillingUp, "Cannot save the spectrum.\r\rThe file could not be written.", "old"},
+        {"another ending", PathOf("notes.txt"), [] {}, plain,
+         "Cannot save the file!\r\rA spectrum file name ends in \".spe\".", "notes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(old);
+        WriteOld(old);
+        S().main.sCurrentSpectrumFile.clear();
+        c.prepare();
+        seams.AnswerFileDialog({c.path});
+        seams.ExpectMessage(QString::fromLatin1(c.message));
+        c.around([&] { Save(); });
+        EXPECT_EQ(seams.messages.back().icon, core::Icon::Exclamation);
+        EXPECT_EQ(seams.messages.back().helpContext, 0);
+        EXPECT_EQ(seams.WarningSounds(), 0);
+        EXPECT_EQ(ReadAll(old), "the old file\r\n");
+        EXPECT_EQ(Files(), QStringList{"old.spe"});
+        const QString proposed = QString::fromLatin1(c.proposedNext);
+        EXPECT_EQ(S().main.sCurrentSpectrumFile,
+                  proposed.startsWith('/') || proposed.isEmpty() ? proposed : PathOf(c.proposedNext));
+        ExpectNoSavedFile();
+        QFile::setPermissions(old, QFile::ReadOwner | QFile::WriteOwner);
+    }
+}
+
+TEST_F(SaveCommandTest, RemarksAreAskedBeforeTheFileAndWrittenIntoIt) {
+    S().core.bPromptForRemarks = true;
+    S().main.tSpectrum.sRemark1 = QStringLiteral("site 4");
+    S().main.tSpectrum.sRemark2 = QStringLiteral("the last file's");
+    const QString path = PathOf("r.spe");
+    modal.push_back([this](QDialog& dialog) {
+        auto* remarks = dynamic_cast<setup_dialogs::RemarksWindow*>(&dialog);
+        EXPECT_NE(remarks, nullptr) << dialog.objectName().toStdString();
+        if (!remarks)
+            return int(QDialog::Rejected);
+        EXPECT_TRUE(seams.fileRequests.empty()) << "the remarks come before the file";
+        EXPECT_EQ(remarks->TextRemarks0->toPlainText(), "site 4");
+        EXPECT_EQ(remarks->TextRemarks1->toPlainText(), "");
+        QTest::keyClicks(remarks->TextRemarks1, "seal intact");
+        QTest::mouseClick(remarks->CommandOk, Qt::LeftButton);
+        return remarks->result();
+    });
+    seams.AnswerFileDialog({path});
+    Save();
+    const QList<QByteArray> remark = BlockLines(ReadAll(path), "$SPEC_REM:");
+    ASSERT_GE(remark.size(), 3);
+    EXPECT_EQ(remark[0], "site 4");
+    EXPECT_EQ(remark[2], "seal intact");
+
+    // Cancel still saves, without additional remarks; after an automatic save had asked, nobody asks.
+    modal.push_back([](QDialog& dialog) {
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        return int(QDialog::Rejected);
+    });
+    seams.AnswerFileDialog({path});
+    Save();
+    EXPECT_EQ(BlockLines(ReadAll(path), "$SPEC_REM:").value(2), "");
+    S().main.bSkipRemarksPrompt = true;
+    seams.AnswerFileDialog({path});
+    Save();
+    EXPECT_FALSE(S().main.bSkipRemarksPrompt);
+}
+
+TEST_F(SaveCommandTest, OnALiveMeasurementTheSpectrumIsTransferredFirstAndThePollRestsMeanwhile) {
+    Use(devlink::sim::DefaultProfile());
+    devlink::FaultInjector faults(*backend);
+    devlink::ScopedBackend throughFaults(faults);
+    Open();
+    S().core.bMcaOnline = true;
+    S().core.bUserGuidedMode = true;
+    S().main.bAcquiring = true;
+    S().main.bEvaluationScreen = false;
+    S().core.sTipText.clear();
+    int transfers = 0;
+    bool transferWorks = false;
+    main_window::Later().TransferSpectrum = [&] {
+        ++transfers;
+        if (transferWorks)
+            S().main.bEvaluationScreen = true;
+        return transferWorks;
+    };
+    window->TimerComm->start();
+
+    // A failed transfer ends the command before any dialog.
+    Save();
+    EXPECT_EQ(transfers, 1);
+    EXPECT_TRUE(seams.fileRequests.empty());
+
+    transferWorks = true;
+    bool pollDuringDialog = true;
+    core::InstallFileDialogHandler([&](core::FileDialogKind, const core::FileDialogRequest&) {
+        pollDuringDialog = window->TimerComm->isActive();
+        return std::optional<core::FileDialogResult>(core::FileDialogResult{{PathOf("live.spe")}, 0});
+    });
+    Save();
+    EXPECT_EQ(transfers, 2);
+    EXPECT_FALSE(pollDuringDialog);
+    EXPECT_TRUE(window->TimerComm->isActive()) << "online the poll runs again";
+    EXPECT_TRUE(QFile::exists(PathOf("live.spe")));
+    EXPECT_TRUE(window->windowTitle().endsWith(" - Evaluation screen"));
+    EXPECT_EQ(S().core.sTipText, "") << "the measurement still runs";
+
+    // Idle in user-guided mode the operator is told the next step.
+    S().main.bAcquiring = false;
+    Save();
+    EXPECT_EQ(transfers, 2);
+    EXPECT_EQ(S().core.sTipText, "To start next measurement press F4.");
+
+    // A lost analyser ends the command at the status query.
+    faults.DropLink();
+    core::InstallFileDialogHandler([](core::FileDialogKind, const core::FileDialogRequest& r) {
+        ADD_FAILURE() << "unexpected file dialog: " << r.title.toStdString();
+        return std::optional<core::FileDialogResult>();
+    });
+    Save();
+    EXPECT_FALSE(S().core.bMcaOnline);
+    EXPECT_EQ(seams.WarningSounds(), 1) << "the main window went offline";
+}
+
+TEST(SaveDialog, ProposesTheFacilityCodeOnlyWhileInspectionIsPrompted) {
+    core::ScopedProgramState programState;
+    auto& s = programState.get();
+    s.main.sCurrentSpectrumFile = QStringLiteral("/data/A001");
+    s.core.sFavoriteDataDirectory = QStringLiteral("/data/fav");
     struct Case {
         const char* facilityCode;
         bool promptInspection;
@@ -66,8 +327,8 @@ TEST_F(SaveStepsTest, DialogProposesTheFacilityCodeOnlyWhileInspectionIsPrompted
     };
     for (const Case c :
          {Case{"FAC-7", true, "FAC-7"}, Case{"FAC-7", false, "/data/A001"}, Case{"", true, "/data/A001"}}) {
-        S().main.tSpectrum.Inspection.sFacilityCode = QString::fromLatin1(c.facilityCode);
-        S().core.bPromptInspectionInfo = c.promptInspection;
+        s.main.tSpectrum.Inspection.sFacilityCode = QString::fromLatin1(c.facilityCode);
+        s.core.bPromptInspectionInfo = c.promptInspection;
         const core::FileDialogRequest r = main_window::SaveDialogRequest();
         EXPECT_EQ(r.fileName, c.proposed) << c.facilityCode << " " << c.promptInspection;
         EXPECT_EQ(r.title, "Save spectrum as");
@@ -80,65 +341,9 @@ TEST_F(SaveStepsTest, DialogProposesTheFacilityCodeOnlyWhileInspectionIsPrompted
     }
 }
 
-TEST_F(SaveStepsTest, SpectrumFileIsWrittenWhateverTheLetterCaseOfItsEnding) {
-    for (const char* name : {"a.spe", "B.SPE", "c.Spe"}) {
-        S().main.bUnsavedSpectrum = true;
-        ASSERT_TRUE(SaveChosenFile(PathOf(name))) << name;
-        EXPECT_TRUE(ReadAll(PathOf(name)).startsWith("$APPLICATION_ID:\r\n")) << name;
-        EXPECT_FALSE(S().main.bUnsavedSpectrum);
-        EXPECT_EQ(S().main.sCurrentSpectrumFile, PathOf(name).chopped(4));
-    }
-    EXPECT_EQ(Files(), (QStringList{"B.SPE", "a.spe", "c.Spe"}));
-    EXPECT_TRUE(seams.messages.empty());
-}
-
-TEST_F(SaveStepsTest, ReadOnlyTargetIsRefusedAndKept) {
-    const QString path = PathOf("old.spe");
-    WriteOld(path);
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-    S().main.sCurrentSpectrumFile = QStringLiteral("before");
-    seams.ExpectMessage(QStringLiteral("Cannot save the file!\r\rThe file is read only."));
-    EXPECT_FALSE(SaveChosenFile(path));
-    EXPECT_EQ(seams.messages.back().icon, core::Icon::Exclamation);
-    EXPECT_EQ(seams.messages.back().helpContext, 0);
-    EXPECT_EQ(seams.WarningSounds(), 0);
-    EXPECT_EQ(ReadAll(path), "the old file\r\n");
-    EXPECT_EQ(S().main.sCurrentSpectrumFile, "before") << "a refused name is not proposed again";
-    EXPECT_TRUE(S().main.bUnsavedSpectrum);
-    EXPECT_EQ(Files(), QStringList{"old.spe"});
-}
-
-TEST_F(SaveStepsTest, FullDiskIsRefusedBeforeWriting) {
-    // The process file system never has room: the free-space check refuses it before anything is written.
-    const QString path = QStringLiteral("/proc/veltra-save-test.spe");
-    seams.ExpectMessage(QStringLiteral("Cannot save the spectrum.\r\rThe disk is full!"));
-    EXPECT_FALSE(SaveChosenFile(path));
-    EXPECT_EQ(seams.messages.back().icon, core::Icon::Exclamation);
-    EXPECT_FALSE(QFile::exists(path));
-    EXPECT_EQ(S().main.sCurrentSpectrumFile, "/proc/veltra-save-test") << "the name is proposed again";
-    EXPECT_TRUE(S().main.bUnsavedSpectrum);
-}
-
-TEST_F(SaveStepsTest, DiskFillingUpWhileWritingKeepsTheOldFileAndSaysSo) {
-    S().main.tSpectrum.tMcaState.nMcsChannels = 16384;
-    const QString path = PathOf("old.spe");
-    WriteOld(path);
-    seams.ExpectMessage(QStringLiteral("Cannot save the spectrum.\r\rThe file could not be written."));
-    EXPECT_FALSE(WithFullDiskWhileWriting([&] { return SaveChosenFile(path); }));
-    EXPECT_EQ(ReadAll(path), "the old file\r\n");
-    EXPECT_EQ(Files(), QStringList{"old.spe"});
-    EXPECT_TRUE(S().main.bUnsavedSpectrum);
-}
-
-TEST_F(SaveStepsTest, NameWithAnotherEndingWritesNothingAndSaysWhy) {
-    seams.ExpectMessage(QStringLiteral("Cannot save the file!\r\rA spectrum file name ends in \".spe\"."));
-    EXPECT_FALSE(SaveChosenFile(PathOf("notes.txt")));
-    EXPECT_TRUE(Files().isEmpty());
-    EXPECT_EQ(S().main.sCurrentSpectrumFile, PathOf("notes"));
-    EXPECT_TRUE(S().main.bUnsavedSpectrum);
-}
-
-TEST_F(SaveStepsTest, RemarksArePromptedUnlessSwitchedOffOrAskedAlready) {
+TEST(SaveRemarks, PromptedUnlessSwitchedOffOrAskedAlready) {
+    core::ScopedProgramState programState;
+    auto& s = programState.get();
     struct Case {
         bool prompt;
         bool skip;
@@ -147,24 +352,23 @@ TEST_F(SaveStepsTest, RemarksArePromptedUnlessSwitchedOffOrAskedAlready) {
     };
     for (const Case c : {Case{true, false, true, "last"}, Case{true, true, false, "last"},
                          Case{false, false, false, ""}, Case{false, true, false, ""}}) {
-        S().core.bPromptForRemarks = c.prompt;
-        S().main.bSkipRemarksPrompt = c.skip;
-        S().main.tSpectrum.sRemark1 = QStringLiteral("main");
-        S().main.tSpectrum.sRemark2 = QStringLiteral("last");
+        s.core.bPromptForRemarks = c.prompt;
+        s.main.bSkipRemarksPrompt = c.skip;
+        s.main.tSpectrum.sRemark1 = QStringLiteral("main");
+        s.main.tSpectrum.sRemark2 = QStringLiteral("last");
         EXPECT_EQ(main_window::RemarksPromptDue(), c.due) << c.prompt << c.skip;
-        EXPECT_FALSE(S().main.bSkipRemarksPrompt);
-        EXPECT_EQ(S().main.tSpectrum.sRemark1, "main");
-        EXPECT_EQ(S().main.tSpectrum.sRemark2, c.remark2After) << c.prompt << c.skip;
+        EXPECT_FALSE(s.main.bSkipRemarksPrompt);
+        EXPECT_EQ(s.main.tSpectrum.sRemark1, "main");
+        EXPECT_EQ(s.main.tSpectrum.sRemark2, c.remark2After) << c.prompt << c.skip;
     }
 }
 
 TEST(RecentFiles, SavedOrOpenedFileGoesOnTop) {
-    using Files = std::array<QString, 4>;
     struct Case {
-        Files before;
+        RecentFiles before;
         QString path;
         bool changed;
-        Files after;
+        RecentFiles after;
     };
     const Case cases[] = {
         {{"a", "b", "c", "d"}, "a", false, {"a", "b", "c", "d"}},
@@ -174,21 +378,18 @@ TEST(RecentFiles, SavedOrOpenedFileGoesOnTop) {
         {{"a", "b", "c", "d"}, "e", true, {"e", "a", "b", "c"}},
         {{"a", "b", "c", "d"}, "A", true, {"A", "a", "b", "c"}},
         {{"", "", "", ""}, "a", true, {"a", "", "", ""}},
-        {{"a", "", "", ""}, "b", true, {"b", "a", "", ""}},
         {{"a", "", "c", ""}, "b", true, {"b", "a", "", "c"}},
     };
     for (const Case& c : cases) {
-        Files files = c.before;
+        RecentFiles files = c.before;
         EXPECT_EQ(main_window::PutOnTopOfRecentFiles(files, c.path), c.changed) << c.path.toStdString();
         EXPECT_EQ(files, c.after) << c.path.toStdString();
     }
 }
 
-TEST(SaveCaption, FollowsTheScreenAndStaysOnTheLiveScreen) {
-    EXPECT_EQ(main_window::SpectrumTitleOfFile("/home/ins/Veltra/DATA/A001.spe"), " [/.../DATA/A001.spe]");
+TEST(SaveCaption, StaysOnTheLiveScreenOfARunningMeasurement) {
     EXPECT_EQ(main_window::CaptionAfterSave(" [t]", " (Rejected spectrum)", true, true),
               "Veltra (I) [t] - Evaluation screen (Rejected spectrum)");
-    EXPECT_EQ(main_window::CaptionAfterSave(" [t]", "", false, false), "Veltra (I) [t] - Acquire screen");
     EXPECT_EQ(main_window::CaptionAfterSave(" [t]", "", false, true), std::nullopt);
 }
 
