@@ -8,21 +8,18 @@
 #include "platform/devlink/FaultInjector.h"
 #include "platform/devlink/SimProfiles.h"
 #include "setup_dialogs/RemarksWindow.h"
+#include "tests/support/DiskFilling.h"
 #include "tests/support/QtPrinting.h"
 #include "tests/support/SimFixture.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QPushButton>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-
-#include <csignal>
-#include <deque>
-#include <sys/resource.h>
 
 namespace {
 
@@ -59,19 +56,6 @@ QList<QByteArray> BlockLines(const QByteArray& file, const QByteArray& name) {
     return block;
 }
 
-// Runs `run` with written files limited to a few kilobytes: the disk fills up while the file is written.
-void WithDiskFillingUp(const std::function<void()>& run) {
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    setrlimit(RLIMIT_FSIZE, &small);
-    run();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
-}
-
 // The command with the main window, driven as the operator does: the menu command (or its key), the remarks
 // dialog run by the test's operators, the file dialog answered by the seam recorder.
 class SaveCommandTest : public devlink::testing::SimTest {
@@ -80,15 +64,9 @@ protected:
         Use(std::vector<devlink::sim::Profile>{});
         savedParts = main_window::Later();
         main_window::Later().ShowInOutWindow = [](QWidget&) {};
-        core::InstallModalHandler([this](QDialog& dialog) {
-            if (modal.empty()) {
-                ADD_FAILURE() << "unexpected dialog " << dialog.objectName().toStdString();
-                return int(QDialog::Rejected);
-            }
-            auto operate = modal.front();
-            modal.pop_front();
-            dialog.show();
-            return operate(dialog);
+        core::InstallModalHandler([](QDialog& dialog) {
+            ADD_FAILURE() << "unexpected dialog " << dialog.objectName().toStdString();
+            return int(QDialog::Rejected);
         });
         window.emplace();
         S().core.bPromptForRemarks = false;
@@ -99,7 +77,6 @@ protected:
         window->setWindowTitle(QStringLiteral("before"));
     }
     void TearDown() override {
-        EXPECT_TRUE(modal.empty()) << "a dialog the test expected was never shown";
         window.reset();
         core::InstallModalHandler(nullptr);
         main_window::Later() = savedParts;
@@ -125,7 +102,6 @@ protected:
     }
 
     main_window::LaterParts savedParts;
-    std::deque<std::function<int(QDialog&)>> modal;
     std::optional<MainWindow> window;
     QTemporaryDir dir;
 };
@@ -181,22 +157,21 @@ TEST_F(SaveCommandTest, RefusedOrFailedSaveSaysWhyKeepsTheOldFileAndChangesNothi
         const char* what;
         QString path;
         std::function<void()> prepare;
-        std::function<void(const std::function<void()>&)> around;
+        bool diskFillsUp;
         const char* message;
         const char* proposedNext;
     };
-    const auto plain = [](const std::function<void()>& run) { run(); };
     const QString old = PathOf("old.spe");
     const Case cases[] = {
         {"read-only file", old,
-         [&] { QFile::setPermissions(old, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther); }, plain,
+         [&] { QFile::setPermissions(old, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther); }, false,
          "Cannot save the file!\r\rThe file is read only.", ""},
         // The process file system never has room: the free-space check refuses it before anything is written.
-        {"no room on the drive", QStringLiteral("/proc/veltra-save-test.spe"), [] {}, plain,
+        {"no room on the drive", QStringLiteral("/proc/veltra-save-test.spe"), [] {}, false,
          "Cannot save the spectrum.\r\rThe disk is full!", "/proc/veltra-save-test"},
         {"disk filling up while writing", old, [&] { S().main.tSpectrum.tMcaState.nMcsChannels = 16384; },
-         WithDiskFillingUp, "Cannot save the spectrum.\r\rThe file could not be written.", "old"},
-        {"another ending", PathOf("notes.txt"), [] {}, plain,
+         true, "Cannot save the spectrum.\r\rThe file could not be written.", "old"},
+        {"another ending", PathOf("notes.txt"), [] {}, false,
          "Cannot save the file!\r\rA spectrum file name ends in \".spe\".", "notes"},
     };
     for (const Case& c : cases) {
@@ -207,7 +182,10 @@ TEST_F(SaveCommandTest, RefusedOrFailedSaveSaysWhyKeepsTheOldFileAndChangesNothi
         c.prepare();
         seams.AnswerFileDialog({c.path});
         seams.ExpectMessage(QString::fromLatin1(c.message));
-        c.around([&] { Save(); });
+        if (c.diskFillsUp)
+            testing_support::WithDiskFillingUp([&] { return (Save(), 0); });
+        else
+            Save();
         EXPECT_EQ(seams.messages.back().icon, core::Icon::Exclamation);
         EXPECT_EQ(seams.messages.back().helpContext, 0);
         EXPECT_EQ(seams.WarningSounds(), 0);
@@ -226,16 +204,23 @@ TEST_F(SaveCommandTest, RemarksAreAskedBeforeTheFileAndWrittenIntoIt) {
     S().main.tSpectrum.sRemark1 = QStringLiteral("site 4");
     S().main.tSpectrum.sRemark2 = QStringLiteral("the last file's");
     const QString path = PathOf("r.spe");
-    modal.push_back([this](QDialog& dialog) {
+    // The operator at the remarks dialog; it counts the showings.
+    int shown = 0;
+    std::function<void(setup_dialogs::RemarksWindow&)> operate = [](setup_dialogs::RemarksWindow& remarks) {
+        EXPECT_EQ(remarks.TextRemarks0->toPlainText(), "site 4");
+        EXPECT_EQ(remarks.TextRemarks1->toPlainText(), "");
+        QTest::keyClicks(remarks.TextRemarks1, "seal intact");
+        QTest::mouseClick(remarks.CommandOk, Qt::LeftButton);
+    };
+    core::InstallModalHandler([&](QDialog& dialog) {
         auto* remarks = dynamic_cast<setup_dialogs::RemarksWindow*>(&dialog);
         EXPECT_NE(remarks, nullptr) << dialog.objectName().toStdString();
         if (!remarks)
             return int(QDialog::Rejected);
-        EXPECT_TRUE(seams.fileRequests.empty()) << "the remarks come before the file";
-        EXPECT_EQ(remarks->TextRemarks0->toPlainText(), "site 4");
-        EXPECT_EQ(remarks->TextRemarks1->toPlainText(), "");
-        QTest::keyClicks(remarks->TextRemarks1, "seal intact");
-        QTest::mouseClick(remarks->CommandOk, Qt::LeftButton);
+        EXPECT_EQ(seams.fileRequests.size(), size_t(shown)) << "the remarks come before the file";
+        ++shown;
+        remarks->show();
+        operate(*remarks);
         return remarks->result();
     });
     seams.AnswerFileDialog({path});
@@ -246,16 +231,15 @@ TEST_F(SaveCommandTest, RemarksAreAskedBeforeTheFileAndWrittenIntoIt) {
     EXPECT_EQ(remark[2], "seal intact");
 
     // Cancel still saves, without additional remarks; after an automatic save had asked, nobody asks.
-    modal.push_back([](QDialog& dialog) {
-        QTest::keyClick(&dialog, Qt::Key_Escape);
-        return int(QDialog::Rejected);
-    });
+    operate = [](setup_dialogs::RemarksWindow& remarks) { QTest::keyClick(&remarks, Qt::Key_Escape); };
     seams.AnswerFileDialog({path});
     Save();
+    EXPECT_EQ(shown, 2);
     EXPECT_EQ(BlockLines(ReadAll(path), "$SPEC_REM:").value(2), "");
     S().main.bSkipRemarksPrompt = true;
     seams.AnswerFileDialog({path});
     Save();
+    EXPECT_EQ(shown, 2);
     EXPECT_FALSE(S().main.bSkipRemarksPrompt);
 }
 

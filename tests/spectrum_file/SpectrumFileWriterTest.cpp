@@ -8,6 +8,7 @@
 #include "spectrum_file/SpectrumFileSeams.h"
 #include "tests/spectrum_file/GoldenSpectra.h"
 #include "tests/spectrum_file/SpectrumFileTestSupport.h"
+#include "tests/support/DiskFilling.h"
 #include "tests/support/Fixtures.h"
 
 #include <QDir>
@@ -78,16 +79,7 @@ TEST_F(SpectrumFileWriterTest, WriteThatRunsOutOfSpaceKeepsTheOldFile) {
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("the old file\r\n");
     }
-    // A limit on the size of written files stands in for a full disk; it binds root as well.
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    setrlimit(RLIMIT_FSIZE, &small);
-    const bool written = WriteSpectrumFile(path);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    const bool written = testing_support::WithDiskFillingUp([&] { return WriteSpectrumFile(path); });
 
     EXPECT_FALSE(written);
     EXPECT_EQ(ReadAll(path), QByteArray("the old file\r\n"));
