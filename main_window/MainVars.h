@@ -27,6 +27,7 @@ struct MainVars {
     bool bTrendRateWarningArmed = false; // the counting-rate warning may still be shown in this measurement
     bool bSpectrumSmoothed = false;      // the rows in memory are not the analyser's raw data
     bool bAdditionalSpectrum = false;    // row 4 holds the neutron trace
+    QString sAdditionalDataLabel;        // its label ("neutrons" for the neutron detector)
     bool bRepeatSetupPending = false;    // the repeat dialog must be confirmed before the next start
     bool bQuitConfirmed = false;         // the quit dialog has agreed to end the program
     bool bInspectionPromptAtStart = false;
@@ -58,6 +59,14 @@ struct MainVars {
     int16_t nRepeatCheckFilenames = 0; // check box state: 0 unchecked
     uint32_t lMinCountsToSave = 0;     // unsigned; 0 = no threshold
     int16_t nSaveAtLeastOneOf = 0;
+    // Files saved into the repeat directory, the cycles before the next one that must be saved, the day of a
+    // directory made per day (a date value) and the files still allowed into a directory made per count.
+    int32_t lRepeatFilenameCount = 0;
+    int16_t nSaveCountdown = 0;
+    double dLastRepeatDirectoryDate = 0;
+    int32_t lAutoSaveFilesLeft = 0;
+    // The answer to "Trigger each sub-measurement discretely?" of the program's repeat series.
+    bool bTriggerEachSubMeasurement = false;
 
     QString sCurrentSpectrumFile;
     QString sTrendVersion; // as the trend library reports it
