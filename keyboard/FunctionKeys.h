@@ -83,8 +83,8 @@ struct FunctionKeyBarInputs {
     bool trendAnalysisOn = false;
     float energySlope = 0; // the calibration in force; 0 = not calibrated
     int16_t mcsInputType = 0;
-    int16_t channels = 0;         // of the shown view
-    float channelsPerColumn = 0;  // of the shown view
+    int16_t channels = 0;        // of the shown view
+    float channelsPerColumn = 0; // of the shown view
 };
 
 // Bit i enables key F(i+1) of the row in use (the Ctrl row while Ctrl is held). F12 is never enabled.

@@ -1,7 +1,8 @@
 #pragma once
-// The main window's key handling: the busy flag that a poll tick and every function-key action hold while they
-// run, the one-key queue for a function key that arrives meanwhile, the Ctrl row of the bar, Esc, Ctrl+D and
-// the dispatch of the function keys to their actions. The window side (KeyboardHost) does what needs widgets.
+// The main window's key handling: the busy flag that a poll tick and every function-key action hold while
+// they run, the one-key queue for a function key that arrives meanwhile, the Ctrl row of the bar, Esc, Ctrl+D
+// and the dispatch of the function keys to their actions. The window side (KeyboardHost) does what needs
+// widgets.
 #include "keyboard/FunctionKeys.h"
 
 #include <cstdint>

@@ -70,8 +70,8 @@ void Acquisition::NormalPoll() {
     if (s.tMcaState.nStabCentroid != 0)
         m.bWarnStabilizationOff = true;
     ShowDeviceWarnings();
-    if (m.bTrendRateWarningArmed && m.bAcquiring && s.bTrendAnalysisOn && hooks_.IsCountRateWithinTrendMaximum &&
-        !hooks_.IsCountRateWithinTrendMaximum()) {
+    if (m.bTrendRateWarningArmed && m.bAcquiring && s.bTrendAnalysisOn &&
+        hooks_.IsCountRateWithinTrendMaximum && !hooks_.IsCountRateWithinTrendMaximum()) {
         SpecialMsgBox(QStringLiteral("TREND99: counting rate has exceeded the maximum."), 10405);
         m.bTrendRateWarningArmed = false;
     }
@@ -91,8 +91,8 @@ bool Acquisition::UpdateAcquisition() {
         if (!AcquireSpectrum())
             return false;
         const bool scaleMoved =
-            state.display.lFullScale[v] != fullScale || (runs ? state.display.lScaleOffset[v] != scaleOffset
-                                                              : state.display.lScaleOffset[v] != 0);
+            state.display.lFullScale[v] != fullScale ||
+            (runs ? state.display.lScaleOffset[v] != scaleOffset : state.display.lScaleOffset[v] != 0);
         if (scaleMoved || m.bAdditionalSpectrum || bFullRedrawPending)
             host_.RedrawDiagram();
         else
@@ -115,8 +115,9 @@ bool Acquisition::UpdateAcquisition() {
         core::PlayWarningSound();
         host_.BringToFront();
         core::Message message;
-        message.text = QStringLiteral("The end of the measurement has been reached.\r\rPress F2 to see the complete "
-                                      "spectrum.");
+        message.text =
+            QStringLiteral("The end of the measurement has been reached.\r\rPress F2 to see the complete "
+                           "spectrum.");
         message.icon = core::Icon::Information;
         message.helpButton = true;
         message.helpContext = 10002;

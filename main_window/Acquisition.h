@@ -142,7 +142,7 @@ private:
 [[nodiscard]] int16_t StartCode(int16_t activeRepeatMode, uint16_t startFlags);
 // The spectrum's title: the facility code when one is set and inspection prompting is on, else the start
 // time as "hhnnss", else (no start stamp) an unstarted measurement. `now` is the present date value.
-[[nodiscard]] QString MeasurementTitle(int32_t startTime, const QString& facilityCode, bool promptInspectionInfo,
-                                       double now);
+[[nodiscard]] QString MeasurementTitle(int32_t startTime, const QString& facilityCode,
+                                       bool promptInspectionInfo, double now);
 
 } // namespace main_window

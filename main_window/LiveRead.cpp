@@ -10,7 +10,8 @@ namespace main_window {
 int16_t LiveSelector(int view, bool zef, bool showRejected, int16_t mcsInputType) {
     const bool rejected = zef && showRejected;
     if ((view & 1) != 0)
-        return rejected ? devlink::selector::Amplitude + devlink::selector::Rejected : devlink::selector::Amplitude;
+        return rejected ? devlink::selector::Amplitude + devlink::selector::Rejected
+                        : devlink::selector::Amplitude;
     return rejected && mcsInputType != devlink::mcsinput::InputRate
                ? devlink::selector::Mcs + devlink::selector::Rejected
                : devlink::selector::Mcs;
@@ -33,10 +34,11 @@ LiveReadPlan PlanLiveRead(float channelsPerPoint, int16_t firstChannel, int16_t 
     const float spread = std::max(c, 0.0f) * static_cast<float>(kLivePoints);
     const int64_t last = core::RoundHalfEven(spread - 1.0f);
     for (int64_t k = 0; k <= last && k < kLivePoints; k += kValuesPerRead) {
-        plan.reads.push_back({core::RoundToInt16(static_cast<double>(firstChannel) + static_cast<double>(k)), 1,
-                              selector, static_cast<int16_t>(k)});
+        plan.reads.push_back({core::RoundToInt16(static_cast<double>(firstChannel) + static_cast<double>(k)),
+                              1, selector, static_cast<int16_t>(k)});
     }
-    plan.firstEmptyPoint = static_cast<int16_t>(std::clamp<int64_t>(core::RoundHalfEven(spread), 0, kLivePoints));
+    plan.firstEmptyPoint =
+        static_cast<int16_t>(std::clamp<int64_t>(core::RoundHalfEven(spread), 0, kLivePoints));
     return plan;
 }
 

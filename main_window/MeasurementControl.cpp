@@ -139,8 +139,9 @@ void Acquisition::StartMeasurement() {
     s.nStabUserSetting = qornfncs::LngToUInt(state.core.lUserDataBuffer[7]);
 
     const devlink::McaState& st = s.tMcaState;
-    const bool powerModule = s.nMcaModel == devlink::model::Kib ||
-                             (static_cast<uint32_t>(s.tMcaStateZef.lFeatureFlags) & devlink::feature::PowerModule) != 0;
+    const bool powerModule =
+        s.nMcaModel == devlink::model::Kib ||
+        (static_cast<uint32_t>(s.tMcaStateZef.lFeatureFlags) & devlink::feature::PowerModule) != 0;
     if (s.tMcaPower.lHighVoltage == 0 && m.bWarnHighVoltageOff && state.core.bUserGuidedMode && powerModule) {
         core::PlayWarningSound();
         if (Ask(QStringLiteral("Detector high voltage is off.\r\rTurn on?"), 10301)) {
@@ -162,8 +163,9 @@ void Acquisition::StartMeasurement() {
         return;
     }
 
-    if (s.nStabUserSetting != 0 && st.nStabCentroid == 0 && state.core.bUserGuidedMode && m.bWarnStabilizationOff &&
-        st.nAdcInputMode == 0 && st.nMcsInputType != devlink::mcsinput::ExternalTtl) {
+    if (s.nStabUserSetting != 0 && st.nStabCentroid == 0 && state.core.bUserGuidedMode &&
+        m.bWarnStabilizationOff && st.nAdcInputMode == 0 &&
+        st.nMcsInputType != devlink::mcsinput::ExternalTtl) {
         core::PlayWarningSound();
         if (Ask(QStringLiteral("Stabilization is off.\r\rSwitch on?"), 11204)) {
             if (devlink::QORN_SET_STABILISATION(s.nStabUserSetting, st.nStabRoiBegin, st.nStabRoiEnd) !=
@@ -240,7 +242,8 @@ void Acquisition::StartSingleMeasurement(uint16_t startFlags) {
     host_.UpdateCaption();
     ClearAmplitudeRow(s);
     StartAdditionalDetector(stamp, 0);
-    if (devlink::QORN_START_ACQUIRE(StartCode(m.nActiveRepeatMode, startFlags), stamp) != devlink::reply::Done) {
+    if (devlink::QORN_START_ACQUIRE(StartCode(m.nActiveRepeatMode, startFlags), stamp) !=
+        devlink::reply::Done) {
         host_.QORNOffline();
         return;
     }
@@ -309,8 +312,8 @@ bool Acquisition::StartRepeatSeries(uint16_t startFlags) {
     host_.UpdateCaption();
     MeasurementLabelTexts labels = ComputeMeasurementLabels(MeasurementLabelInputsFromState());
     labels.countsShown = false;
-    labels.presetIntegral = QStringLiteral("Preset  RT[sec] = ") +
-                            QString::number(SweepSeconds(s.nMcaModel, st, s.tMcaStateZef));
+    labels.presetIntegral =
+        QStringLiteral("Preset  RT[sec] = ") + QString::number(SweepSeconds(s.nMcaModel, st, s.tMcaStateZef));
     host_.ShowMeasurementLabels(labels);
     host_.Refresh();
 
@@ -351,7 +354,8 @@ bool Acquisition::StartRepeatSeries(uint16_t startFlags) {
     if (analyserRepeat) {
         // Sweeps shorter than the poll period are caught at once. A sweep under a millisecond counts as one.
         const int64_t sweepMs = std::max<int64_t>(core::RoundHalfEven(SweepSecondsExact(s) * 1000.0), 1);
-        int64_t polls = core::RoundHalfEven(static_cast<double>(kPollPeriodMs) / static_cast<double>(sweepMs));
+        int64_t polls =
+            core::RoundHalfEven(static_cast<double>(kPollPeriodMs) / static_cast<double>(sweepMs));
         const uint16_t sweeps = s.tMcaState.nSweeps;
         if (sweeps != 0 && sweeps < polls)
             polls = sweeps;

@@ -44,7 +44,8 @@ std::optional<QString> AmplitudeRate(const MeasurementLabelInputs& in) {
     }
     if (timePerChannel == 0)
         return QString();
-    const double rate = static_cast<double>(uint64_t{lastCounts} * perSecond) / static_cast<double>(timePerChannel);
+    const double rate =
+        static_cast<double>(uint64_t{lastCounts} * perSecond) / static_cast<double>(timePerChannel);
     return Unsigned(static_cast<uint64_t>(core::RoundHalfEven(rate))) + QStringLiteral(" cps");
 }
 
@@ -84,9 +85,11 @@ MeasurementLabelTexts ComputeMeasurementLabels(const MeasurementLabelInputs& in)
         t.countRate = !mcaView && in.additionalSpectrum
                           ? QStringLiteral("Additional data are ") + in.additionalDataLabel
                           : QString();
-        t.presetIntegral = QStringLiteral("Integral =") + core::FormatWithPoint(in.integral, QStringLiteral(" 0"));
+        t.presetIntegral =
+            QStringLiteral("Integral =") + core::FormatWithPoint(in.integral, QStringLiteral(" 0"));
         if (!mcaView && in.additionalSpectrum)
-            t.presetIntegral += QLatin1Char('/') + core::FormatWithPoint(in.traceIntegral, QStringLiteral("0"));
+            t.presetIntegral +=
+                QLatin1Char('/') + core::FormatWithPoint(in.traceIntegral, QStringLiteral("0"));
         if ((recent && !in.acquiring) || !in.online)
             t.elapsed = kElapsed + core::FormatWithPoint(in.realTime, QStringLiteral("0.000"));
         else
@@ -126,9 +129,11 @@ MeasurementLabelTexts ComputeMeasurementLabels(const MeasurementLabelInputs& in)
         if (in.acquiring) {
             t.elapsed = kElapsed + realTime;
         } else {
-            const uint64_t ticks = uint64_t{in.zef.lTimePerChannel} * static_cast<uint32_t>(in.state.lCurrentChannel) +
-                                   static_cast<uint32_t>(in.zef.lChannelTime);
-            t.elapsed = kElapsed + core::FormatWithPoint(static_cast<double>(ticks) * 0.0001, QStringLiteral("0.000"));
+            const uint64_t ticks =
+                uint64_t{in.zef.lTimePerChannel} * static_cast<uint32_t>(in.state.lCurrentChannel) +
+                static_cast<uint32_t>(in.zef.lChannelTime);
+            t.elapsed = kElapsed +
+                        core::FormatWithPoint(static_cast<double>(ticks) * 0.0001, QStringLiteral("0.000"));
         }
     } else {
         t.presetIntegral = kPreset + Unsigned(SweepSeconds(in.model, in.state, in.zef));

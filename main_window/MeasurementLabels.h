@@ -22,8 +22,8 @@ struct MeasurementLabelInputs {
     int16_t presentation = 0; // bit 0: the view
     bool additionalSpectrum = false;
     QString additionalDataLabel;
-    double realTime = 0; // s, of the spectrum in memory
-    int32_t deadTime = 0; // ms, of the spectrum in memory
+    double realTime = 0;        // s, of the spectrum in memory
+    int32_t deadTime = 0;       // ms, of the spectrum in memory
     uint64_t integral = 0;      // of the presented row over the view's channels
     uint64_t traceIntegral = 0; // of the neutron trace over the MCS channels
 };
@@ -32,8 +32,8 @@ struct MeasurementLabelTexts {
     bool countsShown = false;  // LabelCounts (0), (1)
     bool waitingShown = false; // LabelWaiting
     bool deadTimeShown = false;
-    QString deadTimeCaption; // LabelDt (0)
-    QString deadTimeValue;   // LabelDt (1)
+    QString deadTimeCaption;          // LabelDt (0)
+    QString deadTimeValue;            // LabelDt (1)
     std::optional<QString> countRate; // LabelCps; nullopt keeps the text it has
     QString presetIntegral;           // LabelPresetIntegral
     QString elapsed;                  // LabelElapsed

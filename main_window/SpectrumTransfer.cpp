@@ -38,7 +38,8 @@ bool HasRs232Feature(const devlink::McaStateZefEx& ex) {
 
 } // namespace
 
-QString MeasurementTitle(int32_t startTime, const QString& facilityCode, bool promptInspectionInfo, double now) {
+QString MeasurementTitle(int32_t startTime, const QString& facilityCode, bool promptInspectionInfo,
+                         double now) {
     if (startTime == 0)
         return QStringLiteral(" [Unstarted measurement]");
     if (!facilityCode.isEmpty() && promptInspectionInfo)
@@ -69,15 +70,17 @@ bool Acquisition::TransferSpectrum(const QString& text) {
     const bool zef = s.nMcaModel == devlink::model::Zef;
     s.lStartTime = st.lStartTime;
     if (zef && static_cast<uint16_t>(s.tMcaStateZef.nFirmwareVersion) >= 0x1300 && !m.bAcquiring) {
-        const uint64_t ticks = uint64_t{s.tMcaStateZef.lTimePerChannel} * static_cast<uint32_t>(st.lCurrentChannel) +
-                               static_cast<uint32_t>(s.tMcaStateZef.lChannelTime);
+        const uint64_t ticks =
+            uint64_t{s.tMcaStateZef.lTimePerChannel} * static_cast<uint32_t>(st.lCurrentChannel) +
+            static_cast<uint32_t>(s.tMcaStateZef.lChannelTime);
         s.dRealTime = static_cast<double>(ticks) * 0.0001;
     } else {
         s.dRealTime = st.lRealTime;
     }
     s.lDeadTime = st.lDeadTime;
     s.nTdf = st.nTdf;
-    s.cyCounts = int64_t{static_cast<uint32_t>(s.tMcaSystemData.lCountsHigh)} * 65536 + s.tMcaSystemData.nCountsLow;
+    s.cyCounts =
+        int64_t{static_cast<uint32_t>(s.tMcaSystemData.lCountsHigh)} * 65536 + s.tMcaSystemData.nCountsLow;
 
     if (zef) {
         s.lFastDeadTime = s.tMcaStateZef.lFastDeadTime;
@@ -115,8 +118,8 @@ bool Acquisition::TransferSpectrum(const QString& text) {
     }
 
     if (m.nActiveRepeatMode == 0)
-        s.sTitle = MeasurementTitle(s.lStartTime, s.Inspection.sFacilityCode, state.core.bPromptInspectionInfo,
-                                    qornfncs::NowAsDateValue());
+        s.sTitle = MeasurementTitle(s.lStartTime, s.Inspection.sFacilityCode,
+                                    state.core.bPromptInspectionInfo, qornfncs::NowAsDateValue());
     m.bSpectrumSmoothed = false;
     m.bUnsavedSpectrum = true;
     return true;
@@ -127,8 +130,7 @@ bool Acquisition::TransferRows(core::ProgressTask& progress) {
     MainVars& m = state.main;
     SpectrumRecord& s = m.tSpectrum;
     // The analyser's channel counts are checked before they bound any row.
-    if (core::QueryStateChecked(s.tMcaState) != 0 ||
-        devlink::QORN_QUERY_SYSTEM_DATA(s.tMcaSystemData) != 0)
+    if (core::QueryStateChecked(s.tMcaState) != 0 || devlink::QORN_QUERY_SYSTEM_DATA(s.tMcaSystemData) != 0)
         return false;
     const devlink::McaState& st = s.tMcaState;
     const int mcsChannels = st.nMcsChannels;
@@ -145,8 +147,8 @@ bool Acquisition::TransferRows(core::ProgressTask& progress) {
             return false;
         if (rejected) {
             progress.SetLabel(QStringLiteral("Transfering rejected MCS spectrum."));
-            if (!ReadRow(progress, s.lData[row::RejectedMcs], devlink::selector::Mcs + devlink::selector::Rejected,
-                         mcsChannels, false))
+            if (!ReadRow(progress, s.lData[row::RejectedMcs],
+                         devlink::selector::Mcs + devlink::selector::Rejected, mcsChannels, false))
                 return false;
         }
         stage("Transfering MCA Spectrum.", adcChannels);
@@ -164,15 +166,16 @@ bool Acquisition::TransferRows(core::ProgressTask& progress) {
             return false;
         if (rejected) {
             progress.SetLabel(QStringLiteral("Transfering rejected spectrum."));
-            if (!ReadRow(progress, s.lData[row::RejectedMcs], devlink::selector::Mcs + devlink::selector::Rejected,
-                         mcsChannels, false))
+            if (!ReadRow(progress, s.lData[row::RejectedMcs],
+                         devlink::selector::Mcs + devlink::selector::Rejected, mcsChannels, false))
                 return false;
         }
     }
 
     // The neutron trace belongs to this measurement only when it was started with the analyser's stamp.
     auto trace = s.lData[row::Additional];
-    if (state.core.bAdditionalDeviceConnected && st.lStartTime != 0 && tarso::GetTarsoStartTime() == st.lStartTime) {
+    if (state.core.bAdditionalDeviceConnected && st.lStartTime != 0 &&
+        tarso::GetTarsoStartTime() == st.lStartTime) {
         tarso::GetTarsoData(trace.data(), 1, mcsChannels, tarso::kTraceNow);
         m.bAdditionalSpectrum = true;
     } else {
