@@ -28,6 +28,8 @@ public:
     virtual void ConvertTableGraph() = 0;
     // The whole diagram anew, with the vertical scale written and marked again.
     virtual void RedrawDiagram() = 0;
+    // The whole diagram anew, scale as it is.
+    virtual void RefreshDiagram() = 0;
     // Only the points that changed since the last drawing.
     virtual void DrawNewSpectrumPoints() = 0;
     virtual void OrganizeSpectrumDisplay() = 0;
