@@ -26,7 +26,9 @@ constexpr int kPollPeriodMs = 2000;
 Acquisition::Acquisition(AcquisitionHost& host, keyboard::BusyGate& gate) : host_(host), gate_(gate) {}
 
 void Acquisition::TimerComm_Timer() {
-    if (gate_.Busy() || core::State().main.bQuitConfirmed)
+    const core::ProgramState& state = core::State();
+    // A tick that arrives after the program went offline finds no analyser to ask.
+    if (gate_.Busy() || state.main.bQuitConfirmed || !state.core.bMcaOnline)
         return;
     keyboard::BusyGate::Scope busy(gate_);
     PollDevice();

@@ -2,6 +2,7 @@
 
 #include "core/HelpWindow.h"
 #include "core/ProgramState.h"
+#include "core/Seams.h"
 #include "core/TipWindow.h"
 #include "display/MainDisplay.h"
 #include "display/RoiTableWindow.h"
