@@ -13,8 +13,8 @@ namespace keyboard {
 
 class KeyDispatcher;
 
-// The key code of a Qt key: the function keys, Esc, Shift, Ctrl, the arrows, Delete and the letters and digits
-// by their codes, any other key as 255.
+// The key code of a Qt key: the function keys, Esc, Shift, Ctrl, the arrows, Delete and the letters and
+// digits by their codes, any other key as 255.
 [[nodiscard]] int16_t KeyCodeOf(int qtKey);
 // 1 Shift, 2 Ctrl, 4 Alt.
 [[nodiscard]] int16_t ShiftMaskOf(Qt::KeyboardModifiers modifiers);

@@ -1,5 +1,5 @@
-#include "core/Prompt.h"
 #include "keyboard/KeyDispatcher.h"
+#include "core/Prompt.h"
 #include "tests/support/Fixtures.h"
 
 #include <array>
@@ -96,9 +96,8 @@ TEST_F(KeyDispatcherTest, FunctionKeysRunTheirActionUnderTheBusyFlag) {
     EXPECT_EQ(Press(F(4), kCtrl), F(4));
     EXPECT_EQ(Press(F(9), kCtrl), F(9));
     EXPECT_EQ(Press(F(3)), F(3));
-    EXPECT_EQ(host.actions,
-              (std::vector<KeyAction>{KeyAction::StartStop, KeyAction::Restart, KeyAction::Rejected,
-                                      KeyAction::Presentation}));
+    EXPECT_EQ(host.actions, (std::vector<KeyAction>{KeyAction::StartStop, KeyAction::Restart,
+                                                    KeyAction::Rejected, KeyAction::Presentation}));
 }
 
 TEST_F(KeyDispatcherTest, F10IsAlwaysSwallowedSoTheMenuBarNeverOpens) {
@@ -177,8 +176,11 @@ TEST_F(KeyDispatcherTest, ShiftAndAltFormsOfFunctionKeysDoNothing) {
 TEST_F(KeyDispatcherTest, LockedKeysLeaveOnlyThePlainF4) {
     S().main.bKeysLocked = true;
     core::ShowTip("hint");
-    for (const auto& [code, shift] : std::vector<std::pair<int16_t, int16_t>>{
-             {vk::Escape, kPlain}, {F(4), kCtrl}, {vk::Left, kPlain}, {vk::Delete, kPlain}, {vk::Control, kCtrl}}) {
+    for (const auto& [code, shift] : std::vector<std::pair<int16_t, int16_t>>{{vk::Escape, kPlain},
+                                                                              {F(4), kCtrl},
+                                                                              {vk::Left, kPlain},
+                                                                              {vk::Delete, kPlain},
+                                                                              {vk::Control, kCtrl}}) {
         EXPECT_EQ(Press(code, shift), code);
     }
     EXPECT_FALSE(keys.bCtrlHeld) << "Ctrl does not switch the bar to its Ctrl row";

@@ -2,8 +2,8 @@
 // the start with its questions, the live read of each poll, the end with the transfer, and what the poll does
 // with keys, failures and warnings.
 #include "core/Prompt.h"
-#include "core/SettingsStore.h"
 #include "core/Settings.h"
+#include "core/SettingsStore.h"
 #include "display/MainDisplay.h"
 #include "main_window/CommandLine.h"
 #include "main_window/LaterParts.h"
@@ -106,8 +106,8 @@ protected:
 std::vector<std::string> LiveReads(int firstChannel, int channelsPerPoint, int selector) {
     std::vector<std::string> reads;
     for (int p = 0; p < 512; p += 32) {
-        reads.push_back("QORN_QUERY_SPECTRA_EX(" + std::to_string(firstChannel + p * channelsPerPoint) + ", " +
-                        std::to_string(channelsPerPoint) + ", " + std::to_string(selector) + ")");
+        reads.push_back("QORN_QUERY_SPECTRA_EX(" + std::to_string(firstChannel + p * channelsPerPoint) +
+                        ", " + std::to_string(channelsPerPoint) + ", " + std::to_string(selector) + ")");
     }
     return reads;
 }
@@ -116,7 +116,8 @@ std::vector<std::string> LiveReads(int firstChannel, int channelsPerPoint, int s
 std::vector<std::string> RowReads(int channels, int selector) {
     std::vector<std::string> reads;
     for (int f = 0; f < channels; f += 32)
-        reads.push_back("QORN_QUERY_SPECTRA_EX(" + std::to_string(f) + ", 1, " + std::to_string(selector) + ")");
+        reads.push_back("QORN_QUERY_SPECTRA_EX(" + std::to_string(f) + ", 1, " + std::to_string(selector) +
+                        ")");
     return reads;
 }
 
@@ -182,12 +183,13 @@ TEST_F(MeasurementTest, AKeyPressedDuringAPollIsQueuedOnceAndRunAfterIt) {
     ASSERT_TRUE(S().main.bAcquiring);
     EXPECT_EQ(Caption().right(20), " - Evaluation screen");
 
-    // The sweep ends while the evaluation screen is shown: the poll says so in a message box, and the operator
-    // presses F2 and F5 while it is up.
+    // The sweep ends while the evaluation screen is shown: the poll says so in a message box, and the
+    // operator presses F2 and F5 while it is up.
     clock.Advance(60000);
     int endMessages = 0;
     core::InstallMessageHandler([&](const core::Message& m) {
-        EXPECT_EQ(m.text, "The end of the measurement has been reached.\r\rPress F2 to see the complete spectrum.");
+        EXPECT_EQ(m.text,
+                  "The end of the measurement has been reached.\r\rPress F2 to see the complete spectrum.");
         EXPECT_EQ(m.helpContext, 10002);
         ++endMessages;
         EXPECT_TRUE(Acq().Gate().Busy());
