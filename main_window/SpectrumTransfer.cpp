@@ -40,17 +40,6 @@ bool HasRs232Feature(const devlink::McaStateZefEx& ex) {
 
 } // namespace
 
-QString MeasurementTitle(int32_t startTime, const QString& facilityCode, bool promptInspectionInfo,
-                         double now) {
-    if (startTime == 0)
-        return QStringLiteral(" [Unstarted measurement]");
-    if (!facilityCode.isEmpty() && promptInspectionInfo)
-        return QStringLiteral(" [Facility code: ") + facilityCode + QLatin1Char(']');
-    const double started = qornfncs::SecondsToDouble2(static_cast<uint32_t>(startTime), now);
-    return QStringLiteral(" [Measurement #") + core::FormatDateEnglish(started, QStringLiteral("hhnnss")) +
-           QLatin1Char(']');
-}
-
 bool Acquisition::TransferSpectrum(const QString& text) {
     core::ProgramState& state = core::State();
     MainVars& m = state.main;
