@@ -10,9 +10,11 @@
 #include "main_window/MainWindow.h"
 #include "main_window/MainWindowAcquisition.h"
 #include "main_window/MessageWindow.h"
+#include "platform/qornfncs/QornFncs.h"
 #include "tests/support/QtPrinting.h"
 #include "tests/support/SimFixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QLabel>
@@ -357,6 +359,93 @@ TEST_F(MeasurementTest, EachDeviceWarningAppearsOnceAndTheCheckBoxSuppressesIt) 
     Tick();
     Tick();
     EXPECT_EQ(shown(), nullptr) << "suppressed for the session";
+}
+
+TEST_F(MeasurementTest, CtrlF4RestartsTheAnalyserWithANewStampAndNoQuestions) {
+    PrepareAnalyser();
+    Start();
+    S().display.nPresentation = 1;
+    window->OrganizeSpectrumDisplay();
+    Key(Qt::Key_F4);
+    clock.Advance(5000);
+    injector->ClearLog();
+    Key(Qt::Key_F4, Qt::ControlModifier);
+    const int64_t stamp = clock.NowMs() / 1000 + 28800;
+    EXPECT_EQ(Calls({Routine::StartAcquire}),
+              std::vector<std::string>{"QORN_START_ACQUIRE(1, " + std::to_string(stamp) + ")"});
+    EXPECT_EQ(Calls({Routine::QuerySpectraEx}), LiveReads(0, 8, 1));
+    EXPECT_EQ(Count(Routine::QueryUserData), 0);
+    EXPECT_TRUE(S().main.bAcquiring);
+    EXPECT_FALSE(S().main.bEvaluationScreen);
+    EXPECT_EQ(S().main.tSpectrum.lStartTime, int32_t(stamp));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(MeasurementTest, TheProgramsRepeatSeriesStartsAndStopsWithItsState) {
+    PrepareAnalyser(1024, 30);
+    Start();
+    S().main.nRepeatMode = 100;
+    S().main.bRepeatSetupPending = false;
+    S().core.bPromptForRemarks = false;
+    QAction* exit = window->Command(QStringLiteral("CmdFileExit"));
+    Key(Qt::Key_F4);
+    EXPECT_EQ(S().main.nActiveRepeatMode, 100);
+    EXPECT_EQ(S().main.tSpectrum.sTitle, " [Repeat Measurement]");
+    EXPECT_EQ(Caption(), "Veltra (I) [Repeat Measurement] - Acquire screen");
+    EXPECT_FALSE(exit->isEnabled());
+    EXPECT_FALSE(S().main.bKeysLocked);
+    ASSERT_EQ(Count(Routine::StartAcquire), 1);
+    EXPECT_EQ(Calls({Routine::StartAcquire})[0].rfind("QORN_START_ACQUIRE(1, ", 0), 0u);
+    EXPECT_EQ(Calls({Routine::SetUserData}),
+              std::vector<std::string>{"QORN_SET_USER_DATA(8, " +
+                                       std::to_string(qornfncs::RepeatDataToUserData(0, true, 100)) + ")"});
+    EXPECT_EQ(window->Display()->LabelPresetIntegral()->text(), "Preset  RT[sec] = 30");
+    EXPECT_EQ(window->TimerComm->interval(), 2000);
+
+    injector->ClearLog();
+    Key(Qt::Key_F4);
+    EXPECT_EQ(S().main.nActiveRepeatMode, 0);
+    EXPECT_TRUE(exit->isEnabled());
+    EXPECT_TRUE(S().main.bRepeatSetupPending) << "the repeat dialog comes again at the next start";
+    EXPECT_EQ(Calls({Routine::SetUserData}),
+              std::vector<std::string>{"QORN_SET_USER_DATA(8, " +
+                                       std::to_string(qornfncs::RepeatDataToUserData(0, false, 100)) + ")"});
+    EXPECT_EQ(S().main.tSpectrum.sTitle.left(15), " [Measurement #")
+        << "a stopped series is titled by its start";
+}
+
+TEST_F(MeasurementTest, TheAnalysersOwnRepeatLocksEveryKeyButF4) {
+    PrepareAnalyser(1024, 30);
+    Start();
+    S().main.nRepeatMode = 1;
+    S().main.bRepeatSetupPending = false;
+    S().core.bPromptForRemarks = false;
+    S().core.lRepeatPollInterval = 1500;
+    int polls = 0;
+    Acq().Hooks().PollRepeat = [&](int16_t mode) {
+        EXPECT_EQ(mode, 1);
+        ++polls;
+    };
+    Key(Qt::Key_F4);
+    EXPECT_EQ(Calls({Routine::StartAcquire})[0].rfind("QORN_START_ACQUIRE(2, ", 0), 0u);
+    EXPECT_TRUE(S().main.bKeysLocked);
+    EXPECT_EQ(window->TimerComm->interval(), 1500);
+    EXPECT_EQ(polls, 0) << "a sweep of 30 s is longer than the poll period";
+    EXPECT_FALSE(window->Display()->Diagram()->isEnabled());
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(window->Display()->CommandFunctionButton(i)->isEnabled(), i == 3) << i;
+
+    Key(Qt::Key_F4, Qt::ControlModifier);
+    Key(Qt::Key_F2);
+    EXPECT_TRUE(S().main.bAcquiring);
+    EXPECT_EQ(Count(Routine::StartAcquire), 1);
+    Tick();
+    EXPECT_EQ(polls, 1);
+    Key(Qt::Key_F4);
+    EXPECT_FALSE(S().main.bAcquiring);
+    EXPECT_FALSE(S().main.bKeysLocked);
+    EXPECT_TRUE(window->Display()->Diagram()->isEnabled());
+    EXPECT_EQ(window->TimerComm->interval(), 2000);
 }
 
 } // namespace
