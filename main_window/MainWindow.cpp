@@ -14,6 +14,7 @@
 #include "display/MainDisplay.h"
 #include "main_window/CommandLine.h"
 #include "main_window/LaterParts.h"
+#include "main_window/MainWindowAcquisition.h"
 #include "main_window/Windows.h"
 #include "platform/devlink/Devlink.h"
 #include "platform/qornfncs/QornFncs.h"
@@ -50,6 +51,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     connect(TimerComm, &QTimer::timeout, this, &MainWindow::TimerComm_Timer);
 
     InstallDisplayHooks();
+    acquisition_ = std::make_unique<MainWindowAcquisition>(*this);
     InitWindowLayout();
     OrganizeSpectrumDisplay();
     Windows().Main = this;
@@ -238,11 +240,27 @@ void MainWindow::CmdFileExit_Click() {
 void MainWindow::CmdFileRetrieval_Click() {}
 
 void MainWindow::TimerComm_Timer() {
-    auto& core = core::State().core;
-    if (core::State().main.bQuitConfirmed || !core.bMcaOnline)
-        return;
-    if (core::QueryDeviceStatus(*this))
-        UpdateStatusbar();
+    acquisition_->Procedures().TimerComm_Timer();
+}
+
+bool MainWindow::AcquireSpectrum() {
+    return acquisition_->Procedures().AcquireSpectrum();
+}
+
+bool MainWindow::TransferSpectrum(const QString& text) {
+    return acquisition_->Procedures().TransferSpectrum(text);
+}
+
+void MainWindow::StartStopKeyPressed() {
+    acquisition_->Procedures().StartStopKeyPressed();
+}
+
+void MainWindow::F10Pressed() {
+    acquisition_->Procedures().F10Pressed();
+}
+
+void MainWindow::SetFunctionKeyBar() {
+    acquisition_->SetFunctionKeyBar();
 }
 
 void MainWindow::QORNOffline() {

@@ -154,7 +154,7 @@ void MainWindowAcquisition::FocusSpectrumDisplay() {
 }
 
 void MainWindowAcquisition::Refresh() {
-    window_.repaint();
+    window_.Refresh();
 }
 
 void MainWindowAcquisition::SetBusyPointer(bool busy) {
