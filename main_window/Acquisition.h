@@ -76,8 +76,6 @@ struct MeasurementHooks {
     std::function<void()> RunTrendAnalysis;
     std::function<bool()> IsCountRateWithinTrendMaximum;
     std::function<void()> AutosaveSpectrum;
-    // Forgets the identity carried over from the last file read.
-    std::function<void()> ClearFileIdentity;
     // Refreshes of the shown diagnostics, debug and extension-port windows; the last one false after a failed
     // device call. The buffered RS232 data of the extension-port window.
     std::function<void()> UpdateDiagnostics;

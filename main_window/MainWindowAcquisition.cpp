@@ -4,10 +4,13 @@
 #include "core/ProgramState.h"
 #include "core/Seams.h"
 #include "core/TipWindow.h"
+#include "core/UiSeams.h"
 #include "display/MainDisplay.h"
 #include "display/RoiTableWindow.h"
 #include "main_window/LaterParts.h"
 #include "main_window/MainWindow.h"
+#include "setup_dialogs/InspectionWindow.h"
+#include "setup_dialogs/RemarksWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,6 +33,16 @@ MainWindowAcquisition::MainWindowAcquisition(MainWindow& window)
     hooks.AcquireSpectrum = [this] { return acquisition_.AcquireSpectrum(); };
     Later().TransferSpectrum = [this] { return acquisition_.TransferSpectrum(); };
     core::InstallTipKeyHandler([this](QKeyEvent& event) { (void)keyboard::HandleKeyEvent(keys_, event); });
+
+    MeasurementHooks& measurement = acquisition_.Hooks();
+    measurement.ShowInspectionWindow = [this] {
+        setup_dialogs::InspectionWindow inspection(&window_);
+        core::RunModal(inspection);
+    };
+    measurement.ShowRemarksWindow = [this] {
+        setup_dialogs::RemarksWindow remarks(&window_);
+        core::RunModal(remarks);
+    };
 }
 
 MainWindowAcquisition::~MainWindowAcquisition() {

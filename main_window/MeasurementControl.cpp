@@ -12,6 +12,7 @@
 #include "platform/devlink/Devlink.h"
 #include "platform/qornfncs/QornFncs.h"
 #include "platform/tarso/Tarso.h"
+#include "spectrum_file/FileIdentity.h"
 
 #include <algorithm>
 #include <array>
@@ -208,8 +209,7 @@ void Acquisition::StartSingleMeasurement(uint16_t startFlags) {
     m.bEndMessageShown = false;
     m.bReportSlowClock = true;
     m.bReportAdcOverflow = true;
-    if (hooks_.ClearFileIdentity)
-        hooks_.ClearFileIdentity();
+    spectrum_file::ClearFileIdentity();
     m.sCurrentSpectrumFile.clear();
     s.sTrendResult.clear();
     s.sTrendErrors.clear();
@@ -264,8 +264,7 @@ bool Acquisition::StartRepeatSeries(uint16_t startFlags) {
         (void)core::ShowMessage(message);
         return false;
     }
-    if (hooks_.ClearFileIdentity)
-        hooks_.ClearFileIdentity();
+    spectrum_file::ClearFileIdentity();
     if (automation >= 2)
         (void)core::CreateDirectoryPath(m.sRepeatDirectory);
 

@@ -4,6 +4,7 @@
 #include "core/Prompt.h"
 #include "core/Settings.h"
 #include "core/SettingsStore.h"
+#include "core/UiSeams.h"
 #include "display/MainDisplay.h"
 #include "main_window/CommandLine.h"
 #include "main_window/LaterParts.h"
@@ -11,13 +12,16 @@
 #include "main_window/MainWindowAcquisition.h"
 #include "main_window/MessageWindow.h"
 #include "platform/qornfncs/QornFncs.h"
+#include "setup_dialogs/InspectionWindow.h"
 #include "tests/support/QtPrinting.h"
 #include "tests/support/SimFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -359,6 +363,38 @@ TEST_F(MeasurementTest, EachDeviceWarningAppearsOnceAndTheCheckBoxSuppressesIt) 
     Tick();
     Tick();
     EXPECT_EQ(shown(), nullptr) << "suppressed for the session";
+}
+
+TEST_F(MeasurementTest, TheInspectionDialogComesBeforeTheStartAndOnlyItsOkStarts) {
+    PrepareAnalyser();
+    Start();
+    S().core.bPromptInspectionInfo = true;
+    int dialogs = 0;
+    bool confirm = false;
+    core::InstallModalHandler([&](QDialog& dialog) {
+        ++dialogs;
+        auto* inspection = dynamic_cast<setup_dialogs::InspectionWindow*>(&dialog);
+        EXPECT_NE(inspection, nullptr) << dialog.objectName().toStdString();
+        EXPECT_FALSE(window->TimerComm->isActive()) << "no poll while the dialog is open";
+        if (!inspection || !confirm)
+            return int(QDialog::Rejected);
+        S().main.bInspectionPage2Seen = true;
+        inspection->TextFacilityCode->setText(QStringLiteral("K-12"));
+        QTest::mouseClick(inspection->CommandOk, Qt::LeftButton);
+        return inspection->result();
+    });
+    Key(Qt::Key_F4);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(Count(Routine::StartAcquire), 0);
+    EXPECT_TRUE(window->TimerComm->isActive());
+
+    confirm = true;
+    Key(Qt::Key_F4);
+    core::InstallModalHandler(nullptr);
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_EQ(Count(Routine::StartAcquire), 1);
+    EXPECT_EQ(S().main.tSpectrum.sTitle, " [Facility code: K-12]");
+    EXPECT_EQ(Caption(), "Veltra (I) [Facility code: K-12] - Acquire screen");
 }
 
 TEST_F(MeasurementTest, CtrlF4RestartsTheAnalyserWithANewStampAndNoQuestions) {
