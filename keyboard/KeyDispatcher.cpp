@@ -7,6 +7,13 @@
 
 namespace keyboard {
 
+namespace {
+// Shift and the arrow keys: ROI marking, the cursor and the vertical scale.
+bool IsCursorKey(int16_t keyCode) {
+    return keyCode == vk::Shift || (keyCode >= vk::Left && keyCode <= vk::Down);
+}
+} // namespace
+
 bool BusyGate::Queue(uint8_t code) {
     if (byQueuedKey_ != kNoQueuedKey)
         return false;
@@ -58,18 +65,8 @@ void KeyDispatcher::KeyDown(int16_t& keyCode, int16_t shift) {
         }
         return;
     }
-    switch (keyCode) {
-    case vk::Shift:
-    case vk::Left:
-    case vk::Right:
-    case vk::Up:
-    case vk::Down:
-    case vk::Delete:
+    if (IsCursorKey(keyCode) || keyCode == vk::Delete)
         host_.NavigationKeyDown(keyCode, shift);
-        break;
-    default:
-        break;
-    }
 }
 
 void KeyDispatcher::Escape() {
@@ -119,17 +116,8 @@ void KeyDispatcher::KeyUp(int16_t keyCode, int16_t shift) {
         bCtrlHeld = false;
         host_.SetFunctionKeyBar();
     }
-    switch (keyCode) {
-    case vk::Shift:
-    case vk::Left:
-    case vk::Right:
-    case vk::Up:
-    case vk::Down:
+    if (IsCursorKey(keyCode))
         host_.NavigationKeyUp(keyCode, shift);
-        break;
-    default:
-        break;
-    }
 }
 
 void KeyDispatcher::FunctionButtonClick(int keyIndex) {

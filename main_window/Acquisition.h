@@ -126,6 +126,8 @@ private:
     void StartSingleMeasurement(uint16_t startFlags);
     void StopMeasurement();
     void CommonTail();
+    // A start that only prepared: the operator is told to press F4 once more.
+    void AskForAnotherF4();
     void ResetGraph();
     int32_t TakeStartStamp();
     [[nodiscard]] bool TransferRows(core::ProgressTask& progress);

@@ -13,11 +13,6 @@ enum : int32_t {
     kAdcOverflow = 10013,
 };
 
-bool HasPowerModule(const SpectrumRecord& s) {
-    return s.nMcaModel == devlink::model::Kib ||
-           (static_cast<uint32_t>(s.tMcaStateZef.lFeatureFlags) & devlink::feature::PowerModule) != 0;
-}
-
 bool FirmwareAtLeast(const devlink::McaStateZef& zef, uint16_t version) {
     return static_cast<uint16_t>(zef.nFirmwareVersion) >= version;
 }
@@ -31,7 +26,7 @@ void ShowDeviceWarnings() {
     const bool zef = s.nMcaModel == devlink::model::Zef;
     bool free = true;
 
-    if (HasPowerModule(s)) {
+    if (HasPowerModule(s.nMcaModel, s.tMcaStateZef)) {
         const bool powerFail = (st.byStatusFlags & devlink::status::PowerFail) != 0;
         if (!m.bReportHvShutdown && !powerFail && st.nAcquisitionState != devlink::acqstate::PowerFailure &&
             st.nHvInhibitSignal == 0)

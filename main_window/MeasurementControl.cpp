@@ -84,6 +84,12 @@ void Acquisition::CommonTail() {
     host_.OrganizeRoiTable(0);
 }
 
+void Acquisition::AskForAnotherF4() {
+    core::PlayWarningSound();
+    core::ShowTip(kPressF4Again);
+    CommonTail();
+}
+
 void Acquisition::StartStopKeyPressed() {
     if (core::State().main.bAcquiring)
         StopMeasurement();
@@ -118,10 +124,8 @@ void Acquisition::StartMeasurement() {
     s.nStabUserSetting = qornfncs::LngToUInt(state.core.lUserDataBuffer[7]);
 
     const devlink::McaState& st = s.tMcaState;
-    const bool powerModule =
-        s.nMcaModel == devlink::model::Kib ||
-        (static_cast<uint32_t>(s.tMcaStateZef.lFeatureFlags) & devlink::feature::PowerModule) != 0;
-    if (s.tMcaPower.lHighVoltage == 0 && m.bWarnHighVoltageOff && state.core.bUserGuidedMode && powerModule) {
+    if (s.tMcaPower.lHighVoltage == 0 && m.bWarnHighVoltageOff && state.core.bUserGuidedMode &&
+        HasPowerModule(s.nMcaModel, s.tMcaStateZef)) {
         core::PlayWarningSound();
         if (Ask(QStringLiteral("Detector high voltage is off.\r\rTurn on?"), 10301)) {
             core::PlayWarningSound();
@@ -136,9 +140,7 @@ void Acquisition::StartMeasurement() {
         } else {
             m.bWarnHighVoltageOff = false;
         }
-        core::PlayWarningSound();
-        core::ShowTip(kPressF4Again);
-        CommonTail();
+        AskForAnotherF4();
         return;
     }
 
@@ -155,9 +157,7 @@ void Acquisition::StartMeasurement() {
         } else {
             m.bWarnStabilizationOff = false;
         }
-        core::PlayWarningSound();
-        core::ShowTip(kPressF4Again);
-        CommonTail();
+        AskForAnotherF4();
         return;
     }
 

@@ -55,6 +55,11 @@ bool IsRecentZef(int16_t model, const devlink::McaStateZef& zef) {
     return model == devlink::model::Zef && static_cast<uint16_t>(zef.nFirmwareVersion) >= 0x1300;
 }
 
+bool HasPowerModule(int16_t model, const devlink::McaStateZef& zef) {
+    return model == devlink::model::Kib ||
+           (static_cast<uint32_t>(zef.lFeatureFlags) & devlink::feature::PowerModule) != 0;
+}
+
 uint64_t SweepSeconds(int16_t model, const devlink::McaState& state, const devlink::McaStateZef& zef) {
     const auto channels = static_cast<uint64_t>(std::max<int16_t>(state.nMcsChannels, 0));
     if (model == devlink::model::Zef)

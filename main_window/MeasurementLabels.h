@@ -45,6 +45,8 @@ struct MeasurementLabelTexts {
 
 // A ZEF whose firmware gives times to 0.1 ms and the count rate (0x1300 on).
 [[nodiscard]] bool IsRecentZef(int16_t model, const devlink::McaStateZef& zef);
+// A KIB, or a ZEF with a power module: the analyser sets and watches the detector's high voltage.
+[[nodiscard]] bool HasPowerModule(int16_t model, const devlink::McaStateZef& zef);
 // Whole seconds of one MCS sweep: a ZEF's time per channel is in 100 us, a KIB's in 10 ms.
 [[nodiscard]] uint64_t SweepSeconds(int16_t model, const devlink::McaState& state,
                                     const devlink::McaStateZef& zef);

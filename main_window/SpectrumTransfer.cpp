@@ -127,40 +127,30 @@ bool Acquisition::TransferRows(core::ProgressTask& progress) {
     const int mcsChannels = st.nMcsChannels;
     const int adcChannels = st.nAdcChannels;
     const bool rejected = s.bRejectedSpectrumOn;
-    auto stage = [&](const char* label, int channels) {
+    // A spectrum and, when the analyser records one, its rejected counterpart (which keeps the bar's range
+    // and does not yield).
+    auto pair = [&](const char* label, const char* rejectedLabel, int accepted, int16_t selector,
+                    int channels) {
         progress.SetLabel(QString::fromLatin1(label));
         progress.SetRange(0.0f, static_cast<float>(channels - 1));
         progress.SetValue(0.0f);
+        if (!ReadRow(progress, s.lData[accepted], selector, channels, true))
+            return false;
+        if (!rejected)
+            return true;
+        progress.SetLabel(QString::fromLatin1(rejectedLabel));
+        return ReadRow(progress, s.lData[accepted + row::RejectedMcs],
+                       static_cast<int16_t>(selector + devlink::selector::Rejected), channels, false);
     };
     if (st.nMcsInputType != devlink::mcsinput::ExternalTtl) {
-        stage("Transfering MCS Spectrum.", mcsChannels);
-        if (!ReadRow(progress, s.lData[row::Mcs], devlink::selector::Mcs, mcsChannels, true))
+        if (!pair("Transfering MCS Spectrum.", "Transfering rejected MCS spectrum.", row::Mcs,
+                  devlink::selector::Mcs, mcsChannels) ||
+            !pair("Transfering MCA Spectrum.", "Transfering rejected MCA spectrum.", row::Mca,
+                  devlink::selector::Amplitude, adcChannels))
             return false;
-        if (rejected) {
-            progress.SetLabel(QStringLiteral("Transfering rejected MCS spectrum."));
-            if (!ReadRow(progress, s.lData[row::RejectedMcs],
-                         devlink::selector::Mcs + devlink::selector::Rejected, mcsChannels, false))
-                return false;
-        }
-        stage("Transfering MCA Spectrum.", adcChannels);
-        if (!ReadRow(progress, s.lData[row::Mca], devlink::selector::Amplitude, adcChannels, true))
-            return false;
-        if (rejected) {
-            progress.SetLabel(QStringLiteral("Transfering rejected MCA spectrum."));
-            if (!ReadRow(progress, s.lData[row::RejectedMca],
-                         devlink::selector::Amplitude + devlink::selector::Rejected, adcChannels, false))
-                return false;
-        }
-    } else {
-        stage("Transfering spectrum.", mcsChannels);
-        if (!ReadRow(progress, s.lData[row::Mcs], devlink::selector::Mcs, mcsChannels, true))
-            return false;
-        if (rejected) {
-            progress.SetLabel(QStringLiteral("Transfering rejected spectrum."));
-            if (!ReadRow(progress, s.lData[row::RejectedMcs],
-                         devlink::selector::Mcs + devlink::selector::Rejected, mcsChannels, false))
-                return false;
-        }
+    } else if (!pair("Transfering spectrum.", "Transfering rejected spectrum.", row::Mcs,
+                     devlink::selector::Mcs, mcsChannels)) {
+        return false;
     }
 
     // The neutron trace belongs to this measurement only when it was started with the analyser's stamp.
