@@ -55,7 +55,9 @@ bool Acquisition::TransferSpectrum(const QString& text) {
     }
     host_.SetFunctionKeyBar();
     progress.reset();
+    // The diagram shows the complete spectrum from here on, whoever called.
     host_.ConvertTableGraph();
+    host_.RedrawDiagram();
 
     const devlink::McaState& st = s.tMcaState;
     const bool zef = s.nMcaModel == devlink::model::Zef;
