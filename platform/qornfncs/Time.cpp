@@ -1,0 +1,91 @@
+#include "core/Clock.h"
+#include "platform/qornfncs/QornFncs.h"
+#include "platform/qornfncs/Rounding.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace qornfncs {
+namespace {
+
+constexpr double kMsPerDay = 86400000.0;
+constexpr double kSecondsPerDay = 86400.0;
+constexpr double kQuarterHoursPerDay = 96.0;
+// No time zone lies further from UTC; a larger gap means the caller's "now" did not come from the clock.
+constexpr double kLargestZoneOffsetDays = 14.0 / 24.0;
+
+int64_t ClockMs() {
+    return core::GetClock().NowMs();
+}
+
+int64_t SystemZoneOffsetMs(int64_t utcMs) {
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(utcMs, QTimeZone::utc());
+    return int64_t{QTimeZone::systemTimeZone().offsetFromUtc(at)} * 1000;
+}
+
+// Local time minus UTC in days, taken from the caller's present local time against the clock.
+double LocalOffsetDays(double now) {
+    const int64_t utcMs = ClockMs();
+    const double offset = now - (kUnixEpochDateValue + static_cast<double>(utcMs) / kMsPerDay);
+    if (std::isfinite(offset) && std::abs(offset) <= kLargestZoneOffsetDays)
+        return detail::RoundHalfEven(offset * kQuarterHoursPerDay) / kQuarterHoursPerDay;
+    return static_cast<double>(SystemZoneOffsetMs(utcMs)) / kMsPerDay;
+}
+
+std::optional<int64_t> gStopWatchStartMs;
+
+} // namespace
+
+uint32_t GetGTSeconds2() {
+    const int64_t ms = ClockMs();
+    const int64_t unixSeconds = ms / 1000 - (ms % 1000 < 0 ? 1 : 0);
+    // The count is modulo 2^32 by design: unsigned, it runs until 2106.
+    return static_cast<uint32_t>(unixSeconds + kDeviceEpochOffsetSeconds);
+}
+
+double SecondsToDouble2(uint32_t seconds, double now) {
+    const double unixSeconds = static_cast<double>(seconds) - static_cast<double>(kDeviceEpochOffsetSeconds);
+    return kUnixEpochDateValue + unixSeconds / kSecondsPerDay + LocalOffsetDays(now);
+}
+
+uint32_t DoubleToSeconds2(double date, double now) {
+    const double seconds = (date - LocalOffsetDays(now) - kUnixEpochDateValue) * kSecondsPerDay +
+                           static_cast<double>(kDeviceEpochOffsetSeconds);
+    if (!(seconds > 0))
+        return 0;
+    if (seconds >= 4294967295.0)
+        return 4294967295u;
+    return static_cast<uint32_t>(detail::RoundHalfEven(seconds));
+}
+
+double NowAsDateValue() {
+    const int64_t utcMs = ClockMs();
+    return kUnixEpochDateValue + static_cast<double>(utcMs + SystemZoneOffsetMs(utcMs)) / kMsPerDay;
+}
+
+void InitStopWatch() {
+    gStopWatchStartMs = ClockMs();
+}
+
+void StartStopWatch() {
+    gStopWatchStartMs = ClockMs();
+}
+
+int32_t GetStopWatchTime() {
+    if (!gStopWatchStartMs)
+        return 0;
+    const int64_t elapsed = ClockMs() - *gStopWatchStartMs;
+    return static_cast<int32_t>(std::clamp<int64_t>(elapsed, 0, INT32_MAX));
+}
+
+void WaitUntil(int32_t ms) {
+    const int64_t remaining = int64_t{ms} - GetStopWatchTime();
+    if (remaining > 0)
+        core::GetClock().Sleep(remaining, false);
+}
+
+} // namespace qornfncs
