@@ -2,7 +2,9 @@
 // All state that more than one window uses: one data struct per subsystem, gathered here and reached through
 // State(). main() and every test install a fresh one with ScopedProgramState.
 #include "core/CoreVars.h"
+#include "display/DisplayVars.h"
 #include "main_window/MainVars.h"
+#include "spectrum_file/SpectrumFileVars.h"
 
 #include <memory>
 
@@ -11,6 +13,8 @@ namespace core {
 struct ProgramState {
     CoreVars core;
     main_window::MainVars main;
+    display::DisplayVars display;
+    spectrum_file::SpectrumFileVars spectrumFile;
 };
 
 // The installed state; there is always one while the program or a test runs.

@@ -291,7 +291,7 @@ void InstallPaletteHandler(PaletteHandler handler) {
 void LoadSettings() {
     CoreVars& v = State().core;
     main_window::MainVars& mv = State().main;
-    InterimVars& iv = v.interim;
+    display::DisplayVars& iv = State().display;
     const SettingsStore store(ApplicationName(mv.nInstance));
 
     LoadAll(store, AnalysisSettings(mv.tSpectrum.Trend99));
@@ -335,7 +335,7 @@ void LoadSettings() {
 void SaveSettings() {
     CoreVars& v = State().core;
     main_window::MainVars& mv = State().main;
-    InterimVars& iv = v.interim;
+    display::DisplayVars& iv = State().display;
     SettingsStore store(ApplicationName(mv.nInstance));
 
     SaveAll(store, AnalysisSettings(mv.tSpectrum.Trend99));

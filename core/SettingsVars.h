@@ -1,7 +1,6 @@
 #pragma once
 // The settings kept in the settings store, with their defaults. LoadSettings fills them at start-up and
 // SaveSettings writes them back at exit; in between only these variables change.
-#include "core/InterimVars.h"
 
 #include <QString>
 #include <array>
@@ -54,8 +53,6 @@ struct SettingsVars {
 
     // Recently used files, element 0 the most recent; an empty text is an empty slot.
     std::array<QString, 4> sRecentFiles;
-
-    InterimVars interim;
 };
 
 } // namespace core

@@ -27,6 +27,7 @@ struct MainVars {
     bool bTrendRateWarningArmed = false; // the counting-rate warning may still be shown in this measurement
     bool bSpectrumSmoothed = false;      // the rows in memory are not the analyser's raw data
     bool bAdditionalSpectrum = false;    // row 4 holds the neutron trace
+    QString sAdditionalDataLabel;        // its label ("neutrons" for the neutron detector)
     bool bRepeatSetupPending = false;    // the repeat dialog must be confirmed before the next start
     bool bQuitConfirmed = false;         // the quit dialog has agreed to end the program
     bool bInspectionPromptAtStart = false;

@@ -1,5 +1,6 @@
 // The composition root: installs the real services and starts the program.
 #include "core/HelpWindow.h"
+#include "core/PortSelectDialog.h"
 #include "core/ProgramState.h"
 #include "core/TipWindow.h"
 #include "core/UiSeams.h"
@@ -16,6 +17,7 @@ int main(int argc, char* argv[]) {
     core::InstallDesktopSeams();
     core::InstallHelpWindow();
     core::InstallHelpKey();
+    core::InstallPortSelectDialog();
     main_window::MainWindow window;
     core::WaitWindowService progressWindow(&window);
     core::TipWindowService tipWindow(&window);

@@ -16,14 +16,14 @@ protected:
         core::InstallPaletteHandler([this](core::Palette p) {
             palettes.push_back(p);
             // What the display's MakeColor/MakeGrey leave behind.
-            core::State().core.interim.lGraphColor[0] = p == core::Palette::Grey ? 0xC0C0C0 : 255;
+            core::State().display.lGraphColor[0] = p == core::Palette::Grey ? 0xC0C0C0 : 255;
         });
     }
     void TearDown() override { core::InstallPaletteHandler(nullptr); }
 
     // The installed state, also inside a test's own fresh one.
     static core::SettingsVars& V() { return core::State().core; }
-    static core::InterimVars& I() { return core::State().core.interim; }
+    static display::DisplayVars& I() { return core::State().display; }
 
     static QString PlainName() { return QStringLiteral("Veltra for Inspectors"); }
     static QByteArray FileText(const QString& appName) {

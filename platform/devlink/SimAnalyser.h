@@ -1,0 +1,222 @@
+#pragma once
+// One simulated analyser: its records, its settings, its user-data words, its high voltage, battery and
+// temperatures, and its acquisition, all on the program's clock. Nothing runs by itself: whenever the
+// analyser is asked something, it first catches up with the clock (lazily, in steps bounded by the events
+// that matter), so a test on the manual clock sees exactly what a person would see after that much time.
+#include "platform/devlink/DeviceBackend.h"
+#include "platform/devlink/Devlink.h"
+#include "platform/devlink/McaRecords.h"
+#include "platform/devlink/SimProfiles.h"
+#include "platform/devlink/sim/Physics.h"
+
+#include <QString>
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace devlink::sim {
+
+class SimAnalyser {
+public:
+    // Loads what this serial number left in `storeDirectory` (empty: the user's data directory), so the
+    // analyser keeps its setup and user data across runs of the program.
+    explicit SimAnalyser(Profile profile, QString storeDirectory = {});
+    ~SimAnalyser();
+    SimAnalyser(const SimAnalyser&) = delete;
+    SimAnalyser& operator=(const SimAnalyser&) = delete;
+
+    [[nodiscard]] const Profile& GetProfile() const { return profile_; }
+    [[nodiscard]] uint16_t SerialNumber() const { return profile_.serialNumber; }
+
+    // A call that has reached the analyser over the link; returns the routine's result.
+    int32_t Handle(Call& call);
+    // How long the analyser works on a call before it answers, in milliseconds.
+    [[nodiscard]] int64_t ProcessingMs(const Call& call) const;
+    void LinkOpened(bool usb);
+    void LinkClosed();
+
+    // Conditions that tests and the simulator's options bring about.
+    void SetPowerFail(bool on);
+    void SetInhibitSignal(bool active);
+    void FireTrigger();
+    void SetBatteryPercent(double percent);
+    void SetSources(std::vector<SourceStrength> sources);
+    void SetBusy(bool busy);
+
+    // Read-outs without the link, for tests.
+    [[nodiscard]] int32_t UserWord(int index) const { return userData_[size_t(index)]; }
+    double MeasuredHighVoltage();
+    double BatteryPercent();
+    // The analogue chain as the analyser is set up now, for predictions of where peaks lie.
+    AnalogSetup Setup();
+    // Where the persisted state of this analyser lives.
+    [[nodiscard]] QString SettingsPath() const;
+    [[nodiscard]] QString RunPath() const;
+
+private:
+    enum class Phase { Idle, WaitingTrigger, Running };
+
+    // The running or last acquisition.
+    struct Acquisition {
+        Phase phase = Phase::Idle;
+        int repeatMode = 0; // 0, 1 or 4
+        bool powerFailStop = false;
+        int32_t startStamp = 0;
+        int64_t triggerAtTicks = -1;
+        int64_t runStartTicks = 0;   // counting began
+        int64_t sweepStartTicks = 0; // the running sweep (MCS) or the measurement (MCA) began
+        int64_t elapsedTicks = 0;    // real time of the sweep or measurement
+        int sweep = 0;               // the sweep being run, from 1
+        double deadMs = 0;
+        double fastDeadMs = 0;
+        double liveSeconds = 0;
+        double inputPulses = 0;
+        double pileUps = 0;
+        double overflows = 0;
+        double discardedCycles = 0;
+        double expectedIntegral = 0; // counts the integral and area presets have seen
+        double expectedArea = 0;
+        double pendingLive = 0; // live seconds not yet sampled into the amplitude spectra
+        int32_t lastChannelCounts = 0;
+        std::array<double, 3> extCounters{};
+    };
+
+    struct Cycle {
+        bool ready = false;
+        int32_t realSeconds = 0;
+        int32_t deadMs = 0;
+        int32_t startStamp = 0;
+        int64_t counts = 0;
+        int64_t inputPulses = 0;
+        int32_t liveMs = 0;
+    };
+
+    // Settings and identity.
+    void FactorySetup();
+    void ApplyIdentity();
+    int32_t HandleSetting(Call& call);
+    int32_t HandleZefSetting(Call& call);
+    int32_t HandleAcquisitionCall(Call& call);
+    void SetupChanged();
+    [[nodiscard]] bool IsSetting(Routine routine) const;
+
+    // Records as the analyser reports them now.
+    void FillState();
+    void FillPower();
+    void FillSystemData();
+    void FillZef();
+    void FillZefEx();
+    void FillZefEx2();
+    void FillDetectorInfo(DetectorInfo& info) const;
+    void FillHistogram(int first, int width, std::span<int32_t> bins);
+    float Centroid(int first, int last);
+    void FillRs232(int which, Rs232Receive& record) const;
+    QByteArray DebugText() const;
+    int32_t QuerySpectra(Call& call);
+
+    // The clock.
+    static int64_t NowTicks();
+    void AdvanceTo(int64_t ticks);
+    int64_t NextEventTicks(int64_t limit);
+    void StepEnvironment(int64_t from, int64_t to);
+    void StepAcquisition(int64_t from, int64_t to);
+    void HandleEvents();
+    void SkipWholeSweeps(int64_t now);
+
+    // High voltage, supply, temperatures.
+    [[nodiscard]] double HighVoltageTarget() const;
+    [[nodiscard]] bool HvRamping() const;
+    [[nodiscard]] bool PowerFailed() const;
+    [[nodiscard]] bool Charging() const;
+    [[nodiscard]] double DrainPercentPerHour() const;
+    [[nodiscard]] int SuppliesOn() const;
+    [[nodiscard]] double Warmed(double seconds) const;
+    [[nodiscard]] double InternalTemperature() const;
+    [[nodiscard]] double DetectorTemperature() const;
+    [[nodiscard]] double PowerModuleTemperature() const;
+
+    // Acquisition.
+    [[nodiscard]] bool McsMode() const { return state_.nMode == mode::Mcs; }
+    [[nodiscard]] bool RecordsAmplitude() const;
+    [[nodiscard]] int AdcChannels() const;
+    [[nodiscard]] int McsChannels() const;
+    [[nodiscard]] int64_t TicksPerChannel() const;
+    [[nodiscard]] int64_t SweepTicks() const { return TicksPerChannel() * McsChannels(); }
+    [[nodiscard]] double GateRejectedShare() const;
+    [[nodiscard]] bool SortsRejected() const;
+    [[nodiscard]] double ShapingTimeMicroseconds() const;
+    [[nodiscard]] AnalogSetup CurrentSetup() const;
+    const SpectrumModel& CurrentModel();
+    void UpdateModel();
+    void FlushPending(bool force);
+    [[nodiscard]] double RoiRate(const SpectrumModel& model, int first, int last) const;
+    [[nodiscard]] double TotalRate(const SpectrumModel& model) const;
+    int64_t PresetEndTicks();
+    int32_t StartAcquisition(int16_t code, int32_t stamp);
+    void BeginCounting(int64_t ticks);
+    void StartSweep(int64_t ticks, bool clear);
+    void EndSweep();
+    void Finish(bool powerFail);
+    void KeepFinishedValues();
+    [[nodiscard]] bool PresetReached() const;
+    [[nodiscard]] double EffectiveVolts() const;
+    [[nodiscard]] bool SignalReachesAdc() const;
+    [[nodiscard]] std::array<double, 3> ExtCounterRates() const;
+    void ClearMemory();
+    void ClearTime();
+    void Stop();
+    [[nodiscard]] int64_t Counts() const;
+    [[nodiscard]] int64_t CycleCounts() const;
+
+    // Persistence.
+    void Load();
+    void SaveSettings() const;
+    void SaveRun() const;
+    void LoadRun();
+
+    Profile profile_;
+    QString storeDirectory_;
+
+    McaState state_{};
+    McaPower power_{};
+    McaSystemData system_{};
+    McaStateZef zef_{};
+    McaStateZefEx zefEx_{};
+    McaStateZefEx2 zefEx2_{};
+    McaStateZefEx3 zefEx3_{};
+    std::array<int32_t, kUserDataWords> userData_{};
+
+    std::vector<SourceStrength> sources_;
+    int64_t lastTicks_ = 0;
+    int64_t poweredOnTicks_ = 0;
+    bool linkOpen_ = false;
+    bool usbLink_ = false;
+    bool chargerOn_ = true;
+    bool busy_ = false;
+    bool oscilloscopeMode_ = false;
+    bool slowModeSwitch_ = false; // the first mode switch after a reset rewrites the memory card
+    int connections_ = 0;
+    int64_t requests_ = 0;
+
+    double hvMeasured_ = 0;
+    bool inhibitActive_ = false;
+    bool inhibitTripped_ = false;
+    bool powerCut_ = false; // a power fail switched the supply off; it stays off until set again
+    bool powerFailInjected_ = false;
+    double battery_ = 100;
+
+    Acquisition acq_;
+    Cycle cycle_;
+    std::array<std::vector<uint32_t>, 2> mcs_;       // accepted, rejected
+    std::array<std::vector<uint32_t>, 2> amplitude_; // accepted, rejected
+    std::array<std::vector<uint32_t>, 2> cycleMcs_;
+    std::array<std::vector<uint32_t>, 2> cycleAmplitude_;
+
+    Rng rng_;
+    std::optional<SpectrumModel> model_;
+    double modelVolts_ = -1;
+    bool modelDirty_ = true;
+    double discardRate_ = 0; // processing cycles per second the core clock cannot keep up with
+};
+
+} // namespace devlink::sim

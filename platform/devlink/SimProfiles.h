@@ -1,0 +1,94 @@
+#pragma once
+// The simulated analysers' identities: model, edition, firmware and hardware words, feature words, serial
+// numbers, power module, link and detector, as the real instruments of each kind report them. VELTRA_SIM
+// picks which analysers exist; tests build any profile in code.
+#include "platform/devlink/McaRecords.h"
+#include "platform/devlink/sim/Physics.h"
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace devlink::sim {
+
+enum class Model { Kib, Zef };
+
+struct Profile {
+    Model model = Model::Zef;
+    Edition edition = Edition::Tolv; // ZEF only
+    uint16_t serialNumber = 0;
+    uint16_t firmwareVersion = 0; // KIB: McaState's firmware word; ZEF: McaStateZef's
+    uint16_t hardwareVersion = 0;
+    uint32_t featureFlags = 0;  // McaStateZef.lFeatureFlags
+    uint32_t featureFlags2 = 0; // McaStateZefEx2.lFeatureFlags2
+    uint8_t extPortCaps = 0;
+    int16_t maxAdcChannels = 16384;
+    uint8_t coreClockMin = 2;
+    uint8_t coreClockMax = 7;
+    int16_t flatTopMax = 0; // McaStateZefEx2.nFlatTopMax; 0 without the two-value flat top
+
+    // High voltage: a power module (ZEF) or the built-in supply (KIB). A ZEF without one runs its detector
+    // from an outside supply, which it neither sets nor measures.
+    bool powerModule = true;
+    int16_t pmId = 0;
+    int16_t pmSerialNumber = 0;
+    uint8_t pmFirmwareVersion = 0;
+    uint8_t pmHardwareVersion = 0;
+    int16_t supplyMaxVolts = 3000;    // the supply clamps to this
+    int16_t firmwareMaxVolts = 3000;  // above this the firmware refuses with status 4
+    int16_t hvPolarity = 0;           // 0 positive
+    double hvRampVoltsPerSecond = 60; // rising; falling is three times faster
+
+    // Supply: battery, or mains for stationary analysers.
+    bool mainsPowered = false;
+    double batteryPercent = 86;
+
+    // Link.
+    int16_t portCode = 258;
+    int32_t baudRate = 3000000;
+    uint8_t ipAddress[4] = {0, 0, 0, 0};
+
+    // Detector and what it sees.
+    DetectorType detector = DetectorType::NaI;
+    QString detectorName;
+    int16_t detectorSerialNumber = 0;
+    double operatingVoltage = 750;
+    int pzcOptimum = 1180;
+    bool positiveSignals = true; // polarity of the preamplifier pulses
+    std::vector<SourceStrength> sources;
+    double externalTtlRate = 250; // pulses per second on the MCS TTL input
+    double gateDuty = 0.25;       // share of the time the gating input is high
+    double neutronRate = 3.5;     // for the neutron detector beside it (counts per second)
+
+    // Conditions found when the program connects.
+    bool busy = false;              // the analyser reports itself busy
+    bool operatedElsewhere = false; // another application holds the analyser
+    bool oscilloscopeMode = false;  // left in oscilloscope mode by the oscilloscope tool
+    int64_t autoTriggerMs = 2500; // an external trigger arrives this long after a triggered start; <0: never
+    uint64_t seed = 0;            // 0: derived from the serial number
+
+    [[nodiscard]] bool IsZef() const { return model == Model::Zef; }
+    [[nodiscard]] bool Has(uint32_t feature) const { return IsZef() && (featureFlags & feature) != 0; }
+    [[nodiscard]] bool Has2(uint32_t feature) const { return IsZef() && (featureFlags2 & feature) != 0; }
+    [[nodiscard]] bool FirmwareAtLeast(uint16_t version) const {
+        return IsZef() && int16_t(firmwareVersion) >= int16_t(version);
+    }
+    [[nodiscard]] bool HasHighVoltage() const { return !IsZef() || powerModule; }
+    // "MCA-ZEF Tolv" or "MCA-KIB".
+    [[nodiscard]] QString Name() const;
+};
+
+// The profiles of the instruments as delivered.
+Profile KibProfile();
+Profile ZefProfile(Edition edition);
+Profile DefaultProfile(); // a ZEF Tolv with its power module
+
+// Parses VELTRA_SIM (syntax in SimProfiles.cpp); unknown entries are reported in `errors` and skipped.
+std::vector<Profile> ParseSimSetting(const QString& setting, QStringList* errors = nullptr);
+// The analysers that exist: VELTRA_SIM when set, else the default.
+std::vector<Profile> ProfilesFromEnvironment();
+
+// Port text of a port code as the program shows it ("USB", "COM3", "COM4 (RS485)").
+QString PortText(int16_t portCode);
+
+} // namespace devlink::sim

@@ -1,0 +1,67 @@
+#pragma once
+// The simulated neutron detector: a He-3 counter on a serial port whose trace advances one channel per dwell
+// time on the program's clock, lazily, like the simulated analysers.
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace tarso {
+
+class SimTarso {
+public:
+    // `port`: the serial port the detector hangs on; `rate`: neutrons per second it counts.
+    explicit SimTarso(QString port = QStringLiteral("COM2"), double rate = 3.5, uint64_t seed = 7);
+    // VELTRA_TARSO: "none" (no detector), or a port name with an optional ":rate=N" ("COM5:rate=12").
+    // Unset: one detector on COM2.
+    static std::unique_ptr<SimTarso> FromEnvironment();
+
+    [[nodiscard]] const QString& Port() const { return port_; }
+    [[nodiscard]] bool IsOpen() const { return open_; }
+
+    bool Open(QString& port);
+    void Close();
+    void SetChannels(int channels);
+    void SetDwellSeconds(int seconds);
+    void Start(int32_t stamp, int32_t sweeps);
+    void Stop();
+    int32_t State();
+    [[nodiscard]] int32_t StartStamp() const { return stamp_; }
+    void Data(uint32_t* buffer, int channelsPerPoint, int points, int mode);
+
+private:
+    void AdvanceTo(int64_t nowMs);
+
+    QString port_;
+    double rate_;
+    std::mt19937_64 engine_;
+    bool open_ = false;
+    int channels_ = 1024;
+    int dwellSeconds_ = 1;
+    bool running_ = false;
+    bool sweepComplete_ = false;
+    int32_t stamp_ = 0;
+    int32_t sweepsLeft_ = 0; // after the running one; -1 endless
+    int64_t sweepStartMs_ = 0;
+    int64_t countedToMs_ = 0;
+    std::vector<uint32_t> trace_;
+    std::vector<uint32_t> completed_;
+};
+
+// The detector the routines reach; without an installed one, the one VELTRA_TARSO describes.
+SimTarso* CurrentDetector();
+void InstallDetector(SimTarso* detector); // nullptr: back to the default
+
+class ScopedDetector {
+public:
+    explicit ScopedDetector(SimTarso& detector);
+    ~ScopedDetector();
+    ScopedDetector(const ScopedDetector&) = delete;
+    ScopedDetector& operator=(const ScopedDetector&) = delete;
+
+private:
+    SimTarso* previous_;
+};
+
+} // namespace tarso

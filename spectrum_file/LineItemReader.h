@@ -1,0 +1,30 @@
+#pragma once
+// The two ways a spectrum file is read: a whole line, or an item (leading blanks dropped, ending at a comma
+// or at the line end, so a line with commas yields several items). Both work on the raw Windows-1252 bytes;
+// a line ends at CR LF, or at a lone CR or LF.
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+namespace spectrum_file {
+
+class LineItemReader {
+public:
+    explicit LineItemReader(std::string_view text) : text_(text) {}
+
+    [[nodiscard]] bool AtEnd() const { return pos_ >= text_.size(); }
+    [[nodiscard]] std::size_t Position() const { return pos_; }
+
+    // The rest of the current line without its line end; nullopt at the end of the file.
+    std::optional<std::string_view> ReadLine();
+    // The next item without its leading and trailing blanks; nullopt at the end of the file.
+    std::optional<std::string_view> ReadItem();
+
+private:
+    void SkipLineEnd();
+
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+} // namespace spectrum_file

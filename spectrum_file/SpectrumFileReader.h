@@ -1,0 +1,46 @@
+#pragma once
+// The full reader of the spectrum file, used both to open a spectrum and to load a setup file.
+#include "platform/devlink/McaRecords.h"
+#include "spectrum_file/SpectrumFileContent.h"
+
+#include <QString>
+
+#include <optional>
+#include <string_view>
+
+namespace spectrum_file {
+
+struct SpectrumFileVars;
+
+// What decides which blocks are read.
+struct ReadOptions {
+    bool bReadData = false;
+    bool bReadEnergyCalibration = false;
+    bool bReadRois = false;
+    bool bReadSetup = false;
+    // The file is read as a setup file: its setting blocks are read whatever bReadSetup says.
+    bool bApplySetup = false;
+    bool bZef = true; // the connected or assumed model
+    int16_t nLiveMcsInputType = 0;
+    // On a ZEF the extension-port holders start from the analyser's values, so parts whose lines carry no
+    // parameters keep them.
+    devlink::McaStateZefEx tMcaStateZefEx{};
+    devlink::McaStateZefEx2 tMcaStateZefEx2{};
+};
+
+// Reads the blocks of a file's bytes into a content: masks, report texts and every holder. Of the program's
+// state only the setup-file texts of `vars` (shaping time, supplies, high voltage, inhibit mode) change. The
+// progress window shows the reading.
+SpectrumFileContent ParseSpectrumFile(std::string_view bytes, const ReadOptions& options,
+                                      SpectrumFileVars& vars);
+
+// The read options from the program's settings and the analyser's records.
+ReadOptions CurrentReadOptions(bool bApplySetup);
+
+// Reads the file at `path` as a spectrum (bApplySetup false) or as a setup file, then hands it to the
+// verification and take-over. True only when the file was read and taken over.
+[[nodiscard]] bool ReadSpectrumFile(const QString& path, bool bApplySetup);
+// The reading alone, without the hand-over: nullopt when the file cannot be opened.
+std::optional<SpectrumFileContent> ReadSpectrumFileContent(const QString& path, bool bApplySetup);
+
+} // namespace spectrum_file

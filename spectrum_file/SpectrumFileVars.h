@@ -1,0 +1,39 @@
+#pragma once
+// Shared variables of the spectrum files: the carried-over identity of the last file read, and the values of
+// a setup file that the confirmation windows show while it is being read.
+#include <QString>
+
+#include <cstdint>
+
+namespace spectrum_file {
+
+struct SpectrumFileVars {
+    // The carried-over file identity: while in force the writers put these texts in place of the connected
+    // analyser's identity and status figures. An empty text stands for a block or line the file lacked.
+    bool bFileIdentityInForce = false;
+    QString FileDeviceType;
+    QString FileSerialLine;
+    QString FileHardwareLine;
+    QString FileFirmwareLine;
+    QString FileDateText;
+    QString FilePowerStateText;
+    QString FilePdCountsBlock;
+    QString FileBtBlock;
+    QString FileStabOffsetBlock;
+    QString FileStabOffsetMinBlock;
+    QString FileStabOffsetMaxBlock;
+    QString FileStabCounterBlock;
+    QString FileRecCounterBlock;
+    QString FileRecErrorCounterBlock;
+    QString FileTemperatureBlock;
+
+    // Values of the setup file being read (shaping time in 0.1 µs; preamplifier supplies as bits 4 to 7).
+    int16_t FileShapingTime = 0;
+    int32_t FilePreampPower = 0;
+    QString FileHighVoltageText;
+    QString FileInhibitModeText;
+    // Set by a confirmation window when the person lets the reading of a setup file go on.
+    bool bContinueConfirmed = false;
+};
+
+} // namespace spectrum_file

@@ -1,0 +1,81 @@
+#pragma once
+// The full writer of the spectrum file: the spectrum in memory with the analyser's setup and status.
+#include <QString>
+
+#include <string>
+
+namespace core {
+struct ProgramState;
+class ProgressTask;
+} // namespace core
+namespace main_window {
+struct SpectrumRecord;
+}
+
+namespace spectrum_file {
+
+class LineWriter;
+
+// Writes the spectrum in memory to `path`. The file is written beside its target and put in place only when
+// complete, so a failure (no room, no right to write) leaves an existing file as it was. True when written;
+// then the spectrum counts as saved.
+[[nodiscard]] bool WriteSpectrumFile(const QString& path);
+
+// Puts `bytes` in place at `path` as one whole: false, with the old file untouched, when that fails.
+[[nodiscard]] bool SaveFileBytes(const QString& path, const std::string& bytes);
+
+// The blocks of the file, each written from the program state in the order of the format. The writer variants
+// (trend, repeat) call them selectively.
+class SpectrumFileComposer {
+public:
+    SpectrumFileComposer(const core::ProgramState& state, LineWriter& out, core::ProgressTask& progress);
+
+    // Every block of the full writer, in order; `path` is the file's path for the remark block.
+    void WriteAll(const QString& path);
+
+    // The progress bar's steps for this spectrum.
+    [[nodiscard]] static float ProgressSteps(const core::ProgramState& state);
+
+    void ApplicationId();
+    void DeviceId();
+    void KibId();
+    void Remark(const QString& path);
+    void Inspection();
+    void Date(bool useCarriedDate);
+    void MeasTime();
+    void DataBlocks();
+    void Rois();
+    void EnergyCalibration();
+    void AmplifierSettings();
+    void ZefGroup(bool evaluationFilter, bool coreClock);
+    void Dtc(bool shapingTimeOffline);
+    void InputAndStabilisation();
+    void PowerAndHighVoltage();
+    void McsSettings();
+    void Tdf();
+    void PowerState();
+    void Counts();
+    void StatusFigures(bool stabOffsets);
+    void PurCounter();
+    void SpecIntegral();
+    void RoiInfo();
+    void Temperature();
+    void Trend();
+    void DebugInfo();
+
+    // The model that decides the ZEF group: the carried identity's while in force, else the connected one's.
+    [[nodiscard]] bool WritesZefGroup() const;
+
+private:
+    void DataBlock(int row, int channels);
+    void Step();
+    [[nodiscard]] bool InForce() const;
+    [[nodiscard]] bool IsZef() const;
+
+    const core::ProgramState& s_;
+    const main_window::SpectrumRecord& sp_;
+    LineWriter& out_;
+    core::ProgressTask& progress_;
+};
+
+} // namespace spectrum_file

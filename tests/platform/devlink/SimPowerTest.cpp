@@ -1,0 +1,173 @@
+// High voltage, supply and temperatures of the simulated analysers on the manual clock.
+#include "tests/platform/devlink/SimFixture.h"
+
+using namespace devlink;
+using namespace devlink::testing;
+
+namespace {
+
+McaPower Power() {
+    McaPower p{};
+    EXPECT_EQ(QORN_QUERY_POWER(p), reply::Done);
+    return p;
+}
+McaState State() {
+    McaState s{};
+    EXPECT_EQ(QORN_QUERY_STATE(s), reply::Done);
+    return s;
+}
+
+} // namespace
+
+TEST_F(SimTest, HighVoltageRampsTowardsItsSetValueAndFallsToZero) {
+    Use(sim::ZefProfile(Edition::Tolv)); // 60 V/s up, three times faster down
+    backend->SetChargeLinkTime(false);
+    Open();
+    EXPECT_EQ(Power().lHighVoltage, 0);
+    ASSERT_EQ(QORN_SET_HIGH_VOLTAGES(750, 0), reply::Done);
+    clock.Advance(5000);
+    EXPECT_EQ(Power().lHighVoltage, 300);
+    EXPECT_NE(State().byStatusFlags & status::HighVoltageMark, 0);
+    clock.Advance(20000);
+    const McaPower on = Power();
+    EXPECT_EQ(on.lHighVoltage, 750);
+    EXPECT_EQ(on.lHvMonitor, 625) << "volts = monitor x 3000 / 2499";
+    ASSERT_EQ(QORN_SET_HIGH_VOLTAGES(0, 0), reply::Done);
+    clock.Advance(3000);
+    EXPECT_EQ(Power().lHighVoltage, 210);
+    clock.Advance(2000);
+    EXPECT_EQ(Power().lHighVoltage, 0);
+    EXPECT_EQ(State().byStatusFlags & status::HighVoltageMark, 0);
+}
+
+TEST_F(SimTest, HighVoltageAboveTheFirmwareLimitIsRefusedWithStatus4AndTheSupplyClampsBelowIt) {
+    Use(sim::ZefProfile(Edition::Tolv)); // power module up to 2000 V
+    Open();
+    ASSERT_EQ(QORN_SET_HIGH_VOLTAGES(600, 0), reply::Done);
+    EXPECT_EQ(QORN_SET_HIGH_VOLTAGES(3001, 0), reply::Refused);
+    EXPECT_EQ(State().nHighVoltage, 600) << "a refused value changes nothing";
+    EXPECT_EQ(QORN_SET_HIGH_VOLTAGES(3000, 0), reply::Done);
+    EXPECT_EQ(State().nHighVoltage, 2000);
+
+    sim::Profile germanium = sim::KibProfile(); // the KIB's supply goes to 5000 V, its firmware to 3000 V
+    germanium.firmwareMaxVolts = 5000;
+    Use(germanium);
+    Open();
+    EXPECT_EQ(QORN_SET_HIGH_VOLTAGES(4500, -1), reply::Done) << "newer firmware allows more";
+    EXPECT_EQ(State().nHighVoltage, 4500);
+}
+
+TEST_F(SimTest, AZefWithoutPowerModuleTakesHighVoltageCallsButMeasuresNone) {
+    Use(sim::ZefProfile(Edition::Ristel));
+    Open();
+    EXPECT_EQ(QORN_SET_HIGH_VOLTAGES(0, 0), reply::Done);
+    EXPECT_EQ(QORN_SET_HIGH_VOLTAGES(3000, 0), reply::Done);
+    clock.Advance(60000);
+    EXPECT_EQ(Power().lHighVoltage, 0);
+    McaStateZef z{};
+    ASSERT_EQ(QORN_QUERY_STATEZEF(z), reply::Done);
+    EXPECT_EQ(z.nPmId, 0);
+    EXPECT_EQ(z.lFeatureFlags & int32_t(feature::PowerModule), 0);
+}
+
+TEST_F(SimTest, TheInhibitSignalCutsTheHighVoltageUntilItIsSetAgain) {
+    Use(sim::KibProfile());
+    Open();
+    ASSERT_EQ(QORN_SET_HIGH_VOLTAGES(700, 1), reply::Done);
+    clock.Advance(30000);
+    ASSERT_EQ(Power().lHighVoltage, 700);
+    Analyser().SetInhibitSignal(true);
+    EXPECT_EQ(Power().lHighVoltage, 0) << "cut at once, not ramped";
+    EXPECT_EQ(State().nHvInhibitSignal, 1);
+    ASSERT_EQ(QORN_SET_HIGH_VOLTAGES(700, 1), reply::Done);
+    clock.Advance(30000);
+    EXPECT_EQ(Power().lHighVoltage, 0) << "the detector still inhibits";
+    Analyser().SetInhibitSignal(false);
+    ASSERT_EQ(QORN_SET_HIGH_VOLTAGES(700, 1), reply::Done);
+    EXPECT_EQ(State().nHvInhibitSignal, 0);
+    clock.Advance(30000);
+    EXPECT_EQ(Power().lHighVoltage, 700);
+
+    ASSERT_EQ(QORN_SET_HIGH_VOLTAGES(700, 0), reply::Done); // inhibit input unused
+    Analyser().SetInhibitSignal(true);
+    clock.Advance(1000);
+    EXPECT_EQ(Power().lHighVoltage, 700);
+}
+
+TEST_F(SimTest, PowerFailCutsTheHighVoltageAndIsReported) {
+    Use(sim::KibProfile());
+    Open();
+    ASSERT_EQ(QORN_SET_HIGH_VOLTAGES(700, 0), reply::Done);
+    clock.Advance(30000);
+    Analyser().SetPowerFail(true);
+    EXPECT_NE(State().byStatusFlags & status::PowerFail, 0);
+    EXPECT_EQ(Power().lHighVoltage, 0);
+    Analyser().SetPowerFail(false);
+    EXPECT_EQ(State().byStatusFlags & status::PowerFail, 0);
+    clock.Advance(30000);
+    EXPECT_EQ(Power().lHighVoltage, 0) << "the supply stays off until it is set again";
+    ASSERT_EQ(QORN_SET_HIGH_VOLTAGES(700, 0), reply::Done);
+    clock.Advance(30000);
+    EXPECT_EQ(Power().lHighVoltage, 700);
+}
+
+TEST_F(SimTest, TheBatteryDrainsAndChargesOverUsb) {
+    Use(sim::KibProfile()); // 78 %, on a serial port: no charging
+    Open();
+    clock.Advance(3600000); // an hour, four preamplifier supplies on: 11.2 % an hour
+    EXPECT_EQ(State().nBatteryCapacity, 67);
+    EXPECT_GT(State().nExpectedAutonomy, 300);
+    EXPECT_EQ(GET_USB_CHARGER_STATE(), 0);
+
+    Use(sim::ZefProfile(Edition::Tolv)); // 86 %, over USB with the charger on
+    Open();
+    EXPECT_NE(GET_USB_CHARGER(), 0);
+    clock.Advance(1800000);
+    EXPECT_EQ(State().nBatteryCapacity, 98);
+    EXPECT_NE(GET_USB_CHARGER_STATE(), 0);
+    EXPECT_EQ(Power().lChargeCurrent, 450);
+    ASSERT_EQ(SET_USB_CHARGER(0), reply::Done);
+    EXPECT_EQ(GET_USB_CHARGER(), 0);
+    EXPECT_EQ(GET_USB_CHARGER_STATE(), 0);
+    clock.Advance(3600000);
+    EXPECT_LT(State().nBatteryCapacity, 98);
+
+    Use(sim::ZefProfile(Edition::Ristel)); // its charger is off by default
+    Open();
+    EXPECT_EQ(GET_USB_CHARGER(), 0);
+}
+
+TEST_F(SimTest, AnEmptyBatteryIsAPowerFail) {
+    Use(sim::KibProfile());
+    Open();
+    Analyser().SetBatteryPercent(1);
+    EXPECT_NE(State().byStatusFlags & status::BatteryMark, 0);
+    clock.Advance(400000); // 1 % at 11.2 % an hour lasts 321 s
+    const McaState s = State();
+    EXPECT_EQ(s.nBatteryCapacity, 0);
+    EXPECT_NE(s.byStatusFlags & status::PowerFail, 0);
+
+    Use(sim::ZefProfile(Edition::Dalv)); // mains powered
+    Open();
+    clock.Advance(36000000);
+    EXPECT_EQ(State().nBatteryCapacity, 100);
+    EXPECT_EQ(State().nExpectedAutonomy, 0);
+    EXPECT_EQ(State().byStatusFlags & status::BatteryMark, 0);
+}
+
+TEST_F(SimTest, TemperaturesAreReportedWhereSensorsExist) {
+    Use(sim::ZefProfile(Edition::Tolv));
+    Open();
+    McaStateZef z{};
+    ASSERT_EQ(QORN_QUERY_STATEZEF(z), reply::Done);
+    EXPECT_NEAR(TemperatureCelsius(z.nMcaTemperature), 33.0, 0.2);
+    EXPECT_NEAR(TemperatureCelsius(z.nDetectorTemperature), 23.0, 0.2);
+    EXPECT_NEAR(TemperatureCelsius(z.nPowerModuleTemperature), 34.0, 0.2);
+
+    Use(sim::ZefProfile(Edition::Sorn)); // no outside sensor: the detector's sensor on pin 3
+    Open();
+    ASSERT_EQ(QORN_QUERY_STATEZEF(z), reply::Done);
+    EXPECT_FALSE(TemperatureMeasured(z.nDetectorTemperature));
+    EXPECT_FALSE(TemperatureMeasured(z.nPowerModuleTemperature));
+    EXPECT_NEAR(Power().nPin3Reading / 64.0, 23.0, 0.2);
+}

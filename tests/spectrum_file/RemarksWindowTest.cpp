@@ -1,0 +1,121 @@
+// The remarks dialog, driven by keys and clicks: editing before a save, and its read-only form for a setup
+// file.
+#include "setup_dialogs/RemarksWindow.h"
+#include "core/HelpWindow.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/QtPrinting.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+using setup_dialogs::RemarksWindow;
+
+namespace {
+
+class RemarksWindowTest : public testing_support::VeltraTest {
+protected:
+    void SetUp() override {
+        S().main.tSpectrum.sRemark1 = QStringLiteral("kept\r\nfrom before");
+        S().main.tSpectrum.sRemark2 = QStringLiteral("last file's");
+    }
+    QWidget mainWindow;
+};
+
+TEST_F(RemarksWindowTest, OkStoresBothRemarksWithTheirLineBreaks) {
+    RemarksWindow box(&mainWindow);
+    box.show();
+    QApplication::setActiveWindow(&box);
+    EXPECT_EQ(box.windowTitle(), "Remarks");
+    EXPECT_EQ(box.findChild<QLabel*>("LabelRemarks(0)")->text(),
+              "Main remarks (remain permanent after file saving)");
+    EXPECT_EQ(box.findChild<QLabel*>("LabelRemarks(1)")->text(),
+              "Additional remarks (are cleared after file saving)");
+    ASSERT_EQ(box.findChild<QPlainTextEdit*>("TextRemarks(0)"), box.TextRemarks0);
+    EXPECT_EQ(box.TextRemarks0->toPlainText(), "kept\nfrom before");
+    EXPECT_EQ(box.TextRemarks1->toPlainText(), "") << "the additional remarks start empty";
+    EXPECT_TRUE(box.TextRemarks1->hasFocus());
+
+    QTest::keyClicks(box.TextRemarks1, "seal");
+    QTest::keyClick(box.TextRemarks1, Qt::Key_Return);
+    QTest::keyClicks(box.TextRemarks1, "intact");
+    QTest::keyClick(box.TextRemarks1, Qt::Key_Tab);
+    EXPECT_TRUE(box.CommandOk->hasFocus());
+    QTest::mouseClick(box.CommandOk, Qt::LeftButton);
+    EXPECT_EQ(box.result(), QDialog::Accepted);
+    EXPECT_EQ(S().main.tSpectrum.sRemark1, "kept\r\nfrom before");
+    EXPECT_EQ(S().main.tSpectrum.sRemark2, "seal\r\nintact");
+}
+
+TEST_F(RemarksWindowTest, DollarIsRefusedTypedOrPasted) {
+    RemarksWindow box(&mainWindow);
+    box.show();
+    QTest::keyClicks(box.TextRemarks1, "5$ each");
+    EXPECT_EQ(box.TextRemarks1->toPlainText(), "5 each");
+    EXPECT_EQ(seams.WarningSounds(), 1);
+    QApplication::clipboard()->setText(QStringLiteral("$12"));
+    box.TextRemarks0->setFocus();
+    QTest::keyClick(box.TextRemarks0, Qt::Key_End, Qt::ControlModifier);
+    box.TextRemarks0->paste();
+    EXPECT_EQ(box.TextRemarks0->toPlainText(), "kept\nfrom before12");
+    EXPECT_EQ(seams.WarningSounds(), 2);
+}
+
+TEST_F(RemarksWindowTest, CancelAndEscEmptyTheAdditionalRemarksTheCloseBoxChangesNothing) {
+    {
+        RemarksWindow box(&mainWindow);
+        box.show();
+        QTest::keyClicks(box.TextRemarks1, "typed");
+        QTest::mouseClick(box.CommandCancel, Qt::LeftButton);
+        EXPECT_EQ(box.result(), QDialog::Rejected);
+    }
+    EXPECT_EQ(S().main.tSpectrum.sRemark2, "");
+    EXPECT_EQ(S().main.tSpectrum.sRemark1, "kept\r\nfrom before");
+
+    S().main.tSpectrum.sRemark2 = QStringLiteral("again");
+    {
+        RemarksWindow box(&mainWindow);
+        box.show();
+        QTest::keyClick(&box, Qt::Key_Escape);
+        EXPECT_FALSE(box.isVisible());
+    }
+    EXPECT_EQ(S().main.tSpectrum.sRemark2, "");
+
+    S().main.tSpectrum.sRemark2 = QStringLiteral("again");
+    {
+        RemarksWindow box(&mainWindow);
+        box.show();
+        box.close();
+    }
+    EXPECT_EQ(S().main.tSpectrum.sRemark2, "again");
+}
+
+TEST_F(RemarksWindowTest, SetupFileRemarksAreShownReadOnlyWithContinue) {
+    S().spectrumFile.bContinueConfirmed = true;
+    RemarksWindow box(&mainWindow);
+    box.ShowFileRemarks(QStringLiteral("file\r\nremark"), QStringLiteral("second"));
+    box.show();
+    EXPECT_FALSE(S().spectrumFile.bContinueConfirmed);
+    EXPECT_EQ(box.CommandOk->text(), "Continue");
+    EXPECT_EQ(box.TextRemarks0->toPlainText(), "file\nremark");
+    QTest::keyClicks(box.TextRemarks1, "x");
+    EXPECT_EQ(box.TextRemarks1->toPlainText(), "second");
+    QTest::mouseClick(box.CommandOk, Qt::LeftButton);
+    EXPECT_TRUE(S().spectrumFile.bContinueConfirmed);
+    EXPECT_EQ(S().main.tSpectrum.sRemark1, "kept\r\nfrom before");
+    EXPECT_EQ(S().main.tSpectrum.sRemark2, "last file's");
+}
+
+TEST_F(RemarksWindowTest, HelpOpensItsPage) {
+    core::InstallHelpKey();
+    RemarksWindow box(&mainWindow);
+    box.show();
+    EXPECT_EQ(core::HelpContextOf(&box), setup_dialogs::kRemarksWindowHelpContext);
+    QTest::mouseClick(box.CommandHelp, Qt::LeftButton);
+    EXPECT_EQ(seams.helpContexts, std::vector<int>{setup_dialogs::kRemarksWindowHelpContext});
+    EXPECT_TRUE(box.isVisible());
+}
+
+} // namespace
