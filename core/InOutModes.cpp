@@ -274,7 +274,7 @@ Outcome OkOutcome(int16_t m) {
     case mode::LeftRunningHvOn:
         return {Outcome::ConfirmClose};
     case mode::PowerFailure:
-        return {Outcome::GoTo, mode::ShowState};
+        return {Outcome::Continue};
     case mode::KeepHvOn:
     case mode::KeepHvOff:
     case mode::ResetHvOn:
@@ -283,7 +283,7 @@ Outcome OkOutcome(int16_t m) {
     case mode::Reconnect:
         return {Outcome::Reconnect};
     case mode::QuitUnsaved:
-        return {Outcome::GoTo, mode::QuitUnsaved}; // decided by AfterUnsavedConfirmed
+        return {Outcome::ExitUnsaved};
     case mode::QuitMeasuring:
         return {Outcome::StopMeasurement};
     case mode::QuitHvOn:

@@ -104,6 +104,8 @@ struct Outcome {
     enum Kind {
         Nothing,
         GoTo,          // go to `mode`
+        Continue,      // past the power-failure notice to the connection state
+        ExitUnsaved,   // the unsaved spectrum is given up
         Close,         // the dialog closes (a quit is refused)
         ConfirmClose,  // the quit is confirmed and the dialog closes
         ResetAnalyser, // the reset sequence

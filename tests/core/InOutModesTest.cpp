@@ -318,7 +318,8 @@ TEST(InOutModesTest, QuitQuestionsAndNotices) {
 TEST(InOutModesTest, AnswersLeadWhereTheTransitionsSay) {
     using K = Outcome::Kind;
     EXPECT_EQ(OkOutcome(1).kind, K::ConfirmClose);
-    EXPECT_EQ(OkOutcome(2), (Outcome{K::GoTo, 0}));
+    EXPECT_EQ(OkOutcome(2).kind, K::Continue);
+    EXPECT_EQ(OkOutcome(9).kind, K::ExitUnsaved);
     for (int16_t m : {3, 4, 5, 6})
         EXPECT_EQ(OkOutcome(m).kind, K::ResetAnalyser);
     EXPECT_EQ(OkOutcome(7).kind, K::Reconnect);
