@@ -1,5 +1,5 @@
 // Each fault the injector can bring about, and its call log.
-#include "tests/platform/devlink/SimFixture.h"
+#include "tests/support/SimFixture.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // The port selection that COMM_INIT_SELECT shows for a window: the person picks an analyser or cancels.
 #include "core/PortSelectDialog.h"
 #include "core/UiSeams.h"
-#include "tests/platform/devlink/SimFixture.h"
+#include "tests/support/SimFixture.h"
 
 #include <QListWidget>
 #include <QPushButton>

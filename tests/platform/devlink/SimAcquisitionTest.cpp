@@ -1,7 +1,7 @@
 // Measurements on the simulated analysers, on the manual clock: MCS sweeps with the amplitude spectrum beside
 // them, MCA mode with presets, start codes and triggers, the analyser's repeat with its cycle memory, gating,
 // and the read-out through the spectrum query.
-#include "tests/platform/devlink/SimFixture.h"
+#include "tests/support/SimFixture.h"
 
 #include <numeric>
 

@@ -2,7 +2,7 @@
 // reports, the time each call costs, time-outs, the firmware gates of the queries, and the companion
 // libraries' calls.
 #include "platform/zef_tools/ZefTools.h"
-#include "tests/platform/devlink/SimFixture.h"
+#include "tests/support/SimFixture.h"
 
 #include <cstring>
 

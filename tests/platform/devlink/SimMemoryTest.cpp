@@ -1,6 +1,6 @@
 // What the analyser keeps: user-data words and the setup survive closing the link, a new simulator (the
 // program started again) and belong to one serial number each.
-#include "tests/platform/devlink/SimFixture.h"
+#include "tests/support/SimFixture.h"
 
 using namespace devlink;
 using namespace devlink::testing;

@@ -1,5 +1,5 @@
 // High voltage, supply and temperatures of the simulated analysers on the manual clock.
-#include "tests/platform/devlink/SimFixture.h"
+#include "tests/support/SimFixture.h"
 
 using namespace devlink;
 using namespace devlink::testing;

@@ -1,5 +1,5 @@
 // The analysers VELTRA_SIM describes and how each edition reports itself.
-#include "tests/platform/devlink/SimFixture.h"
+#include "tests/support/SimFixture.h"
 
 using namespace devlink;
 using namespace devlink::testing;

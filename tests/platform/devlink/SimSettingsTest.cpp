@@ -1,6 +1,6 @@
 // The contract of every setting routine: it changes exactly the record fields it stands for (and what the
 // analyser derives from them), nothing else, and the change is still there at later status queries.
-#include "tests/platform/devlink/SimFixture.h"
+#include "tests/support/SimFixture.h"
 
 #include <cstddef>
 #include <functional>
