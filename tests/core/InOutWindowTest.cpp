@@ -389,4 +389,387 @@ TEST_F(InOutWindowTest, ResetSequenceCallsOnADalvAKibAndARistel) {
     }
 }
 
+TEST_F(InOutWindowTest,
+       FailureAtEachCallOfTheResetAsksToReconnectAndKeepsTheSpectrumUntilTheWordsAreWritten) {
+    for (ResetCase& c : ResetCases()) {
+        if (std::string(c.name) == "Dalv")
+            continue; // its calls are a part of the Ristel's
+        for (size_t failing = 0;; ++failing) {
+            SCOPED_TRACE(::testing::Message() << c.name << " call " << failing);
+            Start(c.profile);
+            if (c.volts > 0)
+                SwitchHighVoltageOn(c.volts);
+            ConnectAsAtStartUp();
+            MarkSpectrum();
+            mainWindow = FakeMainWindow{};
+            bool failed = false;
+            size_t before = 0;
+            Show([&](core::InOutWindow& w) {
+                before = faults->Log().size();
+                faults->FailAfter(int(failing));
+                Click(w.CommandOk);
+                failed = w.isVisible();
+                if (!failed)
+                    return; // every call passed
+                EXPECT_EQ(S().core.nInOutMode, mode::Reconnect);
+                EXPECT_EQ(w.LabelRequest->text(), "Reconnect Qorn?");
+                EXPECT_FALSE(w.ProgressBar->isVisible());
+                EXPECT_TRUE(w.CommandOk->isEnabled());
+                Click(w.CommandCancel);
+            });
+            if (!failed) {
+                EXPECT_GT(failing, 10u);
+                break;
+            }
+            const auto& log = faults->Log();
+            size_t failedAt = before;
+            while (failedAt < log.size() && !log[failedAt].injected)
+                ++failedAt;
+            ASSERT_LT(failedAt, log.size());
+            EXPECT_FALSE(S().core.bMcaOnline);
+            EXPECT_EQ(backend->Connected(), nullptr) << "the link is closed";
+            EXPECT_GE(mainWindow.stopPoll, 1);
+            EXPECT_GE(mainWindow.offlineStatus, 1);
+            EXPECT_EQ(mainWindow.connectCommandOnline, false);
+            // The spectrum goes only after the last calibration word; the status queries come after it.
+            bool wordsWritten = false;
+            for (size_t i = before; i < failedAt; ++i)
+                wordsWritten = wordsWritten || log[i].Text() == "QORN_SET_USER_DATA(11, 0)";
+            EXPECT_EQ(SpectrumMarked(), !wordsWritten) << log[failedAt].Text();
+            faults->Heal();
+        }
+    }
+}
+
+TEST_F(InOutWindowTest, KeepingAFinishedMeasurementTransfersItIntoTheProgram) {
+    Start(devlink::sim::ZefProfile(Edition::Tolv));
+    TagAnalyser();
+    SwitchHighVoltageOn(750);
+    Open();
+    ASSERT_EQ(devlink::QORN_START_ACQUIRE(devlink::startcode::Single, 123456789), 0);
+    clock.Advance(40000);
+    ASSERT_EQ(devlink::QORN_STOP_ACQUIRE(), 0);
+    (void)devlink::COMM_CLOSE();
+    ConnectAsAtStartUp();
+    MarkSpectrum();
+    S().main.bUnsavedSpectrum = false;
+    Show([&](core::InOutWindow& w) {
+        EXPECT_EQ(S().core.nInOutMode, mode::KeepHvOn);
+        faults->ClearLog();
+        Click(w.CommandCancel);
+        EXPECT_FALSE(w.isVisible());
+    });
+    const auto& s = S().main.tSpectrum;
+    EXPECT_TRUE(S().core.bMcaOnline);
+    EXPECT_FALSE(S().main.bAcquiring);
+    EXPECT_TRUE(S().main.bEvaluationScreen);
+    EXPECT_TRUE(S().main.bUnsavedSpectrum);
+    EXPECT_EQ(s.lStartTime, 123456789);
+    EXPECT_TRUE(s.sTitle.startsWith(" [Measurement #"));
+    EXPECT_EQ(s.Inspection.sDeviceId, "3120");
+    EXPECT_EQ(s.lData[main_window::row::Additional][5], 1004u);
+    EXPECT_EQ(s.lData[main_window::row::RejectedMcs][5], 0u) << "rejected spectrum off: cleared";
+    EXPECT_EQ(backend->Connected()->UserWord(core::UserDataAppTag), qornfncs::AppNameToUserData(u"VLTR"));
+    EXPECT_EQ(backend->Connected()->UserWord(core::UserDataHighVoltage),
+              qornfncs::IntegersToUserData(s.tMcaState.nHvInhibitMode, s.tMcaState.nHighVoltage));
+    // The rows hold what the analyser holds, block by block.
+    std::array<uint32_t, devlink::kSpectrumBlock> block{};
+    uint64_t mcs = 0;
+    for (int first = 0; first < s.tMcaState.nMcsChannels; first += devlink::kSpectrumBlock) {
+        ASSERT_EQ(devlink::QORN_QUERY_SPECTRA_EX(int16_t(first), 1, devlink::selector::Mcs, block.data()), 0);
+        for (int k = 0; k < devlink::kSpectrumBlock; ++k) {
+            ASSERT_EQ(s.lData[main_window::row::Mcs][size_t(first + k)], block[size_t(k)]) << first + k;
+            mcs += block[size_t(k)];
+        }
+    }
+    EXPECT_GT(mcs, 0u);
+    ASSERT_EQ(devlink::QORN_QUERY_SPECTRA_EX(992, 1, devlink::selector::Amplitude, block.data()), 0);
+    EXPECT_TRUE(std::equal(block.begin(), block.end(), s.lData[main_window::row::Mca].begin() + 992));
+    EXPECT_EQ(faults->Count(Routine::QuerySpectraEx), 1024 / 32 + 4096 / 32 + 32 + 1);
+}
+
+TEST_F(InOutWindowTest, KeepingARunningOrWaitingMeasurementReadsItLive) {
+    for (const bool waiting : {false, true}) {
+        SCOPED_TRACE(waiting);
+        Profile zef = devlink::sim::ZefProfile(Edition::Fesk);
+        zef.autoTriggerMs = -1;
+        Start(zef);
+        TagAnalyser();
+        Open();
+        const int16_t code = waiting ? int16_t(devlink::startcode::Single | devlink::startcode::TriggerE)
+                                     : devlink::startcode::Single;
+        ASSERT_EQ(devlink::QORN_START_ACQUIRE(code, 123456789), 0);
+        clock.Advance(5000);
+        (void)devlink::COMM_CLOSE();
+        ConnectAsAtStartUp();
+        mainWindow = FakeMainWindow{};
+        Show([&](core::InOutWindow& w) {
+            EXPECT_TRUE(w.LabelInfo->text().endsWith(waiting ? "Qorn is waiting for trigger!"
+                                                             : "Qorn is collecting data!"));
+            Click(w.CommandCancel);
+            EXPECT_FALSE(w.isVisible());
+        });
+        EXPECT_TRUE(S().main.bAcquiring);
+        EXPECT_FALSE(S().main.bEvaluationScreen);
+        EXPECT_EQ(mainWindow.acquire, 1);
+        EXPECT_EQ(faults->Count(Routine::QuerySpectraEx), 0) << "nothing transferred";
+        EXPECT_TRUE(S().main.tSpectrum.sTitle.startsWith(" [Measurement #"));
+    }
+
+    // The live read loses the link: the dialog asks to reconnect.
+    mainWindow = FakeMainWindow{};
+    mainWindow.acquireSpectrum = [] {
+        core::State().core.bMcaOnline = false;
+        (void)devlink::COMM_CLOSE();
+        return false;
+    };
+    (void)devlink::COMM_CLOSE();
+    ConnectAsAtStartUp();
+    Show([&](core::InOutWindow& w) {
+        Click(w.CommandCancel);
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(S().core.nInOutMode, mode::Reconnect);
+        Click(w.CommandCancel);
+    });
+    EXPECT_FALSE(S().core.bMcaOnline);
+}
+
+TEST_F(InOutWindowTest, ReconnectionAfterADroppedLinkTakesTheSetupOverAgain) {
+    Start(devlink::sim::ZefProfile(Edition::Tolv));
+    TagAnalyser();
+    Open();
+    Word(core::UserDataMcsRois, qornfncs::IntegersToUserData(40, 20));
+    Word(core::UserDataMcsRois + 1, qornfncs::IntegersToUserData(90, 70));
+    Word(core::UserDataMcsRois + 2, 0);
+    (void)devlink::COMM_CLOSE();
+    ConnectAsAtStartUp();
+    auto& s = S().main.tSpectrum;
+    ASSERT_EQ(s.nRoiCount[main_window::view::Mcs], 2);
+
+    // The cable is pulled; the program has gone offline and forgotten its ROIs.
+    faults->DropLink();
+    EXPECT_NE(devlink::QORN_QUERY_STATE(s.tMcaState), 0);
+    (void)devlink::COMM_CLOSE();
+    S().core.bMcaOnline = false;
+    s.nRoiCount = {0, 0};
+    faults->ClearLog();
+    Show([&](core::InOutWindow& w) {
+        EXPECT_EQ(S().core.nInOutMode, mode::Reconnect);
+        faults->FailNext(Routine::CommInitSelect); // nobody answers at first
+        Click(w.CommandOk);
+        EXPECT_EQ(S().core.nInOutMode, mode::Reconnect);
+        EXPECT_EQ(w.LabelBlink->text(), "! ! ! Qorn not connected ! ! !");
+        Click(w.CommandOk);
+        EXPECT_TRUE(S().core.bMcaOnline);
+        EXPECT_EQ(S().core.nInOutMode, mode::KeepHvOff);
+        EXPECT_TRUE(w.LabelInfo->text().contains("Previous application mode was: Veltra"));
+        EXPECT_FALSE(w.TimerInOut->isActive()) << "the blinking stops";
+        EXPECT_FALSE(w.LabelBlink->isVisible());
+        Click(w.CommandCancel);
+        EXPECT_FALSE(w.isVisible());
+    });
+    EXPECT_TRUE(S().core.bMcaOnline);
+    EXPECT_EQ(s.nRoiCount[main_window::view::Mcs], 2);
+    EXPECT_EQ(s.Roi[main_window::view::Mcs][1], (main_window::RoiLimits{70, 90}));
+    EXPECT_TRUE(S().main.bReportHvShutdown);
+    EXPECT_EQ(S().main.nBatteryReportLevel, 11);
+    const auto calls = faults->Calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "QORN_QUERY_USER_DATA(16)"), 1);
+    EXPECT_EQ(mainWindow.connectCommandOnline, true);
+}
+
+// A supply whose reading never falls, to show that the waits for it end.
+class StuckSupply final : public devlink::Backend {
+public:
+    explicit StuckSupply(devlink::Backend& inner) : inner_(inner) {}
+    int32_t Execute(devlink::Call& call) override {
+        const int32_t result = inner_.Execute(call);
+        if (call.routine == Routine::QueryPower && result == 0 && volts > 0) {
+            devlink::McaPower power;
+            std::memcpy(&power, call.data.data(), sizeof power);
+            power.lHighVoltage = volts;
+            std::memcpy(call.data.data(), &power, sizeof power);
+        }
+        return result;
+    }
+    int32_t volts = 0;
+
+private:
+    devlink::Backend& inner_;
+};
+
+struct QuitCase {
+    const char* name;
+    Edition edition;
+    int16_t volts;
+    bool measuring;
+    bool unsaved;
+    int16_t mode;
+    std::vector<int16_t> modesAfterYes; // the modes shown after each Yes, until the dialog closes
+    bool confirmed;
+};
+
+TEST_F(InOutWindowTest, QuitQuestionsAnsweredYesStopTransferAndSwitchOff) {
+    const QuitCase cases[] = {
+        {"plain Tolv", Edition::Tolv, 0, false, false, mode::QuitPlain, {}, true},
+        {"unsaved Tolv", Edition::Tolv, 0, false, true, mode::QuitUnsaved, {mode::SwitchOffReminder}, true},
+        {"unsaved Fesk", Edition::Fesk, 0, false, true, mode::QuitUnsaved, {}, true},
+        {"unsaved Tolv HV on", Edition::Tolv, 700, false, true, mode::QuitUnsaved, {mode::HvLeftOn}, true},
+        {"HV on Tolv", Edition::Tolv, 700, false, false, mode::QuitHvOn, {mode::SwitchOffReminder}, true},
+        {"HV on Fesk", Edition::Fesk, 700, false, false, mode::QuitHvOn, {mode::SwitchOffReminder}, true},
+        {"HV on unsaved",
+         Edition::Tolv,
+         700,
+         false,
+         true,
+         mode::QuitHvOn,
+         {mode::QuitUnsaved, mode::SwitchOffReminder},
+         true},
+        {"measuring Dalv", Edition::Dalv, 700, true, false, mode::QuitMeasuring, {mode::QuitUnsaved}, true},
+        {"measuring Tolv",
+         Edition::Tolv,
+         0,
+         true,
+         false,
+         mode::QuitMeasuring,
+         {mode::QuitUnsaved, mode::SwitchOffReminder},
+         true},
+        {"measuring Tolv HV on",
+         Edition::Tolv,
+         700,
+         true,
+         false,
+         mode::QuitMeasuringHvOn,
+         {mode::QuitUnsaved, mode::SwitchOffReminder},
+         true},
+        {"measuring Fesk HV on",
+         Edition::Fesk,
+         700,
+         true,
+         false,
+         mode::QuitMeasuringHvOn,
+         {mode::QuitUnsaved},
+         true},
+    };
+    for (const QuitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(devlink::sim::ZefProfile(c.edition));
+        TagAnalyser();
+        if (c.volts > 0)
+            SwitchHighVoltageOn(c.volts);
+        if (c.measuring) {
+            Open();
+            ASSERT_EQ(devlink::QORN_START_ACQUIRE(devlink::startcode::Single, 4242), 0);
+            (void)devlink::COMM_CLOSE();
+        }
+        ConnectAsAtStartUp();
+        ASSERT_TRUE(core::QueryDeviceStatus(main));
+        faults->ClearLog();
+        S().main.bUnsavedSpectrum = c.unsaved;
+        S().main.bQuitConfirmed = false;
+        std::vector<int16_t> seen;
+        Show(
+            [&](core::InOutWindow& w) {
+                for (int answers = 0; w.isVisible() && answers < 5; ++answers) {
+                    Click(w.CommandOk);
+                    if (w.isVisible())
+                        seen.push_back(S().core.nInOutMode);
+                }
+                EXPECT_FALSE(w.isVisible());
+            },
+            c.mode);
+        EXPECT_EQ(seen, c.modesAfterYes);
+        EXPECT_EQ(S().main.bQuitConfirmed, c.confirmed);
+        if (c.measuring) {
+            EXPECT_EQ(faults->Count(Routine::StopAcquire), 1);
+            EXPECT_GT(faults->Count(Routine::QuerySpectraEx), 0);
+            EXPECT_TRUE(S().main.tSpectrum.sTitle.startsWith(" [Measurement #"));
+        }
+        const bool switchedOff = c.mode == mode::QuitHvOn || c.mode == mode::QuitMeasuringHvOn;
+        EXPECT_EQ(faults->Count(Routine::SetHighVoltages), switchedOff ? 1 : 0);
+        if (switchedOff) {
+            EXPECT_EQ(backend->Connected()->MeasuredHighVoltage(), 0);
+        }
+    }
+}
+
+TEST_F(InOutWindowTest, QuitQuestionsAnsweredNoOrCancelled) {
+    struct Case {
+        int16_t mode;
+        bool unsaved;
+        const char* button; // "No" or "Mistake"
+        int16_t next;       // 0: closed
+    };
+    const Case cases[] = {
+        {mode::QuitUnsaved, true, "No", 0},
+        {mode::QuitMeasuring, false, "No", mode::LeftRunning},
+        {mode::QuitHvOn, false, "No", mode::HvLeftOn},
+        {mode::QuitHvOn, true, "No", mode::QuitUnsaved},
+        {mode::QuitMeasuringHvOn, false, "No", mode::LeftRunningHvOn},
+        {mode::QuitMeasuring, false, "Mistake", 0},
+        {mode::QuitHvOn, false, "Mistake", 0},
+        {mode::QuitMeasuringHvOn, false, "Mistake", 0},
+        {mode::QuitPlain, false, "Mistake", 0},
+    };
+    Start(devlink::sim::ZefProfile(Edition::Tolv));
+    TagAnalyser();
+    ConnectAsAtStartUp();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.mode << " " << c.button);
+        S().main.bUnsavedSpectrum = c.unsaved;
+        S().main.bQuitConfirmed = false;
+        Show(
+            [&](core::InOutWindow& w) {
+                if (std::string(c.button) == "Mistake") {
+                    EXPECT_EQ(w.EscapeButton(), w.CommandMistake);
+                    EXPECT_EQ(w.CommandMistake->text(), "Cancel! Don't exit.");
+                    QTest::keyClick(&w, Qt::Key_Escape);
+                } else {
+                    Click(w.CommandCancel);
+                }
+                EXPECT_EQ(w.isVisible(), c.next != 0);
+                if (c.next == 0)
+                    return;
+                EXPECT_EQ(S().core.nInOutMode, c.next);
+                EXPECT_EQ(w.CommandCancel->isVisible(), c.next == mode::QuitUnsaved);
+                EXPECT_FALSE(w.CommandMistake->isVisible());
+                QTest::keyClick(&w, Qt::Key_Escape);
+                EXPECT_EQ(w.isVisible(), c.next != mode::QuitUnsaved) << "Esc presses no hidden button";
+                if (w.isVisible())
+                    Click(w.CommandOk);
+                else
+                    EXPECT_FALSE(S().main.bQuitConfirmed);
+            },
+            c.mode);
+        EXPECT_EQ(S().main.bQuitConfirmed, c.next != 0 && c.next != mode::QuitUnsaved);
+    }
+    EXPECT_EQ(faults->Count(Routine::SetHighVoltages), 0);
+    EXPECT_EQ(faults->Count(Routine::StopAcquire), 0);
+}
+
+TEST_F(InOutWindowTest, WaitsForAFallingHighVoltageEnd) {
+    Start(devlink::sim::ZefProfile(Edition::Tolv));
+    TagAnalyser();
+    SwitchHighVoltageOn(700);
+    StuckSupply stuck(*faults);
+    const devlink::ScopedBackend over(stuck);
+    ConnectAsAtStartUp();
+    ASSERT_TRUE(core::QueryDeviceStatus(main));
+    stuck.volts = 700;
+    int64_t start = clock.NowMs();
+    Show([&](core::InOutWindow& w) { Click(w.CommandOk); }, mode::QuitHvOn);
+    EXPECT_EQ(S().core.nInOutMode, mode::HvLeftOn) << "the supply still reads 700 V";
+    EXPECT_LT(clock.NowMs() - start, 10 * 60 * 1000);
+    EXPECT_GT(mainWindow.statusbar, 10);
+
+    S().core.nInOutMode = mode::ShowState;
+    start = clock.NowMs();
+    Show([&](core::InOutWindow& w) {
+        ASSERT_EQ(S().core.nInOutMode, mode::KeepHvOn);
+        Click(w.CommandOk);
+        EXPECT_FALSE(w.isVisible()) << "the reset goes on";
+    });
+    EXPECT_LT(clock.NowMs() - start, 10 * 60 * 1000);
+}
+
 } // namespace
