@@ -54,6 +54,15 @@ struct MainVars {
     bool bReportAdcOverflow = false;
     bool bAdcOverflowSuppressed = false;
 
+    // The inspection dialog: how it was opened (0 before a start, 2 for editing; its OK sets 3), and whether
+    // the operator has agreed to close it with page 2 unvisited, so that OK does not ask again.
+    int16_t nInspectionDialogMode = 0;
+    bool bInspectionPage2Seen = false;
+
+    // The enable mask last applied to the menu commands and toolbar buttons; 0 makes the next application
+    // apply its mask whatever it is.
+    int32_t lLastToolbarMask = 0;
+
     // Repeat series.
     int16_t nRepeatMode = 0;
     int16_t nRepeatCheckFilenames = 0; // check box state: 0 unchecked

@@ -1,28 +1,86 @@
 #include "main_window/MainWindow.h"
 
+#include "core/DeviceLink.h"
+#include "core/HelpWindow.h"
 #include "core/ProgramState.h"
+#include "core/Prompt.h"
 #include "core/Settings.h"
+#include "core/SetupTakeOver.h"
+#include "core/Sounds.h"
+#include "core/SpectrumReset.h"
+#include "core/StartUpDefaults.h"
+#include "core/ToolbarLayout.h"
+#include "core/UiSeams.h"
 #include "display/MainDisplay.h"
+#include "main_window/CommandLine.h"
+#include "main_window/LaterParts.h"
+#include "main_window/Windows.h"
+#include "platform/devlink/Devlink.h"
+#include "platform/qornfncs/QornFncs.h"
+#include "platform/tarso/Tarso.h"
+#include "setup_dialogs/InspectionWindow.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
+#include <QMenuBar>
 #include <QScreen>
+#include <QTimer>
+#include <QToolBar>
 
 namespace main_window {
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("MainWindow"));
+    core::SetHelpContext(*this, kHelpContext);
     display_ = new display::MainDisplay(this);
     setCentralWidget(display_);
     core::InstallPaletteHandler(
         [this](core::Palette look) { look == core::Palette::Grey ? MakeGrey() : MakeColor(); });
     // The colour look until the settings choose.
     MakeColor();
+    BuildMenus();
+    BuildToolbar();
+    BuildStatusbar();
+
+    TimerComm = new QTimer(this);
+    TimerComm->setObjectName(QStringLiteral("TimerComm"));
+    TimerComm->setInterval(2000);
+    connect(TimerComm, &QTimer::timeout, this, &MainWindow::TimerComm_Timer);
+
+    InstallDisplayHooks();
     InitWindowLayout();
     OrganizeSpectrumDisplay();
+    Windows().Main = this;
+    core::InstallMainWindow(this);
 }
 
 MainWindow::~MainWindow() {
+    if (core::MainWindow() == this)
+        core::InstallMainWindow(nullptr);
     core::InstallPaletteHandler(nullptr);
+}
+
+void MainWindow::SetInputEnabled(bool enabled) {
+    menuBar()->setEnabled(enabled);
+    Toolbar->setEnabled(enabled);
+    display_->setEnabled(enabled);
+}
+
+void MainWindow::Refresh() {
+    repaint();
+}
+
+void MainWindow::TakeFocus() {
+    activateWindow();
+    setFocus();
+}
+
+void MainWindow::InstallDisplayHooks() {
+    display::MainWindowHooks& hooks = display_->Hooks();
+    hooks.SetToolbarAndMenu = [this] { SetToolbarAndMenu(); };
+    hooks.ApplyToolbarVisibility = [this] { ApplyToolbarVisibility(); };
 }
 
 void MainWindow::InitWindowLayout() {
@@ -32,6 +90,13 @@ void MainWindow::InitWindowLayout() {
         move(screen->availableGeometry().center() - rect().center());
     }
     setWindowState(Qt::WindowMaximized);
+}
+
+bool MainWindow::event(QEvent* event) {
+    // The status bar is the analyser's: descriptions of buttons and menu commands are not shown there.
+    if (event->type() == QEvent::StatusTip)
+        return true;
+    return QMainWindow::event(event);
 }
 
 void MainWindow::changeEvent(QEvent* event) {
@@ -73,6 +138,225 @@ void MainWindow::SwapKeyPressed() {
 }
 void MainWindow::RejectedKeyPressed() {
     display_->RejectedKeyPressed();
+}
+
+void MainWindow::ResetProgramState() {
+    auto& state = core::State();
+    core::ApplyStartUpDefaults(state);
+    state.main.sTrendVersion = Later().TrendGetVersion ? Later().TrendGetVersion() : QString();
+}
+
+void MainWindow::ShowInOutWindow() {
+    if (Later().ShowInOutWindow) {
+        Later().ShowInOutWindow(*this);
+        return;
+    }
+    auto& state = core::State();
+    if (state.core.nInOutMode >= 9)
+        state.main.bQuitConfirmed = true;
+}
+
+bool MainWindow::Form_Load(const QString& commandLine) {
+    auto& state = core::State();
+    auto& main = state.main;
+    auto& core = state.core;
+
+    main.nInstance = ParseInstance(commandLine);
+    main.tSpectrum.lData.Clear();
+    main.tSecondarySpectrum.lData.Clear();
+
+    core::SetDefaultToolbarLayout();
+    core::LoadSettings();
+    BuildRecentFilesMenu();
+    core::EnsureFavoriteDirectories();
+    ResetProgramState();
+    qornfncs::InitStopWatch();
+
+    // The silent connection: no port selection, the analyser the settings name.
+    ConnectSilently();
+    main.bInspectionPromptAtStart = core.bPromptInspectionInfo;
+    if (core.bMcaOnline) {
+        (void)core::TakeOverDeviceSetup(*this);
+        ShowInOutWindow();
+    }
+    if (core.nInOutMode == 1) {
+        // The analyser reported a hardware failure: the program ends, and saves nothing.
+        close();
+        return false;
+    }
+
+    if (core.bMcaOnline && core.bUsbLink)
+        SetCheck("CmdSetupUsbCharger", devlink::GET_USB_CHARGER() != 0);
+    SetCheck("CmdAnalysisTrend", main.tSpectrum.bTrendAnalysisOn);
+    SetCheck(main.tSpectrum.nMcaModel == devlink::model::Zef ? "CmdFileMcaZef" : "CmdFileMcaKib", true);
+
+    if (main.bInspectionPromptAtStart && core.bPromptInspectionInfo) {
+        main.nInspectionDialogMode = 2;
+        setup_dialogs::InspectionWindow inspection(this);
+        core::RunModal(inspection);
+        const QString& code = main.tSpectrum.Inspection.sFacilityCode;
+        if (!code.isEmpty())
+            main.tSpectrum.sTitle = QStringLiteral(" [Facility code: ") + code + QLatin1Char(']');
+    }
+
+    if (core.bMcaOnline)
+        TimerComm->start();
+    bMainWindowLoaded_ = true;
+    core::SetBusyPointer(true);
+
+    QAction* smooth = Command(QStringLiteral("CmdAnalysisSmooth"));
+    if (core.nPreferredSmoothPoints != 0) {
+        const QString caption = QStringLiteral("&Smooth (%1-points)").arg(core.nPreferredSmoothPoints);
+        smooth->setText(caption);
+        smooth->setToolTip(caption);
+    } else {
+        smooth->setText(QStringLiteral("&Smooth ..."));
+        smooth->setToolTip(QStringLiteral("&Smooth"));
+    }
+
+    core::ResetDisplayRanges();
+    OrganizeSpectrumDisplay();
+    display_->ArmSpecialAction(1);
+    core::SetBusyPointer(false);
+
+    if (!main.bAcquiring && core.bMcaOnline && core.bUserGuidedMode)
+        core::ShowTip(main.tSpectrum.tMcaState.nHighVoltage != 0
+                          ? QStringLiteral("To start measurement press F4.")
+                          : QStringLiteral("Read setup file or do setup."));
+    return true;
+}
+
+void MainWindow::ConnectSilently() {
+    auto& core = core::State().core;
+    core::OpenDeviceConnection(0, core.nMcaNumber, -1, -1, 1050);
+}
+
+void MainWindow::CmdFileExit_Click() {
+    close();
+}
+
+void MainWindow::CmdFileRetrieval_Click() {}
+
+void MainWindow::TimerComm_Timer() {
+    auto& core = core::State().core;
+    if (core::State().main.bQuitConfirmed || !core.bMcaOnline)
+        return;
+    if (core::QueryDeviceStatus(*this))
+        UpdateStatusbar();
+}
+
+void MainWindow::QORNOffline() {
+    auto& state = core::State();
+    core::PlayWarningSound();
+    (void)devlink::COMM_CLOSE();
+    core::SetBusyPointer(false);
+    state.core.bMcaOnline = false;
+    TimerComm->stop();
+    ShowStatusbarOffline();
+    Command(QStringLiteral("CmdSetupUsbCharger"))->setVisible(false);
+    Command(QStringLiteral("SeparatorS5"))->setVisible(false);
+    state.core.nInOutMode = 0;
+    state.main.bAcquiring = false;
+    state.main.bEvaluationScreen = true;
+    state.main.nActiveRepeatMode = 0;
+    state.main.bKeysLocked = false;
+    Command(QStringLiteral("CmdFileExit"))->setEnabled(true);
+    ShowInOutWindow();
+    OrganizeSpectrumDisplay();
+    if (state.core.bMcaOnline)
+        TimerComm->start();
+}
+
+void MainWindow::CloseLink() {
+    (void)devlink::COMM_CLOSE();
+    tarso::CloseTarso();
+}
+
+bool MainWindow::QueryUnload() {
+    auto& state = core::State();
+    auto& main = state.main;
+    auto& core = state.core;
+    if (main.bQuitConfirmed) {
+        CloseLink();
+        return true;
+    }
+    if (!Command(QStringLiteral("CmdFileExit"))->isEnabled()) {
+        // A repeat series runs.
+        core::PlayWarningSound();
+        if (isMinimized())
+            showNormal();
+        return false;
+    }
+    auto askToQuit = [&](int16_t mode, bool online) {
+        core.nInOutMode = mode;
+        TimerComm->stop();
+        ShowInOutWindow();
+        if (main.bQuitConfirmed) {
+            CloseLink();
+            return true;
+        }
+        if (online && core.bMcaOnline)
+            TimerComm->start();
+        OrganizeSpectrumDisplay();
+        return false;
+    };
+    if (core.bMcaOnline) {
+        if (isMinimized())
+            showNormal();
+        const auto& s = main.tSpectrum;
+        const bool hvOn = s.tMcaPower.lHighVoltage > 0 && s.tMcaStateZef.nEdition != devlink::edition::Dalv;
+        const int16_t acquisition = s.tMcaState.nAcquisitionState;
+        const bool running =
+            acquisition == devlink::acqstate::Running || acquisition == devlink::acqstate::WaitingForTrigger;
+        if (running)
+            return askToQuit(hvOn ? 12 : 10, true);
+        // A measurement that runs for the program but no longer in the analyser is transferred first. When
+        // the transfer fails the program is offline: an unsaved spectrum is still offered for saving below.
+        bool transferred = true;
+        if (main.bAcquiring) {
+            main.bAcquiring = false;
+            transferred = Later().TransferSpectrum && Later().TransferSpectrum();
+        }
+        if (transferred && core.bMcaOnline) {
+            if (hvOn)
+                return askToQuit(11, true);
+            if (main.bUnsavedSpectrum)
+                return askToQuit(9, true);
+            if (s.tMcaStateZef.nEdition == devlink::edition::Dalv) {
+                CloseLink();
+                return true;
+            }
+            return askToQuit(13, true);
+        }
+    }
+    if (!main.bUnsavedSpectrum)
+        return true;
+    if (isMinimized())
+        showNormal();
+    return askToQuit(9, false);
+}
+
+void MainWindow::Form_Unload() {
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    TimerComm->stop();
+    if (bMainWindowLoaded_) {
+        SaveToolbarLayout();
+        core::WriteToolbarOnOff(Toolbar->isVisibleTo(this));
+        core::SaveSettings();
+    }
+    core::HideTip();
+    core::CloseHelp();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (unloaded_ || QueryUnload()) {
+        Form_Unload();
+        event->accept();
+    } else {
+        event->ignore();
+    }
 }
 
 } // namespace main_window

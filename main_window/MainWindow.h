@@ -1,7 +1,21 @@
 #pragma once
+// The main window: it starts the program up (Form_Load), offers every command in its menus and on its toolbar
+// (one QAction per command, named like the command), shows the spectrum display and the analyser in its
+// status bar, runs the poll timer and decides how the program may end.
+#include "core/WindowHooks.h"
+
+#include <QHash>
 #include <QMainWindow>
 
+#include <array>
 #include <cstdint>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPixmap;
+class QTimer;
+class QToolBar;
 
 namespace display {
 class MainDisplay;
@@ -9,11 +23,17 @@ class MainDisplay;
 
 namespace main_window {
 
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, public core::MainWindowServices {
     Q_OBJECT
 public:
+    static constexpr int kHelpContext = 1000;
+
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
+
+    // The program's start, with the command line's arguments after the program's name as one text. False
+    // when the program is to end at once (the analyser reported a hardware failure at the start dialog).
+    [[nodiscard]] bool Form_Load(const QString& commandLine);
 
     // The central area: spectrum display, diagram, scales, labels and function-key bar.
     display::MainDisplay* Display() const { return display_; }
@@ -34,14 +54,75 @@ public:
     void SwapKeyPressed();
     void RejectedKeyPressed();
 
+    // Enables menu commands and toolbar buttons by the program state; nothing happens while the mask is the
+    // one applied last.
+    void SetToolbarAndMenu();
+    // Fills the status bar from the live device records.
+    void UpdateStatusbar() override;
+    // The status bar of a program without an analyser: "No MCA connected" and nothing else.
+    void ShowStatusbarOffline();
+    // The four recently used files of the File menu.
+    void BuildRecentFilesMenu();
+    // Takes the program offline after a failed device call.
+    void QORNOffline() override;
+    // While the setup sender's countdown runs, menus, toolbar and display take no input.
+    void SetInputEnabled(bool enabled) override;
+    void Refresh() override;
+    void TakeFocus() override;
+
+    // A menu command, separator or recent-file entry by its name ("CmdFileSave", "SeparatorF6",
+    // "CmdFileFiles(0)"); nullptr for an unknown name.
+    [[nodiscard]] QAction* Command(const QString& name) const;
+    [[nodiscard]] QMenu* Popup(const QString& name) const;
+
+    QToolBar* Toolbar = nullptr;
+    std::array<QLabel*, 6> StatusbarPanel{}; // panels 1 to 6
+    QTimer* TimerComm = nullptr;             // the poll
+
     // The last window state other than minimised, to return to when a measurement ends.
     Qt::WindowStates nLastWindowState = Qt::WindowMaximized;
 
+    // The start-up has passed the start and inspection dialogs: only then does unloading save the settings.
+    [[nodiscard]] bool MainWindowLoaded() const { return bMainWindowLoaded_; }
+    // Picture n (1..7) of the status bar's battery panel.
+    [[nodiscard]] static QPixmap StatusbarPicture(int n);
+    // The picture panel 4 shows; 0 for none.
+    [[nodiscard]] int StatusbarPictureShown() const { return statusbarPicture_; }
+
 protected:
+    bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    void BuildMenus();
+    void BuildToolbar();
+    void BuildStatusbar();
+    void InstallDisplayHooks();
+    void ResetProgramState();
+    void ConnectSilently();
+    void ShowInOutWindow();
+    void SetCheck(const char* command, bool checked);
+    void ApplyToolbarVisibility();
+    void RestoreToolbarLayout(const QByteArray& layout);
+    [[nodiscard]] QByteArray ToolbarLayout() const;
+    void SaveToolbarLayout();
+
+    // Whether the window may close now (the QueryUnload handler), and what is saved when it does.
+    [[nodiscard]] bool QueryUnload();
+    void CloseLink();
+    void Form_Unload();
+
+    void CmdFileExit_Click();
+    void CmdFileRetrieval_Click();
+    void TimerComm_Timer();
+
     display::MainDisplay* display_ = nullptr;
+    QHash<QString, QAction*> commands_;
+    QHash<QString, QMenu*> popups_;
+    bool bMainWindowLoaded_ = false;
+    bool unloaded_ = false;
+    int statusbarPicture_ = 0;
 };
 
 } // namespace main_window

@@ -5,6 +5,7 @@
 #include "core/TipWindow.h"
 #include "core/UiSeams.h"
 #include "core/WaitWindow.h"
+#include "main_window/CommandLine.h"
 #include "main_window/MainWindow.h"
 #include "main_window/MessageWindow.h"
 
@@ -22,7 +23,11 @@ int main(int argc, char* argv[]) {
     core::WaitWindowService progressWindow(&window);
     core::TipWindowService tipWindow(&window);
     main_window::MessageWindowService messageWindow(&window);
-    window.show();
+    if (!window.Form_Load(main_window::CommandLineText(QApplication::arguments()))) {
+        core::CloseHelp();
+        return 0;
+    }
+    window.showMaximized();
     const int result = QApplication::exec();
     core::CloseHelp();
     return result;

@@ -1,0 +1,26 @@
+#pragma once
+// Windows and routines of other parts that the main window's start-up and close handling call, for as long as
+// those parts are not part of the program yet. Each part installs its own when it is built; until then the
+// main window goes on as described at each.
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace main_window {
+
+struct LaterParts {
+    // Shows the connection, start and quit dialog modally, in the mode that nInOutMode holds. Without it the
+    // start goes on at once with the analyser as found, and a quit is agreed to.
+    std::function<void(QWidget& owner)> ShowInOutWindow;
+    // The end-of-measurement transfer; false after a failed device call (the program is offline then).
+    // Without it a running measurement cannot be transferred, which counts as a failed transfer.
+    std::function<bool()> TransferSpectrum;
+    // The trend library's version text; empty without it.
+    std::function<QString()> TrendGetVersion;
+};
+
+LaterParts& Later();
+
+} // namespace main_window
