@@ -11,6 +11,7 @@
 #include "platform/devlink/Devlink.h"
 
 #include <QCloseEvent>
+#include <QFrame>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -95,6 +96,11 @@ InOutWindow::InOutWindow(QWidget* owner, InOutMainWindow* mainWindow)
     setObjectName(QStringLiteral("InOutWindow"));
     setWindowTitle(QString());
     setFixedSize(TwipsToPixels(kInnerWidth), TwipsToPixels(kInnerHeight));
+    // Without a caption bar the fixed dialog's border is all that sets it off from the main window.
+    auto* border = new QFrame(this);
+    border->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    border->setLineWidth(2);
+    border->setGeometry(rect());
 
     LabelApplication = MakeLabel(this, "LabelApplication", Twips(480, 120, 4812, 372), 12, true);
     QPalette blue = LabelApplication->palette();
