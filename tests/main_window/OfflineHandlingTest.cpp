@@ -139,6 +139,9 @@ TEST_F(OfflineHandlingTest, ADroppedLinkShowsTheOfflineStateAndYesBringsTheAnaly
     ASSERT_TRUE(w.TimerComm->isActive());
     EXPECT_EQ(Cmd(w, "CmdFileConnect")->text(), "Dis&connect MCA");
 
+    // The rejected amplitude spectrum is presented, which the analyser does not record.
+    S().display.bShowRejected = true;
+    S().display.nPresentation = 3;
     faults->DropLink();
     Expect([&](core::InOutWindow& d) {
         // While the question is shown the program is offline.
@@ -160,6 +163,8 @@ TEST_F(OfflineHandlingTest, ADroppedLinkShowsTheOfflineStateAndYesBringsTheAnaly
     EXPECT_EQ(Cmd(w, "CmdFileConnect")->text(), "Dis&connect MCA");
     EXPECT_EQ(Cmd(w, "CmdFileConnect")->toolTip(), "Disconnect MCA");
     EXPECT_FALSE(Cmd(w, "CmdSetupUsbCharger")->isVisible()) << "hidden until the program ends";
+    EXPECT_FALSE(S().display.bShowRejected);
+    EXPECT_EQ(S().display.nPresentation, 1) << "the accepted counterpart";
     ASSERT_TRUE(core::QueryDeviceStatus(w));
     w.UpdateStatusbar();
     EXPECT_NE(w.StatusbarPanel[0]->text(), "No MCA connected");
@@ -174,10 +179,17 @@ TEST_F(OfflineHandlingTest, DecliningTheReconnectDuringAMeasurementClearsTheSpec
     Start(w);
     S().main.bAcquiring = true;
     S().main.bEvaluationScreen = false;
+    S().core.bAdditionalDeviceConnected = true;
+    S().core.lDwellTimeFactor = 10000;
     MarkSpectrum();
     faults->DropLink();
     Expect([](core::InOutWindow& d) { QTest::keyClick(&d, Qt::Key_Escape); });
+    seams.ExpectMessage(QStringLiteral("Tarso has been disconnected."));
     EXPECT_FALSE(core::QueryDeviceStatus(w));
+    EXPECT_FALSE(S().core.bAdditionalDeviceConnected);
+    EXPECT_EQ(S().core.lDwellTimeFactor, 1) << "a ZEF without the trend analysis";
+    EXPECT_EQ(Cmd(w, "CmdFileConnect2")->text(), "&Connect addional device");
+    EXPECT_EQ(Cmd(w, "CmdFileConnect2")->toolTip(), "Connect additional device");
     EXPECT_FALSE(S().core.bMcaOnline);
     EXPECT_FALSE(S().main.bAcquiring);
     EXPECT_TRUE(S().main.bEvaluationScreen);
