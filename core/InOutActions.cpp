@@ -51,6 +51,14 @@ void ClearRow(main_window::SpectrumRecord& spectrum, int row) {
     std::fill(counts.begin(), counts.end(), 0u);
 }
 
+// The quit answers read the live records.
+inout::QuitFacts LiveQuitFacts() {
+    const auto& state = State();
+    const auto& spectrum = state.main.tSpectrum;
+    return {state.core.bMcaOnline, state.main.bUnsavedSpectrum, spectrum.tMcaStateZef.nEdition,
+            spectrum.tMcaPower.lHighVoltage};
+}
+
 } // namespace
 
 bool InOutWindow::Done(int16_t status) {
@@ -259,17 +267,10 @@ void InOutWindow::Reconnect() {
     auto& core = State().core;
     Busy();
     OpenDeviceConnection(uintptr_t(winId()), 0, -1, -1, 1050);
-    if (core.bMcaOnline) {
-        bOperatedElsewhere = false;
-        if (inout::IsOperatedElsewhere(core.tConnectMcaState, core.tConnectMcaStateZef)) {
-            SetBlinkText(inout::OperatedElsewhereText(core.tConnectMcaStateZef), 9);
-            core.bMcaOnline = false;
-            bOperatedElsewhere = true;
-            (void)devlink::COMM_CLOSE();
-        }
-    } else {
+    if (core.bMcaOnline)
+        GiveUpIfOperatedElsewhere();
+    else
         SetBlinkText(inout::kNotConnected, 12);
-    }
     // A failed step closes the link; the connection state below then asks again.
     if (core.bMcaOnline)
         (void)TakeOverDeviceSetup(*this);
@@ -277,18 +278,17 @@ void InOutWindow::Reconnect() {
     GoToMode(inout::mode::ShowState);
 }
 
-void InOutWindow::QuitWithUnsavedSpectrum() {
-    const auto& state = State();
-    const auto& spectrum = state.main.tSpectrum;
-    const inout::Outcome next =
-        inout::AfterUnsavedConfirmed({state.core.bMcaOnline, state.main.bUnsavedSpectrum,
-                                      spectrum.tMcaStateZef.nEdition, spectrum.tMcaPower.lHighVoltage});
+void InOutWindow::Follow(const inout::Outcome& next) {
     if (next.kind == inout::Outcome::ConfirmClose) {
         Confirm();
         CloseDialog();
     } else {
         GoToMode(next.mode);
     }
+}
+
+void InOutWindow::QuitWithUnsavedSpectrum() {
+    Follow(inout::AfterUnsavedConfirmed(LiveQuitFacts()));
 }
 
 bool InOutWindow::StopAndTransfer() {
@@ -310,15 +310,7 @@ void InOutWindow::StopMeasurement() {
     if (!StopAndTransfer())
         return;
     Ready();
-    const auto& state = State();
-    const inout::Outcome next =
-        inout::AfterMeasurementStopped({state.core.bMcaOnline, state.main.bUnsavedSpectrum, 0, 0});
-    if (next.kind == inout::Outcome::ConfirmClose) {
-        Confirm();
-        CloseDialog();
-    } else {
-        GoToMode(next.mode);
-    }
+    Follow(inout::AfterMeasurementStopped(LiveQuitFacts()));
 }
 
 void InOutWindow::SwitchHighVoltageOffToQuit(bool afterStop) {
@@ -342,15 +334,7 @@ void InOutWindow::SwitchHighVoltageOffToQuit(bool afterStop) {
         Wait(3000);
     Ready();
     const int16_t mode = afterStop ? inout::mode::QuitMeasuringHvOn : inout::mode::QuitHvOn;
-    const inout::Outcome next =
-        inout::AfterHighVoltageOff(mode, {state.core.bMcaOnline, state.main.bUnsavedSpectrum,
-                                          spectrum.tMcaStateZef.nEdition, spectrum.tMcaPower.lHighVoltage});
-    if (next.kind == inout::Outcome::ConfirmClose) {
-        Confirm();
-        CloseDialog();
-    } else {
-        GoToMode(next.mode);
-    }
+    Follow(inout::AfterHighVoltageOff(mode, LiveQuitFacts()));
 }
 
 // Reads `channels` channels of one spectrum in blocks of 32 into a row.

@@ -182,23 +182,28 @@ void InOutWindow::Form_Load() {
     busy_ = false;
     LoadControls();
     bFirstDisplay = true;
-    if (core.bMcaOnline) {
-        bOperatedElsewhere = false;
-        if (inout::IsOperatedElsewhere(core.tConnectMcaState, core.tConnectMcaStateZef)) {
-            SetBlinkText(inout::OperatedElsewhereText(core.tConnectMcaStateZef), 9);
-            core.bMcaOnline = false;
-            bOperatedElsewhere = true;
-            (void)devlink::COMM_CLOSE();
-        }
-    } else {
+    if (core.bMcaOnline)
+        GiveUpIfOperatedElsewhere();
+    else
         SetBlinkText(inout::kNotConnected, 12);
-    }
     LabelApplication->setText(QStringLiteral("Veltra for Inspectors"));
     LabelVersion->setText(
         main_window::VersionText(VELTRA_VERSION_MAJOR, VELTRA_VERSION_MINOR, VELTRA_VERSION_PATCH));
     nOkButtonLeft = int16_t(kOkLeft);
     nCancelButtonLeft = int16_t(kCancelLeft);
     ShowConnectionState();
+}
+
+// A ZEF that another application holds is let go, with the warning naming it.
+void InOutWindow::GiveUpIfOperatedElsewhere() {
+    auto& core = State().core;
+    bOperatedElsewhere = false;
+    if (!inout::IsOperatedElsewhere(core.tConnectMcaState, core.tConnectMcaStateZef))
+        return;
+    SetBlinkText(inout::OperatedElsewhereText(core.tConnectMcaStateZef), 9);
+    core.bMcaOnline = false;
+    bOperatedElsewhere = true;
+    (void)devlink::COMM_CLOSE();
 }
 
 void InOutWindow::SetEscape(QPushButton* button) {

@@ -2,6 +2,7 @@
 // The connection, start and quit dialog: tells what was found at the link, offers to reset the analyser, to
 // keep its setup, to reconnect, and asks the quit questions. nInOutMode says which job it does; the texts of
 // each mode come from core/InOutModes.h.
+#include "core/InOutModes.h"
 #include "core/OfflineHandler.h"
 
 #include <QDialog>
@@ -75,6 +76,7 @@ private:
     void GoToMode(int16_t mode);
     void SetEscape(QPushButton* button);
     void SetBlinkText(const QString& text, double pointSize);
+    void GiveUpIfOperatedElsewhere();
     void Form_Unload();
 
     void CommandOk_Click();
@@ -88,6 +90,8 @@ private:
     void Reconnect();
     void DeclineReconnect();
     void QuitWithUnsavedSpectrum();
+    // Confirms the quit and closes, or goes to the next question.
+    void Follow(const inout::Outcome& next);
     [[nodiscard]] bool StopAndTransfer();
     void StopMeasurement();
     void SwitchHighVoltageOffToQuit(bool afterStop);
