@@ -15,6 +15,7 @@
 #include "main_window/CommandLine.h"
 #include "main_window/LaterParts.h"
 #include "main_window/MainWindowAcquisition.h"
+#include "main_window/OfflineHandling.h"
 #include "main_window/Windows.h"
 #include "platform/devlink/Devlink.h"
 #include "platform/qornfncs/QornFncs.h"
@@ -44,6 +45,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     BuildMenus();
     BuildToolbar();
     BuildStatusbar();
+    InstallOfflineHandling(*this);
 
     TimerComm = new QTimer(this);
     TimerComm->setObjectName(QStringLiteral("TimerComm"));
@@ -149,13 +151,7 @@ void MainWindow::ResetProgramState() {
 }
 
 void MainWindow::ShowInOutWindow() {
-    if (Later().ShowInOutWindow) {
-        Later().ShowInOutWindow(*this);
-        return;
-    }
-    auto& state = core::State();
-    if (state.core.nInOutMode >= 9)
-        state.main.bQuitConfirmed = true;
+    ShowConnectionDialog(*this);
 }
 
 bool MainWindow::Form_Load(const QString& commandLine) {
@@ -264,25 +260,7 @@ void MainWindow::SetFunctionKeyBar() {
 }
 
 void MainWindow::QORNOffline() {
-    auto& state = core::State();
-    core::PlayWarningSound();
-    (void)devlink::COMM_CLOSE();
-    core::SetBusyPointer(false);
-    state.core.bMcaOnline = false;
-    TimerComm->stop();
-    ShowStatusbarOffline();
-    Command(QStringLiteral("CmdSetupUsbCharger"))->setVisible(false);
-    Command(QStringLiteral("SeparatorS5"))->setVisible(false);
-    state.core.nInOutMode = 0;
-    state.main.bAcquiring = false;
-    state.main.bEvaluationScreen = true;
-    state.main.nActiveRepeatMode = 0;
-    state.main.bKeysLocked = false;
-    Command(QStringLiteral("CmdFileExit"))->setEnabled(true);
-    ShowInOutWindow();
-    OrganizeSpectrumDisplay();
-    if (state.core.bMcaOnline)
-        TimerComm->start();
+    GoOffline(*this);
 }
 
 void MainWindow::CloseLink() {
@@ -347,8 +325,10 @@ bool MainWindow::QueryUnload() {
             return askToQuit(13, true);
         }
     }
-    if (!main.bUnsavedSpectrum)
+    if (!main.bUnsavedSpectrum) {
+        CloseLink(); // the neutron detector goes on every way out
         return true;
+    }
     if (isMinimized())
         showNormal();
     return askToQuit(9, false);

@@ -27,7 +27,7 @@ TEST_F(SimTest, HighVoltageRampsTowardsItsSetValueAndFallsToZero) {
     ASSERT_EQ(QORN_SET_HIGH_VOLTAGES(750, 0), reply::Done);
     clock.Advance(5000);
     EXPECT_EQ(Power().lHighVoltage, 300);
-    EXPECT_NE(State().byStatusFlags & status::HighVoltageMark, 0);
+    EXPECT_EQ(State().byStatusFlags & status::HighVoltageMark, 0) << "a working supply raises no fault mark";
     clock.Advance(20000);
     const McaPower on = Power();
     EXPECT_EQ(on.lHighVoltage, 750);
