@@ -220,8 +220,8 @@ bool ApplyKey(Profile& p, const QString& key, const QString& value) {
         p.supplyMaxVolts = int16_t(*n);
         return true;
     }
-    if (key == QLatin1String("hv") && n && *n >= 0 &&
-        *n <= 32767) { // checked against hvmax once all are read
+    // Checked against the maximum once every key of the analyser is read: hvmax may follow.
+    if (key == QLatin1String("hv") && n && *n >= 0 && *n <= 32767) {
         p.initialHighVoltage = int16_t(*n);
         return true;
     }
