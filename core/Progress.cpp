@@ -38,4 +38,9 @@ void ProgressTask::SetLabel(const QString& text) {
         window_->SetLabel(text);
 }
 
+void ProgressTask::SetRange(float min, float max) {
+    if (window_)
+        window_->SetRange(min, max);
+}
+
 } // namespace core

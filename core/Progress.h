@@ -33,6 +33,8 @@ public:
     void Increment();
     void SetValue(float value);
     void SetLabel(const QString& text);
+    // A new range for the next stage of the task.
+    void SetRange(float min, float max);
 
 private:
     ProgressWindow* window_;

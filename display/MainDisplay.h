@@ -33,6 +33,8 @@ public:
 
     // Brings graph, scales, caption and function-key captions in line with the state.
     void OrganizeSpectrumDisplay();
+    // The window caption and the F2/F4 captions as the state asks for them.
+    void UpdateCaption();
     void ConvertGraph(GraphSource source);
     // The incremental drawing of the poll: the new graph over the old one.
     void DrawNewSpectrumPoints();
@@ -121,7 +123,6 @@ private:
     bool AcquireSpectrum() const;
     double DiagramHeight() const;
     DiagramScene SceneFor(const GraphArray& graph) const;
-    void UpdateCaption();
     void SetVfsCaption(int16_t mode);
     void DrawTick(QImage& image, int x1, int y1, int x2, int y2);
 

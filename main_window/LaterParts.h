@@ -11,8 +11,8 @@ class QWidget;
 namespace main_window {
 
 struct LaterParts {
-    // Shows the connection, start and quit dialog modally, in the mode that nInOutMode holds. Without it the
-    // start goes on at once with the analyser as found, and a quit is agreed to.
+    // Shows the connection, start and quit dialog modally, in the mode that nInOutMode holds, in place of the
+    // real one (core/InOutWindow.h), for tests that answer it themselves.
     std::function<void(QWidget& owner)> ShowInOutWindow;
     // The end-of-measurement transfer; false after a failed device call (the program is offline then).
     // Without it a running measurement cannot be transferred, which counts as a failed transfer.

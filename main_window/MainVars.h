@@ -69,6 +69,14 @@ struct MainVars {
     int16_t nRepeatCheckFilenames = 0; // check box state: 0 unchecked
     uint32_t lMinCountsToSave = 0;     // unsigned; 0 = no threshold
     int16_t nSaveAtLeastOneOf = 0;
+    // Files saved into the repeat directory, the cycles before the next one that must be saved, the day of a
+    // directory made per day (a date value) and the files still allowed into a directory made per count.
+    int32_t lRepeatFilenameCount = 0;
+    int16_t nSaveCountdown = 0;
+    double dLastRepeatDirectoryDate = 0;
+    int32_t lAutoSaveFilesLeft = 0;
+    // The answer to "Trigger each sub-measurement discretely?" of the program's repeat series.
+    bool bTriggerEachSubMeasurement = false;
 
     QString sCurrentSpectrumFile;
     QString sTrendVersion; // as the trend library reports it

@@ -14,6 +14,8 @@
 #include "display/MainDisplay.h"
 #include "main_window/CommandLine.h"
 #include "main_window/LaterParts.h"
+#include "main_window/MainWindowAcquisition.h"
+#include "main_window/OfflineHandling.h"
 #include "main_window/SaveCommandsWindow.h"
 #include "main_window/Windows.h"
 #include "platform/devlink/Devlink.h"
@@ -44,6 +46,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     BuildMenus();
     BuildToolbar();
     BuildStatusbar();
+    InstallOfflineHandling(*this);
     connect(Command(QStringLiteral("CmdFileSave")), &QAction::triggered, this,
             &MainWindow::CmdFileSave_Click);
 
@@ -53,6 +56,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     connect(TimerComm, &QTimer::timeout, this, &MainWindow::TimerComm_Timer);
 
     InstallDisplayHooks();
+    acquisition_ = std::make_unique<MainWindowAcquisition>(*this);
     InitWindowLayout();
     OrganizeSpectrumDisplay();
     Windows().Main = this;
@@ -150,13 +154,7 @@ void MainWindow::ResetProgramState() {
 }
 
 void MainWindow::ShowInOutWindow() {
-    if (Later().ShowInOutWindow) {
-        Later().ShowInOutWindow(*this);
-        return;
-    }
-    auto& state = core::State();
-    if (state.core.nInOutMode >= 9)
-        state.main.bQuitConfirmed = true;
+    ShowConnectionDialog(*this);
 }
 
 bool MainWindow::Form_Load(const QString& commandLine) {
@@ -245,33 +243,31 @@ void MainWindow::CmdFileSave_Click() {
 }
 
 void MainWindow::TimerComm_Timer() {
-    auto& core = core::State().core;
-    if (core::State().main.bQuitConfirmed || !core.bMcaOnline)
-        return;
-    if (core::QueryDeviceStatus(*this))
-        UpdateStatusbar();
+    acquisition_->Procedures().TimerComm_Timer();
+}
+
+bool MainWindow::AcquireSpectrum() {
+    return acquisition_->Procedures().AcquireSpectrum();
+}
+
+bool MainWindow::TransferSpectrum(const QString& text) {
+    return acquisition_->Procedures().TransferSpectrum(text);
+}
+
+void MainWindow::StartStopKeyPressed() {
+    acquisition_->Procedures().StartStopKeyPressed();
+}
+
+void MainWindow::F10Pressed() {
+    acquisition_->Procedures().F10Pressed();
+}
+
+void MainWindow::SetFunctionKeyBar() {
+    acquisition_->SetFunctionKeyBar();
 }
 
 void MainWindow::QORNOffline() {
-    auto& state = core::State();
-    core::PlayWarningSound();
-    (void)devlink::COMM_CLOSE();
-    core::SetBusyPointer(false);
-    state.core.bMcaOnline = false;
-    TimerComm->stop();
-    ShowStatusbarOffline();
-    Command(QStringLiteral("CmdSetupUsbCharger"))->setVisible(false);
-    Command(QStringLiteral("SeparatorS5"))->setVisible(false);
-    state.core.nInOutMode = 0;
-    state.main.bAcquiring = false;
-    state.main.bEvaluationScreen = true;
-    state.main.nActiveRepeatMode = 0;
-    state.main.bKeysLocked = false;
-    Command(QStringLiteral("CmdFileExit"))->setEnabled(true);
-    ShowInOutWindow();
-    OrganizeSpectrumDisplay();
-    if (state.core.bMcaOnline)
-        TimerComm->start();
+    GoOffline(*this);
 }
 
 void MainWindow::CloseLink() {
@@ -336,8 +332,10 @@ bool MainWindow::QueryUnload() {
             return askToQuit(13, true);
         }
     }
-    if (!main.bUnsavedSpectrum)
+    if (!main.bUnsavedSpectrum) {
+        CloseLink(); // the neutron detector goes on every way out
         return true;
+    }
     if (isMinimized())
         showNormal();
     return askToQuit(9, false);

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 class QAction;
 class QLabel;
@@ -22,6 +23,8 @@ class MainDisplay;
 }
 
 namespace main_window {
+
+class MainWindowAcquisition;
 
 class MainWindow : public QMainWindow, public core::MainWindowServices {
     Q_OBJECT
@@ -89,6 +92,14 @@ public:
     // The picture panel 4 shows; 0 for none.
     [[nodiscard]] int StatusbarPictureShown() const { return statusbarPicture_; }
 
+    // Measurement and keyboard: the poll, the measurement keys, the key dispatcher and the function-key bar.
+    [[nodiscard]] MainWindowAcquisition& Acquisition() const { return *acquisition_; }
+    [[nodiscard]] bool AcquireSpectrum();
+    [[nodiscard]] bool TransferSpectrum(const QString& text = QString());
+    void StartStopKeyPressed();
+    void F10Pressed();
+    void SetFunctionKeyBar();
+
 protected:
     bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -119,6 +130,7 @@ private:
     void TimerComm_Timer();
 
     display::MainDisplay* display_ = nullptr;
+    std::unique_ptr<MainWindowAcquisition> acquisition_;
     QHash<QString, QAction*> commands_;
     QHash<QString, QMenu*> popups_;
     bool bMainWindowLoaded_ = false;

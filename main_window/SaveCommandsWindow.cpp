@@ -3,7 +3,6 @@
 #include "core/DeviceLink.h"
 #include "core/ProgramState.h"
 #include "core/UiSeams.h"
-#include "main_window/LaterParts.h"
 #include "main_window/MainWindow.h"
 #include "main_window/SaveCommands.h"
 #include "setup_dialogs/RemarksWindow.h"
@@ -18,11 +17,8 @@ void SaveSpectrumAs(MainWindow& window) {
         if (!core::QueryDeviceStatus(window))
             return;
         // On the live screen of a running measurement the whole spectrum is not in memory yet.
-        if (!state.main.bEvaluationScreen && state.main.bAcquiring) {
-            const auto& transfer = Later().TransferSpectrum;
-            if (!transfer || !transfer())
-                return;
-        }
+        if (!state.main.bEvaluationScreen && state.main.bAcquiring && !window.TransferSpectrum())
+            return;
     }
     window.TimerComm->stop();
     if (RemarksPromptDue()) {

@@ -6,6 +6,7 @@
 #include "core/UiSeams.h"
 #include "core/WaitWindow.h"
 #include "main_window/CommandLine.h"
+#include "main_window/LinkFaults.h"
 #include "main_window/MainWindow.h"
 #include "main_window/MessageWindow.h"
 
@@ -20,6 +21,8 @@ int main(int argc, char* argv[]) {
     core::InstallHelpKey();
     core::InstallPortSelectDialog();
     main_window::MainWindow window;
+    // VELTRA_DROP_LINK: pulling the simulated analyser's cable by hand, for trials.
+    const auto linkFaults = main_window::InstallLinkFaultsFromEnvironment(window);
     core::WaitWindowService progressWindow(&window);
     core::TipWindowService tipWindow(&window);
     main_window::MessageWindowService messageWindow(&window);

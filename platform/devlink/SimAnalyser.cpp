@@ -72,6 +72,9 @@ SimAnalyser::SimAnalyser(Profile profile, QString storeDirectory)
     FactorySetup();
     state_.nMode = mode::Mcs; // as delivered
     ApplyIdentity();
+    // Left so by its previous user, the supply long since at it; whatever the store holds replaces this.
+    state_.nHighVoltage = std::clamp(profile_.initialHighVoltage, int16_t(0), profile_.MaxSetVolts());
+    hvMeasured_ = HighVoltageTarget();
     Load();
     if (profile_.oscilloscopeMode && !oscilloscopeMode_ && profile_.IsZef()) {
         // The oscilloscope tool keeps the tag it displaced in word 3.

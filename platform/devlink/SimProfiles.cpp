@@ -11,6 +11,9 @@
 // Keys: serial, fw, hw (numbers, 0x for hexadecimal), port (usb, usb257, ethernet, comN, rs485-comN,
 // usb-rs485, array), baud, detector (nai, labr3, csi, cdznte, hpge), sources (cs137, co60, am241, k40 joined
 // by "+", each with an optional "*ACTIVITY"), pm (0 or 1: power module), hvmax (the supply's maximum volts),
+// hv (the high voltage the previous user left set, 0 up to that maximum, the supply already there; only an
+// analyser with nothing stored takes it; 0 unless given, the detector's operating voltage when VELTRA_SIM
+// is unset),
 // battery (percent), mains (0 or 1), busy, elsewhere, osci (0 or 1: reported busy, held by another
 // application, left in oscilloscope mode), trigger (milliseconds until an external trigger arrives, or
 // "manual"), seed. Example: VELTRA_SIM="zef-tolv:serial=3120;kib:port=com1:detector=labr3;zef-dalv".
@@ -217,6 +220,11 @@ bool ApplyKey(Profile& p, const QString& key, const QString& value) {
         p.supplyMaxVolts = int16_t(*n);
         return true;
     }
+    // Checked against the maximum once every key of the analyser is read: hvmax may follow.
+    if (key == QLatin1String("hv") && n && *n >= 0 && *n <= 32767) {
+        p.initialHighVoltage = int16_t(*n);
+        return true;
+    }
     if (key == QLatin1String("battery") && n && *n >= 0 && *n <= 100) {
         p.batteryPercent = double(*n);
         return true;
@@ -398,7 +406,10 @@ Profile ZefProfile(Edition edition) {
 }
 
 Profile DefaultProfile() {
-    return ZefProfile(Edition::Tolv);
+    // A first run of the program measures something without a visit to the high-voltage dialog first.
+    Profile p = ZefProfile(Edition::Tolv);
+    p.initialHighVoltage = int16_t(p.operatingVoltage);
+    return p;
 }
 
 std::vector<Profile> ParseSimSetting(const QString& setting, QStringList* errors) {
@@ -414,14 +425,23 @@ std::vector<Profile> ParseSimSetting(const QString& setting, QStringList* errors
                 errors->append(QStringLiteral("unknown analyser \"%1\"").arg(parts[0]));
             continue;
         }
+        auto notUnderstood = [&](const QString& part) {
+            if (errors)
+                errors->append(QStringLiteral("\"%1\" in \"%2\" not understood").arg(part, entry));
+        };
+        QString hvPart;
         for (qsizetype i = 1; i < parts.size(); ++i) {
             const qsizetype eq = parts[i].indexOf(QLatin1Char('='));
             const QString key = parts[i].left(eq).trimmed().toLower();
             const QString value = eq < 0 ? QString() : parts[i].mid(eq + 1).trimmed();
-            if (eq < 0 || !ApplyKey(*p, key, value)) {
-                if (errors)
-                    errors->append(QStringLiteral("\"%1\" in \"%2\" not understood").arg(parts[i], entry));
-            }
+            if (eq < 0 || !ApplyKey(*p, key, value))
+                notUnderstood(parts[i]);
+            else if (key == QLatin1String("hv"))
+                hvPart = parts[i];
+        }
+        if (p->initialHighVoltage > p->MaxSetVolts()) {
+            notUnderstood(hvPart);
+            p->initialHighVoltage = 0;
         }
         profiles.push_back(*p);
     }

@@ -6,6 +6,7 @@
 #include "platform/devlink/sim/Physics.h"
 
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -38,6 +39,9 @@ struct Profile {
     int16_t firmwareMaxVolts = 3000;  // above this the firmware refuses with status 4
     int16_t hvPolarity = 0;           // 0 positive
     double hvRampVoltsPerSecond = 60; // rising; falling is three times faster
+    // The set high voltage the previous user left, the supply long since at it. Only for an analyser with
+    // nothing stored yet: a stored setup wins, as on the real instrument.
+    int16_t initialHighVoltage = 0;
 
     // Supply: battery, or mains for stationary analysers.
     bool mainsPowered = false;
@@ -74,6 +78,8 @@ struct Profile {
         return IsZef() && int16_t(firmwareVersion) >= int16_t(version);
     }
     [[nodiscard]] bool HasHighVoltage() const { return !IsZef() || powerModule; }
+    // The most the analyser can be set to: the firmware refuses more, the supply clamps to its maximum.
+    [[nodiscard]] int16_t MaxSetVolts() const { return std::min(supplyMaxVolts, firmwareMaxVolts); }
     // "MCA-ZEF Tolv" or "MCA-KIB".
     [[nodiscard]] QString Name() const;
 };
@@ -81,7 +87,7 @@ struct Profile {
 // The profiles of the instruments as delivered.
 Profile KibProfile();
 Profile ZefProfile(Edition edition);
-Profile DefaultProfile(); // a ZEF Tolv with its power module
+Profile DefaultProfile(); // a ZEF Tolv with its power module, left at its detector's operating voltage
 
 // Parses VELTRA_SIM (syntax in SimProfiles.cpp); unknown entries are reported in `errors` and skipped.
 std::vector<Profile> ParseSimSetting(const QString& setting, QStringList* errors = nullptr);

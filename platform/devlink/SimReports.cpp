@@ -65,8 +65,7 @@ void SimAnalyser::FillState() {
     uint8_t flags = 0;
     if (!profile_.mainsPowered && battery_ < 10)
         flags |= status::BatteryMark;
-    if (hvMeasured_ >= 0.5)
-        flags |= status::HighVoltageMark;
+    // The high-voltage mark flags a supply fault, which a working supply never raises: it is no "on" lamp.
     if (PowerFailed())
         flags |= 0x04;
     state_.byStatusFlags = flags;

@@ -108,8 +108,8 @@ protected:
 
 TEST_F(SaveCommandTest, CancelEndsSilently) {
     seams.AnswerFileDialog({});
-    Save();
-    ASSERT_EQ(seams.fileRequests.size(), 1u);
+    QTest::keyClick(&*window, Qt::Key_F5);
+    ASSERT_EQ(seams.fileRequests.size(), 1u) << "F5 runs the command";
     EXPECT_TRUE(seams.messages.empty());
     EXPECT_TRUE(seams.sounds.empty());
     EXPECT_EQ(S().main.sCurrentSpectrumFile, "");
@@ -247,56 +247,55 @@ TEST_F(SaveCommandTest, OnALiveMeasurementTheSpectrumIsTransferredFirstAndThePol
     Use(devlink::sim::DefaultProfile());
     devlink::FaultInjector faults(*backend);
     devlink::ScopedBackend throughFaults(faults);
-    Open();
-    S().core.bMcaOnline = true;
+    const auto goOnline = [&] {
+        Open();
+        S().core.bMcaOnline = true;
+        window->TimerComm->start();
+    };
+    goOnline();
     S().core.bUserGuidedMode = true;
     S().main.bAcquiring = true;
     S().main.bEvaluationScreen = false;
     S().core.sTipText.clear();
-    int transfers = 0;
-    bool transferWorks = false;
-    main_window::Later().TransferSpectrum = [&] {
-        ++transfers;
-        if (transferWorks)
-            S().main.bEvaluationScreen = true;
-        return transferWorks;
-    };
-    window->TimerComm->start();
 
-    // A failed transfer ends the command before any dialog.
-    Save();
-    EXPECT_EQ(transfers, 1);
-    EXPECT_TRUE(seams.fileRequests.empty());
-
-    transferWorks = true;
     bool pollDuringDialog = true;
     core::InstallFileDialogHandler([&](core::FileDialogKind, const core::FileDialogRequest&) {
         pollDuringDialog = window->TimerComm->isActive();
         return std::optional<core::FileDialogResult>(core::FileDialogResult{{PathOf("live.spe")}, 0});
     });
     Save();
-    EXPECT_EQ(transfers, 2);
+    EXPECT_GT(faults.Count(devlink::Routine::QuerySpectraEx), 0) << "the spectra were transferred first";
     EXPECT_FALSE(pollDuringDialog);
     EXPECT_TRUE(window->TimerComm->isActive()) << "online the poll runs again";
     EXPECT_TRUE(QFile::exists(PathOf("live.spe")));
-    EXPECT_TRUE(window->windowTitle().endsWith(" - Evaluation screen"));
+    EXPECT_EQ(window->windowTitle(), "before") << "the live screen keeps its caption";
     EXPECT_EQ(S().core.sTipText, "") << "the measurement still runs";
 
-    // Idle in user-guided mode the operator is told the next step.
+    // Idle in user-guided mode nothing is transferred and the operator is told the next step.
     S().main.bAcquiring = false;
+    faults.ClearLog();
     Save();
-    EXPECT_EQ(transfers, 2);
+    EXPECT_EQ(faults.Count(devlink::Routine::QuerySpectraEx), 0);
     EXPECT_EQ(S().core.sTipText, "To start next measurement press F4.");
+    EXPECT_TRUE(window->windowTitle().endsWith("/live.spe] - Acquire screen"));
 
-    // A lost analyser ends the command at the status query.
-    faults.DropLink();
+    // A status query or transfer that loses the analyser ends the command before any dialog.
     core::InstallFileDialogHandler([](core::FileDialogKind, const core::FileDialogRequest& r) {
         ADD_FAILURE() << "unexpected file dialog: " << r.title.toStdString();
         return std::optional<core::FileDialogResult>();
     });
-    Save();
-    EXPECT_FALSE(S().core.bMcaOnline);
-    EXPECT_EQ(seams.WarningSounds(), 1) << "the main window went offline";
+    for (const devlink::Routine failing : {devlink::Routine::QueryState, devlink::Routine::QuerySpectraEx}) {
+        SCOPED_TRACE(devlink::RoutineName(failing));
+        goOnline();
+        S().main.bAcquiring = true;
+        S().main.bEvaluationScreen = false;
+        const int warnings = seams.WarningSounds();
+        faults.FailNext(failing);
+        Save();
+        EXPECT_FALSE(S().core.bMcaOnline);
+        EXPECT_FALSE(window->TimerComm->isActive());
+        EXPECT_EQ(seams.WarningSounds() - warnings, 1) << "the main window went offline";
+    }
 }
 
 TEST(SaveDialog, ProposesTheFacilityCodeOnlyWhileInspectionIsPrompted) {

@@ -27,7 +27,7 @@ TEST_F(SimTest, HighVoltageRampsTowardsItsSetValueAndFallsToZero) {
     ASSERT_EQ(QORN_SET_HIGH_VOLTAGES(750, 0), reply::Done);
     clock.Advance(5000);
     EXPECT_EQ(Power().lHighVoltage, 300);
-    EXPECT_NE(State().byStatusFlags & status::HighVoltageMark, 0);
+    EXPECT_EQ(State().byStatusFlags & status::HighVoltageMark, 0) << "a working supply raises no fault mark";
     clock.Advance(20000);
     const McaPower on = Power();
     EXPECT_EQ(on.lHighVoltage, 750);
@@ -38,6 +38,39 @@ TEST_F(SimTest, HighVoltageRampsTowardsItsSetValueAndFallsToZero) {
     clock.Advance(2000);
     EXPECT_EQ(Power().lHighVoltage, 0);
     EXPECT_EQ(State().byStatusFlags & status::HighVoltageMark, 0);
+}
+
+TEST_F(SimTest, AHighVoltageLeftSetIsThereAtTheFirstQueryUntilAStoredSetupReplacesIt) {
+    QStringList errors;
+    const std::vector<sim::Profile> left = sim::ParseSimSetting(QStringLiteral("zef:hv=900"), &errors);
+    ASSERT_EQ(left.size(), 1u);
+    ASSERT_TRUE(errors.isEmpty());
+    UseFresh(left[0]);
+    Open();
+    EXPECT_EQ(State().nHighVoltage, 900);
+    EXPECT_EQ(Power().lHighVoltage, 900) << "on for a while: no ramp from 0";
+    clock.Advance(1000);
+    EXPECT_EQ(Power().lHighVoltage, 900);
+    ASSERT_EQ(QORN_SET_HIGH_VOLTAGES(300, 0), reply::Done);
+    clock.Advance(5000);
+    ASSERT_EQ(COMM_CLOSE(), reply::Done);
+    installed.reset();
+    backend.reset(); // the program ends; the analyser keeps its setup
+
+    Use(left[0]);
+    Open();
+    EXPECT_EQ(State().nHighVoltage, 300) << "what the analyser stored wins";
+    EXPECT_EQ(Power().lHighVoltage, 300);
+
+    UseFresh(sim::DefaultProfile());
+    Open();
+    EXPECT_EQ(State().nHighVoltage, 750);
+    EXPECT_EQ(Power().lHighVoltage, 750);
+
+    UseFresh(sim::ZefProfile(Edition::Tolv));
+    Open();
+    EXPECT_EQ(State().nHighVoltage, 0) << "a profile built in code starts with the supply off";
+    EXPECT_EQ(Power().lHighVoltage, 0);
 }
 
 TEST_F(SimTest, HighVoltageAboveTheFirmwareLimitIsRefusedWithStatus4AndTheSupplyClampsBelowIt) {

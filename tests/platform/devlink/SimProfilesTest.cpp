@@ -46,6 +46,34 @@ TEST(SimProfiles, UnknownEntriesAndKeysAreReportedAndSkipped) {
     EXPECT_TRUE(ParseSimSetting(QStringLiteral("none")).empty());
 }
 
+TEST(SimProfiles, TheHighVoltageLeftSetGoesUpToWhatTheAnalyserCanBeSetTo) {
+    const struct {
+        const char* setting;
+        int volts; // -1: refused
+    } cases[] = {
+        {"zef:hv=900", 900},
+        {"zef:hv=0", 0},
+        {"zef:hv=2000", 2000}, // the Tolv's power module maximum
+        {"zef:hv=2001", -1},
+        {"zef:hv=900:hvmax=800", -1}, // whichever order the keys come in
+        {"zef:hvmax=2500:hv=2500", 2500},
+        {"kib:hv=3000", 3000}, // the KIB's supply goes to 5000 V, its firmware to 3000 V
+        {"kib:hv=3500", -1},
+        {"zef:hv=-5", -1},
+        {"zef:hv=high", -1},
+    };
+    for (const auto& c : cases) {
+        QStringList errors;
+        const std::vector<Profile> p = ParseSimSetting(QString::fromLatin1(c.setting), &errors);
+        ASSERT_EQ(p.size(), 1u) << c.setting;
+        EXPECT_EQ(p[0].initialHighVoltage, std::max(c.volts, 0)) << c.setting;
+        ASSERT_EQ(errors.size(), c.volts < 0 ? 1 : 0) << c.setting;
+        if (c.volts < 0) {
+            EXPECT_TRUE(errors[0].startsWith(QLatin1String("\"hv="))) << errors[0].toStdString();
+        }
+    }
+}
+
 TEST(SimProfiles, WithoutVeltraSimThereIsOneZefWithItsPowerModule) {
     const QByteArray old = qgetenv("VELTRA_SIM");
     const bool wasSet = qEnvironmentVariableIsSet("VELTRA_SIM");
@@ -54,8 +82,12 @@ TEST(SimProfiles, WithoutVeltraSimThereIsOneZefWithItsPowerModule) {
     ASSERT_EQ(p.size(), 1u);
     EXPECT_TRUE(p[0].IsZef());
     EXPECT_TRUE(p[0].powerModule);
+    EXPECT_EQ(p[0].initialHighVoltage, 750) << "left at its detector's operating voltage";
     qputenv("VELTRA_SIM", "kib;zef-fesk");
-    EXPECT_EQ(sim::ProfilesFromEnvironment().size(), 2u);
+    const std::vector<Profile> named = sim::ProfilesFromEnvironment();
+    ASSERT_EQ(named.size(), 2u);
+    EXPECT_EQ(named[0].initialHighVoltage, 0) << "a named analyser keeps its high voltage off";
+    EXPECT_EQ(named[1].initialHighVoltage, 0);
     if (wasSet)
         qputenv("VELTRA_SIM", old);
     else

@@ -1,0 +1,487 @@
+// A measurement run from the keyboard of the main window against a simulated analyser on the manual clock:
+// the start with its questions, the live read of each poll, the end with the transfer, and what the poll does
+// with keys, failures and warnings.
+#include "core/Prompt.h"
+#include "core/Settings.h"
+#include "core/SettingsStore.h"
+#include "core/UiSeams.h"
+#include "display/MainDisplay.h"
+#include "main_window/CommandLine.h"
+#include "main_window/LaterParts.h"
+#include "main_window/MainWindow.h"
+#include "main_window/MainWindowAcquisition.h"
+#include "main_window/MessageWindow.h"
+#include "platform/qornfncs/QornFncs.h"
+#include "setup_dialogs/InspectionWindow.h"
+#include "tests/support/QtPrinting.h"
+#include "tests/support/SimFixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using devlink::Routine;
+using main_window::MainWindow;
+
+class MeasurementTest : public devlink::testing::SimTest {
+protected:
+    void SetUp() override {
+        savedParts = main_window::Later();
+        main_window::Later().ShowInOutWindow = [this](QWidget&) {
+            ++inOutWindows;
+            if (duringInOutWindow)
+                duringInOutWindow();
+        };
+        UseFresh(devlink::sim::DefaultProfile());
+        injector = std::make_unique<devlink::FaultInjector>(*backend);
+        installed.reset();
+        installed.emplace(*injector);
+    }
+    void TearDown() override {
+        window.reset();
+        main_window::Later() = savedParts;
+        installed.reset();
+    }
+
+    // The analyser set up before the program starts: high voltage on, a spectrum of `adcChannels`
+    // channels and an MCS sweep of `mcsChannels` channels of one second each.
+    void PrepareAnalyser(int16_t adcChannels = 4096, int16_t mcsChannels = 60, int16_t volts = 750,
+                         int16_t inhibitMode = 0) {
+        Open();
+        ASSERT_EQ(devlink::QORN_SET_HIGH_VOLTAGES(volts, inhibitMode), 0);
+        clock.Advance(60000);
+        ASSERT_EQ(devlink::QORN_SET_ADC_RES_DISCR(adcChannels, 20, int16_t(adcChannels - 1)), 0);
+        ASSERT_EQ(devlink::QORN_SET_MCS_CHANNEL(mcsChannels), 0);
+        ASSERT_EQ(devlink::QORN_SET_TIME_PER_CHANNELZEF(10000), 0);
+        ASSERT_EQ(devlink::COMM_CLOSE(), 0);
+    }
+
+    // Starts the program as an inspector would, without inspection prompting and with the hints on.
+    void Start(bool promptToSave = false) {
+        core::SettingsStore store(core::ApplicationName(1));
+        store.SetText(QStringLiteral("Miscellaneous"), QStringLiteral("Prompt inspection information"),
+                      QStringLiteral("False"));
+        store.SetText(QStringLiteral("Save Options"), QStringLiteral("Prompt to save"),
+                      promptToSave ? QStringLiteral("True") : QStringLiteral("False"));
+        ASSERT_TRUE(store.Save());
+        window = std::make_unique<MainWindow>();
+        ASSERT_TRUE(window->Form_Load(QString()));
+        ASSERT_TRUE(S().core.bMcaOnline);
+        ASSERT_TRUE(window->TimerComm->isActive());
+        inOutWindows = 0; // the start dialog
+        // The first poll reads the analyser's state into the live records.
+        Tick();
+        injector->ClearLog();
+    }
+
+    main_window::MainWindowAcquisition& Acq() { return window->Acquisition(); }
+    // One tick of the poll timer, 2 s after the last.
+    void Tick() {
+        clock.Advance(2000);
+        Acq().Procedures().TimerComm_Timer();
+    }
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(window.get(), key, modifiers);
+    }
+    std::vector<std::string> Calls(std::vector<Routine> only = {}) { return injector->Calls(only); }
+    int Count(Routine routine) const { return injector->Count(routine); }
+    QString Caption() const { return window->windowTitle(); }
+    QString Tip() { return S().core.sTipText; }
+
+    main_window::LaterParts savedParts;
+    std::unique_ptr<devlink::FaultInjector> injector;
+    std::unique_ptr<MainWindow> window;
+    int inOutWindows = 0;
+    std::function<void()> duringInOutWindow;
+};
+
+// The reads of one live drawing: 16 blocks of 32 display points.
+std::vector<std::string> LiveReads(int firstChannel, int channelsPerPoint, int selector) {
+    std::vector<std::string> reads;
+    for (int p = 0; p < 512; p += 32) {
+        reads.push_back("QORN_QUERY_SPECTRA_EX(" + std::to_string(firstChannel + p * channelsPerPoint) +
+                        ", " + std::to_string(channelsPerPoint) + ", " + std::to_string(selector) + ")");
+    }
+    return reads;
+}
+
+// The reads of a full row, one channel a value.
+std::vector<std::string> RowReads(int channels, int selector) {
+    std::vector<std::string> reads;
+    for (int f = 0; f < channels; f += 32)
+        reads.push_back("QORN_QUERY_SPECTRA_EX(" + std::to_string(f) + ", 1, " + std::to_string(selector) +
+                        ")");
+    return reads;
+}
+
+TEST_F(MeasurementTest, ASingleMeasurementFromF4ToTheTransferredSpectra) {
+    PrepareAnalyser();
+    Start();
+    S().display.nPresentation = 1; // the amplitude spectrum, all 4096 channels
+    window->OrganizeSpectrumDisplay();
+    ASSERT_FLOAT_EQ(S().display.fChannelsPerColumn[1], 8.0f);
+
+    const int64_t startMs = clock.NowMs();
+    Key(Qt::Key_F4);
+    ASSERT_EQ(Count(Routine::StartAcquire), 1);
+    EXPECT_EQ(Calls({Routine::StartAcquire})[0],
+              "QORN_START_ACQUIRE(1, " + std::to_string(startMs / 1000 + 28800) + ")");
+    const QString time = QDateTime::fromMSecsSinceEpoch(startMs, Qt::UTC).toString(QStringLiteral("hhmmss"));
+    EXPECT_EQ(S().main.tSpectrum.sTitle, " [Measurement #" + time + "]");
+    EXPECT_EQ(Caption(), "Veltra (I) [Measurement #" + time + "] - Acquire screen");
+    EXPECT_EQ(window->Display()->LabelFunctionButtons(3)->text(), "Stop");
+    EXPECT_TRUE(S().main.bAcquiring);
+
+    for (int tick = 0; tick < 3; ++tick) {
+        injector->ClearLog();
+        Tick();
+        EXPECT_EQ(Calls({Routine::QuerySpectraEx}), LiveReads(0, 8, 1)) << "tick " << tick;
+        EXPECT_GE(Count(Routine::QueryState), 1);
+    }
+    EXPECT_NE(window->Display()->LabelElapsed()->text(), QString());
+
+    // The sweep of 60 s ends; the next poll transfers everything.
+    clock.Advance(60000);
+    injector->ClearLog();
+    Tick();
+    EXPECT_FALSE(S().main.bAcquiring);
+    EXPECT_TRUE(S().main.bEvaluationScreen);
+    std::vector<std::string> transfer = RowReads(60, 0);
+    const std::vector<std::string> amplitude = RowReads(4096, 1);
+    transfer.insert(transfer.end(), amplitude.begin(), amplitude.end());
+    std::vector<std::string> reads = Calls({Routine::QuerySpectraEx});
+    ASSERT_GE(reads.size(), transfer.size());
+    EXPECT_EQ(std::vector<std::string>(reads.end() - long(transfer.size()), reads.end()), transfer);
+    EXPECT_EQ(S().main.tSpectrum.sTitle, " [Measurement #" + time + "]");
+    EXPECT_EQ(Caption(), "Veltra (I) [Measurement #" + time + "] - Evaluation screen");
+    EXPECT_EQ(window->Display()->LabelFunctionButtons(3)->text(), "Start");
+    EXPECT_EQ(Tip(), "To save spectrum press F5.");
+    EXPECT_TRUE(S().main.bUnsavedSpectrum);
+    EXPECT_EQ(S().main.tSpectrum.lStartTime, int32_t(startMs / 1000 + 28800));
+    EXPECT_GT(main_window::SumCounts(S().main.tSpectrum.lData[1], 4096), 0u);
+    EXPECT_EQ(window->TimerComm->interval(), 2000);
+    EXPECT_EQ(inOutWindows, 0);
+}
+
+TEST_F(MeasurementTest, AKeyPressedDuringAPollIsQueuedOnceAndRunAfterIt) {
+    PrepareAnalyser();
+    Start();
+    QAction* save = window->Command(QStringLiteral("CmdFileSave"));
+    int saves = 0;
+    QObject::connect(save, &QAction::triggered, [&saves] { ++saves; });
+
+    Key(Qt::Key_F4);
+    Key(Qt::Key_F2); // the evaluation screen while the analyser measures
+    ASSERT_TRUE(S().main.bEvaluationScreen);
+    ASSERT_TRUE(S().main.bAcquiring);
+    EXPECT_EQ(Caption().right(20), " - Evaluation screen");
+
+    // The sweep ends while the evaluation screen is shown: the poll says so in a message box, and the
+    // operator presses F2 and F5 while it is up.
+    clock.Advance(60000);
+    int endMessages = 0;
+    core::InstallMessageHandler([&](const core::Message& m) {
+        EXPECT_EQ(m.text,
+                  "The end of the measurement has been reached.\r\rPress F2 to see the complete spectrum.");
+        EXPECT_EQ(m.helpContext, 10002);
+        ++endMessages;
+        EXPECT_TRUE(Acq().Gate().Busy());
+        Key(Qt::Key_F2);
+        Key(Qt::Key_F5);
+        EXPECT_TRUE(S().main.bEvaluationScreen) << "nothing runs inside the poll";
+        return core::Answer::Ok;
+    });
+    Tick();
+    EXPECT_EQ(endMessages, 1);
+    EXPECT_FALSE(S().main.bEvaluationScreen) << "F2 ran after the poll";
+    EXPECT_TRUE(S().main.bAcquiring);
+    EXPECT_EQ(saves, 0) << "the second key was lost";
+    EXPECT_EQ(Acq().Gate().QueuedKey(), 0);
+    EXPECT_FALSE(Acq().Gate().Busy());
+
+    // Back on the acquire screen, the next poll runs the end.
+    Tick();
+    EXPECT_EQ(endMessages, 1);
+    EXPECT_FALSE(S().main.bAcquiring);
+    EXPECT_TRUE(S().main.bEvaluationScreen);
+    EXPECT_EQ(Caption().right(20), " - Evaluation screen");
+    EXPECT_EQ(saves, 0);
+}
+
+TEST_F(MeasurementTest, ADeviceFailureDuringATickTakesTheProgramOfflineOnce) {
+    PrepareAnalyser();
+    Start();
+    Key(Qt::Key_F4);
+    ASSERT_TRUE(S().main.bAcquiring);
+    // While the offline handling shows its dialog the operator presses F4: it waits for the end of the poll,
+    // by when the analyser is gone.
+    duringInOutWindow = [&] { Key(Qt::Key_F4); };
+    injector->FailNext(Routine::QuerySpectraEx);
+    const int warnings = seams.WarningSounds();
+    Tick();
+    EXPECT_EQ(inOutWindows, 1);
+    EXPECT_FALSE(S().core.bMcaOnline);
+    EXPECT_FALSE(S().main.bAcquiring);
+    EXPECT_FALSE(window->TimerComm->isActive());
+    EXPECT_EQ(Count(Routine::CommClose), 1);
+    EXPECT_EQ(Count(Routine::StopAcquire), 0) << "the queued F4 did not run against a lost analyser";
+    EXPECT_EQ(Count(Routine::QuerySpectraEx), 1) << "the live read ended at the failed call";
+    EXPECT_EQ(seams.WarningSounds() - warnings, 1);
+    EXPECT_EQ(Acq().Gate().QueuedKey(), 0);
+
+    // A tick that still arrives does nothing.
+    injector->ClearLog();
+    Tick();
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ(inOutWindows, 1);
+}
+
+TEST_F(MeasurementTest, UserGuidedStartAsksForTheHighVoltageFirstAndTheStabilisationNext) {
+    PrepareAnalyser(4096, 60, 0);
+    Open();
+    ASSERT_EQ(devlink::QORN_SET_USER_DATA(7, 1), 0); // the operator's stabilisation: automatic centroid
+    ASSERT_EQ(devlink::COMM_CLOSE(), 0);
+    Start();
+    ASSERT_TRUE(S().core.bUserGuidedMode);
+
+    seams.ExpectMessage(QStringLiteral("Detector high voltage is off.\r\rTurn on?"), core::Answer::No);
+    Key(Qt::Key_F4);
+    EXPECT_EQ(seams.messages.back().helpContext, 10301);
+    EXPECT_EQ(seams.messages.back().buttons, core::Buttons::YesNo);
+    EXPECT_EQ(Tip(), "To start measurement press F4 once more.");
+    EXPECT_EQ(Count(Routine::StartAcquire), 0);
+    EXPECT_FALSE(S().main.bWarnHighVoltageOff);
+
+    seams.ExpectMessage(QStringLiteral("Stabilization is off.\r\rSwitch on?"), core::Answer::Yes);
+    Key(Qt::Key_F4);
+    EXPECT_EQ(seams.messages.back().helpContext, 11204);
+    const auto stabilisation = Calls({Routine::SetStabilisation});
+    ASSERT_EQ(stabilisation.size(), 1u);
+    EXPECT_EQ(stabilisation[0].rfind("QORN_SET_STABILISATION(1, ", 0), 0u) << stabilisation[0];
+    EXPECT_EQ(Count(Routine::StartAcquire), 0);
+    EXPECT_EQ(Tip(), "To start measurement press F4 once more.");
+
+    // The poll finds the stabilisation on; the third F4 starts.
+    Tick();
+    EXPECT_NE(S().main.tSpectrum.tMcaState.nStabCentroid, 0);
+    Key(Qt::Key_F4);
+    EXPECT_EQ(Count(Routine::StartAcquire), 1);
+    EXPECT_TRUE(S().main.bAcquiring);
+    EXPECT_EQ(seams.messages.size(), 2u);
+}
+
+TEST_F(MeasurementTest, TheHighVoltageQuestionAnsweredYesStartsNothing) {
+    PrepareAnalyser(4096, 60, 0);
+    Start();
+    seams.ExpectMessage(QStringLiteral("Detector high voltage is off."), core::Answer::Yes);
+    int dialogs = 0;
+    Acq().Hooks().ShowHighVoltageWindow = [&] { ++dialogs; };
+    Key(Qt::Key_F4);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(Count(Routine::StartAcquire), 0);
+    EXPECT_TRUE(S().main.bWarnHighVoltageOff) << "asked again at the next F4";
+    EXPECT_EQ(Tip(), "To start measurement press F4 once more.");
+}
+
+TEST_F(MeasurementTest, F4DuringTheMeasurementStopsAndTransfers) {
+    PrepareAnalyser(1024, 60);
+    Start();
+    S().display.nPresentation = 0;
+    window->OrganizeSpectrumDisplay();
+    Key(Qt::Key_F4);
+    Tick();
+    injector->ClearLog();
+    Key(Qt::Key_F4);
+    EXPECT_EQ(Count(Routine::StopAcquire), 1);
+    std::vector<std::string> transfer = RowReads(60, 0);
+    const std::vector<std::string> amplitude = RowReads(1024, 1);
+    transfer.insert(transfer.end(), amplitude.begin(), amplitude.end());
+    EXPECT_EQ(Calls({Routine::QuerySpectraEx}), transfer);
+    EXPECT_FALSE(S().main.bAcquiring);
+    EXPECT_EQ(Caption().right(20), " - Evaluation screen");
+    EXPECT_EQ(Calls({Routine::SetUserData}), std::vector<std::string>{"QORN_SET_USER_DATA(8, 0)"});
+    EXPECT_EQ(window->Display()->LabelFunctionButtons(1)->text(), "Acqu");
+}
+
+TEST_F(MeasurementTest, EachDeviceWarningAppearsOnceAndTheCheckBoxSuppressesIt) {
+    PrepareAnalyser(4096, 60, 750, 1);
+    Open();
+    ASSERT_EQ(devlink::QORN_SET_CORE_CLOCK(2), 0);
+    ASSERT_EQ(devlink::COMM_CLOSE(), 0);
+    Start();
+    main_window::MessageWindowService messages(window.get());
+    auto shown = [&]() -> main_window::MessageWindow* {
+        main_window::MessageWindow* w = messages.Window();
+        return w && w->isVisible() ? w : nullptr;
+    };
+
+    // The inhibit input switches the high voltage off: one message until it is acknowledged.
+    Analyser().SetInhibitSignal(true);
+    Tick();
+    ASSERT_NE(shown(), nullptr);
+    EXPECT_EQ(shown()->Message(), "HV inhibit! Check detector.\r\rHV is turned off.");
+    EXPECT_FALSE(shown()->CheckNoMore->isVisible());
+    Tick();
+    EXPECT_EQ(window->findChildren<main_window::MessageWindow*>().size(), 1);
+    QTest::mouseClick(shown()->CommandOk, Qt::LeftButton);
+    EXPECT_EQ(shown(), nullptr);
+    Tick();
+    EXPECT_EQ(shown(), nullptr) << "acknowledged: not again until the inhibit has gone and come back";
+    Analyser().SetInhibitSignal(false);
+    ASSERT_EQ(devlink::QORN_SET_HIGH_VOLTAGES(750, 1), 0); // switched on again, and ramped up
+    clock.Advance(30000);
+    Tick();
+    EXPECT_TRUE(S().main.bReportHvShutdown);
+
+    // A strong source for a slow processor clock: the message comes in every measurement until its check box.
+    Analyser().SetSources({{devlink::sim::Source::Cs137, 4.0}});
+    Key(Qt::Key_F4);
+    Tick();
+    Tick();
+    ASSERT_NE(shown(), nullptr);
+    EXPECT_EQ(shown()->Message(),
+              "The MCA-ZEF runs too slow to analyze all ADC samples!\r\rIncrease the processor clock.");
+    EXPECT_TRUE(shown()->CheckNoMore->isVisible());
+    shown()->CheckNoMore->setChecked(true);
+    QTest::mouseClick(shown()->CommandOk, Qt::LeftButton);
+    EXPECT_TRUE(S().main.bSlowClockSuppressed);
+    Key(Qt::Key_F4); // stop
+    Key(Qt::Key_F4); // and start again
+    Tick();
+    Tick();
+    EXPECT_EQ(shown(), nullptr) << "suppressed for the session";
+}
+
+TEST_F(MeasurementTest, TheInspectionDialogComesBeforeTheStartAndOnlyItsOkStarts) {
+    PrepareAnalyser();
+    Start();
+    S().core.bPromptInspectionInfo = true;
+    int dialogs = 0;
+    bool confirm = false;
+    core::InstallModalHandler([&](QDialog& dialog) {
+        ++dialogs;
+        auto* inspection = dynamic_cast<setup_dialogs::InspectionWindow*>(&dialog);
+        EXPECT_NE(inspection, nullptr) << dialog.objectName().toStdString();
+        EXPECT_FALSE(window->TimerComm->isActive()) << "no poll while the dialog is open";
+        if (!inspection || !confirm)
+            return int(QDialog::Rejected);
+        S().main.bInspectionPage2Seen = true;
+        inspection->TextFacilityCode->setText(QStringLiteral("K-12"));
+        QTest::mouseClick(inspection->CommandOk, Qt::LeftButton);
+        return inspection->result();
+    });
+    Key(Qt::Key_F4);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(Count(Routine::StartAcquire), 0);
+    EXPECT_TRUE(window->TimerComm->isActive());
+
+    confirm = true;
+    Key(Qt::Key_F4);
+    core::InstallModalHandler(nullptr);
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_EQ(Count(Routine::StartAcquire), 1);
+    EXPECT_EQ(S().main.tSpectrum.sTitle, " [Facility code: K-12]");
+    EXPECT_EQ(Caption(), "Veltra (I) [Facility code: K-12] - Acquire screen");
+}
+
+TEST_F(MeasurementTest, CtrlF4RestartsTheAnalyserWithANewStampAndNoQuestions) {
+    PrepareAnalyser();
+    Start();
+    S().display.nPresentation = 1;
+    window->OrganizeSpectrumDisplay();
+    Key(Qt::Key_F4);
+    clock.Advance(5000);
+    injector->ClearLog();
+    Key(Qt::Key_F4, Qt::ControlModifier);
+    const int64_t stamp = clock.NowMs() / 1000 + 28800;
+    EXPECT_EQ(Calls({Routine::StartAcquire}),
+              std::vector<std::string>{"QORN_START_ACQUIRE(1, " + std::to_string(stamp) + ")"});
+    EXPECT_EQ(Calls({Routine::QuerySpectraEx}), LiveReads(0, 8, 1));
+    EXPECT_EQ(Count(Routine::QueryUserData), 0);
+    EXPECT_TRUE(S().main.bAcquiring);
+    EXPECT_FALSE(S().main.bEvaluationScreen);
+    EXPECT_EQ(S().main.tSpectrum.lStartTime, int32_t(stamp));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(MeasurementTest, TheProgramsRepeatSeriesStartsAndStopsWithItsState) {
+    PrepareAnalyser(1024, 30);
+    Start();
+    S().main.nRepeatMode = 100;
+    S().main.bRepeatSetupPending = false;
+    S().core.bPromptForRemarks = false;
+    QAction* exit = window->Command(QStringLiteral("CmdFileExit"));
+    Key(Qt::Key_F4);
+    EXPECT_EQ(S().main.nActiveRepeatMode, 100);
+    EXPECT_EQ(S().main.tSpectrum.sTitle, " [Repeat Measurement]");
+    EXPECT_EQ(Caption(), "Veltra (I) [Repeat Measurement] - Acquire screen");
+    EXPECT_FALSE(exit->isEnabled());
+    EXPECT_FALSE(S().main.bKeysLocked);
+    ASSERT_EQ(Count(Routine::StartAcquire), 1);
+    EXPECT_EQ(Calls({Routine::StartAcquire})[0].rfind("QORN_START_ACQUIRE(1, ", 0), 0u);
+    EXPECT_EQ(Calls({Routine::SetUserData}),
+              std::vector<std::string>{"QORN_SET_USER_DATA(8, " +
+                                       std::to_string(qornfncs::RepeatDataToUserData(0, true, 100)) + ")"});
+    EXPECT_EQ(window->Display()->LabelPresetIntegral()->text(), "Preset  RT[sec] = 30");
+    EXPECT_EQ(window->TimerComm->interval(), 2000);
+
+    injector->ClearLog();
+    Key(Qt::Key_F4);
+    EXPECT_EQ(S().main.nActiveRepeatMode, 0);
+    EXPECT_TRUE(exit->isEnabled());
+    EXPECT_TRUE(S().main.bRepeatSetupPending) << "the repeat dialog comes again at the next start";
+    EXPECT_EQ(Calls({Routine::SetUserData}),
+              std::vector<std::string>{"QORN_SET_USER_DATA(8, " +
+                                       std::to_string(qornfncs::RepeatDataToUserData(0, false, 100)) + ")"});
+    EXPECT_EQ(S().main.tSpectrum.sTitle.left(15), " [Measurement #")
+        << "a stopped series is titled by its start";
+}
+
+TEST_F(MeasurementTest, TheAnalysersOwnRepeatLocksEveryKeyButF4) {
+    PrepareAnalyser(1024, 30);
+    Start();
+    S().main.nRepeatMode = 1;
+    S().main.bRepeatSetupPending = false;
+    S().core.bPromptForRemarks = false;
+    S().core.lRepeatPollInterval = 1500;
+    int polls = 0;
+    Acq().Hooks().PollRepeat = [&](int16_t mode) {
+        EXPECT_EQ(mode, 1);
+        ++polls;
+    };
+    Key(Qt::Key_F4);
+    EXPECT_EQ(Calls({Routine::StartAcquire})[0].rfind("QORN_START_ACQUIRE(2, ", 0), 0u);
+    EXPECT_TRUE(S().main.bKeysLocked);
+    EXPECT_EQ(window->TimerComm->interval(), 1500);
+    EXPECT_EQ(polls, 0) << "a sweep of 30 s is longer than the poll period";
+    EXPECT_FALSE(window->Display()->Diagram()->isEnabled());
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(window->Display()->CommandFunctionButton(i)->isEnabled(), i == 3) << i;
+
+    Key(Qt::Key_F4, Qt::ControlModifier);
+    Key(Qt::Key_F2);
+    EXPECT_TRUE(S().main.bAcquiring);
+    EXPECT_EQ(Count(Routine::StartAcquire), 1);
+    Tick();
+    EXPECT_EQ(polls, 1);
+    Key(Qt::Key_F4);
+    EXPECT_FALSE(S().main.bAcquiring);
+    EXPECT_FALSE(S().main.bKeysLocked);
+    EXPECT_TRUE(window->Display()->Diagram()->isEnabled());
+    EXPECT_EQ(window->TimerComm->interval(), 2000);
+}
+
+} // namespace
