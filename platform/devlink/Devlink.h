@@ -115,6 +115,7 @@ static_assert(sizeof(Rs232Receive) == 1026);
 static_assert(offsetof(Rs232Receive, byData) == 2);
 
 constexpr int kUserDataWords = 128;
+constexpr int kAppTagWord = 4; // the user-data word that holds the application tag
 constexpr int kUserDataBlock = 16;  // words per QORN_QUERY_USER_DATA
 constexpr int kSpectrumBlock = 32;  // values per QORN_QUERY_SPECTRA_EX
 constexpr int kHistogramBins = 256; // bins per QORN_QUERY_HISTOGRAM

@@ -1,6 +1,7 @@
 #include "platform/devlink/SimAnalyser.h"
 
 #include "core/Clock.h"
+#include "platform/qornfncs/QornFncs.h"
 
 #include <QFile>
 
@@ -75,12 +76,14 @@ SimAnalyser::SimAnalyser(Profile profile, QString storeDirectory)
     // Left so by its previous user, the supply long since at it; whatever the store holds replaces this.
     state_.nHighVoltage = std::clamp(profile_.initialHighVoltage, int16_t(0), profile_.MaxSetVolts());
     hvMeasured_ = HighVoltageTarget();
+    if (!profile_.initialAppTag.isEmpty())
+        userData_[kAppTagWord] = qornfncs::AppNameToUserData(profile_.initialAppTag);
     Load();
     if (profile_.oscilloscopeMode && !oscilloscopeMode_ && profile_.IsZef()) {
         // The oscilloscope tool keeps the tag it displaced in word 3.
         oscilloscopeMode_ = true;
-        userData_[3] = userData_[4];
-        userData_[4] = int32_t('O' | 'S' << 8 | 'C' << 16 | 'I' << 24);
+        userData_[3] = userData_[kAppTagWord];
+        userData_[kAppTagWord] = int32_t('O' | 'S' << 8 | 'C' << 16 | 'I' << 24);
         state_.nMode = mode::Mca;
     }
 }

@@ -13,8 +13,8 @@
 // by "+", each with an optional "*ACTIVITY"), pm (0 or 1: power module), hvmax (the supply's maximum volts),
 // hv (the high voltage the previous user left set, 0 up to that maximum, the supply already there; only an
 // analyser with nothing stored takes it; 0 unless given, the detector's operating voltage when VELTRA_SIM
-// is unset),
-// battery (percent), mains (0 or 1), busy, elsewhere, osci (0 or 1: reported busy, held by another
+// is unset), tag (the application tag of up to four characters the previous user's program left, taken
+// like hv; "VLTR", this program's, when VELTRA_SIM is unset), battery (percent), mains (0 or 1), busy, elsewhere, osci (0 or 1: reported busy, held by another
 // application, left in oscilloscope mode), trigger (milliseconds until an external trigger arrives, or
 // "manual"), seed. Example: VELTRA_SIM="zef-tolv:serial=3120;kib:port=com1:detector=labr3;zef-dalv".
 
@@ -225,6 +225,10 @@ bool ApplyKey(Profile& p, const QString& key, const QString& value) {
         p.initialHighVoltage = int16_t(*n);
         return true;
     }
+    if (key == QLatin1String("tag") && !value.isEmpty() && value.size() <= 4) {
+        p.initialAppTag = value;
+        return true;
+    }
     if (key == QLatin1String("battery") && n && *n >= 0 && *n <= 100) {
         p.batteryPercent = double(*n);
         return true;
@@ -406,9 +410,11 @@ Profile ZefProfile(Edition edition) {
 }
 
 Profile DefaultProfile() {
-    // A first run of the program measures something without a visit to the high-voltage dialog first.
+    // Last used with this program and its high voltage left on: a first run finds its setup taken over and
+    // measures something without a visit to the high-voltage dialog first.
     Profile p = ZefProfile(Edition::Tolv);
     p.initialHighVoltage = int16_t(p.operatingVoltage);
+    p.initialAppTag = QStringLiteral("VLTR");
     return p;
 }
 

@@ -42,6 +42,9 @@ struct Profile {
     // The set high voltage the previous user left, the supply long since at it. Only for an analyser with
     // nothing stored yet: a stored setup wins, as on the real instrument.
     int16_t initialHighVoltage = 0;
+    // The application tag (up to four characters) the previous user's program left in the user-data words;
+    // empty: none. Like the high voltage, only for an analyser with nothing stored yet.
+    QString initialAppTag;
 
     // Supply: battery, or mains for stationary analysers.
     bool mainsPowered = false;

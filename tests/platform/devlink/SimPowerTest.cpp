@@ -1,4 +1,5 @@
 // High voltage, supply and temperatures of the simulated analysers on the manual clock.
+#include "platform/qornfncs/QornFncs.h"
 #include "tests/support/SimFixture.h"
 
 using namespace devlink;
@@ -66,6 +67,9 @@ TEST_F(SimTest, AHighVoltageLeftSetIsThereAtTheFirstQueryUntilAStoredSetupReplac
     Open();
     EXPECT_EQ(State().nHighVoltage, 750);
     EXPECT_EQ(Power().lHighVoltage, 750);
+    int32_t words[kUserDataBlock] = {};
+    ASSERT_EQ(QORN_QUERY_USER_DATA(0, words), reply::Done);
+    EXPECT_EQ(qornfncs::UserDataToAppName(words[kAppTagWord]), "VLTR") << "the tag its last program left";
 
     UseFresh(sim::ZefProfile(Edition::Tolv));
     Open();

@@ -83,11 +83,13 @@ TEST(SimProfiles, WithoutVeltraSimThereIsOneZefWithItsPowerModule) {
     EXPECT_TRUE(p[0].IsZef());
     EXPECT_TRUE(p[0].powerModule);
     EXPECT_EQ(p[0].initialHighVoltage, 750) << "left at its detector's operating voltage";
+    EXPECT_EQ(p[0].initialAppTag, "VLTR") << "last used with this program";
     qputenv("VELTRA_SIM", "kib;zef-fesk");
     const std::vector<Profile> named = sim::ProfilesFromEnvironment();
     ASSERT_EQ(named.size(), 2u);
     EXPECT_EQ(named[0].initialHighVoltage, 0) << "a named analyser keeps its high voltage off";
     EXPECT_EQ(named[1].initialHighVoltage, 0);
+    EXPECT_TRUE(named[0].initialAppTag.isEmpty());
     if (wasSet)
         qputenv("VELTRA_SIM", old);
     else
