@@ -175,8 +175,16 @@ void SimAnalyser::FillZefEx() {
     zefEx_.lExtCounter2 = int32_t(uint32_t(std::llround(acq_.extCounters[1])));
     zefEx_.lExtCounter1Cps = running ? int32_t(rates[0]) : 0;
     zefEx_.lExtCounter2Cps = running ? int32_t(rates[1]) : 0;
-    zefEx_.lAdcOverflows = int32_t(std::llround(acq_.overflows));
-    zefEx_.nAdcOverflowTime = int16_t(std::clamp<int64_t>(acq_.elapsedTicks / kTicksPerSecond, 1, 32767));
+    // The analyser counts overflows over the whole seconds it reports as their time; counting the fraction of
+    // the running second against whole seconds alone made the rate of the first poll look up to twice as
+    // high.
+    const int64_t wholeSeconds = std::clamp<int64_t>(acq_.elapsedTicks / kTicksPerSecond, 1, 32767);
+    const double elapsedSeconds = double(acq_.elapsedTicks) / kTicksPerSecond;
+    const double overflows = elapsedSeconds > double(wholeSeconds)
+                                 ? acq_.overflows * double(wholeSeconds) / elapsedSeconds
+                                 : acq_.overflows;
+    zefEx_.lAdcOverflows = int32_t(std::llround(overflows));
+    zefEx_.nAdcOverflowTime = int16_t(wholeSeconds);
     zefEx_.lFreeSdMemory = profile_.Has(feature::SdCard) ? 3850112 : 0;
 }
 

@@ -476,3 +476,19 @@ TEST_F(Measure, TooMuchGainOverflowsTheAdc) {
     ASSERT_EQ(QORN_QUERY_STATEZEF_EX(ex), reply::Done);
     EXPECT_GT(double(ex.lAdcOverflows) / ex.nAdcOverflowTime, 10);
 }
+
+TEST_F(Measure, TheOverflowRateOfAPartSecondIsThatOfTheWholeSecondsReported) {
+    Ready(sim::ZefProfile(Edition::Tolv), 100, 10000);
+    ASSERT_EQ(QORN_START_ACQUIRE(startcode::Single, kStamp), reply::Done);
+    clock.Advance(10000);
+    McaStateZefEx ex{};
+    ASSERT_EQ(QORN_QUERY_STATEZEF_EX(ex), reply::Done);
+    const double steadyRate = double(ex.lAdcOverflows) / ex.nAdcOverflowTime;
+
+    Ready(sim::ZefProfile(Edition::Tolv), 100, 10000);
+    ASSERT_EQ(QORN_START_ACQUIRE(startcode::Single, kStamp), reply::Done);
+    clock.Advance(1950); // a poll just before the second second is complete
+    ASSERT_EQ(QORN_QUERY_STATEZEF_EX(ex), reply::Done);
+    EXPECT_EQ(ex.nAdcOverflowTime, 1);
+    EXPECT_NEAR(double(ex.lAdcOverflows) / ex.nAdcOverflowTime, steadyRate, 2.5);
+}
