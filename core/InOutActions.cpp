@@ -14,6 +14,7 @@
 #include "core/TextHelpers.h"
 #include "core/UserData.h"
 #include "core/WindowHooks.h"
+#include "main_window/Acquisition.h"
 #include "platform/devlink/Devlink.h"
 #include "platform/qornfncs/QornFncs.h"
 
@@ -34,11 +35,10 @@ int64_t Now() {
     return GetClock().NowMs();
 }
 
-// " [Measurement #hhnnss]" from the analyser's start stamp.
+// " [Measurement #hhnnss]" from the analyser's start stamp (" [Unstarted measurement]" without one); the
+// dialog keeps a measurement without its facility code.
 QString MeasurementTitle(int32_t startTime) {
-    const double date = qornfncs::SecondsToDouble2(uint32_t(startTime), qornfncs::NowAsDateValue());
-    return QStringLiteral(" [Measurement #") + FormatDateEnglish(date, QStringLiteral("hhnnss")) +
-           QLatin1Char(']');
+    return main_window::MeasurementTitle(startTime, QString(), false, qornfncs::NowAsDateValue());
 }
 
 // A channel count of a record, as many as the spectrum rows hold.
@@ -405,8 +405,7 @@ bool InOutWindow::TransferSpectraFromDevice() {
     spectrum.nTdf = mca.nTdf;
     spectrum.cyCounts =
         int64_t(uint32_t(spectrum.tMcaSystemData.lCountsHigh)) * 65536 + spectrum.tMcaSystemData.nCountsLow;
-    spectrum.sTitle = spectrum.lStartTime != 0 ? MeasurementTitle(spectrum.lStartTime)
-                                               : QStringLiteral(" [Unstarted measurement]");
+    spectrum.sTitle = MeasurementTitle(spectrum.lStartTime);
 
     if (zefModel) {
         spectrum.lFastDeadTime = zef.lFastDeadTime;
