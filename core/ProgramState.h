@@ -4,6 +4,7 @@
 #include "core/CoreVars.h"
 #include "display/DisplayVars.h"
 #include "main_window/MainVars.h"
+#include "setup_dialogs/SetupDialogVars.h"
 #include "spectrum_file/SpectrumFileVars.h"
 #include "visual_view/VisualVars.h"
 
@@ -17,6 +18,7 @@ struct ProgramState {
     display::DisplayVars display;
     spectrum_file::SpectrumFileVars spectrumFile;
     visual_view::VisualVars visual;
+    setup_dialogs::SetupDialogVars setup;
 };
 
 // The installed state; there is always one while the program or a test runs.
