@@ -57,8 +57,7 @@ RoiTable RoiTableOf(int view) {
     const auto& spectrum = core::State().main.tSpectrum;
     const auto v = static_cast<size_t>(view & 1);
     RoiTable table;
-    for (size_t i = 0; i < table.limits.size(); ++i)
-        table.limits[i] = {spectrum.Roi[v][i].nBegin, spectrum.Roi[v][i].nEnd};
+    table.limits = spectrum.Roi[v];
     table.count = spectrum.nRoiCount[v];
     return table;
 }
@@ -66,10 +65,7 @@ RoiTable RoiTableOf(int view) {
 void StoreRoiTable(int view, const RoiTable& table) {
     auto& spectrum = core::State().main.tSpectrum;
     const auto v = static_cast<size_t>(view & 1);
-    for (size_t i = 0; i < table.limits.size(); ++i) {
-        spectrum.Roi[v][i].nBegin = table.limits[i].nBegin;
-        spectrum.Roi[v][i].nEnd = table.limits[i].nEnd;
-    }
+    spectrum.Roi[v] = table.limits;
     spectrum.nRoiCount[v] = table.count;
 }
 

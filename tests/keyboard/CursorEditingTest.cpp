@@ -26,7 +26,7 @@
 namespace {
 
 using devlink::Routine;
-using keyboard::RoiBounds;
+using keyboard::RoiLimits;
 
 std::string Word(int word, int end, int begin) {
     return "QORN_SET_USER_DATA(" + std::to_string(word) + ", " +
@@ -88,14 +88,14 @@ protected:
         Cursor() = int16_t(column);
         Display().RefreshDiagram();
     }
-    void SetRois(int view, std::vector<RoiBounds> rois) {
+    void SetRois(int view, std::vector<RoiLimits> rois) {
         keyboard::RoiTable t;
-        for (const RoiBounds& r : rois)
+        for (const RoiLimits& r : rois)
             t.limits[size_t(t.count++)] = r;
         keyboard::StoreRoiTable(view, t);
         Display().RefreshDiagram();
     }
-    std::vector<RoiBounds> Rois(int view) {
+    std::vector<RoiLimits> Rois(int view) {
         const keyboard::RoiTable t = keyboard::RoiTableOf(view);
         return {t.limits.begin(), t.limits.begin() + t.Used()};
     }
@@ -146,7 +146,7 @@ TEST_F(CursorEditingTest, ShiftAndAHeldRightKeyMarkAnRoiThatTheAnalyserKeeps) {
     EXPECT_TRUE(Polling());
     Release(Qt::Key_Shift);
     EXPECT_FALSE(S().keyboard.bRoiMarking);
-    EXPECT_EQ(Rois(1), (std::vector<RoiBounds>{{1280, 1504}}));
+    EXPECT_EQ(Rois(1), (std::vector<RoiLimits>{{1280, 1504}}));
     EXPECT_EQ(Writes(), (std::vector<std::string>{EndWord(33), Word(32, 1504, 1280)}));
     EXPECT_EQ(S().main.tSpectrum.nRoiCount[0], 0);
 
@@ -166,12 +166,12 @@ TEST_F(CursorEditingTest, ShiftAndAHeldRightKeyMarkAnRoiThatTheAnalyserKeeps) {
     window.reset();
     S().main.tSpectrum.nRoiCount = {0, 0};
     Start();
-    EXPECT_EQ(Rois(1), (std::vector<RoiBounds>{{1280, 1504}}));
+    EXPECT_EQ(Rois(1), (std::vector<RoiLimits>{{1280, 1504}}));
 
     // Delete with the cursor on its last channel removes it, here and in the analyser.
     SetCursor(188);
     Tap(Qt::Key_Delete);
-    EXPECT_EQ(Rois(1), std::vector<RoiBounds>{});
+    EXPECT_EQ(Rois(1), std::vector<RoiLimits>{});
     EXPECT_EQ(Writes(), (std::vector<std::string>{EndWord(32)}));
     EXPECT_FALSE(Display().LabelRoi()->isVisibleTo(window.get()));
     EXPECT_FALSE(Display().RoiInfo()->isVisibleTo(window.get()));
@@ -187,8 +187,8 @@ TEST_F(CursorEditingTest, AViewSwitchedDuringAMarkingStoresNothing) {
     Display().CommandFunctionButton(2)->click();
     ASSERT_EQ(S().display.nPresentation, 0);
     Release(Qt::Key_Shift);
-    EXPECT_EQ(Rois(0), std::vector<RoiBounds>{});
-    EXPECT_EQ(Rois(1), std::vector<RoiBounds>{});
+    EXPECT_EQ(Rois(0), std::vector<RoiLimits>{});
+    EXPECT_EQ(Rois(1), std::vector<RoiLimits>{});
     EXPECT_EQ(Writes(), std::vector<std::string>{});
 }
 
@@ -212,7 +212,7 @@ TEST_F(CursorEditingTest, KeysHeldWhenTheWindowLosesTheActivationCountAsReleased
     QApplication::sendEvent(window.get(), &deactivate);
     EXPECT_FALSE(S().keyboard.bRoiMarking);
     Release(Qt::Key_Shift);
-    EXPECT_EQ(Rois(1), std::vector<RoiBounds>{});
+    EXPECT_EQ(Rois(1), std::vector<RoiLimits>{});
     EXPECT_EQ(Writes(), std::vector<std::string>{});
 
     // Offline the poll stays off.
@@ -268,7 +268,7 @@ TEST_F(CursorEditingTest, AShiftDragAcrossANeighbourStopsAtTheMarkingLimit) {
     EXPECT_EQ(seams.ShortSounds(), 2);
     Mouse(QEvent::MouseButtonRelease, 45);
     Release(Qt::Key_Shift);
-    EXPECT_EQ(Rois(1), (std::vector<RoiBounds>{{80, 192}, {200, 300}}));
+    EXPECT_EQ(Rois(1), (std::vector<RoiLimits>{{80, 192}, {200, 300}}));
     EXPECT_EQ(Writes(), (std::vector<std::string>{EndWord(34), Word(33, 300, 200), Word(32, 192, 80)}));
 }
 
@@ -309,7 +309,7 @@ TEST_F(CursorEditingTest, RefusedMarkingsShowTheirReasonAndStoreNothing) {
         Release(Qt::Key_Shift);
     }
     // Column 511 is channel 4088, above nothing on a ZEF: a ROI 4080 - 4088 was marked.
-    EXPECT_EQ(Rois(1), (std::vector<RoiBounds>{{200, 300}, {4080, 4088}}));
+    EXPECT_EQ(Rois(1), (std::vector<RoiLimits>{{200, 300}, {4080, 4088}}));
 }
 
 TEST_F(CursorEditingTest, AFailedWriteWhileInsertingKeepsTheOldTable) {
@@ -325,7 +325,7 @@ TEST_F(CursorEditingTest, AFailedWriteWhileInsertingKeepsTheOldTable) {
         Release(Qt::Key_Shift);
         EXPECT_FALSE(S().core.bMcaOnline) << failing;
         EXPECT_EQ(inOutWindows, 1) << failing;
-        EXPECT_EQ(Rois(1), (std::vector<RoiBounds>{{200, 300}, {400, 500}})) << failing;
+        EXPECT_EQ(Rois(1), (std::vector<RoiLimits>{{200, 300}, {400, 500}})) << failing;
         EXPECT_EQ(Writes().size(), size_t(failing + 1)) << failing;
         injector->Heal();
         window.reset();
@@ -334,7 +334,7 @@ TEST_F(CursorEditingTest, AFailedWriteWhileInsertingKeepsTheOldTable) {
 
 TEST_F(CursorEditingTest, DeletingWritesTheMovedRoisAndAFailureLeavesAWholeTable) {
     Start();
-    std::vector<RoiBounds> rois;
+    std::vector<RoiLimits> rois;
     for (int i = 0; i < 16; ++i)
         rois.push_back({int16_t(100 * i + 10), int16_t(100 * i + 50)});
     SetRois(1, rois);
@@ -346,8 +346,8 @@ TEST_F(CursorEditingTest, DeletingWritesTheMovedRoisAndAFailureLeavesAWholeTable
         expected.push_back(Word(32 + j, 100 * (j + 1) + 50, 100 * (j + 1) + 10));
     expected.push_back(EndWord(47));
     EXPECT_EQ(Writes(), expected);
-    EXPECT_EQ(Rois(1), std::vector<RoiBounds>(rois.begin() + 1, rois.end()));
-    EXPECT_EQ(Rois(0), (std::vector<RoiBounds>{{1, 2}}));
+    EXPECT_EQ(Rois(1), std::vector<RoiLimits>(rois.begin() + 1, rois.end()));
+    EXPECT_EQ(Rois(0), (std::vector<RoiLimits>{{1, 2}}));
 
     // A link failure at the third write: offline once, the ROI gone and every later one moved up.
     injector->ClearLog();
@@ -359,7 +359,7 @@ TEST_F(CursorEditingTest, DeletingWritesTheMovedRoisAndAFailureLeavesAWholeTable
     EXPECT_EQ(Writes().size(), 3u);
     EXPECT_FALSE(S().core.bMcaOnline);
     EXPECT_EQ(inOutWindows, 1);
-    EXPECT_EQ(Rois(1), std::vector<RoiBounds>(rois.begin() + 2, rois.end()));
+    EXPECT_EQ(Rois(1), std::vector<RoiLimits>(rois.begin() + 2, rois.end()));
     // Offline a deletion changes only the table.
     injector->ClearLog();
     SetCursor(26); // channel 208, just before 210 - 250
@@ -367,7 +367,7 @@ TEST_F(CursorEditingTest, DeletingWritesTheMovedRoisAndAFailureLeavesAWholeTable
     SetCursor(27); // channel 216
     Tap(Qt::Key_Delete);
     EXPECT_EQ(Writes(), std::vector<std::string>{});
-    EXPECT_EQ(Rois(1), std::vector<RoiBounds>(rois.begin() + 3, rois.end()));
+    EXPECT_EQ(Rois(1), std::vector<RoiLimits>(rois.begin() + 3, rois.end()));
 }
 
 TEST_F(CursorEditingTest, UpAndDownSetTheScaleAndRedraw) {

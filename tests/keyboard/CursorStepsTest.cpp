@@ -6,13 +6,13 @@
 
 #include <string>
 
-using display::ViewRange;
+using core::ViewRange;
 using keyboard::MarkLimits;
 
 namespace {
 
 ViewRange View(int16_t channels, float cpc, int first, int cursor) {
-    const display::ColumnLayout layout = display::ColumnLayoutFor(cpc);
+    const core::ColumnLayout layout = core::ColumnLayoutFor(cpc);
     ViewRange v;
     v.nChannels = channels;
     v.fChannelsPerColumn = cpc;

@@ -6,15 +6,15 @@
 
 #include <initializer_list>
 
-using keyboard::RoiBounds;
+using keyboard::RoiLimits;
 using keyboard::RoiTable;
 using keyboard::UserDataWrite;
 
 namespace {
 
-RoiTable Table(std::initializer_list<RoiBounds> rois) {
+RoiTable Table(std::initializer_list<RoiLimits> rois) {
     RoiTable t;
-    for (const RoiBounds& r : rois)
+    for (const RoiLimits& r : rois)
         t.limits[static_cast<size_t>(t.count++)] = r;
     return t;
 }
@@ -116,9 +116,9 @@ TEST(RoiRules, InsertionKeepsTheTableSortedAndWritesFromTheTopDown) {
     struct Case {
         const char* what;
         RoiTable before;
-        RoiBounds roi;
+        RoiLimits roi;
         int16_t base;
-        std::vector<RoiBounds> after;
+        std::vector<RoiLimits> after;
         std::vector<UserDataWrite> writes;
     };
     const Case cases[] = {
@@ -162,12 +162,12 @@ TEST(RoiRules, TheSixteenthRoiHasNoEndWordAndTheAmplitudeTableStaysInItsWords) {
     for (size_t i = 0; i < 16; ++i) {
         const int slot = 15 - int(i);
         EXPECT_EQ(edit->writes[i].word, 32 + slot);
-        const RoiBounds& roi = edit->table.limits[size_t(slot)];
+        const RoiLimits& roi = edit->table.limits[size_t(slot)];
         EXPECT_EQ(edit->writes[i].value, Packed(roi.nEnd, roi.nBegin));
     }
     EXPECT_EQ(edit->table.count, 16);
-    EXPECT_EQ(edit->table.limits[0], (RoiBounds{10, 20}));
-    EXPECT_EQ(edit->table.limits[15], (RoiBounds{1500, 1509}));
+    EXPECT_EQ(edit->table.limits[0], (RoiLimits{10, 20}));
+    EXPECT_EQ(edit->table.limits[15], (RoiLimits{1500, 1509}));
     // Appended as the 16th: its word only.
     const auto last = keyboard::InsertRoi(fifteen, {1700, 1710}, 32, 4095);
     ASSERT_TRUE(last);
@@ -179,7 +179,7 @@ TEST(RoiRules, AnRoiThatBreaksARuleIsNotInserted) {
     struct Case {
         const char* what;
         RoiTable table;
-        RoiBounds roi;
+        RoiLimits roi;
     };
     const Case cases[] = {
         {"full view", FullTable(), {10, 20}},
@@ -226,7 +226,7 @@ TEST(RoiRules, DeletionMovesTheLaterSlotsUpAndEndsTheTable) {
     ASSERT_TRUE(last);
     EXPECT_EQ(last->writes, (std::vector<UserDataWrite>{{33, 0}}));
     EXPECT_EQ(last->table.count, 1);
-    EXPECT_EQ(last->table.limits[0], (RoiBounds{100, 200}));
+    EXPECT_EQ(last->table.limits[0], (RoiLimits{100, 200}));
 
     for (const int slot : {-1, 2, 16, 99})
         EXPECT_FALSE(keyboard::DeleteRoi(two, slot, 32)) << slot;
