@@ -428,3 +428,66 @@ TEST_F(CursorEditingTest, TheRoiBoxStaysHiddenDuringALiveMeasurement) {
     EXPECT_EQ(Display().LabelCounts(1)->text(), counts);
     S().main.bAcquiring = false;
 }
+
+TEST_F(CursorEditingTest, TheMcsViewWithTheAdditionalTrace) {
+    Start();
+    auto& sp = S().main.tSpectrum;
+    auto& d = S().display;
+    for (int c = 0; c < 60; ++c) {
+        sp.lData[0][c] = uint32_t(1500 - c);
+        sp.lData[4][c] = uint32_t(60 - c);
+    }
+    S().main.bAdditionalSpectrum = true;
+    d.nPresentation = 0;
+    window->OrganizeSpectrumDisplay();
+    SetRois(0, {{10, 20}});
+    d.nCursorColumn[0] = int16_t(std::lround(12 / d.fChannelsPerColumn[0]));
+    window->OrganizeSpectrumDisplay();
+    const int channel = int(std::lround(d.nCursorColumn[0] * d.fChannelsPerColumn[0]));
+    ASSERT_EQ(channel, 12);
+    // The largest counts of the channels under the cursor's column, from channel 12 on.
+    EXPECT_EQ(Display().LabelCounts(1)->text(), " 1488/48");
+    const auto label = [this](const char* name) {
+        return Display().RoiInfo()->findChild<QLabel*>(QLatin1String(name));
+    };
+    ASSERT_TRUE(Display().RoiInfo()->isVisibleTo(window.get()));
+    EXPECT_EQ(label("LabelIntegral(1)")->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_EQ(label("LabelCentroid(0)")->text(), QString());
+    EXPECT_EQ(Display().RoiInfo()->height(), 78);
+    // F11: the box's figures come from the trace, in blue.
+    window->SwapKeyPressed();
+    ASSERT_TRUE(d.bSwapSpectra);
+    EXPECT_EQ(label("LabelIntegral(0)")->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    int traceSum = 0;
+    for (int c = 10; c <= 20; ++c)
+        traceSum += 60 - c;
+    EXPECT_EQ(label("LabelIntegral(1)")->text(), " " + QString::number(traceSum));
+
+    // Ctrl+Up changes only the trace's own linear scale.
+    d.nScaleMode = {1, 0, 1};
+    d.lFullScale[0] = 2048;
+    d.lFullScale[2] = 2;
+    Press(Qt::Key_Control, Qt::ControlModifier);
+    Press(Qt::Key_Up, Qt::ControlModifier);
+    Release(Qt::Key_Up, Qt::ControlModifier);
+    Release(Qt::Key_Control);
+    EXPECT_EQ(d.lFullScale[2], 4);
+    EXPECT_EQ(d.lFullScale[0], 2048);
+}
+
+TEST_F(CursorEditingTest, ADeletionDuringAMarkingEndsIt) {
+    Start();
+    SetRois(1, {{800, 900}, {2000, 2100}});
+    SetCursor(150); // channel 1200
+    Press(Qt::Key_Shift, Qt::ShiftModifier);
+    Tap(Qt::Key_Right);
+    SetCursor(105); // channel 840, back in the first ROI
+    Press(Qt::Key_Delete, Qt::ShiftModifier);
+    Release(Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(Rois(1), (std::vector<RoiLimits>{{2000, 2100}}));
+    EXPECT_FALSE(S().keyboard.bRoiMarking);
+    injector->ClearLog();
+    Release(Qt::Key_Shift);
+    EXPECT_EQ(Rois(1), (std::vector<RoiLimits>{{2000, 2100}}));
+    EXPECT_EQ(Writes(), std::vector<std::string>{});
+}
