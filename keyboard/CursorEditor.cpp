@@ -159,6 +159,10 @@ bool CursorEditor::RefuseMarking() {
     if (error < 0)
         return false;
     host_.SetPollEnabled(false);
+    // The message box takes the activation: the marking and the held key are over before it, so that the
+    // poll stays off while it is shown.
+    k.bRoiMarking = false;
+    cursorKeyHeld_ = false;
     core::PlayWarningSound();
     const Refusal refusal = RefusalFor(error);
     core::Message message;
@@ -168,7 +172,6 @@ bool CursorEditor::RefuseMarking() {
     message.helpContext = refusal.helpContext;
     (void)core::ShowMessage(message);
     host_.SetPollEnabled(state.core.bMcaOnline);
-    k.bRoiMarking = false;
     return true;
 }
 

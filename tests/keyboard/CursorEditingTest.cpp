@@ -2,6 +2,7 @@
 // the arrow keys or a drag, the refusals, Delete, the writes into the analyser's user-data words and what a
 // failed write leaves, the poll timer around keys and mouse, and the ROI information box.
 #include "core/ProgramState.h"
+#include "core/Seams.h"
 #include "core/Settings.h"
 #include "core/SettingsStore.h"
 #include "display/MainDisplay.h"
@@ -490,4 +491,61 @@ TEST_F(CursorEditingTest, ADeletionDuringAMarkingEndsIt) {
     Release(Qt::Key_Shift);
     EXPECT_EQ(Rois(1), (std::vector<RoiLimits>{{2000, 2100}}));
     EXPECT_EQ(Writes(), std::vector<std::string>{});
+}
+
+TEST_F(CursorEditingTest, NoPollRunsWhileARefusalIsShown) {
+    Start();
+    SetRois(1, {{200, 300}});
+    SetCursor(30); // inside the ROI
+    Press(Qt::Key_Shift, Qt::ShiftModifier);
+    bool pollingDuringMessage = true;
+    core::InstallMessageHandler([&](const core::Message& m) {
+        // The box takes the activation from the main window.
+        QEvent deactivate(QEvent::WindowDeactivate);
+        QApplication::sendEvent(window.get(), &deactivate);
+        pollingDuringMessage = Polling();
+        EXPECT_EQ(m.helpContext, 11003);
+        return core::Answer::Ok;
+    });
+    Press(Qt::Key_Right);
+    EXPECT_FALSE(pollingDuringMessage);
+    EXPECT_TRUE(Polling());
+    EXPECT_EQ(Cursor(), 30);
+    Release(Qt::Key_Right);
+    Release(Qt::Key_Shift);
+    EXPECT_EQ(Rois(1), (std::vector<RoiLimits>{{200, 300}}));
+}
+
+TEST_F(CursorEditingTest, AScrollDuringALiveMeasurementReadsTheNewRange) {
+    Start();
+    Tap(Qt::Key_F4);
+    ASSERT_TRUE(S().main.bAcquiring);
+    ASSERT_FALSE(S().main.bEvaluationScreen);
+    Tap(Qt::Key_F7);
+    Tap(Qt::Key_F7);
+    auto& d = S().display;
+    ASSERT_FLOAT_EQ(d.fChannelsPerColumn[1], 2.0f);
+    d.nFirstChannel[1] = 0;
+    d.nLastChannel[1] = 1023;
+    Cursor() = 511;
+    injector->ClearLog();
+    Tap(Qt::Key_Right);
+    EXPECT_EQ(d.nFirstChannel[1], 256);
+    EXPECT_EQ(d.nLastChannel[1], 1279);
+    EXPECT_EQ(Cursor(), 384);
+    std::vector<std::string> reads;
+    for (int p = 0; p < 512; p += 32)
+        reads.push_back("QORN_QUERY_SPECTRA_EX(" + std::to_string(256 + 2 * p) + ", 2, 1)");
+    EXPECT_EQ(injector->Calls({Routine::QuerySpectraEx}), reads);
+    EXPECT_EQ(Display().LabelXScale(0)->text().trimmed(), "256");
+
+    // A failed read: offline once; the new range stays whole.
+    injector->FailNext(Routine::QuerySpectraEx);
+    Cursor() = 511;
+    Tap(Qt::Key_Right);
+    EXPECT_FALSE(S().core.bMcaOnline);
+    EXPECT_EQ(inOutWindows, 1);
+    EXPECT_EQ(d.nFirstChannel[1], 512);
+    EXPECT_EQ(d.nLastChannel[1], 1535);
+    EXPECT_FALSE(Polling());
 }
