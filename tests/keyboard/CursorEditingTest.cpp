@@ -549,3 +549,25 @@ TEST_F(CursorEditingTest, AScrollDuringALiveMeasurementReadsTheNewRange) {
     EXPECT_EQ(d.nLastChannel[1], 1535);
     EXPECT_FALSE(Polling());
 }
+
+TEST_F(CursorEditingTest, TheEnergyAxisShowsTheCursorAndTheRoiInKeV) {
+    Start();
+    auto& sp = S().main.tSpectrum;
+    sp.fECalActSlope = 0.5f;
+    sp.fECalActOffset = 1.25f;
+    sp.fECalActSquare = 0;
+    sp.bEnergyAxis = true;
+    SetRois(1, {{1300, 1500}});
+    SetCursor(175); // channel 1400: 701.25 keV
+    window->OrganizeSpectrumDisplay();
+    EXPECT_EQ(Display().LabelCursor(1)->text(), " 701.250 keV");
+    EXPECT_EQ(Display().LabelRoi()->text(), "ROI 1: 651.250 - 751.250 keV");
+    const QString centroid =
+        Display().RoiInfo()->findChild<QLabel*>(QStringLiteral("LabelCentroid(1)"))->text();
+    EXPECT_TRUE(centroid.startsWith("701.")) << centroid.toStdString();
+    EXPECT_TRUE(centroid.endsWith(" keV"));
+    // The MCS view keeps channels.
+    Tap(Qt::Key_F3);
+    ASSERT_EQ(S().display.nPresentation, 0);
+    EXPECT_FALSE(Display().LabelCursor(1)->text().endsWith("keV"));
+}
