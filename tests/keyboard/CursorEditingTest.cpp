@@ -6,6 +6,7 @@
 #include "core/Settings.h"
 #include "core/SettingsStore.h"
 #include "display/MainDisplay.h"
+#include "display/RoiTableWindow.h"
 #include "keyboard/CursorEditor.h"
 #include "main_window/LaterParts.h"
 #include "main_window/MainWindow.h"
@@ -570,4 +571,29 @@ TEST_F(CursorEditingTest, TheEnergyAxisShowsTheCursorAndTheRoiInKeV) {
     Tap(Qt::Key_F3);
     ASSERT_EQ(S().display.nPresentation, 0);
     EXPECT_FALSE(Display().LabelCursor(1)->text().endsWith("keV"));
+}
+
+TEST_F(CursorEditingTest, TheRoiTableWindowFollowsTheEdits) {
+    Start();
+    SetRois(1, {{200, 300}});
+    Display().ShowRoiTableWindow();
+    display::RoiTableWindow* table = Display().RoiTable();
+    ASSERT_TRUE(table);
+    window->activateWindow();
+    SetCursor(100); // channel 800
+    Press(Qt::Key_Shift, Qt::ShiftModifier);
+    Tap(Qt::Key_Right);
+    Release(Qt::Key_Shift);
+    // Rebuilt with the new ROI, the cursor's row marked.
+    EXPECT_EQ(table->Cell(1, 1)->text(), "800");
+    EXPECT_EQ(table->Cell(1, 2)->text(), "808");
+    EXPECT_EQ(table->MarkedRow(), 1);
+    // A key step out of the ROI moves only the marking.
+    Tap(Qt::Key_Right);
+    EXPECT_EQ(table->MarkedRow(), -1);
+    Tap(Qt::Key_Left);
+    EXPECT_EQ(table->MarkedRow(), 1);
+    Tap(Qt::Key_Delete);
+    EXPECT_EQ(table->Cell(0, 1)->text(), "200");
+    EXPECT_EQ(table->MarkedRow(), -1);
 }
