@@ -1,6 +1,7 @@
 // ROI editing in the main window against a simulated analyser on the manual clock: marking with Shift and
 // the arrow keys or a drag, the refusals, Delete, the writes into the analyser's user-data words and what a
 // failed write leaves, the poll timer around keys and mouse, and the ROI information box.
+#include "core/HelpWindow.h"
 #include "core/ProgramState.h"
 #include "core/Seams.h"
 #include "core/Settings.h"
@@ -15,6 +16,7 @@
 #include "tests/support/SimFixture.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -303,6 +305,9 @@ TEST_F(CursorEditingTest, RefusedMarkingsShowTheirReasonAndStoreNothing) {
         if (c.reason) {
             ASSERT_EQ(seams.messages.size(), 1u);
             EXPECT_EQ(seams.messages[0].helpContext, c.helpContext);
+            const QUrl page = core::HelpPage(c.helpContext);
+            EXPECT_TRUE(QFile::exists(":" + page.path())) << page.toString().toStdString();
+            EXPECT_FALSE(page.fragment().isEmpty());
             EXPECT_TRUE(seams.messages[0].helpButton);
             EXPECT_EQ(Cursor(), c.cursor);
             EXPECT_FALSE(S().keyboard.bRoiMarking);
