@@ -169,4 +169,18 @@ bool IsDriveReady(const QString& path) {
     return storage.isValid() && storage.isReady();
 }
 
+bool IsDriveReadOnly(const QString& path) {
+    const QStorageInfo storage = StorageOf(path);
+    return storage.isValid() && storage.isReadOnly();
+}
+
+QString NearestExistingPath(const QString& path) {
+    return NearestExisting(path);
+}
+
+bool IsReadOnlyFile(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() && (!info.permission(QFileDevice::WriteOwner) || !info.isWritable());
+}
+
 } // namespace core

@@ -57,5 +57,13 @@ DriveType GetDriveType(const QString& path);
 QString DriveRoot(const QString& path);
 // The drive that holds the path is mounted and can be accessed.
 bool IsDriveReady(const QString& path);
+// The drive that holds the path is mounted read-only.
+bool IsDriveReadOnly(const QString& path);
+// The path itself when it exists, else its nearest existing level above; empty when none exists.
+QString NearestExistingPath(const QString& path);
+
+// An existing file the program may not replace: no write permission for its owner, or none for us. Replacing
+// goes by renaming a new file over it, which only the directory's permissions would otherwise stop.
+bool IsReadOnlyFile(const QString& path);
 
 } // namespace core
