@@ -802,7 +802,9 @@ void SpectrumFileComposer::WriteAll(const QString& path) {
 
 bool SaveFileBytes(const QString& path, const std::string& bytes) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, a disk that fills up shows in the count written; a buffered write of a small file reported
+    // everything written and the flush on commit let a cut-short file take the old one's place.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     const auto size = static_cast<qint64>(bytes.size());
     if (file.write(bytes.data(), size) != size) {
