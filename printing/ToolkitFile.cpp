@@ -47,15 +47,6 @@ bool WriteToolkit(const QString& path, const std::function<void()>& block) {
 
 } // namespace
 
-QByteArray ToolkitBytes(std::span<const uint32_t> counts, int channels) {
-    const auto n = std::min(static_cast<std::size_t>(std::max(channels, 0)), counts.size());
-    QByteArray out;
-    out.reserve(static_cast<qsizetype>(n) * 10);
-    for (std::size_t k = 0; k < n; ++k)
-        AppendCount(out, counts[k]);
-    return out;
-}
-
 bool IsToolkitChannelCount(int channels) {
     return ToolkitFileEstimate(channels) > 0;
 }

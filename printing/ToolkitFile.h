@@ -1,20 +1,14 @@
 #pragma once
 // The toolkit file: the amplitude spectrum as a bare column of counts, one line per channel.
-#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
-#include <span>
 
 namespace core {
 class ProgressLine;
 }
 
 namespace printing {
-
-// The counts of `channels` channels, each a blank and its digits right-aligned in 8 characters (a longer text
-// stays whole, so counts of 2^31 and more are written as the positive numbers they are) and CR LF.
-[[nodiscard]] QByteArray ToolkitBytes(std::span<const uint32_t> counts, int channels);
 
 // The channel counts a toolkit file is written for: 128 to 4096 in powers of two. The room it is given on the
 // drive: 16384 bytes up to 1024 channels, 32768 for 2048, 65536 for 4096; 0 for any other count.

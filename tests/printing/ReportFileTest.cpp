@@ -4,6 +4,7 @@
 #include "printing/ReportFile.h"
 #include "core/Progress.h"
 #include "platform/trend99/TrendCredit.h"
+#include "printing/ToolkitFile.h"
 #include "tests/printing/ExportTestSupport.h"
 #include "tests/support/DiskFilling.h"
 #include "tests/support/Fixtures.h"
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -492,39 +494,40 @@ TEST_F(ReportFileTest, ProgressRunsForASecondAfterTheFileIsComplete) {
     EXPECT_EQ(ReadAll(PathOf("t.rep")), ReadAll(PathOf("p.rep")));
 }
 
-TEST_F(ReportFileTest, AFailedWriteLeavesTheOldFileAndTheSpectrumUnsaved) {
+TEST_F(ReportFileTest, AFailedWriteOfAnyExportLeavesTheOldFileAndTheSpectrumUnsaved) {
     FillKib(S());
-    struct Case {
+    printing_test::RecordingLine line;
+    struct Writer {
         const char* what;
-        bool fillsUp;
+        std::function<bool(const QString&)> write;
     };
-    for (const Case c : {Case{"disk filling up", true}, Case{"read-only directory", false}}) {
-        SCOPED_TRACE(c.what);
-        QTemporaryDir target;
-        const QString path = target.filePath("old.rep");
-        printing_test::WriteOld(path);
-        S().main.bUnsavedSpectrum = true;
-        printing_test::RecordingLine line;
-        bool written = true;
-        bool trendWritten = true;
-        if (c.fillsUp) {
-            written =
-                testing_support::WithDiskFillingUp([&] { return printing::WriteReportFile(path); }, 100);
-            trendWritten = testing_support::WithDiskFillingUp(
-                [&] { return printing::WriteTrendReportFile(path, line); }, 100);
-        } else {
-            printing_test::MakeReadOnlyDirectory(target.path());
-            written = testing_support::WithUserFileRights([&] { return printing::WriteReportFile(path); });
-            trendWritten = testing_support::WithUserFileRights(
-                [&] { return printing::WriteTrendReportFile(path, line); });
+    const Writer writers[] = {
+        {"report", [](const QString& p) { return printing::WriteReportFile(p); }},
+        {"trend report", [&line](const QString& p) { return printing::WriteTrendReportFile(p, line); }},
+        {"toolkit", [](const QString& p) { return printing::WriteToolkitFile(p); }},
+        {"trend toolkit", [&line](const QString& p) { return printing::WriteTrendToolkitFile(p, line); }},
+    };
+    for (const Writer& w : writers) {
+        for (const bool fillsUp : {true, false}) {
+            SCOPED_TRACE(std::string(w.what) + (fillsUp ? ", disk filling up" : ", read-only directory"));
+            QTemporaryDir target;
+            const QString path = target.filePath("old.x");
+            printing_test::WriteOld(path);
+            S().main.bUnsavedSpectrum = true;
+            bool written = true;
+            if (fillsUp) {
+                written = testing_support::WithDiskFillingUp([&] { return w.write(path); }, 100);
+            } else {
+                printing_test::MakeReadOnlyDirectory(target.path());
+                written = testing_support::WithUserFileRights([&] { return w.write(path); });
+                printing_test::MakeWritableDirectory(target.path());
+            }
+            EXPECT_FALSE(written);
+            EXPECT_EQ(ReadAll(path), "the old file\r\n");
+            EXPECT_EQ(printing_test::FilesIn(target.path()), QStringList{"old.x"})
+                << "no temporary file is left";
+            EXPECT_TRUE(S().main.bUnsavedSpectrum);
+            EXPECT_FALSE(window.loaded);
         }
-        EXPECT_FALSE(written);
-        EXPECT_FALSE(trendWritten);
-        EXPECT_EQ(ReadAll(path), "the old file\r\n");
-        EXPECT_EQ(printing_test::FilesIn(target.path()), QStringList{"old.rep"})
-            << "no temporary file is left";
-        EXPECT_TRUE(S().main.bUnsavedSpectrum);
-        EXPECT_FALSE(window.loaded);
-        printing_test::MakeWritableDirectory(target.path());
     }
 }
