@@ -1,12 +1,13 @@
 #include "printing/ReportFile.h"
 
-#include "core/Clock.h"
+#include "platform/Clock.h"
 #include "core/Cp1252.h"
 #include "core/EnergyCalibration.h"
 #include "core/ProgramState.h"
 #include "core/Progress.h"
 #include "core/Seams.h"
 #include "core/TextHelpers.h"
+#include "core/Titles.h"
 #include "platform/qornfncs/QornFncs.h"
 #include "platform/trend99/TrendCredit.h"
 #include "spectrum_file/SpectrumFileWriter.h"
@@ -16,7 +17,7 @@
 namespace printing {
 namespace {
 
-using main_window::kMaxRois;
+using core::kMaxRois;
 
 QString RightAligned(const QString& text, int width) {
     return text.size() >= width ? text : QString(width - text.size(), QLatin1Char(' ')) + text;
@@ -195,7 +196,7 @@ private:
     [[nodiscard]] int RoiCount(int view) const {
         return std::clamp(static_cast<int>(sp_.nRoiCount[static_cast<std::size_t>(view)]), 0, kMaxRois);
     }
-    [[nodiscard]] const main_window::RoiLimits& RoiOf(int view, int k) const {
+    [[nodiscard]] const core::RoiLimits& RoiOf(int view, int k) const {
         return sp_.Roi[static_cast<std::size_t>(view)][static_cast<std::size_t>(k)];
     }
     [[nodiscard]] int16_t ChannelsOf(int view) const {
@@ -212,7 +213,7 @@ private:
         Empty();
         for (int k = 0; k < count; ++k) {
             const auto& roi = RoiOf(0, k);
-            const qornfncs::PeakFigures peak = qornfncs::ComputePeakInfo(sp_.lData[main_window::row::Mcs],
+            const qornfncs::PeakFigures peak = qornfncs::ComputePeakInfo(sp_.lData[core::row::Mcs],
                                                                          roi.nBegin, roi.nEnd, ChannelsOf(0));
             Add(RightAligned(Plain(k + 1), 3) + RightAligned(Plain(roi.nBegin), 6) +
                 RightAligned(Plain(roi.nEnd), 6) + RightAligned(Whole(peak.dIntegral), 11) +
@@ -226,7 +227,7 @@ private:
             Add(" No ROIs set.");
             return;
         }
-        const auto row = sp_.lData[main_window::row::Mca];
+        const auto row = sp_.lData[core::row::Mca];
         if (!Calibrated()) {
             Add(" No. Begin  End  Centroid    FWHM    FWTM   Integral       Area  Area error");
             Empty();
@@ -278,10 +279,8 @@ private:
         Add(QStringLiteral(" SN#") + RightAligned(Signed(static_cast<int16_t>(mca_.nSerialNumber)), 5));
         Add(QStringLiteral(" HW#") + RightAligned(Hex(mca_.nHardwareVersion), 5));
         Add(QStringLiteral(" FW#") + RightAligned(Hex(mca_.nFirmwareVersion), 5));
-        Add(QStringLiteral(" AP# VLTR (") + QString::fromLatin1(core::kMessageTitle) +
-            QStringLiteral(") Version ") + core::FormatWithPoint(VELTRA_VERSION_MAJOR, QStringLiteral("0")) +
-            QLatin1Char('.') + core::FormatWithPoint(VELTRA_VERSION_MINOR, QStringLiteral("00")) +
-            QLatin1Char('.') + core::FormatWithPoint(VELTRA_VERSION_PATCH, QStringLiteral("0000")));
+        Add(QStringLiteral(" AP# VLTR (") + QString::fromLatin1(core::kMessageTitle) + QStringLiteral(") ") +
+            core::VersionText(VELTRA_VERSION_MAJOR, VELTRA_VERSION_MINOR, VELTRA_VERSION_PATCH));
     }
 
     void Devices(bool amplitude) {
@@ -371,7 +370,7 @@ private:
     }
 
     const core::ProgramState& s_;
-    const main_window::SpectrumRecord& sp_;
+    const core::SpectrumRecord& sp_;
     const devlink::McaState& mca_;
     const devlink::McaPower& power_;
     QStringList lines_;
@@ -395,7 +394,7 @@ bool WriteReportFile(const QString& path) {
     // The bar runs for about a second so that the operator sees the report was written.
     for (int value = 1; value <= 100; ++value) {
         progress.SetValue(static_cast<float>(value));
-        core::GetClock().Sleep(10);
+        platform::GetClock().Sleep(10);
     }
     state.main.bUnsavedSpectrum = false;
     return true;
@@ -411,7 +410,7 @@ bool WriteTrendReportFile(const QString& path, core::ProgressLine& progress) {
         return false;
     for (int percent = 1; percent <= 100; ++percent) {
         show(percent);
-        core::GetClock().Sleep(10);
+        platform::GetClock().Sleep(10);
     }
     state.main.bUnsavedSpectrum = false;
     return true;

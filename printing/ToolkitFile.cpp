@@ -24,14 +24,14 @@ void AppendCount(QByteArray& out, uint32_t count) {
 
 int ChannelsInMemory(const core::ProgramState& state) {
     return std::clamp(static_cast<int>(state.main.tSpectrum.tMcaState.nAdcChannels), 0,
-                      main_window::kMaxChannels);
+                      core::kMaxChannels);
 }
 
 // Composes the file, calling `block` after each channel 1, 33, 65 ..., then puts it in place.
 bool WriteToolkit(const QString& path, const std::function<void()>& block) {
     core::ProgramState& state = core::State();
     const int channels = ChannelsInMemory(state);
-    const auto counts = state.main.tSpectrum.lData[main_window::row::Mca];
+    const auto counts = state.main.tSpectrum.lData[core::row::Mca];
     QByteArray bytes;
     bytes.reserve(channels * 12);
     for (int k = 0; k < channels; ++k) {

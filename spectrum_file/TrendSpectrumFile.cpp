@@ -52,7 +52,7 @@ private:
 } // namespace
 
 int16_t TrendProgressTotal(const core::ProgramState& state) {
-    const main_window::SpectrumRecord& spectrum = state.main.tSpectrum;
+    const core::SpectrumRecord& spectrum = state.main.tSpectrum;
     const auto& mca = spectrum.tMcaState;
     const double mcs = mca.nMcsChannels / 128.0;
     const double adc = mca.nAdcChannels / 128.0;

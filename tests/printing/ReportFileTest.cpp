@@ -82,14 +82,14 @@ void FillKib(core::ProgramState& s) {
     sp.fECalManCh = {10.0f, 100.0f, 500.0f};
     sp.fECalManKev = {2.6f, 57.5f, 491.25f};
 
-    auto mcs = sp.lData[main_window::row::Mcs];
+    auto mcs = sp.lData[core::row::Mcs];
     mcs[0] = 4;
     mcs[1] = 8;
     mcs[2] = 8;
     mcs[3] = 4;
     sp.nRoiCount[0] = 1;
     sp.Roi[0][0] = {0, 3};
-    auto mca = sp.lData[main_window::row::Mca];
+    auto mca = sp.lData[core::row::Mca];
     mca[11] = 50;
     mca[12] = 100;
     mca[13] = 50;
@@ -485,7 +485,7 @@ TEST_F(ReportFileTest, ProgressRunsForASecondAfterTheFileIsComplete) {
     EXPECT_FALSE(window.loaded) << "closed at the end";
 
     printing_test::RecordingLine line;
-    clock.Set(core::ManualClock::kDefaultStartMs);
+    clock.Set(platform::ManualClock::kDefaultStartMs);
     ASSERT_TRUE(printing::WriteTrendReportFile(PathOf("t.rep"), line));
     ASSERT_EQ(line.texts.size(), 101u);
     EXPECT_EQ(line.texts.front(), "Writing report file:   0 % done");

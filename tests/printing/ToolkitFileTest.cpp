@@ -32,12 +32,12 @@ protected:
         auto& sp = S().main.tSpectrum;
         sp.tMcaState.nAdcChannels = channels;
         sp.tMcaState.nMcsInputType = 1;
-        auto mca = sp.lData[main_window::row::Mca];
+        auto mca = sp.lData[core::row::Mca];
         for (std::size_t k = 0; k < mca.size(); ++k)
             mca[k] = kCountLines[k % kCountLines.size()].count;
         // Rows a toolkit file never holds.
-        sp.lData[main_window::row::Mcs][0] = 77;
-        sp.lData[main_window::row::RejectedMca][0] = 88;
+        sp.lData[core::row::Mcs][0] = 77;
+        sp.lData[core::row::RejectedMca][0] = 88;
     }
     QString PathOf(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
 

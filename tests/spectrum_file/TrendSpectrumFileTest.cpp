@@ -153,8 +153,8 @@ TEST_F(TrendSpectrumFileTest, ReadsBackAsTheSameSpectrum) {
     const auto content = ReadSpectrumFileContent(Path(), false);
     ASSERT_TRUE(content.has_value());
     EXPECT_EQ(content->sFaultyBlocks, "");
-    for (int row : {main_window::row::Mcs, main_window::row::Mca, main_window::row::RejectedMcs,
-                    main_window::row::RejectedMca, main_window::row::Additional})
+    for (int row : {core::row::Mcs, core::row::Mca, core::row::RejectedMcs,
+                    core::row::RejectedMca, core::row::Additional})
         for (std::size_t ch = 0; ch < 128; ++ch)
             ASSERT_EQ(content->lReadData[row][ch], sp.lData[row][ch]) << row << ":" << ch;
     EXPECT_EQ(content->nReadRoiCount, sp.nRoiCount);
