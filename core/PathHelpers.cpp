@@ -87,7 +87,17 @@ bool CreateDirectoryPath(const QString& path) {
     return Exists(path) || dir.mkdir(path);
 }
 
+namespace {
+DriveSpaceQuery gDriveSpaceQuery;
+}
+
+void InstallDriveSpaceQuery(DriveSpaceQuery query) {
+    gDriveSpaceQuery = std::move(query);
+}
+
 DriveSpace QueryDriveSpace(const QString& directory) {
+    if (gDriveSpaceQuery)
+        return gDriveSpaceQuery(directory);
     QStorageInfo storage = StorageOf(directory);
     if (!storage.isValid() || !storage.isReady() || storage.blockSize() <= 0) {
         return {};

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 namespace core {
 
@@ -30,6 +31,9 @@ struct DriveSpace {
     int64_t unitSize = 0; // bytes
 };
 DriveSpace QueryDriveSpace(const QString& directory);
+// Stands in for the drives' free space (tests fill a drive so); an empty function asks the drives again.
+using DriveSpaceQuery = std::function<DriveSpace(const QString& directory)>;
+void InstallDriveSpaceQuery(DriveSpaceQuery query);
 // How many files of the given size fit into that space: each takes whole allocation units.
 int32_t CountFilesFitting(const DriveSpace& space, int32_t bytesPerFile);
 // The same for the drive of a path; 1 for a size of 0 without asking the drive.
