@@ -87,6 +87,25 @@ TEST_F(SpectrumFileWriterTest, WriteThatRunsOutOfSpaceKeepsTheOldFile) {
     EXPECT_TRUE(S().main.bUnsavedSpectrum);
 }
 
+TEST_F(SpectrumFileWriterTest, ASmallFileCutShortByAFullDiskKeepsTheOldFile) {
+    // Small enough to go out in one piece when the file is closed, where a short write went unnoticed.
+    FillGoldenKib(S());
+    S().main.bUnsavedSpectrum = true;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("old.spe"));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the old file\r\n");
+    }
+    ASSERT_LT(Compose(path).size(), 16384u);
+    const bool written = testing_support::WithDiskFillingUp([&] { return WriteSpectrumFile(path); }, 100);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(ReadAll(path), QByteArray("the old file\r\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("old.spe")});
+    EXPECT_TRUE(S().main.bUnsavedSpectrum);
+}
+
 TEST_F(SpectrumFileWriterTest, WriteIntoReadOnlyDirectoryKeepsTheOldFile) {
     if (geteuid() == 0)
         GTEST_SKIP() << "directory permissions do not bind root";
