@@ -10,6 +10,7 @@
 #include "tests/spectrum_file/SpectrumFileTestSupport.h"
 #include "tests/support/DiskFilling.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/UserFileRights.h"
 
 #include <QDir>
 #include <QFile>
@@ -107,8 +108,6 @@ TEST_F(SpectrumFileWriterTest, ASmallFileCutShortByAFullDiskKeepsTheOldFile) {
 }
 
 TEST_F(SpectrumFileWriterTest, WriteIntoReadOnlyDirectoryKeepsTheOldFile) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "directory permissions do not bind root";
     FillGoldenKib(S());
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("old.spe"));
@@ -117,8 +116,9 @@ TEST_F(SpectrumFileWriterTest, WriteIntoReadOnlyDirectoryKeepsTheOldFile) {
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("old");
     }
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
-    const bool written = WriteSpectrumFile(path);
+    QFile::setPermissions(dir.path(),
+                          QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+    const bool written = testing_support::WithUserFileRights([&] { return WriteSpectrumFile(path); });
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_FALSE(written);
     EXPECT_EQ(ReadAll(path), QByteArray("old"));
