@@ -495,9 +495,9 @@ namespace {
 // The automatic saving as the preferences set it: numbered files in a directory of the test, with the report.
 class AutosavingMeasurementTest : public MeasurementTest {
 protected:
-    void StartAutosaving() {
+    void StartAutosaving(bool promptToSave = false) {
         PrepareAnalyser(1024, 60);
-        Start();
+        Start(promptToSave);
         auto& c = S().core;
         c.bAutosaveOn = true;
         c.sAutosaveDirectory = data.filePath(QStringLiteral("DATA"));
@@ -518,7 +518,8 @@ protected:
 } // namespace
 
 TEST_F(AutosavingMeasurementTest, TheEndOfAMeasurementSavesANumberedFileAndItsReport) {
-    StartAutosaving();
+    StartAutosaving(true); // the automatic saving goes before the save prompt
+    ASSERT_TRUE(S().core.bPromptToSave);
     Key(Qt::Key_F4);
     Tick();
     clock.Advance(60000);
@@ -535,6 +536,7 @@ TEST_F(AutosavingMeasurementTest, TheEndOfAMeasurementSavesANumberedFileAndItsRe
     EXPECT_EQ(S().core.lAutosaveFileNumber, 43);
     EXPECT_FALSE(S().main.bUnsavedSpectrum);
     EXPECT_TRUE(seams.messages.empty());
+    EXPECT_TRUE(seams.fileRequests.empty()) << "no save dialog";
 }
 
 TEST_F(AutosavingMeasurementTest, StoppedByF4ItAsksFirst) {
