@@ -602,3 +602,24 @@ TEST_F(CursorEditingTest, TheRoiTableWindowFollowsTheEdits) {
     EXPECT_EQ(table->Cell(0, 1)->text(), "200");
     EXPECT_EQ(table->MarkedRow(), -1);
 }
+
+TEST_F(CursorEditingTest, ZoomedInTheCursorStandsBetweenChannels) {
+    Start();
+    auto& d = S().display;
+    auto& sp = S().main.tSpectrum;
+    sp.lData[1][100] = 777;
+    sp.lData[1][101] = 999;
+    core::ViewRange view = core::LoadView(d, 1);
+    view.fChannelsPerColumn = 0.25f;
+    core::ApplyColumnLayout(view);
+    view.nFirstChannel = 100;
+    view.nLastChannel = 227;
+    view.nCursorColumn = 2; // channel 100.5
+    core::StoreView(d, 1, view);
+    SetRois(1, {{100, 100}});
+    window->OrganizeSpectrumDisplay();
+    EXPECT_EQ(Display().LabelCursor(1)->text(), " 100.5");
+    EXPECT_FALSE(Display().LabelRoi()->isVisibleTo(window.get()));
+    EXPECT_FALSE(Display().RoiInfo()->isVisibleTo(window.get()));
+    EXPECT_EQ(Display().LabelCounts(1)->text(), " 777"); // channel 100.5 rounds to the even 100
+}
