@@ -33,14 +33,6 @@ protected:
         Operate<GatingWindow>(std::move(operate));
         Command("CmdSetupGating");
     }
-    static void Type(QLineEdit* box, const QString& text) {
-        box->setFocus();
-        box->selectAll();
-        QTest::keyClicks(box, text);
-    }
-    static bool IsRed(const QLineEdit* box) {
-        return box->palette().color(QPalette::Text) == QColor(Qt::red);
-    }
     static QStringList Items(const QComboBox* combo) {
         QStringList items;
         for (int i = 0; i < combo->count(); ++i)

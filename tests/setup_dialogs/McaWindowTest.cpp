@@ -26,15 +26,6 @@ protected:
         Operate<McaWindow>(std::move(operate));
         Command("CmdSetupMca");
     }
-    static void Type(QLineEdit* box, const QString& text) {
-        box->setFocus();
-        box->selectAll();
-        QTest::keyClicks(box, text);
-    }
-    static bool IsRed(const QWidget* w) {
-        return w->palette().color(QPalette::Text) == QColor(Qt::red) ||
-               w->palette().color(QPalette::WindowText) == QColor(Qt::red);
-    }
     devlink::McaState& Mca() { return S().main.tSpectrum.tMcaState; }
 };
 

@@ -32,14 +32,6 @@ protected:
         Operate<McsWindow>(std::move(operate));
         Command("CmdSetupMcs");
     }
-    static void Type(QLineEdit* box, const QString& text) {
-        box->setFocus();
-        box->selectAll();
-        QTest::keyClicks(box, text);
-    }
-    static bool IsRed(const QLineEdit* box) {
-        return box->palette().color(QPalette::Text) == QColor(Qt::red);
-    }
     devlink::McaState& Mca() { return S().main.tSpectrum.tMcaState; }
 };
 

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -92,6 +93,17 @@ protected:
     static void Click(QAbstractButton* button) {
         ASSERT_TRUE(button->isEnabled()) << button->objectName().toStdString();
         QTest::mouseClick(button, Qt::LeftButton);
+    }
+    // Types into a box as a person does: focus, the whole text selected, the keys.
+    static void Type(QLineEdit* box, const QString& text) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, text);
+    }
+    // A text box's or label's text is red.
+    static bool IsRed(const QWidget* w) {
+        return w->palette().color(QPalette::Text) == QColor(Qt::red) ||
+               w->palette().color(QPalette::WindowText) == QColor(Qt::red);
     }
     // Lets the dialog's one-shot unload timer come.
     static void AwaitUnload(QDialog& dialog) { QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 5000); }
