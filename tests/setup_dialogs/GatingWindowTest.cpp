@@ -19,15 +19,12 @@ protected:
     void PlugZef(uint8_t mode, uint8_t polarity = 1, uint8_t shift = 20, bool stabilised = false,
                  devlink::Edition edition = devlink::Edition::Tolv) {
         devlink::sim::Profile profile = devlink::sim::ZefProfile(edition);
-        profile.initialAppTag = QStringLiteral("VLTR");
-        Plug(profile, [&] {
+        StartLastUsed(profile, [&] {
             ASSERT_EQ(devlink::QORN_SET_GATING(mode, polarity, shift), 0);
             if (stabilised) {
                 ASSERT_EQ(devlink::QORN_SET_STABILISATION(1, 300, 400), 0);
             }
         });
-        Start();
-        ASSERT_TRUE(S().core.bMcaOnline);
     }
     void Open(std::function<void(GatingWindow&)> operate) {
         Operate<GatingWindow>(std::move(operate));

@@ -20,13 +20,11 @@ protected:
     // given.
     void PlugAnalyser(devlink::sim::Profile profile = devlink::sim::DefaultProfile(),
                       bool stabilised = false) {
-        profile.initialAppTag = QStringLiteral("VLTR");
-        Plug(std::move(profile), [&] {
+        StartLastUsed(std::move(profile), [&] {
             if (stabilised) {
                 ASSERT_EQ(devlink::QORN_SET_STABILISATION(1, 300, 400), 0);
             }
         });
-        Start();
     }
     void Open(std::function<void(McsWindow&)> operate) {
         Operate<McsWindow>(std::move(operate));

@@ -77,6 +77,15 @@ protected:
             injector->ClearLog();
     }
 
+    // An analyser last used with this program (its setup is taken over), prepared by `prepare`, and the
+    // program started online with it.
+    void StartLastUsed(
+        devlink::sim::Profile profile, const std::function<void()>& prepare = [] {}) {
+        profile.initialAppTag = QStringLiteral("VLTR");
+        Plug(std::move(profile), prepare);
+        Start();
+        ASSERT_TRUE(core::State().core.bMcaOnline);
+    }
     // The next modal dialog is handed to `operate`, which must find it of type D.
     template <class D> void Operate(std::function<void(D&)> operate) {
         operators.push_back([operate = std::move(operate)](QDialog& dialog) {
