@@ -208,6 +208,22 @@ TEST_F(GatingWindowTest, EachWayThroughTheDialogMakesItsCalls) {
          {},
          false,
          false},
+        {"unchanged",
+         0,
+         false,
+         false,
+         [](GatingWindow&) {},
+         {"QORN_QUERY_USER_DATA(64)", "QORN_SET_USER_DATA(64, 1)"},
+         false,
+         false},
+        {"cancel",
+         0,
+         false,
+         false,
+         [](GatingWindow& d) { d.ComboMode->setCurrentIndex(2); },
+         {},
+         false,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -223,7 +239,7 @@ TEST_F(GatingWindowTest, EachWayThroughTheDialogMakesItsCalls) {
         Open([&](GatingWindow& d) {
             injector->ClearLog();
             c.edit(d);
-            Click(d.CommandOk);
+            Click(std::string(c.name) == "cancel" ? d.CommandCancel : d.CommandOk);
             EXPECT_FALSE(d.isVisible());
             dialogCalls = Calls();
             injector->ClearLog();
@@ -231,7 +247,8 @@ TEST_F(GatingWindowTest, EachWayThroughTheDialogMakesItsCalls) {
         EXPECT_EQ(dialogCalls, c.calls);
         EXPECT_EQ(S().main.tSpectrum.lData[core::row::Mcs][7], c.cleared ? 0u : 77u);
         EXPECT_EQ(S().main.tSpectrum.bRejectedSpectrumOn, c.rejectedAfter);
-        EXPECT_EQ(Zef().byGatingMode, c.edit ? (c.mode == 0 ? 2 : c.mode) : c.mode);
+        const bool keeps = std::string(c.name) == "cancel" || std::string(c.name) == "unchanged";
+        EXPECT_EQ(Zef().byGatingMode, keeps ? c.mode : (c.mode == 0 ? 2 : c.mode));
         if (!c.rejectedAfter) {
             EXPECT_FALSE(S().display.bShowRejected);
             EXPECT_EQ(S().display.nPresentation, 1) << "the accepted counterpart";
