@@ -59,6 +59,9 @@ McsWindow::McsWindow(QWidget* parent)
     TextConstant->setObjectName(QStringLiteral("TextConstant"));
     TextConstant->setReadOnly(true);
     TextConstant->setFocusPolicy(Qt::NoFocus);
+    TextConstant->setAlignment(Qt::AlignLeft);
+    // Narrow: it only shows the digits that turn the typed number into the unit of the range.
+    TextConstant->setFixedWidth(TextConstant->fontMetrics().horizontalAdvance(QStringLiteral("00")) + 12);
     auto* durationLabel = new QLabel(QStringLiteral("Measurement time:"), this);
     LabelMeasurementTime = new QLabel(QStringLiteral("00:00:00"), this);
     LabelMeasurementTime->setObjectName(QStringLiteral("LabelMeasurementTime"));
@@ -119,6 +122,7 @@ void McsWindow::Form_Load() {
         if (factor_ == 1) {
             LabelInterval->setText(QStringLiteral("[100 - 4294967200 \u00b5s]"));
             TextConstant->setText(QStringLiteral("00"));
+            TextConstant->setFixedWidth(2 * TextConstant->width());
             TextTimePerChannel->setMaxLength(9);
             shown = QString::number(t);
         } else if (factor_ == 100) {
