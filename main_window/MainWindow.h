@@ -127,6 +127,8 @@ private:
     void CmdFileExit_Click();
     void CmdFileSave_Click();
     void CmdFileRetrieval_Click();
+    void CmdAnalysisSmooth_Click();
+    void CmdHelpAbout_Click();
     void TimerComm_Timer();
 
     display::MainDisplay* display_ = nullptr;

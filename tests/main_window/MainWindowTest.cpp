@@ -4,7 +4,9 @@
 #include "core/ToolbarLayout.h"
 #include "core/UiSeams.h"
 #include "main_window/CommandLine.h"
+#include "main_window/InfoWindow.h"
 #include "main_window/LaterParts.h"
+#include "main_window/SmoothWindow.h"
 #include "main_window/ToolbarMask.h"
 #include "platform/qornfncs/QornFncs.h"
 #include "setup_dialogs/InspectionWindow.h"
@@ -16,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTest>
@@ -374,6 +377,90 @@ TEST_F(MainWindowTest, ClosingWithNothingUnsavedSavesTheSettings) {
     EXPECT_EQ(w.Command(QStringLiteral("CmdAnalysisSmooth"))->text(), "&Smooth (5-points)");
     EXPECT_EQ(w.Command(QStringLiteral("CmdAnalysisSmooth"))->toolTip(), "&Smooth (5-points)");
     EXPECT_TRUE(w.Command(QStringLiteral("CmdFileFiles(0)"))->isVisible());
+    w.close();
+}
+
+// The command as a user reaches it: the entry of its menu.
+QAction* MenuEntry(MainWindow& w, const char* popup, const char* command) {
+    QMenu* menu = w.Popup(QString::fromLatin1(popup));
+    if (!menu)
+        return nullptr;
+    for (QAction* a : menu->actions()) {
+        if (a->objectName() == QLatin1String(command))
+            return a;
+    }
+    return nullptr;
+}
+
+TEST_F(MainWindowTest, HelpAboutShowsTheAboutBoxWhichReturnCloses) {
+    MainWindow w;
+    ASSERT_TRUE(Start(w));
+    QAction* about = MenuEntry(w, "PopupHelp", "CmdHelpAbout");
+    ASSERT_NE(about, nullptr);
+    bool shown = false;
+    modal.push_back([&](QDialog& dialog) {
+        auto* box = dynamic_cast<main_window::InfoWindow*>(&dialog);
+        EXPECT_NE(box, nullptr) << dialog.objectName().toStdString();
+        shown = box != nullptr;
+        EXPECT_FALSE(w.TimerComm->isActive());
+        QTest::keyClick(&dialog, Qt::Key_Return);
+        EXPECT_FALSE(dialog.isVisible()) << "OK is the default button";
+        return dialog.result();
+    });
+    about->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(w.TimerComm->isActive()) << "offline: the poll stays off";
+    w.close();
+}
+
+// Smoothing from the menu: the box (or the preferred number of points) chooses, the presented row is
+// smoothed in place, and the title gets one "*".
+TEST_F(MainWindowTest, AnalysisSmoothSmoothsThePresentedSpectrum) {
+    MainWindow w;
+    ASSERT_TRUE(Start(w));
+    auto& st = S();
+    st.display.nPresentation = 1;
+    auto row = st.main.tSpectrum.lData[1];
+    row[100] = 16;
+    st.main.tSpectrum.sTitle = QStringLiteral(" [Empty spectrum]");
+    QAction* smooth = MenuEntry(w, "PopupAnalysis", "CmdAnalysisSmooth");
+    ASSERT_NE(smooth, nullptr);
+
+    // Cancelled: nothing changes.
+    modal.push_back([](QDialog& dialog) {
+        auto* box = dynamic_cast<main_window::SmoothWindow*>(&dialog);
+        EXPECT_NE(box, nullptr) << dialog.objectName().toStdString();
+        if (box)
+            QTest::mouseClick(box->CommandCancel, Qt::LeftButton);
+        return dialog.result();
+    });
+    smooth->trigger();
+    EXPECT_EQ(row[100], 16u);
+    EXPECT_FALSE(st.main.bSpectrumSmoothed);
+    EXPECT_EQ(st.main.tSpectrum.sTitle, " [Empty spectrum]");
+
+    // Five points: 1 4 6 4 1 of 16 counts.
+    modal.push_back([](QDialog& dialog) {
+        auto* box = dynamic_cast<main_window::SmoothWindow*>(&dialog);
+        if (!box)
+            return int(QDialog::Rejected);
+        box->OptionSmooth1->setChecked(true);
+        QTest::mouseClick(box->CommandOk, Qt::LeftButton);
+        return dialog.result();
+    });
+    smooth->trigger();
+    EXPECT_EQ(std::vector<uint32_t>(row.begin() + 97, row.begin() + 104),
+              (std::vector<uint32_t>{0, 1, 4, 6, 4, 1, 0}));
+    EXPECT_TRUE(st.main.bSpectrumSmoothed);
+    EXPECT_EQ(st.main.tSpectrum.sTitle, " [Empty spectrum]*");
+
+    // The preferred number of points asks nothing; the title keeps its one "*"; the rest of the table stays.
+    st.core.nPreferredSmoothPoints = 3;
+    smooth->trigger();
+    EXPECT_EQ(st.main.SmoothPoints, 3);
+    EXPECT_LT(row[100], 6u) << "smoothed once more";
+    EXPECT_EQ(st.main.tSpectrum.sTitle, " [Empty spectrum]*");
+    EXPECT_EQ(st.main.tSpectrum.lData[0][100], 0u);
     w.close();
 }
 
