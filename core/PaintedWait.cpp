@@ -1,7 +1,7 @@
 #include "core/PaintedWait.h"
 
-#include "core/Clock.h"
 #include "core/ProgramState.h"
+#include "platform/Clock.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -28,7 +28,7 @@ bool InDeviceSequence() {
 
 void PaintedSleep(int64_t ms) {
     DeviceSequence sequence;
-    Clock& clock = GetClock();
+    platform::Clock& clock = platform::GetClock();
     const int64_t end = clock.NowMs() + ms;
     for (int64_t left = ms; left > 0; left = end - clock.NowMs()) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
