@@ -141,6 +141,10 @@ struct ZefCase {
     Strings expected;
 };
 
+void PrintTo(const ZefCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 Profile OldZef() {
     Profile p = devlink::sim::ZefProfile(Edition::Sorn);
     p.firmwareVersion = 0x1200;
@@ -208,8 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     kHighVoltage,
                                     kZefStart,
                                     {"QORN_SET_OFFSET_DAC"},
-                                    kStabilisationAndOption})}),
-    [](const auto& p) { return std::string(p.param.name); });
+                                    kStabilisationAndOption})}));
 
 // After a ZEF that takes a minimum event distance, an analyser without it is linked: the earlier analyser's
 // extended records must not make the setup send it that distance (it would refuse, and the program go
@@ -399,6 +402,10 @@ struct ClockCase {
     int16_t setting, sent;
 };
 
+void PrintTo(const ClockCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class CoreClock : public SendSetup, public ::testing::WithParamInterface<ClockCase> {};
 
 TEST_P(CoreClock, IsCorrectedAndKept) {
@@ -418,8 +425,7 @@ TEST_P(CoreClock, IsCorrectedAndKept) {
 INSTANTIATE_TEST_SUITE_P(Firmware, CoreClock,
                          ::testing::Values(ClockCase{"DalvUpTo1405", Edition::Dalv, 0x1400, 2, 4, 6, 4},
                                            ClockCase{"RaisedUpTo1405", Edition::Tolv, 0x1400, 2, 7, 2, 4},
-                                           ClockCase{"LimitedFrom1406", Edition::Tolv, 0x1500, 2, 5, 7, 5}),
-                         [](const auto& p) { return std::string(p.param.name); });
+                                           ClockCase{"LimitedFrom1406", Edition::Tolv, 0x1500, 2, 5, 7, 5}));
 
 TEST_F(SendSetup, StabilisationOffStillSendsTheUsersChoiceFirst) {
     ConnectWithSetup(devlink::sim::ZefProfile(Edition::Tolv));
@@ -448,15 +454,24 @@ TEST_F(SendSetup, RejectedSpectrumGoesIntoTheOptionWord) {
     EXPECT_EQ(AnalyserWord(64) & 3, 3);
 }
 
-class SendFailure : public SendSetup, public ::testing::WithParamInterface<Profile> {};
+struct ModelCase {
+    const char* name;
+    Profile profile;
+};
+
+void PrintTo(const ModelCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SendFailure : public SendSetup, public ::testing::WithParamInterface<ModelCase> {};
 
 TEST_P(SendFailure, AFailureAtAnyStepEndsOfflineOnce) {
-    ConnectWithSetup(GetParam());
+    ConnectWithSetup(GetParam().profile);
     ASSERT_TRUE(core::SendSetupToDevice());
     const size_t steps = faults->Log().size();
     for (size_t k = 0; k < steps; ++k) {
         SCOPED_TRACE("failing call " + std::to_string(k) + " " + faults->Log()[k].Text());
-        ConnectWithSetup(GetParam());
+        ConnectWithSetup(GetParam().profile);
         main.offline = 0;
         faults->FailAfter(int(k));
         EXPECT_FALSE(core::SendSetupToDevice());
@@ -467,8 +482,8 @@ TEST_P(SendFailure, AFailureAtAnyStepEndsOfflineOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, SendFailure,
-                         ::testing::Values(devlink::sim::KibProfile(),
-                                           devlink::sim::ZefProfile(Edition::Tolv)));
+                         ::testing::Values(ModelCase{"KIB", devlink::sim::KibProfile()},
+                                           ModelCase{"ZEF", devlink::sim::ZefProfile(Edition::Tolv)}));
 
 TEST_F(SendSetup, FailedQueryDuringTheWaitEndsOffline) {
     ConnectWithSetup(devlink::sim::ZefProfile(Edition::Tolv));
