@@ -241,7 +241,14 @@ void MainWindow::ConnectSilently() {
 }
 
 void MainWindow::CmdFileExit_Click() {
-    close();
+    (void)CloseWithMode(UnloadByCode);
+}
+
+bool MainWindow::CloseWithMode(UnloadMode mode) {
+    unloadMode_ = mode;
+    const bool closed = close();
+    unloadMode_ = UnloadByUser;
+    return closed;
 }
 
 void MainWindow::CmdFileRetrieval_Click() {}
@@ -326,6 +333,9 @@ bool MainWindow::QueryUnload() {
     auto& state = core::State();
     auto& main = state.main;
     auto& core = state.core;
+    // Closed from outside: no question, and the analyser's link is left as it is.
+    if (unloadMode_ > UnloadSessionEnd)
+        return true;
     if (main.bQuitConfirmed) {
         CloseLink();
         return true;

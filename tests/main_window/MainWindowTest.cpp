@@ -529,6 +529,44 @@ TEST_F(MainWindowTest, ClosingOfflineWithAnUnsavedSpectrumAsks) {
     EXPECT_EQ(inOutModes, (std::vector<int16_t>{9, 9}));
 }
 
+// The desktop session ending asks as a user's close does and may be refused; closing from outside (SIGTERM)
+// asks nothing and leaves the link as it is. Whenever the window closes, the settings and the toolbar are
+// saved.
+TEST_F(MainWindowTest, SessionEndAsksAsAUserCloseAndClosingFromOutsideAsksNothing) {
+    Plug(devlink::sim::ZefProfile(devlink::Edition::Tolv), "VLTR", 0);
+    {
+        MainWindow w;
+        ASSERT_TRUE(Start(w));
+        inOutModes.clear();
+        S().main.bUnsavedSpectrum = true;
+        S().core.sRecentFiles[0] = QStringLiteral("/data/B002.spe");
+        confirmQuit = false;
+        EXPECT_FALSE(w.CloseWithMode(MainWindow::UnloadSessionEnd));
+        EXPECT_EQ(inOutModes, std::vector<int16_t>{9});
+        EXPECT_TRUE(LinkOpen());
+        EXPECT_FALSE(Stored(kPlainTitle, "Recently used files", "File 1")) << "nothing saved yet";
+
+        EXPECT_TRUE(w.CloseWithMode(MainWindow::UnloadFromOutside));
+        EXPECT_EQ(inOutModes, std::vector<int16_t>{9}) << "no question from outside";
+        EXPECT_TRUE(LinkOpen()) << "the link is left as it is";
+        EXPECT_FALSE(w.TimerComm->isActive());
+    }
+    EXPECT_EQ(Stored(kPlainTitle, "Recently used files", "File 1"), "/data/B002.spe");
+    EXPECT_EQ(Stored(kPlainTitle, kDisplay, "Toolbar on/off"), "Off") << "the toolbar is saved too";
+
+    // Confirmed, the session end closes as a user's close does.
+    core::ScopedProgramState fresh;
+    Plug(devlink::sim::ZefProfile(devlink::Edition::Tolv), "VLTR", 0);
+    MainWindow w;
+    ASSERT_TRUE(Start(w));
+    inOutModes.clear();
+    fresh.get().main.bUnsavedSpectrum = true;
+    confirmQuit = true;
+    EXPECT_TRUE(w.CloseWithMode(MainWindow::UnloadSessionEnd));
+    EXPECT_EQ(inOutModes, std::vector<int16_t>{9});
+    EXPECT_FALSE(LinkOpen());
+}
+
 TEST_F(MainWindowTest, ClosingDuringARepeatSeriesIsRefused) {
     MainWindow w;
     ASSERT_TRUE(Start(w));
