@@ -68,6 +68,15 @@ protected:
         Word(core::UserDataAppTag, qornfncs::AppNameToUserData(tag));
         (void)devlink::COMM_CLOSE();
     }
+    // A ZEF of this program that reports a power failure, connected as at start-up.
+    void ConnectAfterAPowerFailure() {
+        Start(devlink::sim::ZefProfile(Edition::Tolv));
+        TagAnalyser();
+        Open();
+        backend->Connected()->SetPowerFail(true);
+        (void)devlink::COMM_CLOSE();
+        ConnectAsAtStartUp();
+    }
     void SwitchHighVoltageOn(int16_t volts) {
         Open();
         EXPECT_EQ(devlink::QORN_SET_HIGH_VOLTAGES(volts, 0), 0);
@@ -151,12 +160,7 @@ TEST_F(InOutWindowTest, ForeignAnalyserAsksForTheResetAndNoGivesItUp) {
 // the user moved to.
 TEST_F(InOutWindowTest, ReturnPressesTheFocusedButton) {
     // The notice's "Continue" has the focus.
-    Start(devlink::sim::ZefProfile(Edition::Tolv));
-    TagAnalyser();
-    Open();
-    backend->Connected()->SetPowerFail(true);
-    (void)devlink::COMM_CLOSE();
-    ConnectAsAtStartUp();
+    ConnectAfterAPowerFailure();
     Show([&](core::InOutWindow& w) {
         ASSERT_EQ(S().core.nInOutMode, mode::PowerFailure);
         QTest::keyClick(&w, Qt::Key_Return);
@@ -210,12 +214,7 @@ TEST_F(InOutWindowTest, OwnSetupIsOfferedToKeepWithTheHighVoltageAndMeasurementL
 }
 
 TEST_F(InOutWindowTest, PowerFailureNoticeOnceThenTheConnectedState) {
-    Start(devlink::sim::ZefProfile(Edition::Tolv));
-    TagAnalyser();
-    Open();
-    backend->Connected()->SetPowerFail(true);
-    (void)devlink::COMM_CLOSE();
-    ConnectAsAtStartUp();
+    ConnectAfterAPowerFailure();
     Show([&](core::InOutWindow& w) {
         EXPECT_EQ(S().core.nInOutMode, mode::PowerFailure);
         EXPECT_EQ(w.LabelInfo->text(), "MCA power failure!");
