@@ -34,6 +34,12 @@ struct SpectrumFileVars {
     QString FileInhibitModeText;
     // Set by a confirmation window when the person lets the reading of a setup file go on.
     bool bContinueConfirmed = false;
+
+    // The high voltage and inhibit mode of the last setup file applied: the high-voltage dialog shows them in
+    // place of the analyser's values until its OK; forgotten at every new connection.
+    QString sHvSetupFileVoltage;
+    QString sHvSetupFileInhibitMode;
+    bool bHvSetupFilePending = false;
 };
 
 } // namespace spectrum_file
