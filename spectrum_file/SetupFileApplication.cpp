@@ -88,7 +88,7 @@ void SetupFileRead::AssumeModel() {
 }
 
 bool SetupFileRead::CopySetup() {
-    main_window::SpectrumRecord& sp = spectrum();
+    core::SpectrumRecord& sp = spectrum();
     devlink::McaState& mca = sp.tMcaState;
     devlink::McaStateZef& zef = sp.tMcaStateZef;
     devlink::McaSystemData& system = sp.tMcaSystemData;
@@ -253,8 +253,8 @@ bool SetupFileRead::CopySetup() {
 
     // A changed channel count clears the spectra in memory.
     const display::DisplayVars& display = state_.display;
-    const bool countsChange = display.nChannels[size_t{main_window::view::Mca}] != mca.nAdcChannels ||
-                              display.nChannels[size_t{main_window::view::Mcs}] != mca.nMcsChannels;
+    const bool countsChange = display.nChannels[size_t{core::view::Mca}] != mca.nAdcChannels ||
+                              display.nChannels[size_t{core::view::Mcs}] != mca.nMcsChannels;
     if (!core::SetMcaChannelCount(offline_, mca.nAdcChannels) ||
         !core::SetMcsChannelCount(offline_, mca.nMcsChannels))
         return false;
@@ -267,7 +267,7 @@ bool SetupFileRead::CopySetup() {
 }
 
 void SetupFileRead::CopyZefBlocks() {
-    main_window::SpectrumRecord& sp = spectrum();
+    core::SpectrumRecord& sp = spectrum();
     devlink::McaStateZef& zef = sp.tMcaStateZef;
     const uint32_t features = FeatureFlags();
     if (SetupPresent(kSetupFlatTop))
@@ -303,7 +303,7 @@ void SetupFileRead::CopyZefBlocks() {
 }
 
 void SetupFileRead::CopyTriggerFilter() {
-    main_window::SpectrumRecord& sp = spectrum();
+    core::SpectrumRecord& sp = spectrum();
     devlink::McaStateZef& zef = sp.tMcaStateZef;
     const uint8_t code = c_.byReadTriggerFilter;
     const bool twelve = (FeatureFlags() & (1u << 12)) != 0;
@@ -336,7 +336,7 @@ void SetupFileRead::CopyTriggerFilter() {
 }
 
 void SetupFileRead::CopyEvaluationFilter() {
-    main_window::SpectrumRecord& sp = spectrum();
+    core::SpectrumRecord& sp = spectrum();
     const int16_t value = c_.nReadLfRejection;
     if (Online()) {
         const bool lfMissing = value == 1 && (FeatureFlags() & (1u << 10)) == 0;
@@ -355,7 +355,7 @@ void SetupFileRead::CopyEvaluationFilter() {
 }
 
 bool SetupFileRead::TakeRepeatMode(int64_t t) {
-    main_window::MainVars& main = state_.main;
+    auto& main = state_.main;
     devlink::McaState& mca = spectrum().tMcaState;
     const int16_t mode = main.nRepeatMode;
     if (mode != 1 && mode != 4)
@@ -402,7 +402,7 @@ void SetupFileRead::TakeUsbCharger() {
 }
 
 void SetupFileRead::CopyExtensionPort() {
-    main_window::SpectrumRecord& sp = spectrum();
+    core::SpectrumRecord& sp = spectrum();
     devlink::McaStateZefEx& ex = sp.tMcaStateZefEx;
     std::copy(c_.byReadPortFeature.begin(), c_.byReadPortFeature.end(), std::begin(ex.byExtPortFeature));
     ex.nExtRs232Divisor = static_cast<int16_t>(c_.nReadRs232Divisor);
@@ -419,7 +419,7 @@ void SetupFileRead::CopyExtensionPort() {
 // Take-over of the data.
 
 bool SetupFileRead::TakeOver() {
-    main_window::SpectrumRecord& sp = spectrum();
+    core::SpectrumRecord& sp = spectrum();
     if (!DataRequested() || DataMissing(kDataInspection)) {
         sp.bTrendAnalysisOn = false;
         sp.Inspection = {};
@@ -433,7 +433,7 @@ bool SetupFileRead::TakeOver() {
         }
         if (DataPresent(kDataInspection)) {
             sp.bTrendAnalysisOn = c_.bReadTrendOn;
-            setup_dialogs::InspectionInfo& info = sp.Inspection;
+            core::InspectionInfo& info = sp.Inspection;
             info.sInspectionNumber1 = c_.sReadInspectionNumber[0];
             info.sInspectionNumber2 = c_.sReadInspectionNumber[1];
             info.sDate = c_.sReadInspectionDate;
@@ -465,7 +465,7 @@ bool SetupFileRead::TakeOver() {
     if (!TakeRois() || !TakeCalibration())
         return false;
 
-    main_window::MainVars& main = state_.main;
+    auto& main = state_.main;
     if (DataRequested() || rowsCleared_) {
         main.bSpectrumSmoothed = true;
         main.bUnsavedSpectrum = false;
@@ -501,7 +501,7 @@ bool SetupFileRead::TakeTrend() {
 }
 
 void SetupFileRead::TakeTimesAndRows() {
-    main_window::SpectrumRecord& sp = spectrum();
+    core::SpectrumRecord& sp = spectrum();
     sp.lStartTime = DataPresent(kDataDate)
                         ? static_cast<int32_t>(qornfncs::DoubleToSeconds2(c_.dReadDate, qornfncs::NowAsDateValue()))
                         : 0;
@@ -519,20 +519,20 @@ void SetupFileRead::TakeTimesAndRows() {
 
     sp.lData.Clear();
     const auto copyRow = [&](int row) {
-        const int last = std::clamp<int>(c_.nReadLastChannel[size_t(row)], -1, main_window::kMaxChannels - 1);
+        const int last = std::clamp<int>(c_.nReadLastChannel[size_t(row)], -1, core::kMaxChannels - 1);
         const auto from = c_.lReadData[row];
         std::copy(from.begin(), from.begin() + (last + 1), sp.lData[row].begin());
     };
     if (DataPresent(kDataMcs))
-        copyRow(main_window::row::Mcs);
+        copyRow(core::row::Mcs);
     if (c_.bReadRejectedMcs)
-        copyRow(main_window::row::RejectedMcs);
+        copyRow(core::row::RejectedMcs);
     if (c_.bReadAmpData)
-        copyRow(main_window::row::Mca);
+        copyRow(core::row::Mca);
     if (c_.bReadRejectedAmp)
-        copyRow(main_window::row::RejectedMca);
+        copyRow(core::row::RejectedMca);
     if (c_.bReadAdditional)
-        copyRow(main_window::row::Additional);
+        copyRow(core::row::Additional);
     state_.main.bAdditionalSpectrum = c_.bReadAdditional;
     state_.main.sAdditionalDataLabel = c_.bReadAdditional ? c_.sReadAdditionalLabel : QString();
 }
@@ -540,17 +540,17 @@ void SetupFileRead::TakeTimesAndRows() {
 bool SetupFileRead::TakeRois() {
     if ((c_.lDataRequested & (kDataRoi | kDataAmpRoi)) == 0)
         return true;
-    main_window::SpectrumRecord& sp = spectrum();
+    core::SpectrumRecord& sp = spectrum();
     const auto take = [&](int view) {
-        const int count = std::clamp<int>(c_.nReadRoiCount[size_t(view)], 0, main_window::kMaxRois);
+        const int count = std::clamp<int>(c_.nReadRoiCount[size_t(view)], 0, core::kMaxRois);
         std::copy(c_.tReadRoi[size_t(view)].begin(), c_.tReadRoi[size_t(view)].begin() + count,
                   sp.Roi[size_t(view)].begin());
         sp.nRoiCount[size_t(view)] = static_cast<int16_t>(count);
     };
     if (DataPresent(kDataRoi))
-        take(main_window::view::Mcs);
+        take(core::view::Mcs);
     if (c_.bReadAmpRois)
-        take(main_window::view::Mca);
+        take(core::view::Mca);
     return !Online() || core::WriteRoisToDevice(offline_);
 }
 
@@ -558,7 +558,7 @@ bool SetupFileRead::TakeCalibration() {
     constexpr uint32_t kCalibrationBits = kDataEnerFit | kDataEnerData | kDataEnerDataX;
     if ((c_.lDataRequested & kCalibrationBits) == 0 || (c_.lDataToRead & kCalibrationBits) != 0)
         return true;
-    main_window::SpectrumRecord& sp = spectrum();
+    core::SpectrumRecord& sp = spectrum();
     const int channels = sp.tMcaState.nAdcChannels;
     sp.bEnergyAxis = false;
 

@@ -81,7 +81,7 @@ private:
     ZefEdition Edition() const;
     uint16_t ZefFirmware() const;
     uint32_t FeatureFlags() const;
-    main_window::SpectrumRecord& spectrum() const { return state_.main.tSpectrum; }
+    core::SpectrumRecord& spectrum() const { return state_.main.tSpectrum; }
     void Offline() { offline_.QORNOffline(); }
 
     // Device calls on the main window's behalf; without one the link is given up.

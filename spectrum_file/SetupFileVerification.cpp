@@ -232,15 +232,15 @@ bool SetupFileRead::VerifySpectra() {
                     10107);
         return false;
     }
-    if (DataPresent(kDataMcs) && beyond(main_window::row::Mcs, f_.nMcsChannels))
+    if (DataPresent(kDataMcs) && beyond(core::row::Mcs, f_.nMcsChannels))
         return spectrumConflict(QStringLiteral("The spectrum length according to $DATA"), 10108);
-    if (c_.bReadRejectedMcs && beyond(main_window::row::RejectedMcs, f_.nMcsChannels))
+    if (c_.bReadRejectedMcs && beyond(core::row::RejectedMcs, f_.nMcsChannels))
         return spectrumConflict(QStringLiteral("The spectrum length according to $DATA_REJECTED"), 10123);
-    if (c_.bReadAmpData && beyond(main_window::row::Mca, f_.nAdcChannels))
+    if (c_.bReadAmpData && beyond(core::row::Mca, f_.nAdcChannels))
         return spectrumConflict(QStringLiteral("The spectrum length according to $MCS_AMP_DATA"), 10109);
-    if (c_.bReadRejectedAmp && beyond(main_window::row::RejectedMca, f_.nAdcChannels))
+    if (c_.bReadRejectedAmp && beyond(core::row::RejectedMca, f_.nAdcChannels))
         return spectrumConflict(QStringLiteral("The spectrum length according to $MCS_AMP_DATA_REJECTED"), 10124);
-    if (c_.bReadAdditional && beyond(main_window::row::Additional, f_.nMcsChannels))
+    if (c_.bReadAdditional && beyond(core::row::Additional, f_.nMcsChannels))
         return spectrumConflict(QStringLiteral("The spectrum length according to $MCS_ADD_DATA"), 10119);
 
     if (c_.bReadTrendOn) {
@@ -280,20 +280,20 @@ bool SetupFileRead::VerifyRois() {
                            QStringLiteral("although the MCS input type is \"extern TTL\"."), QString(),
                            QStringLiteral("Surplus ROIs are ignored.")}),
              10110);
-        c_.nReadRoiCount[main_window::view::Mca] = 0;
+        c_.nReadRoiCount[core::view::Mca] = 0;
     }
     const auto outside = [this](int view, int channels) {
         const auto& table = c_.tReadRoi[size_t(view)];
-        const int count = std::clamp<int>(c_.nReadRoiCount[size_t(view)], 0, main_window::kMaxRois);
+        const int count = std::clamp<int>(c_.nReadRoiCount[size_t(view)], 0, core::kMaxRois);
         return std::any_of(table.begin(), table.begin() + count,
-                           [channels](const main_window::RoiLimits& roi) { return roi.nEnd >= channels; });
+                           [channels](const core::RoiLimits& roi) { return roi.nEnd >= channels; });
     };
-    if (DataPresent(kDataRoi) && outside(main_window::view::Mcs, f_.nMcsChannels)) {
+    if (DataPresent(kDataRoi) && outside(core::view::Mcs, f_.nMcsChannels)) {
         RefuseLines({QStringLiteral("One or more ROIs are out of the MCS spectrum."), QString(), kCannotApply},
                     10112);
         return false;
     }
-    if (c_.bReadAmpRois && f_.nMcsInputType != 0 && outside(main_window::view::Mca, f_.nAdcChannels)) {
+    if (c_.bReadAmpRois && f_.nMcsInputType != 0 && outside(core::view::Mca, f_.nAdcChannels)) {
         RefuseLines({QStringLiteral("One or more ROIs are out of the MCA spectrum."), QString(), kCannotApply},
                     10112);
         return false;
