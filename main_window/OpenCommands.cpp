@@ -43,7 +43,8 @@ core::FileDialogRequest SpectrumFileRequest(const QString& title, const QString&
 }
 
 std::optional<QString> AskForSpectrumFile(MainWindow& window, const core::FileDialogRequest& request) {
-    const std::optional<core::FileDialogResult> chosen = core::AskForFile(core::FileDialogKind::Open, request);
+    const std::optional<core::FileDialogResult> chosen =
+        core::AskForFile(core::FileDialogKind::Open, request);
     window.Refresh();
     if (!chosen || chosen->files.isEmpty())
         return std::nullopt;
@@ -72,7 +73,8 @@ bool ReadAndClear(MainWindow& window, const QString& path, bool applySetup) {
         if (state.main.tSpectrum.nMcaModel == devlink::model::Kib &&
             !core::Done(devlink::QORN_START_ACQUIRE(1, 0), window))
             return false;
-        if (!core::Done(devlink::QORN_CLEAR_MEMORY(), window) || !core::Done(devlink::QORN_CLEAR_TIME(), window))
+        if (!core::Done(devlink::QORN_CLEAR_MEMORY(), window) ||
+            !core::Done(devlink::QORN_CLEAR_TIME(), window))
             return false;
     }
     return true;
@@ -100,15 +102,17 @@ bool ReconcileTrend(MainWindow& window, bool trendBefore) {
     const bool trendNow = state.main.tSpectrum.bTrendAnalysisOn;
     if (trendBefore && !trendNow) {
         core::PlayWarningSound();
-        (void)core::ShowMessage({QStringLiteral("The TREND99 analysis program is unchecked now."), core::Buttons::Ok,
-                                 core::Icon::Exclamation, 0, true, 10402});
+        (void)core::ShowMessage({QStringLiteral("The TREND99 analysis program is unchecked now."),
+                                 core::Buttons::Ok, core::Icon::Exclamation, 0, true, 10402});
         SetCheck(window, "CmdAnalysisTrend", false);
-        if (state.core.bMcaOnline && !core::Done(devlink::QORN_SET_USER_DATA(core::UserDataTrendOn, 0), window))
+        if (state.core.bMcaOnline &&
+            !core::Done(devlink::QORN_SET_USER_DATA(core::UserDataTrendOn, 0), window))
             return false;
     }
     if (!window.Command(QStringLiteral("CmdAnalysisTrend"))->isChecked() && trendNow) {
         SetCheck(window, "CmdAnalysisTrend", true);
-        if (state.core.bMcaOnline && !core::Done(devlink::QORN_SET_USER_DATA(core::UserDataTrendOn, 1), window))
+        if (state.core.bMcaOnline &&
+            !core::Done(devlink::QORN_SET_USER_DATA(core::UserDataTrendOn, 1), window))
             return false;
     }
     return true;
@@ -187,8 +191,8 @@ void InstallOpenCommands(MainWindow& window) {
     QObject::connect(window.Command(QStringLiteral("CmdFileOpen")), &QAction::triggered, &window,
                      [&window] { CmdFileOpen_Click(window); });
     for (int k = 0; k < 4; ++k)
-        QObject::connect(window.Command(QStringLiteral("CmdFileFiles(%1)").arg(k)), &QAction::triggered, &window,
-                         [&window, k] { CmdFileFiles_Click(window, k); });
+        QObject::connect(window.Command(QStringLiteral("CmdFileFiles(%1)").arg(k)), &QAction::triggered,
+                         &window, [&window, k] { CmdFileFiles_Click(window, k); });
     QObject::connect(window.Command(QStringLiteral("CmdSetupRead")), &QAction::triggered, &window,
                      [&window] { CmdSetupRead_Click(window); });
 

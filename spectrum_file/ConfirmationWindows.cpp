@@ -20,8 +20,9 @@
 namespace spectrum_file {
 namespace {
 
-constexpr Qt::WindowFlags kFixedDialog = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
-                                         Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+constexpr Qt::WindowFlags kFixedDialog = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint |
+                                         Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                         Qt::WindowCloseButtonHint;
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption) {
     auto* button = new QPushButton(caption, parent);
@@ -89,11 +90,14 @@ SafetyWindow::SafetyWindow(QWidget* owner) : QDialog(owner, kFixedDialog) {
 
     const SpectrumFileVars& vars = core::State().spectrumFile;
     auto* values = new QGridLayout;
-    values->addWidget(MakeLabel(this, QStringLiteral("LabelHighVoltage"), QStringLiteral("High voltage [ V ]:")), 0, 0);
-    values->addWidget(MakeLabel(this, QStringLiteral("LabelInhibit"), QStringLiteral("HV inhibit signal:")), 1, 0);
+    values->addWidget(
+        MakeLabel(this, QStringLiteral("LabelHighVoltage"), QStringLiteral("High voltage [ V ]:")), 0, 0);
+    values->addWidget(MakeLabel(this, QStringLiteral("LabelInhibit"), QStringLiteral("HV inhibit signal:")),
+                      1, 0);
     const QString texts[2] = {vars.FileHighVoltageText, vars.FileInhibitModeText};
     for (int k = 0; k < 2; ++k) {
-        LabelHVSetupFile[size_t(k)] = MakeLabel(this, QStringLiteral("LabelHVSetupFile(%1)").arg(k), texts[k]);
+        LabelHVSetupFile[size_t(k)] =
+            MakeLabel(this, QStringLiteral("LabelHVSetupFile(%1)").arg(k), texts[k]);
         LabelHVSetupFile[size_t(k)]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         values->addWidget(LabelHVSetupFile[size_t(k)], k, 1);
     }
@@ -161,7 +165,8 @@ bool SafetyWindow::VoltageHighlighted(const QString& fileVoltageText, int16_t se
 
 bool SafetyWindow::Highlighted() const {
     const core::ProgramState& state = core::State();
-    return VoltageHighlighted(state.spectrumFile.FileHighVoltageText, state.main.tSpectrum.tMcaState.nHighVoltage);
+    return VoltageHighlighted(state.spectrumFile.FileHighVoltageText,
+                              state.main.tSpectrum.tMcaState.nHighVoltage);
 }
 
 void SafetyWindow::TimerAttention_Timer() {
@@ -189,17 +194,19 @@ void SafetyWindow::CommandHelp_Click() {
     core::SendHelpKey(*this);
 }
 
-ShapingTimeWindow::ShapingTimeWindow(int lo, int hi, QWidget* owner) : QDialog(owner, kFixedDialog), lo_(lo), hi_(hi) {
+ShapingTimeWindow::ShapingTimeWindow(int lo, int hi, QWidget* owner)
+    : QDialog(owner, kFixedDialog), lo_(lo), hi_(hi) {
     setObjectName(QStringLiteral("ShapingTimeWindow"));
     setWindowTitle(QStringLiteral("Set shaping time"));
     setFont(core::DialogFont(9.75));
     core::SetHelpContext(*this, kShapingTimeWindowHelpContext);
 
     const int s = core::State().spectrumFile.FileShapingTime;
-    LabelMessage = MakeLabel(this, QStringLiteral("LabelMessage"),
-                             QStringLiteral("The shaping time read from the spectrum file is equal to ") +
-                                 ShapingTimeText(s) + QStringLiteral(",\n") +
-                                 QStringLiteral("but the connected Qorn only supports these both shaping times:"));
+    LabelMessage =
+        MakeLabel(this, QStringLiteral("LabelMessage"),
+                  QStringLiteral("The shaping time read from the spectrum file is equal to ") +
+                      ShapingTimeText(s) + QStringLiteral(",\n") +
+                      QStringLiteral("but the connected Qorn only supports these both shaping times:"));
     auto* options = new QHBoxLayout;
     const int values[2] = {lo, hi};
     for (int k = 0; k < 2; ++k) {

@@ -19,8 +19,8 @@ namespace spectrum_file {
 namespace {
 
 int32_t Clamp32(int64_t value) {
-    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 // n x t / 10 ms, rounded, in 64 bits.
@@ -97,8 +97,9 @@ bool SetupFileRead::CopySetup() {
         if (Kib()) {
             const int limit = f_.nAdcChannels / 32 * 31 - 1;
             if (f_.nAdcUpperLevel > limit) {
-                Notify(MessageLines({QStringLiteral("ULD according to $ADC exceeds the limit for the MCA-KIB."),
-                                     QString(), QStringLiteral("The value is fitted to MCA-KIB requirements.")}));
+                Notify(MessageLines(
+                    {QStringLiteral("ULD according to $ADC exceeds the limit for the MCA-KIB."), QString(),
+                     QStringLiteral("The value is fitted to MCA-KIB requirements.")}));
                 f_.nAdcUpperLevel = static_cast<int16_t>(limit);
                 if (f_.nAdcLowerLevel >= limit)
                     f_.nAdcLowerLevel = static_cast<int16_t>(limit - 1);
@@ -143,15 +144,18 @@ bool SetupFileRead::CopySetup() {
             if (vars_.FileShapingTime > 20 && smallEdition) {
                 const QString name = EditionName(edition);
                 Notify(MessageLines(
-                    {QStringLiteral("The shaping time according to $DTC exceeds the limit for the MCA-ZEF %1.")
+                    {QStringLiteral(
+                         "The shaping time according to $DTC exceeds the limit for the MCA-ZEF %1.")
                          .arg(name),
-                     QString(), QStringLiteral("The value is fitted to MCA-ZEF %1 requirements.").arg(name)}));
+                     QString(),
+                     QStringLiteral("The value is fitted to MCA-ZEF %1 requirements.").arg(name)}));
                 vars_.FileShapingTime = 20;
             }
             if (vars_.FileShapingTime > 255) {
-                Notify(MessageLines({QStringLiteral("The shaping time according to $DTC exceeds the limit for the "
-                                                    "MCA-ZEF."),
-                                     QString(), QStringLiteral("The value is fitted to MCA-ZEF requirements.")}));
+                Notify(MessageLines(
+                    {QStringLiteral("The shaping time according to $DTC exceeds the limit for the "
+                                    "MCA-ZEF."),
+                     QString(), QStringLiteral("The value is fitted to MCA-ZEF requirements.")}));
                 vars_.FileShapingTime = 255;
             }
             const auto s = static_cast<uint8_t>(std::clamp<int>(vars_.FileShapingTime, 0, 255));
@@ -181,8 +185,8 @@ bool SetupFileRead::CopySetup() {
                            10130);
         } else if (pia && Online() && ZefFirmware() < 0x2100) {
             NotifyWithHelp(MessageLines({QStringLiteral("The ADC input mode according to $INPUT"),
-                                         QStringLiteral("is not available on the connected MCA-ZEF."), QString(),
-                                         QStringLiteral("The parameter is ignored.")}),
+                                         QStringLiteral("is not available on the connected MCA-ZEF."),
+                                         QString(), QStringLiteral("The parameter is ignored.")}),
                            10131);
         } else {
             mca.nAdcInputMode = f_.nAdcInputMode;
@@ -191,10 +195,11 @@ bool SetupFileRead::CopySetup() {
     }
     if (SetupPresent(kSetupPur)) {
         mca.nPileUpRejection = f_.nPileUpRejection;
-        if (Online() && Zef() && (sp.tMcaStateZefEx2.lFeatureFlags2 & 1) == 0 && c_.nReadMinEventDistance != 0)
+        if (Online() && Zef() && (sp.tMcaStateZefEx2.lFeatureFlags2 & 1) == 0 &&
+            c_.nReadMinEventDistance != 0)
             NotifyWithHelp(MessageLines({QStringLiteral("The minimum event distance according to $PUR"),
-                                         QStringLiteral("is not available on the connected MCA-ZEF."), QString(),
-                                         QStringLiteral("The parameter is ignored.")}),
+                                         QStringLiteral("is not available on the connected MCA-ZEF."),
+                                         QString(), QStringLiteral("The parameter is ignored.")}),
                            10129);
         else
             sp.tMcaStateZefEx2.nMinEventDistance = c_.nReadMinEventDistance;
@@ -232,7 +237,8 @@ bool SetupFileRead::CopySetup() {
         mca.nTimePerChannel =
             static_cast<uint16_t>(qornfncs::LngToUInt(core::RoundToInt32(static_cast<double>(t) / 100.0)));
     } else {
-        t = Zef() ? int64_t{zef.lTimePerChannel} : int64_t{qornfncs::UIntToLng(static_cast<int16_t>(mca.nTimePerChannel))} * 100;
+        t = Zef() ? int64_t{zef.lTimePerChannel}
+                  : int64_t{qornfncs::UIntToLng(static_cast<int16_t>(mca.nTimePerChannel))} * 100;
     }
     if (SetupPresent(kSetupMcsSweeps)) {
         mca.nSweeps = f_.nSweeps;
@@ -294,8 +300,8 @@ void SetupFileRead::CopyZefBlocks() {
     if (SetupPresent(kSetupGating) && (features & (1u << 8))) {
         zef.byGatingMode = c_.byReadGatingMode;
         zef.byGatingPolarity = c_.byReadGatingPolarity;
-        zef.lGatingShift = static_cast<int32_t>((static_cast<uint32_t>(zef.lGatingShift) & ~0xFFu) |
-                                                c_.byReadGatingShift);
+        zef.lGatingShift =
+            static_cast<int32_t>((static_cast<uint32_t>(zef.lGatingShift) & ~0xFFu) | c_.byReadGatingShift);
         sp.bRejectedSpectrumOn = c_.bReadRejectedOn;
     }
     if (SetupPresent(kSetupCoreClock))
@@ -318,15 +324,17 @@ void SetupFileRead::CopyTriggerFilter() {
         return;
     if (!accepted) {
         if (Online())
-            NotifyWithHelp(MessageLines({QStringLiteral("The trigger filter according to $MCA_ZEF_TRIGGER_FILTER"),
-                                         QStringLiteral("is not available on the connected MCA-ZEF."), QString(),
-                                         QStringLiteral("The current trigger filter remains unchanged.")}),
-                           10125);
+            NotifyWithHelp(
+                MessageLines({QStringLiteral("The trigger filter according to $MCA_ZEF_TRIGGER_FILTER"),
+                              QStringLiteral("is not available on the connected MCA-ZEF."), QString(),
+                              QStringLiteral("The current trigger filter remains unchanged.")}),
+                10125);
         else
-            NotifyWithHelp(MessageLines({QStringLiteral("The trigger filter according to $MCA_ZEF_TRIGGER_FILTER is "
-                                                        "unknown."),
-                                         QString(), QStringLiteral("The current trigger filter remains unchanged.")}),
-                           10127);
+            NotifyWithHelp(
+                MessageLines({QStringLiteral("The trigger filter according to $MCA_ZEF_TRIGGER_FILTER is "
+                                             "unknown."),
+                              QString(), QStringLiteral("The current trigger filter remains unchanged.")}),
+                10127);
         return;
     }
     if (sp.tMcaState.nShapingTimeSelect == 1)
@@ -342,12 +350,14 @@ void SetupFileRead::CopyEvaluationFilter() {
         const bool lfMissing = value == 1 && (FeatureFlags() & (1u << 10)) == 0;
         const bool slowRiseMissing = value == 2 && (sp.tMcaStateZefEx2.lFeatureFlags2 & 2) == 0;
         if (lfMissing || slowRiseMissing) {
-            const QString block = SetupPresent(kSetupLfRejection) ? QStringLiteral("$MCA_ZEF_LF_REJECTION")
-                                                                  : QStringLiteral("$MCA_ZEF_EVALUATION_FILTER");
-            NotifyWithHelp(MessageLines({QStringLiteral("The evaluation filter according to ") + block,
-                                         QStringLiteral("is not available on the connected MCA-ZEF."), QString(),
-                                         QStringLiteral("The current evaluation filter remains unchanged.")}),
-                           10128);
+            const QString block = SetupPresent(kSetupLfRejection)
+                                      ? QStringLiteral("$MCA_ZEF_LF_REJECTION")
+                                      : QStringLiteral("$MCA_ZEF_EVALUATION_FILTER");
+            NotifyWithHelp(
+                MessageLines({QStringLiteral("The evaluation filter according to ") + block,
+                              QStringLiteral("is not available on the connected MCA-ZEF."), QString(),
+                              QStringLiteral("The current evaluation filter remains unchanged.")}),
+                10128);
             return;
         }
     }
@@ -365,7 +375,8 @@ bool SetupFileRead::TakeRepeatMode(int64_t t) {
     const bool contradicts =
         !core::IsDwellTimeSufficient(Clamp32(t), mca.nAdcChannels, mca.nMcsChannels, mca.nMcsInputType,
                                      spectrum().bRejectedSpectrumOn) ||
-        (Kib() && ((input && mode == 1 && mca.nAdcChannels + mca.nMcsChannels > 6144) || (!input && mode == 4))) ||
+        (Kib() &&
+         ((input && mode == 1 && mca.nAdcChannels + mca.nMcsChannels > 6144) || (!input && mode == 4))) ||
         static_cast<double>(n * t) / 10.0 > 2147483647.0;
     if (contradicts) {
         Warn(MessageLines({QStringLiteral("Have read firmware repeat mode %1,").arg(mode),
@@ -380,9 +391,8 @@ bool SetupFileRead::TakeRepeatMode(int64_t t) {
     main.sRepeatFilenameBegin = FileTitleOf(path_);
     main.lRepeatFilenameCount = 0;
     main.bRepeatSetupPending = true;
-    if (Online() &&
-        !core::DoneForMain(devlink::QORN_SET_USER_DATA(core::UserDataRepeat,
-                                                       qornfncs::RepeatDataToUserData(0, false, mode))))
+    if (Online() && !core::DoneForMain(devlink::QORN_SET_USER_DATA(
+                        core::UserDataRepeat, qornfncs::RepeatDataToUserData(0, false, mode))))
         return false;
     const RepeatTiming timing = RepeatTimingFor(n, t, state_.core.lBaudRate);
     state_.core.lSweepWatchTime = timing.lSweepWatchTime;
@@ -492,8 +502,8 @@ bool SetupFileRead::TakeTrend() {
         return true;
     const int16_t first = core::UserDataTrendParameters;
     const int32_t words[] = {trend.lMinCountingRate, trend.lMaxCountingRate,
-                             qornfncs::IntegersToUserData(trend.nMinPeriod, trend.nMaxPeriod), trend.nIntervalWidth,
-                             qornfncs::FloatToUserData(trend.fErrorProbability)};
+                             qornfncs::IntegersToUserData(trend.nMinPeriod, trend.nMaxPeriod),
+                             trend.nIntervalWidth, qornfncs::FloatToUserData(trend.fErrorProbability)};
     for (int16_t k = 0; k < 5; ++k)
         if (!core::DoneForMain(devlink::QORN_SET_USER_DATA(static_cast<int16_t>(first + k), words[k])))
             return false;
@@ -502,9 +512,10 @@ bool SetupFileRead::TakeTrend() {
 
 void SetupFileRead::TakeTimesAndRows() {
     core::SpectrumRecord& sp = spectrum();
-    sp.lStartTime = DataPresent(kDataDate)
-                        ? static_cast<int32_t>(qornfncs::DoubleToSeconds2(c_.dReadDate, qornfncs::NowAsDateValue()))
-                        : 0;
+    sp.lStartTime =
+        DataPresent(kDataDate)
+            ? static_cast<int32_t>(qornfncs::DoubleToSeconds2(c_.dReadDate, qornfncs::NowAsDateValue()))
+            : 0;
     sp.cyCounts = DataPresent(kDataCounts) ? c_.cyReadCounts : -1;
     if (DataPresent(kDataRealTime) && DataPresent(kDataDeadTime)) {
         sp.dRealTime = c_.dReadRealTime;

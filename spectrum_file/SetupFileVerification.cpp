@@ -164,8 +164,9 @@ bool SetupFileRead::Verify() {
         return false;
     }
     if (BaseSetupRequested() && SetupPresent(kSetupMode) && f_.nMode != 1) {
-        RefuseLines({QStringLiteral("The Qorn mode according to $MODE is not  \"MCS\"."), QString(), kCannotApply},
-                    10102);
+        RefuseLines(
+            {QStringLiteral("The Qorn mode according to $MODE is not  \"MCS\"."), QString(), kCannotApply},
+            10102);
         return false;
     }
 
@@ -210,11 +211,12 @@ bool SetupFileRead::VerifyReport() {
         return false;
     }
     if (missing)
-        return AskYesNo(c_.sMissingBlocks + QLatin1Char('\r') +
-                            MessageLines({QStringLiteral("Some information is missing, but file can be applied."),
-                                          QString(),
-                                          QStringLiteral("Apply file and keep current blocks for missing blocks?")}),
-                        10106);
+        return AskYesNo(
+            c_.sMissingBlocks + QLatin1Char('\r') +
+                MessageLines({QStringLiteral("Some information is missing, but file can be applied."),
+                              QString(),
+                              QStringLiteral("Apply file and keep current blocks for missing blocks?")}),
+            10106);
     return true;
 }
 
@@ -225,10 +227,13 @@ bool SetupFileRead::VerifySpectra() {
         RefuseLines({first, QStringLiteral("conflicts with the setup."), QString(), kCannotApply}, help);
         return false;
     };
-    const auto beyond = [this](int row, int channels) { return c_.nReadLastChannel[size_t(row)] + 1 > channels; };
+    const auto beyond = [this](int row, int channels) {
+        return c_.nReadLastChannel[size_t(row)] + 1 > channels;
+    };
     if ((c_.bReadAmpData || c_.bReadRejectedAmp) && f_.nMcsInputType == 0) {
         RefuseLines({QStringLiteral("An amplitude spectrum exists"),
-                     QStringLiteral("although the MCS input type is \"extern TTL\"."), QString(), kCannotApply},
+                     QStringLiteral("although the MCS input type is \"extern TTL\"."), QString(),
+                     kCannotApply},
                     10107);
         return false;
     }
@@ -239,7 +244,8 @@ bool SetupFileRead::VerifySpectra() {
     if (c_.bReadAmpData && beyond(core::row::Mca, f_.nAdcChannels))
         return spectrumConflict(QStringLiteral("The spectrum length according to $MCS_AMP_DATA"), 10109);
     if (c_.bReadRejectedAmp && beyond(core::row::RejectedMca, f_.nAdcChannels))
-        return spectrumConflict(QStringLiteral("The spectrum length according to $MCS_AMP_DATA_REJECTED"), 10124);
+        return spectrumConflict(QStringLiteral("The spectrum length according to $MCS_AMP_DATA_REJECTED"),
+                                10124);
     if (c_.bReadAdditional && beyond(core::row::Additional, f_.nMcsChannels))
         return spectrumConflict(QStringLiteral("The spectrum length according to $MCS_ADD_DATA"), 10119);
 
@@ -270,7 +276,8 @@ bool SetupFileRead::VerifyRois() {
     if (SetupRequested() && SetupPresent(kSetupStab) &&
         ((c_.sReadStabSwitch == QLatin1String("on") && f_.nMcsInputType == 0) ||
          f_.nStabRoiEnd > f_.nAdcChannels - 1)) {
-        RefuseLines({QStringLiteral("File block $STAB conflicts with the setup."), QString(), kCannotApply}, 10123);
+        RefuseLines({QStringLiteral("File block $STAB conflicts with the setup."), QString(), kCannotApply},
+                    10123);
         return false;
     }
     if ((c_.lDataRequested & kRoiBits) == 0)
@@ -289,13 +296,15 @@ bool SetupFileRead::VerifyRois() {
                            [channels](const core::RoiLimits& roi) { return roi.nEnd >= channels; });
     };
     if (DataPresent(kDataRoi) && outside(core::view::Mcs, f_.nMcsChannels)) {
-        RefuseLines({QStringLiteral("One or more ROIs are out of the MCS spectrum."), QString(), kCannotApply},
-                    10112);
+        RefuseLines(
+            {QStringLiteral("One or more ROIs are out of the MCS spectrum."), QString(), kCannotApply},
+            10112);
         return false;
     }
     if (c_.bReadAmpRois && f_.nMcsInputType != 0 && outside(core::view::Mca, f_.nAdcChannels)) {
-        RefuseLines({QStringLiteral("One or more ROIs are out of the MCA spectrum."), QString(), kCannotApply},
-                    10112);
+        RefuseLines(
+            {QStringLiteral("One or more ROIs are out of the MCA spectrum."), QString(), kCannotApply},
+            10112);
         return false;
     }
     return true;
@@ -362,7 +371,8 @@ bool SetupFileRead::ChooseShapingTime() {
     if (!Kib() || !SetupPresent(kSetupDtc))
         return true;
     const devlink::McaSystemData& system = spectrum().tMcaSystemData;
-    const OfferedShapingTimes offered = ShapingTimesOffered(system.byShapingTimeLow, system.byShapingTimeHigh);
+    const OfferedShapingTimes offered =
+        ShapingTimesOffered(system.byShapingTimeLow, system.byShapingTimeHigh);
     if (vars_.FileShapingTime == offered.lo || vars_.FileShapingTime == offered.hi)
         return true;
     core::PlayWarningSound();
@@ -387,9 +397,11 @@ void SetupFileRead::FitZefEdition() {
     if (SetupPresent(kSetupPower)) {
         const bool noSupplies = edition == ZefEdition::Ristel || dalvOrFesk;
         if ((tolvOrSorn && vars_.FilePreampPower > 48) || (noSupplies && vars_.FilePreampPower != 0)) {
-            notice(QStringLiteral("The preamplifier power supply according to $POWER cannot be set on MCA-ZEF %1.")
+            notice(QStringLiteral(
+                       "The preamplifier power supply according to $POWER cannot be set on MCA-ZEF %1.")
                        .arg(name),
-                   QStringLiteral("The preamplifier power supply is fitted to MCA-ZEF %1 requirements.").arg(name));
+                   QStringLiteral("The preamplifier power supply is fitted to MCA-ZEF %1 requirements.")
+                       .arg(name));
             vars_.FilePreampPower = tolvOrSorn ? (vars_.FilePreampPower & 0x30) : 0;
         }
     }
@@ -400,7 +412,8 @@ void SetupFileRead::FitZefEdition() {
     const QString stillUnused = QStringLiteral("The inhibit state signal remains unused.");
     bool fitted = false;
     if (c_.nReadHighVoltage > spectrum().tMcaStateZef.nPmMaxHv) {
-        notice(QStringLiteral("The high voltage according to $HV cannot be set on the current MCA-ZEF."), unchanged);
+        notice(QStringLiteral("The high voltage according to $HV cannot be set on the current MCA-ZEF."),
+               unchanged);
         c_.nReadHighVoltage = spectrum().tMcaState.nHighVoltage;
         fitted = true;
     }
@@ -416,7 +429,8 @@ void SetupFileRead::FitZefEdition() {
         c_.nReadHighVoltage = 0;
         fitted = true;
     } else if (dalvOrFesk && !HasHvSupply() && asksSomething) {
-        notice(QStringLiteral("The parameters according to $HV cannot be set on the current MCA-ZEF %1.").arg(name),
+        notice(QStringLiteral("The parameters according to $HV cannot be set on the current MCA-ZEF %1.")
+                   .arg(name),
                unchanged);
         vars_.FileInhibitModeText = kUnused;
         c_.nReadHighVoltage = 0;
@@ -428,7 +442,8 @@ void SetupFileRead::FitZefEdition() {
     }
     // The safety check and the high-voltage dialog show what will be applied.
     if (fitted) {
-        const QChar sign = vars_.FileHighVoltageText.isEmpty() ? QLatin1Char('+') : vars_.FileHighVoltageText[0];
+        const QChar sign =
+            vars_.FileHighVoltageText.isEmpty() ? QLatin1Char('+') : vars_.FileHighVoltageText[0];
         vars_.FileHighVoltageText = QString(sign) + QLatin1Char(' ') + QString::number(c_.nReadHighVoltage);
     }
 }
@@ -465,10 +480,11 @@ bool SetupFileRead::FitExtensionPort() {
     if (SetupPresent(kSetupExtPort) && (FeatureFlags() & (1u << 9)) && ZefFirmware() < 0x1305) {
         devlink::McaStateZefEx reported{};
         const auto& now = ex.byExtPortFeature;
-        if (!core::DoneForMain(devlink::QORN_SET_EXTENSION_PORT(codes[0], codes[1], codes[2], codes[3], codes[4],
-                                                                 codes[5])) ||
+        if (!core::DoneForMain(devlink::QORN_SET_EXTENSION_PORT(codes[0], codes[1], codes[2], codes[3],
+                                                                codes[4], codes[5])) ||
             !core::DoneForMain(devlink::QORN_QUERY_STATEZEF_EX(reported)) ||
-            !core::DoneForMain(devlink::QORN_SET_EXTENSION_PORT(now[0], now[1], now[2], now[3], now[4], now[5])))
+            !core::DoneForMain(
+                devlink::QORN_SET_EXTENSION_PORT(now[0], now[1], now[2], now[3], now[4], now[5])))
             return false;
         if (!std::equal(codes.begin(), codes.end(), std::begin(reported.byExtPortFeature))) {
             RefuseLines({QStringLiteral("The extension port parameters according to $MCA_ZEF_EXT_PORT"),
@@ -478,17 +494,18 @@ bool SetupFileRead::FitExtensionPort() {
         }
     }
     if (fitted)
-        Notify(MessageLines({QStringLiteral("One or more features according to $MCA_ZEF_EXT_PORT are not supported "
-                                            "by Veltra."),
-                             QString(), QStringLiteral("The current state of these features remain unchanged.")}));
+        Notify(MessageLines(
+            {QStringLiteral("One or more features according to $MCA_ZEF_EXT_PORT are not supported "
+                            "by Veltra."),
+             QString(), QStringLiteral("The current state of these features remain unchanged.")}));
     return true;
 }
 
 bool SetupFileRead::CheckSafety() {
     const devlink::McaState& live = spectrum().tMcaState;
-    const bool voltageDiffers =
-        SetupPresent(kSetupHv) && HasHvSupply() &&
-        (vars_.FileInhibitModeText != InhibitModeText(live.nHvInhibitMode) || c_.nReadHighVoltage != live.nHighVoltage);
+    const bool voltageDiffers = SetupPresent(kSetupHv) && HasHvSupply() &&
+                                (vars_.FileInhibitModeText != InhibitModeText(live.nHvInhibitMode) ||
+                                 c_.nReadHighVoltage != live.nHighVoltage);
     const bool suppliesDiffer =
         SetupPresent(kSetupPower) && vars_.FilePreampPower != (spectrum().tMcaPower.lPreampPower & 0xF0);
     if (!voltageDiffers && !suppliesDiffer)
@@ -503,10 +520,10 @@ bool SetupFileRead::CheckSafety() {
 }
 
 void InstallSetupFileReading(ReadWindows windows) {
-    InstallReadContinuation([windows = std::move(windows)](const QString& path, bool bApplySetup,
-                                                           SpectrumFileContent& content) {
-        return VerifyApplyAndTakeOver(path, bApplySetup, content, windows);
-    });
+    InstallReadContinuation(
+        [windows = std::move(windows)](const QString& path, bool bApplySetup, SpectrumFileContent& content) {
+            return VerifyApplyAndTakeOver(path, bApplySetup, content, windows);
+        });
 }
 
 bool VerifyApplyAndTakeOver(const QString& path, bool bApplySetup, SpectrumFileContent& content,
