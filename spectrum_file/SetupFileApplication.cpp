@@ -350,9 +350,9 @@ void SetupFileRead::CopyEvaluationFilter() {
         const bool lfMissing = value == 1 && (FeatureFlags() & (1u << 10)) == 0;
         const bool slowRiseMissing = value == 2 && (sp.tMcaStateZefEx2.lFeatureFlags2 & 2) == 0;
         if (lfMissing || slowRiseMissing) {
-            const QString block = SetupPresent(kSetupLfRejection)
-                                      ? QStringLiteral("$MCA_ZEF_LF_REJECTION")
-                                      : QStringLiteral("$MCA_ZEF_EVALUATION_FILTER");
+            // The evaluation-filter block's value wins whenever that block was read.
+            const QString block = c_.nReadEvalFilter != -1 ? QStringLiteral("$MCA_ZEF_EVALUATION_FILTER")
+                                                           : QStringLiteral("$MCA_ZEF_LF_REJECTION");
             NotifyWithHelp(
                 MessageLines({QStringLiteral("The evaluation filter according to ") + block,
                               QStringLiteral("is not available on the connected MCA-ZEF."), QString(),
