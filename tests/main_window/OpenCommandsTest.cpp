@@ -3,10 +3,15 @@
 // and its menu, and the TREND99 switch.
 #include "main_window/OpenCommands.h"
 
+#include "core/InOutWindow.h"
 #include "core/PathHelpers.h"
+#include "core/Settings.h"
+#include "core/SettingsStore.h"
 #include "core/UiSeams.h"
 #include "main_window/LaterParts.h"
 #include "main_window/MainWindow.h"
+#include "platform/devlink/FaultInjector.h"
+#include "platform/qornfncs/QornFncs.h"
 #include "setup_dialogs/RemarksWindow.h"
 #include "spectrum_file/ConfirmationWindows.h"
 #include "tests/spectrum_file/SetupFileSupport.h"
@@ -265,6 +270,113 @@ TEST_F(OpenCommandTest, AnOfflineKibFileChecksTheAssumedModel) {
     EXPECT_FALSE(window->Command(QStringLiteral("CmdFileMcaZef"))->isChecked());
     EXPECT_EQ(S().main.tSpectrum.nMcaModel, devlink::model::Kib);
     EXPECT_EQ(S().core.lDwellTimeFactor, 100);
+}
+
+// With the analyser connected: the poll rests while the file is read, the analyser's memory is emptied after
+// it, and the TREND99 switch reaches the analyser's word.
+class OnlineOpenTest : public devlink::testing::SimTest {
+protected:
+    void SetUp() override {
+        Use(std::vector<devlink::sim::Profile>{});
+        savedParts = main_window::Later();
+        core::InstallModalHandler([this](QDialog& dialog) {
+            dialog.show();
+            shownDialogs << dialog.objectName();
+            if (auto* inOut = dynamic_cast<core::InOutWindow*>(&dialog))
+                QTest::mouseClick(inOut->CommandCancel,
+                                  Qt::LeftButton); // keep the setup; decline to reconnect
+            else if (auto* remarks = dynamic_cast<setup_dialogs::RemarksWindow*>(&dialog))
+                QTest::mouseClick(remarks->CommandOk, Qt::LeftButton);
+            else if (auto* safety = dynamic_cast<spectrum_file::SafetyWindow*>(&dialog))
+                QTest::mouseClick(safety->CommandOk, Qt::LeftButton);
+            else
+                ADD_FAILURE() << "unexpected dialog " << dialog.objectName().toStdString();
+            return dialog.result();
+        });
+        // An analyser this program used last, its link closed, behind the fault injector.
+        UseFresh(devlink::sim::ZefProfile(devlink::Edition::Tolv));
+        Open();
+        ASSERT_EQ(devlink::QORN_SET_USER_DATA(4, qornfncs::AppNameToUserData(u"VLTR")), 0);
+        ASSERT_EQ(devlink::COMM_CLOSE(), 0);
+        faults = std::make_unique<devlink::FaultInjector>(*backend);
+        faultsInstalled.emplace(*faults);
+
+        core::SettingsStore store(core::ApplicationName(1));
+        store.SetText(QStringLiteral("Miscellaneous"), QStringLiteral("Prompt inspection information"),
+                      QStringLiteral("False"));
+        ASSERT_TRUE(store.Save());
+        window.emplace();
+        ASSERT_TRUE(window->Form_Load(QString()));
+        ASSERT_TRUE(S().core.bMcaOnline);
+        auto& core = S().core;
+        core.bReadData = core.bReadRois = core.bReadEnergyCalibration = core.bReadSetup = true;
+        core.bUserGuidedMode = true;
+        S().main.tSpectrum.tMcaState.nHighVoltage = 0;
+        shownDialogs.clear();
+        faults->ClearLog();
+    }
+    void TearDown() override {
+        window.reset();
+        core::InstallModalHandler(nullptr);
+        faultsInstalled.reset();
+        main_window::Later() = savedParts;
+    }
+    int Find(const std::string& prefix, int from = 0) const {
+        const std::vector<std::string> calls = faults->Calls();
+        for (int k = from; k < static_cast<int>(calls.size()); ++k)
+            if (calls[size_t(k)].rfind(prefix, 0) == 0)
+                return k;
+        return -1;
+    }
+    QString Write(const BlockFile& file) {
+        const QString path = dir.filePath(QStringLiteral("setup.spe"));
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        const std::string text = file.Text();
+        out.write(text.data(), static_cast<qint64>(text.size()));
+        return path;
+    }
+
+    main_window::LaterParts savedParts;
+    std::unique_ptr<devlink::FaultInjector> faults;
+    std::optional<devlink::ScopedBackend> faultsInstalled;
+    std::optional<MainWindow> window;
+    QTemporaryDir dir;
+    QStringList shownDialogs;
+};
+
+TEST_F(OnlineOpenTest, ReadSetupSendsTheFileClearsTheAnalyserAndPromptsTheStart) {
+    ASSERT_FALSE(window->Command(QStringLiteral("CmdAnalysisTrend"))->isChecked());
+    seams.AnswerFileDialog({Write(spectrum_file_test::PlainZefFile())});
+    window->Command(QStringLiteral("CmdSetupRead"))->trigger();
+    EXPECT_EQ(shownDialogs, (QStringList{QStringLiteral("RemarksWindow"), QStringLiteral("SafetyWindow")}));
+    const int sent = Find("QORN_SET_ADC_RES_DISCR(128, 3, 120)");
+    const int calibration = Find("QORN_SET_USER_DATA(10, ", sent);
+    const int cleared = Find("QORN_CLEAR_MEMORY", calibration);
+    EXPECT_GE(sent, 0);
+    EXPECT_GT(calibration, sent);
+    EXPECT_GT(cleared, calibration) << "the memory is emptied after the read";
+    EXPECT_GT(Find("QORN_CLEAR_TIME", cleared), cleared);
+    EXPECT_GT(Find("QORN_SET_USER_DATA(0, 1)", cleared), cleared) << "the file's TREND99 switch is on";
+    EXPECT_TRUE(window->Command(QStringLiteral("CmdAnalysisTrend"))->isChecked());
+    EXPECT_TRUE(window->TimerComm->isActive());
+    EXPECT_EQ(S().core.sTipText, QStringLiteral("To start measurement press F4."));
+    EXPECT_TRUE(S().main.bEvaluationScreen);
+    EXPECT_EQ(backend->Analyser(0).UserWord(48), 1000);
+}
+
+TEST_F(OnlineOpenTest, ALinkLostWhileSendingLeavesThePollOffAndTheTitleAlone) {
+    const QString titleBefore = S().main.tSpectrum.sTitle;
+    faults->FailAlways(devlink::Routine::SetAdcResDiscr);
+    seams.AllowAnyMessage();
+    seams.AnswerFileDialog({Write(spectrum_file_test::PlainZefFile())});
+    window->Command(QStringLiteral("CmdSetupRead"))->trigger();
+    EXPECT_FALSE(S().core.bMcaOnline);
+    EXPECT_FALSE(window->TimerComm->isActive());
+    EXPECT_EQ(S().main.tSpectrum.sTitle, titleBefore);
+    const int failed = Find("QORN_SET_ADC_RES_DISCR");
+    ASSERT_GE(failed, 0);
+    EXPECT_EQ(Find("QORN_CLEAR_MEMORY", failed), -1) << "the command ended at the reader";
 }
 
 } // namespace

@@ -16,20 +16,6 @@ using namespace spectrum_file_test;
 
 namespace {
 
-// The ZEF file fitted to what every ZEF edition takes, so that only the case at hand draws a notice: 700 V
-// without inhibit, no supplies, coarse gain 10, shaping time 2.0 us, the extension port unused.
-BlockFile PlainZefFile() {
-    BlockFile file = ConsistentZefFile();
-    file.Set("$HV:", {" +700V", "unused"}).Set("$POWER:", {"+12=off", "-12=off", "+24=off", "-24=off"});
-    file.Set("$GAIN_VALUE:", {"10", "1.2345"})
-        .Set("$DTC:", {"2", "2.0"})
-        .Set("$INPUT:", {" Amplifier", "pos"});
-    file.Set("$MCA_ZEF_EXT_PORT:", {"0", "0", "0", "0", "0", "0"}).Set("$MCS_SWEEPS:", {"0", "0"});
-    file.Set("$PUR:", {" on", "0.0"}).Set("$MCA_ZEF_LF_REJECTION:", {"off"});
-    file.Set("$MCA_ZEF_EVALUATION_FILTER:", {"0 (standard)"});
-    return file;
-}
-
 Profile Zef(Edition edition, uint16_t serial = 0) {
     Profile p = devlink::sim::ZefProfile(edition);
     if (serial != 0)

@@ -43,6 +43,18 @@ BlockFile ConsistentZefFile() {
     return file;
 }
 
+BlockFile PlainZefFile() {
+    BlockFile file = ConsistentZefFile();
+    file.Set("$HV:", {" +700V", "unused"}).Set("$POWER:", {"+12=off", "-12=off", "+24=off", "-24=off"});
+    file.Set("$GAIN_VALUE:", {"10", "1.2345"})
+        .Set("$DTC:", {"2", "2.0"})
+        .Set("$INPUT:", {" Amplifier", "pos"});
+    file.Set("$MCA_ZEF_EXT_PORT:", {"0", "0", "0", "0", "0", "0"}).Set("$MCS_SWEEPS:", {"0", "0"});
+    file.Set("$PUR:", {" on", "0.0"}).Set("$MCA_ZEF_LF_REJECTION:", {"off"});
+    file.Set("$MCA_ZEF_EVALUATION_FILTER:", {"0 (standard)"});
+    return file;
+}
+
 std::vector<std::string> DataLines(int first, int last, int value) {
     std::vector<std::string> lines{std::to_string(first) + " " + std::to_string(last)};
     for (int k = first; k <= last; ++k)

@@ -40,6 +40,9 @@ struct RecordingWindows {
 // The golden ZEF file made consistent with its own setup: 512 MCS channels, so that its TREND99 interval
 // fits.
 BlockFile ConsistentZefFile();
+// The same fitted to what every ZEF edition takes, so that only the case at hand draws a notice: 700 V
+// without inhibit, no supplies, coarse gain 10, shaping time 2.0 us, the extension port unused.
+BlockFile PlainZefFile();
 // Data lines of a spectrum block: "first last" and one count a line.
 std::vector<std::string> DataLines(int first, int last, int value = 7);
 

@@ -83,7 +83,9 @@ const Refusal kRefusals[] = {
      10104},
     {"McsDataWithoutAmplitudeSpectrum",
      [](BlockFile& f) { f.Remove("$MCS_AMP_DATA:").Remove("$MCS_AMP_DATA_REJECTED:"); },
-     "The following blocks are missing:\r\n\n$MCS_AMP_DATA\r\n$MCS_AMP_DATA_REJECTED\r\n\rCannot apply this file.", 10105},
+     "The following blocks are missing:\r\n\n$MCS_AMP_DATA\r\n$MCS_AMP_DATA_REJECTED\r\n\rCannot apply this "
+     "file.",
+     10105},
     {"TrendOnWithoutItsBlock", [](BlockFile& f) { f.Remove("$TREND99:"); }, "$TREND99\r\n\rCannot apply",
      10105},
     {"AmplitudeSpectrumWithTtlInput", [](BlockFile& f) { f.Set("$MCS_INPUT:", {"extern TTL"}); },
