@@ -73,7 +73,6 @@ void Warn(const QString& text) {
     (void)core::ShowMessage({text, core::Buttons::Ok, core::Icon::Exclamation});
 }
 
-// USB charging after a connection: the command shows what the analyser does.
 // The high voltage of a setup file read before is not the connected analyser's.
 void ForgetSetupFileHighVoltage() {
     auto& vars = core::State().spectrumFile;
@@ -82,13 +81,12 @@ void ForgetSetupFileHighVoltage() {
     vars.bHvSetupFilePending = false;
 }
 
+// USB charging after a connection: the command shows what the analyser does.
 void ShowUsbCharger(MainWindow& window) {
     if (core::State().core.bUsbLink)
         SetCheck(window, "CmdSetupUsbCharger", devlink::GET_USB_CHARGER() != 0);
 }
 
-// The presented spectrum after a connection: the accepted counterpart when no rejected spectrum is recorded,
-// and the MCS view when no amplitude spectrum is.
 // The windows that show the analyser's live values go with it.
 void UnloadAnalyserWindows() {
     if (core::State().main.bMessageWindowShown)
