@@ -32,24 +32,38 @@ using RecentFiles = std::array<QString, 4>;
 using spectrum_file_test::BlockFile;
 using spectrum_file_test::ConsistentZefFile;
 
+// The operator lets the reading go on in each confirmation window and keeps the analyser's setup (or declines
+// to reconnect) in the connection dialog.
+int Operate(QDialog& dialog, QStringList& shown) {
+    dialog.show();
+    shown << dialog.objectName();
+    if (auto* inOut = dynamic_cast<core::InOutWindow*>(&dialog))
+        QTest::mouseClick(inOut->CommandCancel, Qt::LeftButton);
+    else if (auto* remarks = dynamic_cast<setup_dialogs::RemarksWindow*>(&dialog))
+        QTest::mouseClick(remarks->CommandOk, Qt::LeftButton);
+    else if (auto* safety = dynamic_cast<spectrum_file::SafetyWindow*>(&dialog))
+        QTest::mouseClick(safety->CommandOk, Qt::LeftButton);
+    else
+        ADD_FAILURE() << "unexpected dialog " << dialog.objectName().toStdString();
+    return dialog.result();
+}
+
+QString WriteIn(const QTemporaryDir& dir, const BlockFile& file, const char* name) {
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    QFile out(path);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    const std::string text = file.Text();
+    out.write(text.data(), static_cast<qint64>(text.size()));
+    return path;
+}
+
 class OpenCommandTest : public devlink::testing::SimTest {
 protected:
     void SetUp() override {
         Use(std::vector<devlink::sim::Profile>{});
         savedParts = main_window::Later();
         main_window::Later().ShowInOutWindow = [](QWidget&) {};
-        // The operator lets the reading go on in each confirmation window.
-        core::InstallModalHandler([this](QDialog& dialog) {
-            dialog.show();
-            shownDialogs << dialog.objectName();
-            if (auto* remarks = dynamic_cast<setup_dialogs::RemarksWindow*>(&dialog))
-                QTest::mouseClick(remarks->CommandOk, Qt::LeftButton);
-            else if (auto* safety = dynamic_cast<spectrum_file::SafetyWindow*>(&dialog))
-                QTest::mouseClick(safety->CommandOk, Qt::LeftButton);
-            else
-                ADD_FAILURE() << "unexpected dialog " << dialog.objectName().toStdString();
-            return dialog.result();
-        });
+        core::InstallModalHandler([this](QDialog& dialog) { return Operate(dialog, shownDialogs); });
         window.emplace();
         auto& core = S().core;
         core.bReadData = core.bReadRois = core.bReadEnergyCalibration = core.bReadSetup = true;
@@ -62,14 +76,7 @@ protected:
         main_window::Later() = savedParts;
     }
 
-    QString Write(const BlockFile& file, const char* name) {
-        const QString path = dir.filePath(QString::fromLatin1(name));
-        QFile out(path);
-        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-        const std::string text = file.Text();
-        out.write(text.data(), static_cast<qint64>(text.size()));
-        return path;
-    }
+    QString Write(const BlockFile& file, const char* name) { return WriteIn(dir, file, name); }
     void Open(const QString& path) {
         seams.AnswerFileDialog({path});
         window->Command(QStringLiteral("CmdFileOpen"))->trigger();
@@ -279,20 +286,7 @@ protected:
     void SetUp() override {
         Use(std::vector<devlink::sim::Profile>{});
         savedParts = main_window::Later();
-        core::InstallModalHandler([this](QDialog& dialog) {
-            dialog.show();
-            shownDialogs << dialog.objectName();
-            if (auto* inOut = dynamic_cast<core::InOutWindow*>(&dialog))
-                QTest::mouseClick(inOut->CommandCancel,
-                                  Qt::LeftButton); // keep the setup; decline to reconnect
-            else if (auto* remarks = dynamic_cast<setup_dialogs::RemarksWindow*>(&dialog))
-                QTest::mouseClick(remarks->CommandOk, Qt::LeftButton);
-            else if (auto* safety = dynamic_cast<spectrum_file::SafetyWindow*>(&dialog))
-                QTest::mouseClick(safety->CommandOk, Qt::LeftButton);
-            else
-                ADD_FAILURE() << "unexpected dialog " << dialog.objectName().toStdString();
-            return dialog.result();
-        });
+        core::InstallModalHandler([this](QDialog& dialog) { return Operate(dialog, shownDialogs); });
         // An analyser this program used last, its link closed, behind the fault injector.
         UseFresh(devlink::sim::ZefProfile(devlink::Edition::Tolv));
         Open();
@@ -322,20 +316,9 @@ protected:
         main_window::Later() = savedParts;
     }
     int Find(const std::string& prefix, int from = 0) const {
-        const std::vector<std::string> calls = faults->Calls();
-        for (int k = from; k < static_cast<int>(calls.size()); ++k)
-            if (calls[size_t(k)].rfind(prefix, 0) == 0)
-                return k;
-        return -1;
+        return spectrum_file_test::FindCall(faults->Calls(), prefix, from);
     }
-    QString Write(const BlockFile& file) {
-        const QString path = dir.filePath(QStringLiteral("setup.spe"));
-        QFile out(path);
-        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-        const std::string text = file.Text();
-        out.write(text.data(), static_cast<qint64>(text.size()));
-        return path;
-    }
+    QString Write(const BlockFile& file) { return WriteIn(dir, file, "setup.spe"); }
 
     main_window::LaterParts savedParts;
     std::unique_ptr<devlink::FaultInjector> faults;

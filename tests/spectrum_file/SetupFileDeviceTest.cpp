@@ -46,13 +46,7 @@ protected:
     }
     core::SpectrumRecord& Spectrum() { return S().main.tSpectrum; }
     // The index of the first call at or after `from` beginning with `prefix`; -1 when there is none.
-    int Find(const std::string& prefix, int from = 0) const {
-        const std::vector<std::string> calls = Calls();
-        for (int k = from; k < static_cast<int>(calls.size()); ++k)
-            if (calls[size_t(k)].rfind(prefix, 0) == 0)
-                return k;
-        return -1;
-    }
+    int Find(const std::string& prefix, int from = 0) const { return FindCall(Calls(), prefix, from); }
     // The calls begin, in this order, with these prefixes (other calls between them).
     void ExpectInOrder(const std::vector<std::string>& prefixes) const {
         int at = 0;

@@ -4,6 +4,8 @@
 
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace spectrum_file_test {
 
 spectrum_file::ReadWindows RecordingWindows::Windows() {
@@ -60,6 +62,13 @@ std::vector<std::string> DataLines(int first, int last, int value) {
     for (int k = first; k <= last; ++k)
         lines.push_back(std::to_string(value));
     return lines;
+}
+
+int FindCall(const std::vector<std::string>& calls, const std::string& prefix, int from) {
+    for (int k = std::max(from, 0); k < static_cast<int>(calls.size()); ++k)
+        if (calls[size_t(k)].rfind(prefix, 0) == 0)
+            return k;
+    return -1;
 }
 
 QString WriteTestFile(const BlockFile& file, const QString& name) {

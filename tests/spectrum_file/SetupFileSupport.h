@@ -46,6 +46,9 @@ BlockFile PlainZefFile();
 // Data lines of a spectrum block: "first last" and one count a line.
 std::vector<std::string> DataLines(int first, int last, int value = 7);
 
+// The index of the first call at or after `from` beginning with `prefix`; -1 when there is none.
+int FindCall(const std::vector<std::string>& calls, const std::string& prefix, int from = 0);
+
 // Writes the file into the data directory of the private home and returns its path.
 QString WriteTestFile(const BlockFile& file, const QString& name = QStringLiteral("test.spe"));
 
