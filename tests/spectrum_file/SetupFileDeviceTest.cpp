@@ -3,6 +3,8 @@
 // ends the read offline with nothing more taken over.
 #include "core/ProgramState.h"
 #include "core/SetupTakeOver.h"
+#include "spectrum_file/FileIdentity.h"
+#include "spectrum_file/SpectrumFileWriter.h"
 #include "tests/core/CoreDeviceFixture.h"
 #include "tests/spectrum_file/SetupFileSupport.h"
 
@@ -114,6 +116,28 @@ TEST_F(OnlineRead, DeclinedSafetyCheckSendsNothing) {
     EXPECT_FALSE(S().spectrumFile.bFileIdentityInForce);
     EXPECT_TRUE(S().core.bMcaOnline);
 }
+
+// A file the program saved from an analyser fresh from the factory is a setup file for that analyser again:
+// every value it wrote is one the reader takes. (Fitting notices may come: the simulated analysers report
+// supplies and a KIB upper level their models cannot have.)
+
+class SavedAndReadBack : public OnlineRead, public ::testing::WithParamInterface<Profile> {};
+
+TEST_P(SavedAndReadBack, IsTakenWithoutARefusal) {
+    ConnectWithSetup(GetParam());
+    const QString path = QDir(home.path()).filePath(QStringLiteral("saved.spe"));
+    ASSERT_TRUE(spectrum_file::WriteSpectrumFile(path));
+    spectrum_file::ClearFileIdentity();
+    seams.AllowAnyMessage();
+    EXPECT_TRUE(ReadSpectrumFile(path, true));
+    for (const core::Message& m : seams.messages)
+        EXPECT_EQ(m.icon, core::Icon::Information) << m.text.toStdString();
+    EXPECT_TRUE(S().core.bMcaOnline);
+}
+
+INSTANTIATE_TEST_SUITE_P(SetupFile, SavedAndReadBack,
+                         ::testing::Values(devlink::sim::KibProfile(), Zef(Edition::Tolv), Zef(Edition::Sorn),
+                                           Zef(Edition::Ristel), Zef(Edition::Dalv), Zef(Edition::Fesk)));
 
 // Fitting by edition.
 
