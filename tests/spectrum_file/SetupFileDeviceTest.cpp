@@ -379,6 +379,9 @@ const CopyRule kCopyRules[] = {
      OldFirmware(Zef(Edition::Sorn), 0x1100, devlink::feature::TriggerFilter),
      [](BlockFile& f) { f.Set("$MCA_ZEF_TRIGGER_FILTER:", {"1 (+1,-1)"}); },
      "$MCA_ZEF_TRIGGER_FILTER\ris not available", 10125, [](const core::SpectrumRecord&) {}},
+    {"TriggerFilterBelowFirmware1200WithItsFeatureUpToThree", OldFirmware(Zef(Edition::Sorn), 0x1100),
+     [](BlockFile& f) { f.Set("$MCA_ZEF_TRIGGER_FILTER:", {"4 (+1,0,0,-1)"}); },
+     "$MCA_ZEF_TRIGGER_FILTER\ris not available", 10125, [](const core::SpectrumRecord&) {}},
     {"LfRejectionWithoutItsFeature", Zef(Edition::Sorn),
      [](BlockFile& f) { f.Set("$MCA_ZEF_LF_REJECTION:", {"on"}).Remove("$MCA_ZEF_EVALUATION_FILTER:"); },
      "The evaluation filter according to $MCA_ZEF_LF_REJECTION\ris not available on the connected "
@@ -410,6 +413,17 @@ const CopyRule kCopyRules[] = {
 
 INSTANTIATE_TEST_SUITE_P(SetupFile, CopyRules, ::testing::ValuesIn(kCopyRules),
                          [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(OnlineRead, OldFirmwareWithoutTheFeatureTakesItsOwnFilterSilently) {
+    ConnectWithSetup(OldFirmware(Zef(Edition::Sorn), 0x1100, devlink::feature::TriggerFilter));
+    BlockFile file = PlainZefFile();
+    // The shaping time 2.0 us resets the low filter to 2; the file's code equals it.
+    file.Set("$MCA_ZEF_TRIGGER_FILTER:", {"2 (+1,0,-1)"});
+    Spectrum().tMcaStateZef.byTriggerFilterHigh = 1;
+    ASSERT_TRUE(Read(file));
+    EXPECT_TRUE(seams.messages.empty());
+    EXPECT_NE(Spectrum().tMcaStateZef.byTriggerFilterHigh, 2) << "nothing written";
+}
 
 TEST_F(OnlineRead, AnAcceptedTriggerFilterGoesToTheSetShapingTime) {
     ConnectWithSetup(Zef(Edition::Fesk));

@@ -269,4 +269,25 @@ TEST_F(TakeOver, OfflineTriggerFiltersAboveFourAreUnknown) {
     EXPECT_EQ(Spectrum().tMcaStateZef.byTriggerFilterHigh, 1);
 }
 
+TEST_F(TakeOver, AKibIgnoresTheDirectPiaInput) {
+    Spectrum().nMcaModel = devlink::model::Kib;
+    Spectrum().tMcaState.nAdcInputMode = 3;
+    BlockFile file(Fixture("golden_kib.spe"));
+    file.Set("$ADC:", {"4096", "0", "3967"}).Set("$INPUT:", {" direct (PIA)", "neg"});
+    seams.ExpectMessage(
+        QStringLiteral("The ADC input mode according to $INPUT\ris not available on MCA-KIB.\r\rThe "
+                       "parameter is ignored."));
+    ASSERT_TRUE(Read(file, true));
+    EXPECT_EQ(seams.messages.back().helpContext, 10130);
+    EXPECT_TRUE(seams.messages.back().helpButton);
+    EXPECT_EQ(Spectrum().tMcaState.nAdcInputMode, 3);
+}
+
+TEST_F(TakeOver, OfflineAZefTakesTheDirectPiaInput) {
+    BlockFile file = ConsistentZefFile();
+    file.Set("$INPUT:", {" direct (PIA)", "pos"});
+    ASSERT_TRUE(Read(file, true));
+    EXPECT_EQ(Spectrum().tMcaState.nAdcInputMode, 6);
+}
+
 } // namespace
