@@ -2,9 +2,9 @@
 // each against the floor of a plain std::to_chars or std::from_chars pass over the same numbers and bytes.
 #include "core/ProgramState.h"
 #include "core/Progress.h"
-#include "spectrum_file/SpectrumFileFormat.h"
 #include "core/Seams.h"
 #include "spectrum_file/SetupFileReading.h"
+#include "spectrum_file/SpectrumFileFormat.h"
 #include "spectrum_file/SpectrumFileReader.h"
 #include "spectrum_file/SpectrumFileVars.h"
 #include "spectrum_file/SpectrumFileWriter.h"
@@ -117,7 +117,8 @@ void OpenFullFileOffline(benchmark::State& state) {
     const core::SpectrumRecord kept = s.main.tSpectrum;
     for (auto _ : state) {
         auto content = spectrum_file::ParseSpectrumFile(f.bytes, options, s.spectrumFile);
-        if (!spectrum_file::VerifyApplyAndTakeOver(QStringLiteral("/data/bench.spe"), false, content, windows)) {
+        if (!spectrum_file::VerifyApplyAndTakeOver(QStringLiteral("/data/bench.spe"), false, content,
+                                                   windows)) {
             state.SkipWithError("the file was not taken over");
             break;
         }

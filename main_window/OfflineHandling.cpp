@@ -110,7 +110,8 @@ void DisconnectNeutronDetector(MainWindow& window) {
     state.core.bAdditionalDeviceConnected = false;
     tarso::CloseTarso();
     const bool zef = state.main.tSpectrum.nMcaModel == devlink::model::Zef;
-    state.core.lDwellTimeFactor = core::DwellTimeFactorFor(false, !zef, state.main.tSpectrum.bTrendAnalysisOn);
+    state.core.lDwellTimeFactor =
+        core::DwellTimeFactorFor(false, !zef, state.main.tSpectrum.bTrendAnalysisOn);
     QAction* connect2 = Cmd(window, "CmdFileConnect2");
     connect2->setText(QStringLiteral("&Connect addional device"));
     connect2->setToolTip(QStringLiteral("Connect additional device"));
@@ -323,8 +324,8 @@ void CmdFileMcaKib_Click(MainWindow& window) {
     mca.nAdcChannels = std::min<int16_t>(mca.nAdcChannels, 4096);
     if (mca.nAdcInputMode == 6)
         mca.nAdcInputMode = mca.nInputPolarity == 0 ? int16_t(3) : int16_t(4);
-    state.core.lDwellTimeFactor = core::DwellTimeFactorFor(state.core.bAdditionalDeviceConnected, true,
-                                                           spectrum.bTrendAnalysisOn);
+    state.core.lDwellTimeFactor =
+        core::DwellTimeFactorFor(state.core.bAdditionalDeviceConnected, true, spectrum.bTrendAnalysisOn);
     window.SetToolbarAndMenu();
 }
 

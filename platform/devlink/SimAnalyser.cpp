@@ -156,8 +156,8 @@ void SimAnalyser::FactorySetup() {
     zefEx_.lExtPulser1Width = 1000;
     zefEx_.lExtPulser2Period = 100000;
     zefEx_.lExtPulser2Width = 1000;
-    zefEx_.nExtRs232Divisor = 651; // 9600 Bd
-    zefEx_.nExtRs232Format = 3;    // 8 data bits
+    zefEx_.nExtRs232Divisor = 651;                   // 9600 Bd
+    zefEx_.nExtRs232Format = 3;                      // 8 data bits
     zefEx_.nTriggerThresholdCoefficientDirect = 320; // 20.0
     zefEx2_.lExtPulser3Period = 100000;
     zefEx2_.lExtPulser3Width = 1000;
