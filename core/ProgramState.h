@@ -3,6 +3,7 @@
 // State(). main() and every test install a fresh one with ScopedProgramState.
 #include "core/CoreVars.h"
 #include "display/DisplayVars.h"
+#include "keyboard/KeyboardVars.h"
 #include "main_window/MainVars.h"
 #include "spectrum_file/SpectrumFileVars.h"
 
@@ -14,6 +15,7 @@ struct ProgramState {
     CoreVars core;
     main_window::MainVars main;
     display::DisplayVars display;
+    keyboard::KeyboardVars keyboard;
     spectrum_file::SpectrumFileVars spectrumFile;
 };
 
