@@ -6,6 +6,7 @@
 #include "keyboard/KeyboardVars.h"
 #include "main_window/MainVars.h"
 #include "spectrum_file/SpectrumFileVars.h"
+#include "visual_view/VisualVars.h"
 
 #include <memory>
 
@@ -17,6 +18,7 @@ struct ProgramState {
     display::DisplayVars display;
     keyboard::KeyboardVars keyboard;
     spectrum_file::SpectrumFileVars spectrumFile;
+    visual_view::VisualVars visual;
 };
 
 // The installed state; there is always one while the program or a test runs.
