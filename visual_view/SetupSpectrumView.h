@@ -5,6 +5,7 @@
 // (amplifier, threshold, LLD/ULD, automatic pole-zero, and the calibration and stabilisation windows) derive
 // from it and fill in the hooks below; the frame (opening and closing, drawing, view keys, cursor, ROIs,
 // mouse) is the same for all of them.
+#include "core/McaDialogReport.h"
 #include "core/OfflineHandler.h"
 #include "visual_view/ViewDrawing.h"
 #include "visual_view/ViewMath.h"
@@ -41,18 +42,6 @@ inline constexpr int16_t Minus = 189;
 
 // The area of the window that holds the diagram, the scale labels and readouts, and paints the tick marks.
 class SpectrumDisplayArea;
-
-// What the visual threshold window tells the MCA dialog at opening: it clears the spectra when it closes,
-// and the settings the window leaves in the analyser.
-struct McaDialogReport {
-    bool reported = false;
-    bool bClear = false;
-    int16_t nUsedMcaChannels = 0;
-    int16_t nUsedLLD = 0;
-    int16_t nUsedULD = 0;
-    int16_t nUsedMcaInputAdc = 0;
-    int16_t nUsedThreshold = 0;
-};
 
 class SetupSpectrumView : public QDialog, public core::OfflineHandler {
     Q_OBJECT
@@ -140,7 +129,7 @@ public:
     // Given by the MCA dialog: its lTempEnergyChannelFlags, which decides F9 in the threshold and LLD/ULD
     // windows; without it F9 follows the energy calibration in force.
     std::optional<int32_t> energyChannelFlags;
-    McaDialogReport report;
+    core::McaDialogReport report;
 
     [[nodiscard]] ViewKind Kind() const { return kind_; }
     // The scale divisor of the layout: 9 with "-scale_up", else 12.

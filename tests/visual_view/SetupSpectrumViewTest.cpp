@@ -242,7 +242,7 @@ TEST_F(ViewTest, TheWindowsDifferAtOpeningAndClosing) {
 
 TEST_F(ViewTest, TheThresholdWindowTellsTheMcaDialogWhatItLeaves) {
     Ready();
-    McaDialogReport report;
+    core::McaDialogReport report;
     Run(ViewKind::Threshold, [&](SetupSpectrumView& v) {
         report = v.report;
         Key(v, Qt::Key_F12);
