@@ -303,6 +303,11 @@ void SetupSpectrumView::InitWindowLayout() {
         LabelCursor[1]->setGeometry(90, y, 111, 21);
     }
     LayoutReadouts(readoutFactor);
+    // The readouts of the carrying window came after the view's controls: they preview keys too.
+    for (QWidget* child : findChildren<QWidget*>()) {
+        child->removeEventFilter(this);
+        child->installEventFilter(this);
+    }
 }
 
 void SetupSpectrumView::MakeGrey() {
@@ -349,6 +354,13 @@ void SetupSpectrumView::LabelTip_Change() {
     LineFrame[1]->setGeometry(0, 0, 1, height);
     LineFrame[2]->setGeometry(1, height - 2, width - 1, 1);
     LineFrame[3]->setGeometry(width - 2, 1, 1, height - 1);
+}
+
+void SetupSpectrumView::ShowTip(const QString& text) {
+    LabelTip->setText(text);
+    LabelTip_Change();
+    PictureTip->show();
+    PictureTip->raise();
 }
 
 void SetupSpectrumView::HideTip() {
@@ -1047,11 +1059,11 @@ bool SetupSpectrumView::RefuseMarking() {
         return false;
     }
     const keyboard::Refusal refusal = keyboard::RefusalFor(reason);
-    TimerComm->stop();
-    core::PlayWarningSound();
-    (void)core::ShowMessage(
-        {refusal.text, core::Buttons::Ok, core::Icon::Exclamation, 0, true, refusal.helpContext});
-    ResumePoll();
+    WithPollStopped([&] {
+        core::PlayWarningSound();
+        (void)core::ShowMessage(
+            {refusal.text, core::Buttons::Ok, core::Icon::Exclamation, 0, true, refusal.helpContext});
+    });
     k.bRoiMarking = false;
     k.bMouseDragging = false;
     AfterCursorMove();

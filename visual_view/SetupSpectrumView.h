@@ -94,6 +94,8 @@ public:
     void Diagram_MouseUp();
     // Sizes and places the tip panel after its text changed.
     void LabelTip_Change();
+    // Shows a hint in the tip panel; a key, a button click or a mouse press in the diagram hides it.
+    void ShowTip(const QString& text);
 
     // ---- Controls, under their documented names.
     SpectrumDisplayArea* SpectrumDisplay = nullptr;
