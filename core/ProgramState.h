@@ -5,6 +5,7 @@
 #include "display/DisplayVars.h"
 #include "keyboard/KeyboardVars.h"
 #include "main_window/MainVars.h"
+#include "setup_dialogs/SetupDialogVars.h"
 #include "spectrum_file/SpectrumFileVars.h"
 #include "visual_view/VisualVars.h"
 
@@ -19,6 +20,7 @@ struct ProgramState {
     keyboard::KeyboardVars keyboard;
     spectrum_file::SpectrumFileVars spectrumFile;
     visual_view::VisualVars visual;
+    setup_dialogs::SetupDialogVars setup;
 };
 
 // The installed state; there is always one while the program or a test runs.

@@ -1,8 +1,9 @@
 #pragma once
 // The view state of the device-style setup windows: the shown channel range, zoom, cursor, vertical scale,
-// ROI table and x axis. One set for every setup window and the MCA dialog; the openers fill it and take the
-// ROI table back, and nothing resets it when a window opens, so a second window starts with the view that
-// the first one left.
+// ROI table and x axis. One set for every setup window and the MCA dialog. The main window copies its
+// amplitude view in before the MCA, amplifier, stabilisation and calibration dialogs and takes only the ROIs
+// back afterwards; nothing resets it when a window opens, so a second window starts with the view that the
+// first one left.
 #include "core/SpectrumRecord.h"
 
 #include <array>
