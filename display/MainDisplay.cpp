@@ -624,16 +624,18 @@ std::pair<int, int> MainDisplay::CursorPixels(int16_t column) const {
 }
 
 void MainDisplay::RestoreCursorColumns(int16_t column) {
-    DiagramScene scene = SceneFor(graphs_.nGraph);
-    scene.cursorShown = false;
-    const auto [left, right] = PixelsOfDisplayColumns(scene.metrics, column);
-    RedrawPixelColumns(diagram_->BackBuffer(), scene, left, right);
-    diagram_->update(QRect(left, 0, right - left + 1, diagram_->height()));
+    RedrawCursorColumns(column, false);
 }
 
 void MainDisplay::DrawCursorColumns(int16_t column) {
+    RedrawCursorColumns(column, true);
+}
+
+// The pixel columns of a cursor at `column`, drawn again with or without that cursor over them.
+void MainDisplay::RedrawCursorColumns(int16_t column, bool cursorShown) {
     DiagramScene scene = SceneFor(graphs_.nGraph);
     scene.cursorColumn = column;
+    scene.cursorShown = cursorShown;
     const auto [left, right] = PixelsOfDisplayColumns(scene.metrics, column);
     RedrawPixelColumns(diagram_->BackBuffer(), scene, left, right);
     diagram_->update(QRect(left, 0, right - left + 1, diagram_->height()));

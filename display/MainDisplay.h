@@ -130,6 +130,7 @@ protected:
 private:
     void BuildControls();
     void BuildRoiInfoRows();
+    void RedrawCursorColumns(int16_t column, bool cursorShown);
     void ApplyLayout(const DisplayLayout& layout);
     void LayOutFor(LayoutCaller caller);
     void ApplyControlColors();

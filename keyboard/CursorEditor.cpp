@@ -57,8 +57,7 @@ RoiTable RoiTableOf(int view) {
     const auto& spectrum = core::State().main.tSpectrum;
     const auto v = static_cast<size_t>(view & 1);
     RoiTable table;
-    for (size_t i = 0; i < table.limits.size(); ++i)
-        table.limits[i] = {spectrum.Roi[v][i].nBegin, spectrum.Roi[v][i].nEnd};
+    table.limits = spectrum.Roi[v];
     table.count = spectrum.nRoiCount[v];
     return table;
 }
@@ -66,10 +65,7 @@ RoiTable RoiTableOf(int view) {
 void StoreRoiTable(int view, const RoiTable& table) {
     auto& spectrum = core::State().main.tSpectrum;
     const auto v = static_cast<size_t>(view & 1);
-    for (size_t i = 0; i < table.limits.size(); ++i) {
-        spectrum.Roi[v][i].nBegin = table.limits[i].nBegin;
-        spectrum.Roi[v][i].nEnd = table.limits[i].nEnd;
-    }
+    spectrum.Roi[v] = table.limits;
     spectrum.nRoiCount[v] = table.count;
 }
 
@@ -163,6 +159,10 @@ bool CursorEditor::RefuseMarking() {
     if (error < 0)
         return false;
     host_.SetPollEnabled(false);
+    // The message box takes the activation: the marking and the held key are over before it, so that the
+    // poll stays off while it is shown.
+    k.bRoiMarking = false;
+    cursorKeyHeld_ = false;
     core::PlayWarningSound();
     const Refusal refusal = RefusalFor(error);
     core::Message message;
@@ -172,7 +172,6 @@ bool CursorEditor::RefuseMarking() {
     message.helpContext = refusal.helpContext;
     (void)core::ShowMessage(message);
     host_.SetPollEnabled(state.core.bMcaOnline);
-    k.bRoiMarking = false;
     return true;
 }
 

@@ -43,7 +43,7 @@ QString CursorLabelText(const CursorInfoInput& in) {
 }
 
 QString RoiLabelText(const CursorInfoInput& in, int slot) {
-    const RoiBounds& roi = in.rois.limits[static_cast<size_t>(std::clamp(slot, 0, kRoiSlots - 1))];
+    const RoiLimits& roi = in.rois.limits[static_cast<size_t>(std::clamp(slot, 0, kRoiSlots - 1))];
     QString text = QStringLiteral("ROI ") + QString::number(slot + 1) + QLatin1Char(':');
     if (EnergyShown(in.view, in.energyAxis)) {
         const QString mask = QStringLiteral(" 0.000");

@@ -41,7 +41,7 @@ struct RoiInfoTexts {
 
 struct RoiFiguresInput {
     std::span<const uint32_t> counts; // the row the figures come from
-    RoiBounds roi;
+    RoiLimits roi;
     int16_t channels = 0;
     bool amplitudeView = true;
     bool energyAxis = false;

@@ -25,18 +25,18 @@ int32_t ColumnAtUpperLimit(float d, int16_t upper, int16_t first, float cpc) {
 
 } // namespace
 
-float CursorChannelOf(int16_t column, const display::ViewRange& view) {
+float CursorChannelOf(int16_t column, const core::ViewRange& view) {
     return static_cast<float>(column) * view.fChannelsPerColumn + static_cast<float>(view.nFirstChannel);
 }
 
-int16_t RoundedCursorChannel(const display::ViewRange& view) {
+int16_t RoundedCursorChannel(const core::ViewRange& view) {
     return CInt(CursorChannelOf(view.nCursorColumn, view));
 }
 
-ArrowStep StepCursorByKey(const display::ViewRange& view, bool right, int16_t repeatCount,
+ArrowStep StepCursorByKey(const core::ViewRange& view, bool right, int16_t repeatCount,
                           std::optional<MarkLimits> marking) {
     ArrowStep step{view, false, false, false};
-    display::ViewRange& v = step.view;
+    core::ViewRange& v = step.view;
     const int32_t ppc = std::max<int32_t>(1, view.nPixelsPerChannel);
     const float cpc = view.fChannelsPerColumn;
     if (!(cpc > 0))
@@ -109,7 +109,7 @@ bool PointerOverCursor(float pointerColumn, int16_t cursorColumn, int16_t ppc) {
            pointerColumn < static_cast<float>(col + 1.0f + static_cast<float>(ppc) / 2.0f);
 }
 
-std::optional<DragStep> StepCursorByDrag(const display::ViewRange& view, float pointerColumn,
+std::optional<DragStep> StepCursorByDrag(const core::ViewRange& view, float pointerColumn,
                                          std::optional<MarkLimits> marking) {
     const int32_t ppc = std::max<int32_t>(1, view.nPixelsPerChannel);
     const float cpc = view.fChannelsPerColumn;

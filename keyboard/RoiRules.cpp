@@ -18,7 +18,7 @@ int16_t MaxUld(int view, int16_t channels, bool kib) {
 
 int RoiSlotAt(const RoiTable& table, double channel) {
     for (int i = 0; i < table.Used(); ++i) {
-        const RoiBounds& roi = table.limits[static_cast<size_t>(i)];
+        const RoiLimits& roi = table.limits[static_cast<size_t>(i)];
         if (roi.nBegin <= channel && channel <= roi.nEnd)
             return i;
     }
@@ -34,7 +34,7 @@ MarkingStart BeginMarking(const RoiTable& table, int16_t anchor, int16_t maxUld,
         start.lowerLimit = 0;
         start.upperLimit = maxUld;
         for (int i = 0; i < table.Used(); ++i) {
-            const RoiBounds& roi = table.limits[static_cast<size_t>(i)];
+            const RoiLimits& roi = table.limits[static_cast<size_t>(i)];
             if (anchor < roi.nBegin && roi.nBegin < start.upperLimit)
                 start.upperLimit = static_cast<int16_t>(roi.nBegin - 1);
             if (start.lowerLimit < roi.nEnd && roi.nEnd < anchor)
@@ -68,7 +68,7 @@ int16_t RoiWordBase(int view) {
 }
 
 namespace {
-int32_t Packed(const RoiBounds& roi) {
+int32_t Packed(const RoiLimits& roi) {
     return qornfncs::IntegersToUserData(roi.nEnd, roi.nBegin);
 }
 int16_t Word(int16_t base, int slot) {
@@ -76,19 +76,19 @@ int16_t Word(int16_t base, int slot) {
 }
 } // namespace
 
-bool MayInsertRoi(const RoiTable& table, RoiBounds roi, int16_t maxUld) {
+bool MayInsertRoi(const RoiTable& table, RoiLimits roi, int16_t maxUld) {
     if (table.count < 0 || table.count >= kRoiSlots || roi.nBegin >= roi.nEnd || roi.nBegin < 0 ||
         roi.nEnd > maxUld)
         return false;
     for (int i = 0; i < table.Used(); ++i) {
-        const RoiBounds& other = table.limits[static_cast<size_t>(i)];
+        const RoiLimits& other = table.limits[static_cast<size_t>(i)];
         if (roi.nBegin <= other.nEnd && other.nBegin <= roi.nEnd)
             return false;
     }
     return true;
 }
 
-std::optional<RoiEdit> InsertRoi(const RoiTable& table, RoiBounds roi, int16_t base, int16_t maxUld) {
+std::optional<RoiEdit> InsertRoi(const RoiTable& table, RoiLimits roi, int16_t base, int16_t maxUld) {
     if (!MayInsertRoi(table, roi, maxUld))
         return std::nullopt;
     const int n = table.Used();

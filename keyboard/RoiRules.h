@@ -3,6 +3,8 @@
 // channel, disjoint, first channel below last, every channel between 0 and the view's maximum ULD. The
 // marking limits and refusals fixed at the Shift press, and the edits of a table with the user-data words
 // that carry it into the analyser. Pure.
+#include "core/SpectrumRecord.h"
+
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -13,15 +15,11 @@ namespace keyboard {
 
 inline constexpr int kRoiSlots = 16;
 
-struct RoiBounds {
-    int16_t nBegin = 0;
-    int16_t nEnd = 0;
-    bool operator==(const RoiBounds&) const = default;
-};
+using core::RoiLimits;
 
 // One view's table: slots 0 to count - 1 are in use. Slots beyond the count may hold old limits.
 struct RoiTable {
-    std::array<RoiBounds, kRoiSlots> limits{};
+    std::array<RoiLimits, kRoiSlots> limits{};
     int16_t count = 0;
     bool operator==(const RoiTable&) const = default;
     // The count as far as it can be trusted: 0 to 16.
@@ -73,10 +71,10 @@ struct RoiEdit {
 
 // Whether a new ROI may join the table: room left, first below last, inside 0 .. maxUld, disjoint from
 // every ROI in use.
-[[nodiscard]] bool MayInsertRoi(const RoiTable& table, RoiBounds roi, int16_t maxUld);
+[[nodiscard]] bool MayInsertRoi(const RoiTable& table, RoiLimits roi, int16_t maxUld);
 // Inserts the ROI in its sorted place. The words: the end word after the new last slot (not for a 16th
 // ROI), then from the highest moved slot down to the new one. None when the ROI may not join.
-[[nodiscard]] std::optional<RoiEdit> InsertRoi(const RoiTable& table, RoiBounds roi, int16_t base,
+[[nodiscard]] std::optional<RoiEdit> InsertRoi(const RoiTable& table, RoiLimits roi, int16_t base,
                                                int16_t maxUld);
 // Removes a slot in use; the later limits move up. The words: each moved slot from the removed one on, then
 // the end word after the remaining ROIs. None for a slot not in use.
