@@ -131,17 +131,13 @@ int16_t RoundedCursorChannel(const VisualVars& v) {
 keyboard::RoiTable RoiTableOf(const VisualVars& v) {
     keyboard::RoiTable table;
     table.count = v.nVisualRoiCount;
-    for (size_t i = 0; i < table.limits.size(); ++i) {
-        table.limits[i] = {v.tVisualRoiTable[i].nBegin, v.tVisualRoiTable[i].nEnd};
-    }
+    table.limits = v.tVisualRoiTable;
     return table;
 }
 
 void StoreRoiTable(VisualVars& v, const keyboard::RoiTable& table) {
     v.nVisualRoiCount = static_cast<int16_t>(table.Used());
-    for (size_t i = 0; i < table.limits.size(); ++i) {
-        v.tVisualRoiTable[i] = {table.limits[i].nBegin, table.limits[i].nEnd};
-    }
+    v.tVisualRoiTable = table.limits;
 }
 
 int RoiAt(const VisualVars& v, double channel) {
@@ -154,7 +150,7 @@ std::optional<keyboard::RoiTable> TableAfterMarking(const keyboard::RoiTable& ta
     if (keyboard::FirstRefusal(errors) >= 0 || anchor == release) {
         return std::nullopt;
     }
-    const keyboard::RoiBounds roi{std::min(anchor, release), std::max(anchor, release)};
+    const core::RoiLimits roi{std::min(anchor, release), std::max(anchor, release)};
     const auto edit = keyboard::InsertRoi(table, roi, 0, maxUld);
     if (!edit) {
         return std::nullopt;

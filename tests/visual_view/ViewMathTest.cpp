@@ -245,8 +245,8 @@ TEST(SetupViewRois, DeleteRemovesTheRoiUnderTheCursor) {
     const auto t = TableAfterDelete(three, 35);
     ASSERT_TRUE(t);
     EXPECT_EQ(t->count, 2);
-    EXPECT_EQ(t->limits[0], (keyboard::RoiBounds{10, 20}));
-    EXPECT_EQ(t->limits[1], (keyboard::RoiBounds{50, 60}));
+    EXPECT_EQ(t->limits[0], (core::RoiLimits{10, 20}));
+    EXPECT_EQ(t->limits[1], (core::RoiLimits{50, 60}));
     EXPECT_FALSE(TableAfterDelete(three, 25));
     EXPECT_FALSE(TableAfterDelete(Table({}), 25));
 }
