@@ -858,11 +858,12 @@ void SetupSpectrumView::AfterZoom() {
     UpdateCursorInfo();
 }
 
-void SetupSpectrumView::ExpandKeyPressed() {
+void SetupSpectrumView::Zoom(bool expand) {
     core::ViewRange range = RangeOf(S().visual);
-    if (!display::ExpandView(range)) {
+    if (!(expand ? display::ExpandView(range) : display::UnexpandView(range))) {
         return;
     }
+    // The new range is kept even when its read fails: the window is going offline then.
     StoreRange(S().visual, range);
     if (S().main.bAcquiring) {
         if (!AcquireSpectrum()) {
@@ -874,20 +875,12 @@ void SetupSpectrumView::ExpandKeyPressed() {
     AfterZoom();
 }
 
+void SetupSpectrumView::ExpandKeyPressed() {
+    Zoom(true);
+}
+
 void SetupSpectrumView::UnexpandKeyPressed() {
-    core::ViewRange range = RangeOf(S().visual);
-    if (!display::UnexpandView(range)) {
-        return;
-    }
-    StoreRange(S().visual, range);
-    if (S().main.bAcquiring) {
-        if (!AcquireSpectrum()) {
-            return;
-        }
-    } else {
-        ConvertFromMemory();
-    }
-    AfterZoom();
+    Zoom(false);
 }
 
 void SetupSpectrumView::ChannelEnergyKeyPressed() {

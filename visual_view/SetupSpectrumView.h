@@ -207,6 +207,7 @@ protected:
 private:
     void BuildControls();
     void RequestClose();
+    void Zoom(bool expand);
     void AfterZoom();
     void RunFunctionKey(int index);
     void RedrawAfterScroll();
