@@ -1,8 +1,9 @@
 // What the setup view relies on of the simulated analyser in MCA mode: a start clears the spectrum and the
-// times and takes the start stamp, a read of N channels per value sums them, and a preset stops the
-// acquisition at its exact instant.
+// times and takes the start stamp, a read of N channels per value combines exactly those channels (into
+// their largest count, the display columns' rule), and a preset stops the acquisition at its exact instant.
 #include "tests/support/SimFixture.h"
 
+#include <algorithm>
 #include <numeric>
 
 using namespace devlink;
@@ -56,7 +57,7 @@ TEST_F(McaContract, AStartClearsSpectrumAndTimesAndTakesTheStamp) {
     EXPECT_EQ(std::accumulate(fresh.begin(), fresh.end(), 0ull), 0ull);
 }
 
-TEST_F(McaContract, AValueOfNChannelsIsTheirSum) {
+TEST_F(McaContract, AValueOfNChannelsIsTheLargestOfThem) {
     ASSERT_EQ(QORN_SET_PRESET_REAL_TIME(30), reply::Done);
     ASSERT_EQ(QORN_START_ACQUIRE(startcode::Single, 1), reply::Done);
     clock.Advance(40000);
@@ -64,13 +65,14 @@ TEST_F(McaContract, AValueOfNChannelsIsTheirSum) {
         SCOPED_TRACE(n);
         const auto combined = Values(1024, n);
         for (int j = 0; j < 32; j += 7) {
-            uint64_t sum = 0;
+            uint32_t largest = 0;
             for (int k = 0; k < n; k += 32) {
                 const int16_t first = int16_t(1024 + j * n + k);
                 const auto single = Values(first, 1);
-                sum += std::accumulate(single.begin(), single.begin() + std::min(32, n - k), 0ull);
+                largest = std::max(largest,
+                                   *std::max_element(single.begin(), single.begin() + std::min(32, n - k)));
             }
-            EXPECT_EQ(combined[size_t(j)], sum) << "value " << j;
+            EXPECT_EQ(combined[size_t(j)], largest) << "value " << j;
         }
     }
 }
