@@ -384,6 +384,14 @@ void SetupSpectrumView::ConvertLivePoints() {
                           0, LivePointsFactor(v.fVisualChannelsPerColumn));
 }
 
+void SetupSpectrumView::ConvertShownGraph() {
+    if (S().main.bAcquiring) {
+        ConvertLivePoints();
+    } else {
+        ConvertFromMemory();
+    }
+}
+
 void SetupSpectrumView::OrganizeSpectrumDisplay() {
     ConvertFromMemory();
     setWindowTitle(Caption());
@@ -838,11 +846,7 @@ void SetupSpectrumView::reject() {
 void SetupSpectrumView::VerticalScaleKeyPressed() {
     VisualVars& v = S().visual;
     v.nVisualScaleMode = display::ScaleModeAfterF6(v.nVisualScaleMode, core::view::Mca);
-    if (S().main.bAcquiring) {
-        ConvertLivePoints();
-    } else {
-        ConvertFromMemory();
-    }
+    ConvertShownGraph();
     RefreshDiagram();
     InscribeYScale();
     MarkYScale(1);
@@ -1128,11 +1132,7 @@ void SetupSpectrumView::ScaleKey(bool up) {
     if (!ScaleByHand(v.nVisualScaleMode, v.lVisualFullScale, up)) {
         return;
     }
-    if (S().main.bAcquiring) {
-        ConvertLivePoints();
-    } else {
-        ConvertFromMemory();
-    }
+    ConvertShownGraph();
     InscribeYScale();
     RefreshDiagram();
     MarkYScale(1);

@@ -198,6 +198,8 @@ protected:
     // The graph rebuilt from the spectrum in memory, or from the live points while a measurement runs.
     void ConvertFromMemory();
     void ConvertLivePoints();
+    // The graph of what is shown again, on a changed scale: the live points while a measurement runs.
+    void ConvertShownGraph();
 
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
