@@ -726,7 +726,10 @@ bool SetupSpectrumView::Form_QueryUnload() {
     if (!S().core.bMcaOnline) {
         return true;
     }
-    return !RefusesClose();
+    // A refusal may show a message: no poll meanwhile.
+    bool refused = false;
+    WithPollStopped([&] { refused = RefusesClose(); });
+    return !refused;
 }
 
 void SetupSpectrumView::RequestClose() {
@@ -809,16 +812,15 @@ bool SetupSpectrumView::ConfirmAccept() {
                              spectrum.tMcaStateZef.byGatingMode, spectrum.tMcaStateZefEx.lAdcOverflows)) {
         return true;
     }
-    core::Answer answer = core::Answer::No;
-    WithPollStopped([&] {
-        answer = core::ShowMessage({QStringLiteral("The ADC overflow rate is very high!\r\rContinue?"),
-                                    core::Buttons::YesNo, core::Icon::Exclamation, 0, true, 10210});
-    });
-    return answer == core::Answer::Yes;
+    return core::ShowMessage({QStringLiteral("The ADC overflow rate is very high!\r\rContinue?"),
+                              core::Buttons::YesNo, core::Icon::Exclamation, 0, true, 10210}) ==
+           core::Answer::Yes;
 }
 
 void SetupSpectrumView::OkKeyPressed() {
-    if (!ConfirmAccept()) {
+    bool confirmed = false;
+    WithPollStopped([&] { confirmed = ConfirmAccept(); });
+    if (!confirmed) {
         return;
     }
     bAccepted = true;
@@ -1178,7 +1180,9 @@ void SetupSpectrumView::DeleteKeyDown() {
     }
     const int16_t channel = RoundedCursorChannel(v);
     const keyboard::RoiTable table = RoiTableOf(v);
-    if (!MayDeleteRoi(keyboard::RoiSlotAt(table, channel))) {
+    bool allowed = false;
+    WithPollStopped([&] { allowed = MayDeleteRoi(keyboard::RoiSlotAt(table, channel)); });
+    if (!allowed) {
         return;
     }
     if (const auto after = TableAfterDelete(table, channel)) {

@@ -173,7 +173,8 @@ protected:
     virtual bool DiagramTakesFocus() const { return true; }
     // ---- Opening and closing. The window's own settings to restore (after the view's); its own work after
     // OrganizeSpectrumDisplay; its own setting sent back when not accepted, and what follows it; a question
-    // before F11 closes; the inspector's close refused.
+    // before F11 closes; the inspector's close refused. The question and the refusals (also of Delete) run
+    // with the poll stopped.
     virtual void SaveOwnSettings() {}
     virtual void AfterOrganize() {}
     [[nodiscard]] virtual bool SendOwnSettingBack() { return true; }

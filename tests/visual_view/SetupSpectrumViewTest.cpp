@@ -34,6 +34,7 @@ public:
     using SetupSpectrumView::WithPollStopped;
     int32_t baseBits = fkey::F1 | fkey::F6 | fkey::F11 | fkey::F12;
     bool refuse = false;
+    bool pollDuringRefusal = true;
     int pollWork = 0;
     std::function<void()> duringPoll;
     std::vector<int> ownKeys;
@@ -45,6 +46,7 @@ protected:
         if (!refuse) {
             return false;
         }
+        pollDuringRefusal = TimerComm->isActive();
         core::PlayWarningSound();
         (void)core::ShowMessage(
             {QStringLiteral("The PZC adjustment procedure is running!\r\rCannot close the window."),
@@ -657,6 +659,8 @@ TEST_F(ViewTest, EscPressesTheCancelButtonOrAsksToClose) {
         Key(view, Qt::Key_Escape);
         EXPECT_TRUE(view.isVisible());
         EXPECT_EQ(seams.WarningSounds(), 1);
+        EXPECT_FALSE(view.pollDuringRefusal) << "no poll while the refusal is shown";
+        EXPECT_TRUE(view.TimerComm->isActive());
         view.refuse = false;
         view.baseBits = fkey::F1 | fkey::F12;
         view.SetFunctionKeyBar();
