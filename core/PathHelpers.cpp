@@ -87,7 +87,17 @@ bool CreateDirectoryPath(const QString& path) {
     return Exists(path) || dir.mkdir(path);
 }
 
+namespace {
+DriveSpaceQuery gDriveSpaceQuery;
+}
+
+void InstallDriveSpaceQuery(DriveSpaceQuery query) {
+    gDriveSpaceQuery = std::move(query);
+}
+
 DriveSpace QueryDriveSpace(const QString& directory) {
+    if (gDriveSpaceQuery)
+        return gDriveSpaceQuery(directory);
     QStorageInfo storage = StorageOf(directory);
     if (!storage.isValid() || !storage.isReady() || storage.blockSize() <= 0) {
         return {};
@@ -128,7 +138,7 @@ int32_t EstimateSpectrumFileSize(const devlink::McaState& state, bool rejectedSp
 }
 
 int32_t CountSpectrumFilesThatFit(const QString& path) {
-    const main_window::SpectrumRecord& spectrum = State().main.tSpectrum;
+    const core::SpectrumRecord& spectrum = State().main.tSpectrum;
     return CountFilesThatFit(path,
                              EstimateSpectrumFileSize(spectrum.tMcaState, spectrum.bRejectedSpectrumOn));
 }
@@ -167,6 +177,20 @@ QString DriveRoot(const QString& path) {
 bool IsDriveReady(const QString& path) {
     const QStorageInfo storage = StorageOf(path);
     return storage.isValid() && storage.isReady();
+}
+
+bool IsDriveReadOnly(const QString& path) {
+    const QStorageInfo storage = StorageOf(path);
+    return storage.isValid() && storage.isReadOnly();
+}
+
+QString NearestExistingPath(const QString& path) {
+    return NearestExisting(path);
+}
+
+bool IsReadOnlyFile(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() && (!info.permission(QFileDevice::WriteOwner) || !info.isWritable());
 }
 
 } // namespace core

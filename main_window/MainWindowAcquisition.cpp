@@ -9,6 +9,7 @@
 #include "display/RoiTableWindow.h"
 #include "main_window/LaterParts.h"
 #include "main_window/MainWindow.h"
+#include "main_window/SaveCommandsWindow.h"
 #include "setup_dialogs/InspectionWindow.h"
 #include "setup_dialogs/RemarksWindow.h"
 
@@ -44,6 +45,7 @@ MainWindowAcquisition::MainWindowAcquisition(MainWindow& window)
         setup_dialogs::RemarksWindow remarks(&window_);
         core::RunModal(remarks);
     };
+    measurement.AutosaveSpectrum = [this] { main_window::AutosaveSpectrum(window_); };
 }
 
 MainWindowAcquisition::~MainWindowAcquisition() {

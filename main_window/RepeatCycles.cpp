@@ -2,7 +2,6 @@
 // of every sweep and reads, shows and saves the finished cycle while the analyser already runs the next one;
 // in the program's repeat (mode 100) it saves each finished measurement and starts the next. Both make new
 // directories as the automation asks.
-#include "core/Clock.h"
 #include "core/DeviceCalls.h"
 #include "core/DeviceLink.h"
 #include "core/PathHelpers.h"
@@ -10,6 +9,7 @@
 #include "core/TextHelpers.h"
 #include "main_window/Acquisition.h"
 #include "main_window/SpecialMessage.h"
+#include "platform/Clock.h"
 #include "platform/devlink/Devlink.h"
 #include "platform/qornfncs/QornFncs.h"
 #include "platform/tarso/Tarso.h"
@@ -51,7 +51,7 @@ bool Ready(const devlink::McaSystemData& system) {
 // Waits until `done` or until the sweep should have ended long since; false at that time-out.
 template <class Check> bool WaitForSweepEnd(int64_t sweepMs, Check done) {
     const int64_t limit = sweepMs + kSweepEndGraceMs;
-    int64_t lastMs = core::GetClock().NowMs();
+    int64_t lastMs = platform::GetClock().NowMs();
     int spins = 0;
     for (;;) {
         const auto outcome = done();
@@ -59,12 +59,12 @@ template <class Check> bool WaitForSweepEnd(int64_t sweepMs, Check done) {
             return true;
         if (qornfncs::GetStopWatchTime() > limit)
             return false;
-        core::GetClock().Sleep(0);
-        const int64_t nowMs = core::GetClock().NowMs();
+        platform::GetClock().Sleep(0);
+        const int64_t nowMs = platform::GetClock().NowMs();
         spins = nowMs == lastMs ? spins + 1 : 0;
         lastMs = nowMs;
         if (spins >= kSpinsBeforeSleep) {
-            core::GetClock().Sleep(1);
+            platform::GetClock().Sleep(1);
             spins = 0;
         }
     }
@@ -199,7 +199,7 @@ bool Acquisition::TransferCycleSpectrum() {
                                                adcChannels, mcsChannels)) {
         if (!ReadCycleRow(read))
             return fail();
-        core::GetClock().Sleep(0);
+        platform::GetClock().Sleep(0);
     }
 
     if (state.core.bAdditionalDeviceConnected && m.bAdditionalSpectrum) {

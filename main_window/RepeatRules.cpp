@@ -1,8 +1,8 @@
 #include "main_window/RepeatRules.h"
 
+#include "core/SpectrumRecord.h"
 #include "core/TextHelpers.h"
 #include "main_window/MeasurementLabels.h"
-#include "main_window/SpectrumRecord.h"
 #include "platform/devlink/Devlink.h"
 
 #include <algorithm>
@@ -26,15 +26,15 @@ std::vector<CycleRead> PlanCycleRead(int16_t activeRepeatMode, int16_t mcsInputT
     const bool modeOne = activeRepeatMode == 1;
     if (mcsInputType != devlink::mcsinput::ExternalTtl) {
         if (rejectedSpectrumOn)
-            rowReads(adcChannels, modeOne ? int16_t{15} : int16_t{9}, row::RejectedMca);
-        rowReads(adcChannels, modeOne ? int16_t{7} : int16_t{1}, row::Mca);
+            rowReads(adcChannels, modeOne ? int16_t{15} : int16_t{9}, core::row::RejectedMca);
+        rowReads(adcChannels, modeOne ? int16_t{7} : int16_t{1}, core::row::Mca);
     }
     if (rejectedSpectrumOn)
-        rowReads(mcsChannels, 11, row::RejectedMcs);
+        rowReads(mcsChannels, 11, core::row::RejectedMcs);
     const int last = std::max(0, mcsChannels - kBlock);
     for (int first = 0; first < last; first += kBlock)
-        reads.push_back({first, devlink::selector::CycleMcs, row::Mcs});
-    reads.push_back({last, devlink::selector::CycleMcsLast, row::Mcs});
+        reads.push_back({first, devlink::selector::CycleMcs, core::row::Mcs});
+    reads.push_back({last, devlink::selector::CycleMcsLast, core::row::Mcs});
     return reads;
 }
 

@@ -16,8 +16,8 @@
 
 namespace spectrum_file {
 namespace {
-using main_window::kMaxChannels;
-using main_window::kMaxRois;
+using core::kMaxChannels;
+using core::kMaxRois;
 
 std::string Text(const QString& text) {
     return text.toStdString();
@@ -57,8 +57,12 @@ SpectrumFileComposer::SpectrumFileComposer(const core::ProgramState& state, Line
                                            core::ProgressTask& progress)
     : s_(state), sp_(state.main.tSpectrum), out_(out), progress_(&progress) {}
 
+SpectrumFileComposer::SpectrumFileComposer(const core::ProgramState& state, LineWriter& out,
+                                           ComposerSteps& steps)
+    : s_(state), sp_(state.main.tSpectrum), out_(out), steps_(&steps) {}
+
 SpectrumFileComposer::SpectrumFileComposer(const core::ProgramState& state, LineWriter& out)
-    : s_(state), sp_(state.main.tSpectrum), out_(out), progress_(nullptr) {}
+    : s_(state), sp_(state.main.tSpectrum), out_(out) {}
 
 void SpectrumFileComposer::UseCycleFigures() {
     cycle_ = true;
@@ -71,7 +75,9 @@ bool SpectrumFileComposer::IsZef() const {
     return sp_.nMcaModel == devlink::model::Zef;
 }
 void SpectrumFileComposer::Step() {
-    if (progress_ != nullptr)
+    if (steps_)
+        steps_->Step();
+    else if (progress_ != nullptr)
         progress_->Increment();
 }
 
@@ -79,8 +85,12 @@ bool SpectrumFileComposer::WritesZefGroup() const {
     return InForce() ? s_.spectrumFile.FileDeviceType == QLatin1String("MCA-ZEF") : IsZef();
 }
 
+bool SpectrumFileComposer::WritesAnalyserTemperature() const {
+    return (cycle_ || s_.spectrumFile.FileTemperatureBlock.isEmpty()) && !InForce() && IsZef();
+}
+
 float SpectrumFileComposer::ProgressSteps(const core::ProgramState& s) {
-    const main_window::SpectrumRecord& spectrum = s.main.tSpectrum;
+    const core::SpectrumRecord& spectrum = s.main.tSpectrum;
     const auto& state = spectrum.tMcaState;
     const float mcs = static_cast<float>(state.nMcsChannels) / 128.0f;
     const float adc = static_cast<float>(state.nAdcChannels) / 128.0f;
@@ -579,7 +589,7 @@ void SpectrumFileComposer::Tdf() {
     Step();
 }
 
-void SpectrumFileComposer::PowerState() {
+void SpectrumFileComposer::PowerState(bool liveWhileAcquiring) {
     const auto& power = sp_.tMcaPower;
     const bool basicZef = IsZef() && sp_.tMcaStateZef.nEdition == 0;
     const auto write = [&](int32_t p12, int32_t n12, int32_t p24, int32_t n24, int32_t battery, int32_t hv,
@@ -605,7 +615,7 @@ void SpectrumFileComposer::PowerState() {
             out_.Line(Join({"U-24=", FixedPoint(un24 / 8.0, 3), "V"}));
         }
     };
-    if (s_.main.bAcquiring && !cycle_) {
+    if (liveWhileAcquiring && s_.main.bAcquiring && !cycle_) {
         write(power.lPreampCurrentP12, power.lPreampCurrentN12, power.lPreampCurrentP24,
               power.lPreampCurrentN24, power.lBatteryCurrent, power.lHvCurrent, power.lChargeCurrent,
               power.lBatteryVoltage, power.lHvMonitor, power.byPreampVoltageP12, power.byPreampVoltageN12,
@@ -673,7 +683,7 @@ void SpectrumFileComposer::PurCounter() {
 }
 
 void SpectrumFileComposer::SpecIntegral() {
-    const auto row = sp_.lData[main_window::row::Mcs];
+    const auto row = sp_.lData[core::row::Mcs];
     const int channels = ChannelCount(sp_.tMcaState.nMcsChannels);
     double sum = 0;
     for (int channel = 0; channel < channels; ++channel)
@@ -688,7 +698,7 @@ void SpectrumFileComposer::RoiInfo() {
     const int mcsCount = std::clamp(static_cast<int>(spectrum.nRoiCount[0]), 0, kMaxRois);
     if (mcsCount > 0) {
         out_.Line("$ROI_INFO:");
-        const auto row = spectrum.lData[main_window::row::Mcs];
+        const auto row = spectrum.lData[core::row::Mcs];
         for (int k = 0; k < mcsCount; ++k) {
             const auto& roi = spectrum.Roi[0][static_cast<std::size_t>(k)];
             double sum = 0;
@@ -708,7 +718,7 @@ void SpectrumFileComposer::RoiInfo() {
         for (int k = 0; k < ampCount; ++k) {
             const auto& roi = spectrum.Roi[1][static_cast<std::size_t>(k)];
             const qornfncs::PeakFigures peak = qornfncs::ComputePeakInfo(
-                spectrum.lData[main_window::row::Mca], roi.nBegin, roi.nEnd, static_cast<int16_t>(channels));
+                spectrum.lData[core::row::Mca], roi.nBegin, roi.nEnd, static_cast<int16_t>(channels));
             out_.Line(
                 Join({RightAligned(Decimal(k + 1), 2), RightAligned(Decimal(roi.nBegin), 6),
                       RightAligned(Decimal(roi.nEnd), 6), RightAligned(FixedPoint(peak.dCentroid, 2), 9),
@@ -724,7 +734,7 @@ void SpectrumFileComposer::Temperature() {
     const auto& file = s_.spectrumFile;
     if (!cycle_ && !file.FileTemperatureBlock.isEmpty()) {
         out_.Text(file.FileTemperatureBlock);
-    } else if (!InForce() && IsZef()) {
+    } else if (WritesAnalyserTemperature()) {
         const auto& zef = sp_.tMcaStateZef;
         const auto& power = sp_.tMcaPower;
         const bool live = s_.main.bAcquiring && !cycle_;
@@ -875,7 +885,9 @@ void SpectrumFileComposer::CyclePurCounter() {
 
 bool SaveFileBytes(const QString& path, const std::string& bytes) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, a disk that fills up shows in the count written; a buffered write of a small file reported
+    // everything written and the flush on commit let a cut-short file take the old one's place.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     const auto size = static_cast<qint64>(bytes.size());
     // A file smaller than the write buffer reaches the disk only at the flush, and a commit after a failed

@@ -7,10 +7,8 @@
 namespace core {
 struct ProgramState;
 class ProgressTask;
-} // namespace core
-namespace main_window {
 struct SpectrumRecord;
-}
+} // namespace core
 
 namespace spectrum_file {
 
@@ -24,11 +22,21 @@ class LineWriter;
 // Puts `bytes` in place at `path` as one whole: false, with the old file untouched, when that fails.
 [[nodiscard]] bool SaveFileBytes(const QString& path, const std::string& bytes);
 
+// Where a writer variant counts the composer's steps when it shows its progress in its own way.
+class ComposerSteps {
+public:
+    virtual ~ComposerSteps() = default;
+    // Called once after each block, also at the place of a block left out, and within a data block after
+    // the channels 1, 129, 257 ...
+    virtual void Step() = 0;
+};
+
 // The blocks of the file, each written from the program state in the order of the format. The writer variants
 // (trend, repeat) call them selectively.
 class SpectrumFileComposer {
 public:
     SpectrumFileComposer(const core::ProgramState& state, LineWriter& out, core::ProgressTask& progress);
+    SpectrumFileComposer(const core::ProgramState& state, LineWriter& out, ComposerSteps& steps);
     // Without a progress window.
     SpectrumFileComposer(const core::ProgramState& state, LineWriter& out);
 
@@ -55,7 +63,8 @@ public:
     void PowerAndHighVoltage();
     void McsSettings();
     void Tdf();
-    void PowerState();
+    // While a measurement runs the live supply values; `liveWhileAcquiring` false takes the kept ones always.
+    void PowerState(bool liveWhileAcquiring = true);
     void Counts();
     void StatusFigures(bool stabOffsets);
     void PurCounter();
@@ -67,6 +76,8 @@ public:
 
     // The model that decides the ZEF group: the carried identity's while in force, else the connected one's.
     [[nodiscard]] bool WritesZefGroup() const;
+    // "$TEMPERATURE:" comes from the analyser's values (not carried over, not left out).
+    [[nodiscard]] bool WritesAnalyserTemperature() const;
 
     // A finished cycle of the analyser's repeat: from here on the blocks take the connected analyser's
     // identity and its stored end-of-cycle figures, never a carried-over identity or status text; the neutron
@@ -89,9 +100,10 @@ private:
     [[nodiscard]] bool IsZef() const;
 
     const core::ProgramState& s_;
-    const main_window::SpectrumRecord& sp_;
+    const core::SpectrumRecord& sp_;
     LineWriter& out_;
-    core::ProgressTask* progress_;
+    core::ProgressTask* progress_ = nullptr;
+    ComposerSteps* steps_ = nullptr;
     bool cycle_ = false;
 };
 

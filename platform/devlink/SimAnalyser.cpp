@@ -1,6 +1,6 @@
 #include "platform/devlink/SimAnalyser.h"
 
-#include "core/Clock.h"
+#include "platform/Clock.h"
 #include "platform/qornfncs/QornFncs.h"
 
 #include <QFile>
@@ -54,7 +54,7 @@ constexpr int16_t kFastTriggerCode = 15;
 } // namespace
 
 int64_t SimAnalyser::NowTicks() {
-    return core::GetClock().NowMs() * 10;
+    return platform::GetClock().NowMs() * 10;
 }
 
 SimAnalyser::SimAnalyser(Profile profile, QString storeDirectory)

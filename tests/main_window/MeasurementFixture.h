@@ -2,6 +2,7 @@
 // A main window run against a simulated analyser on the manual clock, driven from its keyboard and its poll
 // timer: the analyser set up beforehand, the program started, ticks of the timer, and the calls the
 // analyser saw.
+#include "core/PathHelpers.h"
 #include "core/Prompt.h"
 #include "core/Settings.h"
 #include "core/SettingsStore.h"
@@ -16,13 +17,16 @@
 #include "setup_dialogs/InspectionWindow.h"
 #include "tests/support/QtPrinting.h"
 #include "tests/support/SimFixture.h"
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>

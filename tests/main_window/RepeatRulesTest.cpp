@@ -1,7 +1,7 @@
 // The arithmetic of repeat series: the reads of a finished cycle, file and directory names, which cycles are
 // saved, and the labels of a finished cycle.
 #include "main_window/RepeatRules.h"
-#include "main_window/SpectrumRecord.h"
+#include "core/SpectrumRecord.h"
 #include "tests/support/QtPrinting.h"
 
 #include <gtest/gtest.h>
@@ -22,13 +22,13 @@ TEST(RepeatRules, TheCycleReadTakesEveryRowWithTheSelectorsOfItsMode) {
     {
         SCOPED_TRACE("mode 1, rejected spectra, amplitude beside the MCS data");
         std::vector<CycleRead> expected;
-        AddRow(expected, 4096, 15, row::RejectedMca);
-        AddRow(expected, 4096, 7, row::Mca);
-        AddRow(expected, 128, 11, row::RejectedMcs);
-        expected.push_back({0, 3, row::Mcs});
-        expected.push_back({32, 3, row::Mcs});
-        expected.push_back({64, 3, row::Mcs});
-        expected.push_back({96, 2, row::Mcs});
+        AddRow(expected, 4096, 15, core::row::RejectedMca);
+        AddRow(expected, 4096, 7, core::row::Mca);
+        AddRow(expected, 128, 11, core::row::RejectedMcs);
+        expected.push_back({0, 3, core::row::Mcs});
+        expected.push_back({32, 3, core::row::Mcs});
+        expected.push_back({64, 3, core::row::Mcs});
+        expected.push_back({96, 2, core::row::Mcs});
         EXPECT_EQ(PlanCycleRead(1, devlink::mcsinput::Window, true, 4096, 128), expected);
     }
     {
@@ -57,7 +57,7 @@ TEST(RepeatRules, TheCycleReadTakesEveryRowWithTheSelectorsOfItsMode) {
         SCOPED_TRACE(c.channels);
         const auto reads = PlanCycleRead(1, devlink::mcsinput::ExternalTtl, false, 0, c.channels);
         ASSERT_EQ(reads.size(), c.reads);
-        EXPECT_EQ(reads.back(), (CycleRead{c.lastFirst, 2, row::Mcs}));
+        EXPECT_EQ(reads.back(), (CycleRead{c.lastFirst, 2, core::row::Mcs}));
         int covered = 0;
         for (const CycleRead& r : reads) {
             EXPECT_GE(r.first, 0);
