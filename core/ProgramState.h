@@ -4,7 +4,9 @@
 #include "core/CoreVars.h"
 #include "display/DisplayVars.h"
 #include "main_window/MainVars.h"
+#include "setup_dialogs/SetupDialogVars.h"
 #include "spectrum_file/SpectrumFileVars.h"
+#include "visual_view/VisualVars.h"
 
 #include <memory>
 
@@ -15,6 +17,8 @@ struct ProgramState {
     main_window::MainVars main;
     display::DisplayVars display;
     spectrum_file::SpectrumFileVars spectrumFile;
+    visual_view::VisualVars visual;
+    setup_dialogs::SetupDialogVars setup;
 };
 
 // The installed state; there is always one while the program or a test runs.

@@ -16,6 +16,7 @@
 #include "main_window/LaterParts.h"
 #include "main_window/MainWindowAcquisition.h"
 #include "main_window/OfflineHandling.h"
+#include "main_window/SetupMenu.h"
 #include "main_window/SaveCommandsWindow.h"
 #include "main_window/Windows.h"
 #include "platform/devlink/Devlink.h"
@@ -57,6 +58,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     InstallDisplayHooks();
     acquisition_ = std::make_unique<MainWindowAcquisition>(*this);
+    InstallSetupMenu(*this);
     InitWindowLayout();
     OrganizeSpectrumDisplay();
     Windows().Main = this;
@@ -64,6 +66,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 MainWindow::~MainWindow() {
+    UninstallSetupMenu();
     if (core::MainWindow() == this)
         core::InstallMainWindow(nullptr);
     core::InstallPaletteHandler(nullptr);
