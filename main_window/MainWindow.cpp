@@ -16,8 +16,9 @@
 #include "main_window/LaterParts.h"
 #include "main_window/MainWindowAcquisition.h"
 #include "main_window/OfflineHandling.h"
-#include "main_window/SetupMenu.h"
+#include "main_window/RepeatCommand.h"
 #include "main_window/SaveCommandsWindow.h"
+#include "main_window/SetupMenu.h"
 #include "main_window/Windows.h"
 #include "platform/devlink/Devlink.h"
 #include "platform/qornfncs/QornFncs.h"
@@ -59,6 +60,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     InstallDisplayHooks();
     acquisition_ = std::make_unique<MainWindowAcquisition>(*this);
     InstallSetupMenu(*this);
+    InstallRepeatCommand(*this);
     InitWindowLayout();
     OrganizeSpectrumDisplay();
     Windows().Main = this;

@@ -88,12 +88,7 @@ protected:
         s.main.sRepeatDirectory = directory;
         s.main.sRepeatFilenameBegin = QStringLiteral("R");
         s.main.lRepeatFilenameCount = 0;
-        const main_window::SpectrumRecord& sp = s.main.tSpectrum;
-        const core::SweepTiming t = core::ComputeSweepTiming(core::TimePerChannel100us(sp),
-                                                             sp.tMcaState.nMcsChannels, s.core.lBaudRate);
-        s.core.lSweepWatchTime = t.watch;
-        s.core.lSweepWaitTime = t.wait;
-        s.core.lRepeatPollInterval = t.pollInterval;
+        core::UpdateSweepTiming();
     }
 
     // F4, then the poll timer's ticks at its interval until the series has ended (at most `ticks`); `each`
