@@ -223,6 +223,11 @@ TEST_F(Measure, ARepeatSeriesKeepsRejectedCycleRowsLosesUnreadCyclesAndStopsAtAP
     const int64_t start = clock.NowMs();
     ASSERT_EQ(QORN_START_ACQUIRE(startcode::RepeatMode1, kStamp), reply::Done);
 
+    clock.Set(start + 1500);
+    McaStateZefEx first{};
+    ASSERT_EQ(QORN_QUERY_STATEZEF_EX(first), reply::Done);
+    const int32_t firstSweepOverflows = first.lAdcOverflows;
+    ASSERT_GT(firstSweepOverflows, 0);
     clock.Set(start + 2500);
     const double accepted = double(Sum(Read(selector::CycleMcs, 20)));
     const double rejected = double(Sum(Read(selector::CycleMcs | selector::Rejected, 20)));
@@ -234,6 +239,10 @@ TEST_F(Measure, ARepeatSeriesKeepsRejectedCycleRowsLosesUnreadCyclesAndStopsAtAP
     // Nobody reads the second cycle: the third one takes its place.
     clock.Set(start + 6500);
     EXPECT_EQ(System().lCycleStartTime, kStamp + 4);
+    McaStateZefEx ex{};
+    ASSERT_EQ(QORN_QUERY_STATEZEF_EX(ex), reply::Done);
+    EXPECT_EQ(ex.nAdcOverflowTime, 1) << "the running sweep's time";
+    EXPECT_LT(ex.lAdcOverflows, 2 * firstSweepOverflows) << "and that sweep's overflows alone";
 
     Analyser().SetPowerFail(true);
     clock.Set(start + 7500);
