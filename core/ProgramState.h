@@ -3,6 +3,7 @@
 // State(). main() and every test install a fresh one with ScopedProgramState.
 #include "core/CoreVars.h"
 #include "display/DisplayVars.h"
+#include "keyboard/KeyboardVars.h"
 #include "main_window/MainVars.h"
 #include "setup_dialogs/SetupDialogVars.h"
 #include "spectrum_file/SpectrumFileVars.h"
@@ -16,6 +17,7 @@ struct ProgramState {
     CoreVars core;
     main_window::MainVars main;
     display::DisplayVars display;
+    keyboard::KeyboardVars keyboard;
     spectrum_file::SpectrumFileVars spectrumFile;
     visual_view::VisualVars visual;
     setup_dialogs::SetupDialogVars setup;
