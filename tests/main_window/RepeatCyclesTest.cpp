@@ -302,4 +302,30 @@ TEST_F(RepeatTest, AFullDiskStopsTheSeriesWhicheverWindowIsActive) {
     }
 }
 
+TEST_F(RepeatTest, ADirectoryThatCannotBeMadeStopsTheStartButNotARunningSeries) {
+    PrepareSeries(devlink::sim::DefaultProfile(), 10, 1000, 0); // endless: the free-space check passes
+    StartProgram(1, 2);
+    S().core.sFavoriteRepeatDirectory = QStringLiteral("/proc/veltra-repeat");
+    seams.ExpectMessage(QStringLiteral("The repeat directory cannot be created."));
+    Key(Qt::Key_F4);
+    EXPECT_FALSE(S().main.bAcquiring);
+    EXPECT_EQ(S().main.nActiveRepeatMode, 0);
+    EXPECT_EQ(Count(Routine::StartAcquire), 0);
+
+    // Under way, a directory that cannot be made leaves the series where it is.
+    window.reset();
+    PrepareSeries(devlink::sim::DefaultProfile(), 10, 1000, 4);
+    StartProgram(1, 4);
+    Key(Qt::Key_F4);
+    const QString started = S().main.sRepeatDirectory;
+    S().main.lAutoSaveFilesLeft = 1;
+    S().core.sFavoriteRepeatDirectory = QStringLiteral("/proc/veltra-repeat");
+    while (S().main.nActiveRepeatMode != 0) {
+        clock.Advance(window->TimerComm->interval());
+        Acq().Procedures().TimerComm_Timer();
+    }
+    EXPECT_EQ(S().main.sRepeatDirectory, started);
+    EXPECT_EQ(Files(started).size(), 4);
+}
+
 } // namespace
