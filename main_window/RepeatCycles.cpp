@@ -25,6 +25,7 @@ namespace main_window {
 namespace {
 
 constexpr int kFastPollMs = 1;
+constexpr int kSlowPollMs = 1500;
 // However late the analyser is, the wait for a sweep's end gives up this long after the sweep should have
 // ended: a sweep's end is then taken as a failed call.
 constexpr int64_t kSweepEndGraceMs = 60000;
@@ -124,8 +125,9 @@ void Acquisition::CatchCycle() {
         return;
     }
     if (!Ready(s.tMcaSystemData)) {
-        // The analyser left the sweep without finishing a cycle; the slow pace sees how the series ended.
-        host_.SetPollInterval(state.core.lRepeatPollInterval);
+        // The analyser left the sweep without finishing a cycle (a power failure, say). The slow pace's tick
+        // sees how the series ended, also where short sweeps would keep the fast pace and never look.
+        host_.SetPollInterval(kSlowPollMs);
         return;
     }
 

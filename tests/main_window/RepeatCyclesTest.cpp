@@ -112,6 +112,7 @@ protected:
 
     QString directory;
     uint16_t serial = 0;
+    bool powerFailed = false;
 };
 
 TEST_F(RepeatTest, TheAnalysersRepeatSavesEveryCycleWithItsOwnFigures) {
@@ -326,6 +327,27 @@ TEST_F(RepeatTest, ADirectoryThatCannotBeMadeStopsTheStartButNotARunningSeries) 
     }
     EXPECT_EQ(S().main.sRepeatDirectory, started);
     EXPECT_EQ(Files(started).size(), 4);
+}
+
+TEST_F(RepeatTest, APowerFailEndsTheSeriesAndKeepsEveryFileWritten) {
+    PrepareSeries(devlink::sim::DefaultProfile(), 10, 1000, 0); // endless, 1 s sweeps
+    StartProgram(4, 1);
+    RunSeries(20000, [&] {
+        if (Files(directory).size() == 3 && !powerFailed) {
+            powerFailed = true;
+            Analyser().SetPowerFail(true);
+        }
+    });
+    EXPECT_TRUE(powerFailed);
+    EXPECT_EQ(S().main.nActiveRepeatMode, 0);
+    EXPECT_FALSE(S().main.bAcquiring);
+    EXPECT_TRUE(window->Display()->Diagram()->isEnabled()) << "the keys and the mouse are free again";
+    const QStringList files = Files(directory);
+    ASSERT_GE(files.size(), 3);
+    for (const QString& name : files) {
+        auto blocks = Blocks(directory + QLatin1Char('/') + name);
+        EXPECT_TRUE(blocks.count(QStringLiteral("$TEMPERATURE:"))) << "complete: " << name.toStdString();
+    }
 }
 
 } // namespace
