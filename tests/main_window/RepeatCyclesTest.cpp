@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
 #include <map>
 #include <numeric>
 #include <set>
@@ -45,6 +46,26 @@ uint64_t SumOfData(const QStringList& lines) {
         sum += lines[i].trimmed().toULongLong();
     return sum;
 }
+
+// An analyser whose sweep never ends: its system data always report a cycle running and none finished.
+class EndlessSweep final : public devlink::Backend {
+public:
+    explicit EndlessSweep(devlink::Backend& inner) : inner_(inner) {}
+    int32_t Execute(devlink::Call& call) override {
+        const int32_t result = inner_.Execute(call);
+        if (call.routine == Routine::QuerySystemData && result == 0) {
+            devlink::McaSystemData system{};
+            std::memcpy(&system, call.data.data(), sizeof system);
+            system.nCycleStatus = 0;
+            system.nSystemState = 2;
+            std::memcpy(call.data.data(), &system, sizeof system);
+        }
+        return result;
+    }
+
+private:
+    devlink::Backend& inner_;
+};
 
 class RepeatTest : public MeasurementTest {
 protected:
@@ -348,6 +369,21 @@ TEST_F(RepeatTest, APowerFailEndsTheSeriesAndKeepsEveryFileWritten) {
         auto blocks = Blocks(directory + QLatin1Char('/') + name);
         EXPECT_TRUE(blocks.count(QStringLiteral("$TEMPERATURE:"))) << "complete: " << name.toStdString();
     }
+}
+
+TEST_F(RepeatTest, TheWaitForASweepsEndGivesUpAMinuteAfterTheSweepShouldHaveEnded) {
+    PrepareSeries(devlink::sim::DefaultProfile(), 10, 1000, 0); // endless, 1 s sweeps
+    StartProgram(1, 1);
+    EndlessSweep endless(*injector);
+    installed.reset();
+    installed.emplace(endless);
+    const int64_t startMs = clock.NowMs();
+    RunSeries(100);
+    EXPECT_FALSE(S().core.bMcaOnline) << "taken as a failed call";
+    EXPECT_GE(clock.NowMs() - startMs, 61000);
+    EXPECT_LT(clock.NowMs() - startMs, 70000);
+    installed.reset();
+    installed.emplace(*injector);
 }
 
 } // namespace
