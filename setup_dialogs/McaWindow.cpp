@@ -46,14 +46,6 @@ constexpr std::array<ChannelItem, 8> kChannelItems = {{{"   128", 128},
                                                        {" 8192", 8192},
                                                        {"16384", 16384}}};
 
-core::SpectrumRecord& Live() {
-    return core::State().main.tSpectrum;
-}
-
-bool Online() {
-    return core::State().core.bMcaOnline;
-}
-
 void SetTextColour(QLabel* label, const QColor& colour) {
     QPalette colours = label->palette();
     colours.setColor(QPalette::WindowText, colour);
@@ -64,12 +56,6 @@ QLabel* NamedLabel(const QString& name, const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
     return label;
-}
-
-QPushButton* NamedButton(const QString& name, const QString& text, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    return button;
 }
 
 } // namespace
@@ -83,8 +69,7 @@ McaWindow::McaWindow(QWidget* parent)
     LabelThreshold =
         NamedLabel(QStringLiteral("LabelThreshold"), QStringLiteral("Threshold [2% - 60%]:"), this);
     TextThreshold = new NumericBox(QStringLiteral("TextThreshold"), this, {.decimals = zef_});
-    CommandThr =
-        NamedButton(QStringLiteral("CommandThr"), QStringLiteral("Visual threshold adjustment ..."), this);
+    CommandThr = NamedButton(QStringLiteral("CommandThr"), QStringLiteral("Visual threshold adjustment ..."));
     LabelLLD = NamedLabel(QStringLiteral("LabelLLD"), QString(), this);
     TextLLD = new NumericBox(QStringLiteral("TextLLD"), this);
     LabelULD = NamedLabel(QStringLiteral("LabelULD"), QString(), this);
@@ -92,13 +77,10 @@ McaWindow::McaWindow(QWidget* parent)
     LabelNoteError[0] = NamedLabel(QStringLiteral("LabelNoteError(0)"), QStringLiteral("Note!"), this);
     LabelNoteError[1] = NamedLabel(QStringLiteral("LabelNoteError(1)"), QStringLiteral("LLD<ULD"), this);
     CommandLldUld =
-        NamedButton(QStringLiteral("CommandLldUld"), QStringLiteral("Visual LLD/ULD adjustment ..."), this);
+        NamedButton(QStringLiteral("CommandLldUld"), QStringLiteral("Visual LLD/ULD adjustment ..."));
     LabelAdcInput = NamedLabel(QStringLiteral("LabelAdcInput"), QStringLiteral("ADC input:"), this);
     ComboAdcInput = new QComboBox(this);
     ComboAdcInput->setObjectName(QStringLiteral("ComboAdcInput"));
-    CommandOk = NamedButton(QStringLiteral("CommandOk"), QStringLiteral("OK"), this);
-    CommandCancel = NamedButton(QStringLiteral("CommandCancel"), QStringLiteral("Cancel"), this);
-    CommandHelp = NamedButton(QStringLiteral("CommandHelp"), QStringLiteral("Help"), this);
     // The device-style setup windows they open are not part of the program yet.
     CommandThr->setVisible(false);
     CommandLldUld->setVisible(false);
@@ -122,16 +104,11 @@ McaWindow::McaWindow(QWidget* parent)
     grid->addWidget(CommandLldUld, row++, 0, 1, 2);
     grid->addWidget(LabelAdcInput, row, 0);
     grid->addWidget(ComboAdcInput, row++, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(CommandOk);
-    buttons->addWidget(CommandCancel);
-    buttons->addWidget(CommandHelp);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    layout->addLayout(buttons);
+    layout->addLayout(StandardButtons(CommandOk, CommandCancel, CommandHelp));
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    UseButtons(CommandOk, CommandCancel, CommandHelp);
     gate_.AddButton(CommandOk);
     gate_.AddButton(CommandThr, [] { return Online(); });
     gate_.AddButton(CommandLldUld,
