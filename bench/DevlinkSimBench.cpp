@@ -1,6 +1,6 @@
 // What the simulated analyser costs the program beside the link's own time: one poll of a running measurement
 // (status query and the 512 display points), and the transfer of a full 16384-channel spectrum.
-#include "core/Clock.h"
+#include "platform/Clock.h"
 #include "platform/devlink/Devlink.h"
 #include "platform/devlink/SimBackend.h"
 
@@ -15,8 +15,8 @@ namespace {
 
 struct Running {
     QTemporaryDir store;
-    core::ManualClock clock;
-    core::ScopedClock clockScope{clock};
+    platform::ManualClock clock;
+    platform::ScopedClock clockScope{clock};
     sim::SimBackend backend{{sim::ZefProfile(Edition::Tolv)}, store.path()};
     ScopedBackend installed{backend};
 

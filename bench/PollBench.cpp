@@ -5,7 +5,6 @@
 //   TransferProgramSide: the end-of-measurement transfer of all four rows (MCS, amplitude and both rejected
 //     rows, 2048 device calls) with the analyser's answers taken as given, so that only the program's own
 //     work is timed, against the simulated link's byte time at 3 Mbaud (counter link_ms, overhead_pct).
-#include "core/Clock.h"
 #include "core/ProgramState.h"
 #include "core/Settings.h"
 #include "core/SettingsStore.h"
@@ -13,6 +12,7 @@
 #include "main_window/LaterParts.h"
 #include "main_window/MainWindow.h"
 #include "main_window/MainWindowAcquisition.h"
+#include "platform/Clock.h"
 #include "platform/devlink/DeviceBackend.h"
 #include "platform/devlink/Devlink.h"
 #include "platform/devlink/SimBackend.h"
@@ -87,8 +87,8 @@ struct Program {
         return true;
     }();
     core::ScopedProgramState state;
-    core::ManualClock clock;
-    core::ScopedClock clockScope{clock};
+    platform::ManualClock clock;
+    platform::ScopedClock clockScope{clock};
     devlink::sim::SimBackend sim{{devlink::sim::ZefProfile(devlink::Edition::Tolv)}, home.path() + "/sim"};
     std::optional<devlink::ScopedBackend> installed{std::in_place, sim};
     main_window::LaterParts savedParts = main_window::Later();

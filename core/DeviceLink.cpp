@@ -106,7 +106,7 @@ void OpenDeviceConnection(uintptr_t ownerWindow, int16_t deviceNumber, int16_t p
 
 bool QueryDeviceStatus(OfflineHandler& window) {
     ProgramState& st = State();
-    main_window::SpectrumRecord& sp = st.main.tSpectrum;
+    core::SpectrumRecord& sp = st.main.tSpectrum;
     if (!Done(devlink::QORN_QUERY_POWER(sp.tMcaPower), window) ||
         !Done(devlink::QORN_QUERY_SYSTEM_DATA(sp.tMcaSystemData), window) ||
         !Done(QueryStateChecked(sp.tMcaState), window)) {
@@ -132,7 +132,7 @@ bool QueryDeviceStatus(OfflineHandler& window) {
 }
 
 bool QueryExtendedState() {
-    main_window::SpectrumRecord& sp = State().main.tSpectrum;
+    core::SpectrumRecord& sp = State().main.tSpectrum;
     if (sp.nMcaModel != devlink::model::Zef) {
         return true;
     }

@@ -121,7 +121,7 @@ namespace core {
 
 namespace {
 ECalCoefficients ActiveCalibration() {
-    const main_window::SpectrumRecord& s = State().main.tSpectrum;
+    const core::SpectrumRecord& s = State().main.tSpectrum;
     return {s.fECalActSlope, s.fECalActOffset, s.fECalActSquare};
 }
 } // namespace
@@ -136,7 +136,7 @@ float ChannelSpanToEnergy(float channel1, float channel2) {
     return ChannelSpanToEnergyWith(channel1, channel2, ActiveCalibration());
 }
 
-void ResetEnergyCalibrationInMemory(main_window::SpectrumRecord& s) {
+void ResetEnergyCalibrationInMemory(core::SpectrumRecord& s) {
     s.nECalPoints = 2;
     s.fECalManCh = {0, 0, 0};
     s.fECalManKev = {0, 0, 0};

@@ -2,7 +2,7 @@
 // Energy calibration: a quadratic in the channel, E(c) = quadratic x c^2 + slope x c + offset, fitted exactly
 // through two or three channel/energy points or typed in by hand. Coefficient arrays are ordered slope,
 // offset, quadratic.
-#include "main_window/SpectrumRecord.h"
+#include "core/SpectrumRecord.h"
 
 #include <array>
 #include <span>
@@ -35,6 +35,6 @@ float ChannelSpanToEnergy(float channel1, float channel2);
 // write ends in window.QORNOffline). The two-point fit is kept.
 [[nodiscard]] bool ResetEnergyCalibration(OfflineHandler& window);
 // The same without the analyser.
-void ResetEnergyCalibrationInMemory(main_window::SpectrumRecord& spectrum);
+void ResetEnergyCalibrationInMemory(core::SpectrumRecord& spectrum);
 
 } // namespace core

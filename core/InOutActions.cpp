@@ -3,7 +3,6 @@
 // Every failed device call takes the dialog to its reconnect question.
 #include "core/InOutWindow.h"
 
-#include "core/Clock.h"
 #include "core/DeviceLink.h"
 #include "core/EnergyCalibration.h"
 #include "core/InOutModes.h"
@@ -12,9 +11,10 @@
 #include "core/SetupTakeOver.h"
 #include "core/SpectrumReset.h"
 #include "core/TextHelpers.h"
+#include "core/Titles.h"
 #include "core/UserData.h"
 #include "core/WindowHooks.h"
-#include "main_window/Acquisition.h"
+#include "platform/Clock.h"
 #include "platform/devlink/Devlink.h"
 #include "platform/qornfncs/QornFncs.h"
 
@@ -28,25 +28,25 @@ namespace core {
 namespace {
 
 void Wait(int64_t ms) {
-    GetClock().Sleep(ms, false);
+    platform::GetClock().Sleep(ms, false);
 }
 
 int64_t Now() {
-    return GetClock().NowMs();
+    return platform::GetClock().NowMs();
 }
 
 // " [Measurement #hhnnss]" from the analyser's start stamp (" [Unstarted measurement]" without one); the
 // dialog keeps a measurement without its facility code.
 QString MeasurementTitle(int32_t startTime) {
-    return main_window::MeasurementTitle(startTime, QString(), false, qornfncs::NowAsDateValue());
+    return core::MeasurementTitle(startTime, QString(), false, qornfncs::NowAsDateValue());
 }
 
 // A channel count of a record, as many as the spectrum rows hold.
 int Channels(int16_t count) {
-    return std::clamp<int>(count, 0, main_window::kMaxChannels);
+    return std::clamp<int>(count, 0, core::kMaxChannels);
 }
 
-void ClearRow(main_window::SpectrumRecord& spectrum, int row) {
+void ClearRow(core::SpectrumRecord& spectrum, int row) {
     auto counts = spectrum.lData[row];
     std::fill(counts.begin(), counts.end(), 0u);
 }
@@ -178,7 +178,7 @@ void InOutWindow::ResetAnalyser() {
     main.nSaveAtLeastOneOf = 1;
     Wait(1500);
 
-    for (int row = main_window::row::Mcs; row <= main_window::row::RejectedMca; ++row)
+    for (int row = core::row::Mcs; row <= core::row::RejectedMca; ++row)
         ClearRow(spectrum, row);
     spectrum.lStartTime = 0;
     spectrum.dRealTime = 0;
@@ -346,7 +346,7 @@ bool InOutWindow::TransferRow(int16_t selector, int row, int channels) {
         ProgressBar->setValue(first);
         if (!Done(devlink::QORN_QUERY_SPECTRA_EX(int16_t(first), 1, selector, block.data())))
             return false;
-        const int n = std::min<int>(devlink::kSpectrumBlock, main_window::kMaxChannels - first);
+        const int n = std::min<int>(devlink::kSpectrumBlock, core::kMaxChannels - first);
         std::copy_n(block.begin(), n, counts.begin() + first);
     }
     return true;
@@ -359,7 +359,7 @@ bool InOutWindow::TransferSpectraFromDevice() {
     const devlink::McaState& mca = spectrum.tMcaState;
     const devlink::McaStateZef& zef = spectrum.tMcaStateZef;
     using devlink::selector::Rejected;
-    namespace row = main_window::row;
+    namespace row = core::row;
 
     ProgressBar->show();
     const bool rejected = spectrum.bRejectedSpectrumOn;

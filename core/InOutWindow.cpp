@@ -4,10 +4,10 @@
 #include "core/InOutModes.h"
 #include "core/ProgramState.h"
 #include "core/SetupTakeOver.h"
+#include "core/Titles.h"
 #include "core/UiSeams.h"
 #include "core/UserData.h"
 #include "core/WindowPlacement.h"
-#include "main_window/InfoWindow.h"
 #include "platform/devlink/Devlink.h"
 
 #include <QCloseEvent>
@@ -188,7 +188,7 @@ void InOutWindow::Form_Load() {
         SetBlinkText(inout::kNotConnected, 12);
     LabelApplication->setText(QStringLiteral("Veltra for Inspectors"));
     LabelVersion->setText(
-        main_window::VersionText(VELTRA_VERSION_MAJOR, VELTRA_VERSION_MINOR, VELTRA_VERSION_PATCH));
+        core::VersionText(VELTRA_VERSION_MAJOR, VELTRA_VERSION_MINOR, VELTRA_VERSION_PATCH));
     nOkButtonLeft = int16_t(kOkLeft);
     nCancelButtonLeft = int16_t(kCancelLeft);
     ShowConnectionState();

@@ -128,7 +128,7 @@ int32_t EstimateSpectrumFileSize(const devlink::McaState& state, bool rejectedSp
 }
 
 int32_t CountSpectrumFilesThatFit(const QString& path) {
-    const main_window::SpectrumRecord& spectrum = State().main.tSpectrum;
+    const core::SpectrumRecord& spectrum = State().main.tSpectrum;
     return CountFilesThatFit(path,
                              EstimateSpectrumFileSize(spectrum.tMcaState, spectrum.bRejectedSpectrumOn));
 }

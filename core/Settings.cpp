@@ -1,9 +1,9 @@
 #include "core/Settings.h"
 
-#include "core/Clock.h"
 #include "core/PathHelpers.h"
 #include "core/ProgramState.h"
 #include "core/SettingsStore.h"
+#include "platform/Clock.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -226,7 +226,7 @@ const char* const kComputerId = "Computer ID";
 
 // In the order in which they are read and written; the computer ID comes from sLastComputerId.
 std::vector<Setting> InspectionSettings(SettingsVars& v) {
-    setup_dialogs::InspectionInfo& i = State().main.tSpectrum.Inspection;
+    core::InspectionInfo& i = State().main.tSpectrum.Inspection;
     return {
         MakeTwoPart("Inspection number", i.sInspectionNumber1, i.sInspectionNumber2),
         Make(kInspection, "Date", i.sDate, QStringLiteral("1969/12/31")),
@@ -320,7 +320,7 @@ void LoadSettings() {
     if (v.bPromptInspectionInfo) {
         LoadAll(store, inspection);
     } else {
-        const QDateTime now = QDateTime::fromMSecsSinceEpoch(GetClock().NowMs());
+        const QDateTime now = QDateTime::fromMSecsSinceEpoch(platform::GetClock().NowMs());
         mv.tSpectrum.Inspection.sDate = QLocale::c().toString(now, QStringLiteral("yyyy/MM/dd"));
         for (const Setting& s : inspection)
             if (s.key == QLatin1String(kComputerId))

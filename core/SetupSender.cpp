@@ -1,6 +1,5 @@
 #include "core/SetupSender.h"
 
-#include "core/Clock.h"
 #include "core/DeviceCalls.h"
 #include "core/OfflineHandler.h"
 #include "core/ProgramState.h"
@@ -10,6 +9,7 @@
 #include "core/Sounds.h"
 #include "core/UserData.h"
 #include "core/WindowHooks.h"
+#include "platform/Clock.h"
 #include "platform/devlink/Devlink.h"
 #include "platform/qornfncs/QornFncs.h"
 #include "platform/tarso/Tarso.h"
@@ -103,17 +103,17 @@ void ShowSettleWarning(const QString& text, int helpContext) {
     (void)ShowMessage(m);
 }
 
-bool FeatureOn(const main_window::SpectrumRecord& sp, uint32_t bit) {
+bool FeatureOn(const core::SpectrumRecord& sp, uint32_t bit) {
     return (uint32_t(sp.tMcaStateZef.lFeatureFlags) & bit) != 0;
 }
 
-int64_t HighVoltageGap(const main_window::SpectrumRecord& sp) {
+int64_t HighVoltageGap(const core::SpectrumRecord& sp) {
     return std::llabs(int64_t(sp.tMcaPower.lHighVoltage) - int64_t(sp.tMcaState.nHighVoltage));
 }
 
 // An analyser whose high voltage never arrives is treated as lost: the main window goes offline.
 bool WaitExpired(int64_t deadline) {
-    if (GetClock().NowMs() < deadline) {
+    if (platform::GetClock().NowMs() < deadline) {
         return false;
     }
     MainWindowOffline();
@@ -128,7 +128,7 @@ bool ReadPowerAndPause(devlink::McaPower& power) {
     if (MainWindowServices* main = MainWindow()) {
         main->UpdateStatusbar();
     }
-    GetClock().Sleep(kHighVoltagePollMs);
+    platform::GetClock().Sleep(kHighVoltagePollMs);
     return true;
 }
 
@@ -136,9 +136,9 @@ bool ReadPowerAndPause(devlink::McaPower& power) {
 // wait with its warning.
 bool WaitForHighVoltage() {
     ProgramState& st = State();
-    main_window::SpectrumRecord& sp = st.main.tSpectrum;
-    const int64_t deadline =
-        GetClock().NowMs() + HighVoltageWaitLimitMs(sp.tMcaPower.lHighVoltage, sp.tMcaState.nHighVoltage);
+    core::SpectrumRecord& sp = st.main.tSpectrum;
+    const int64_t deadline = platform::GetClock().NowMs() +
+                             HighVoltageWaitLimitMs(sp.tMcaPower.lHighVoltage, sp.tMcaState.nHighVoltage);
     while (HighVoltageGap(sp) > kHighVoltageTolerance) {
         if (WaitExpired(deadline)) {
             return false;
@@ -180,7 +180,7 @@ void CountDownInputSettling() {
             main->Refresh();
         }
         QCoreApplication::processEvents();
-        GetClock().Sleep(1000, true);
+        platform::GetClock().Sleep(1000, true);
     }
     HideTip();
     if (main != nullptr) {
@@ -195,7 +195,7 @@ void CountDownInputSettling() {
 // Sets the high voltage, waits for it, and lets the input settle. False after a failed call.
 bool SendHighVoltage() {
     ProgramState& st = State();
-    main_window::SpectrumRecord& sp = st.main.tSpectrum;
+    core::SpectrumRecord& sp = st.main.tSpectrum;
     const devlink::McaState& s = sp.tMcaState;
     st.main.bReportHvShutdown = true;
     const int32_t word = qornfncs::IntegersToUserData(s.nHvInhibitMode, s.nHighVoltage);
@@ -244,7 +244,7 @@ bool SendMcaInput(const devlink::McaState& s) {
     }
 }
 
-bool SendExtensionPort(const main_window::SpectrumRecord& sp, bool dalv) {
+bool SendExtensionPort(const core::SpectrumRecord& sp, bool dalv) {
     const devlink::McaStateZefEx& ex = sp.tMcaStateZefEx;
     const auto& f = ex.byExtPortFeature;
     if (!Sent(devlink::QORN_SET_EXTENSION_PORT(f[0], f[1], f[2], f[3], f[4], f[5]))) {
@@ -277,7 +277,7 @@ bool SendExtensionPort(const main_window::SpectrumRecord& sp, bool dalv) {
 // The settings only a ZEF has, after the high voltage and the sweeps.
 bool SendZefSettings() {
     ProgramState& st = State();
-    main_window::SpectrumRecord& sp = st.main.tSpectrum;
+    core::SpectrumRecord& sp = st.main.tSpectrum;
     devlink::McaStateZef& zef = sp.tMcaStateZef;
     const devlink::McaState& s = sp.tMcaState;
     const int16_t firmware = zef.nFirmwareVersion;
@@ -370,7 +370,7 @@ bool SendSetupToDevice() {
         return true;
     }
     BusyPointer busy;
-    main_window::SpectrumRecord& sp = st.main.tSpectrum;
+    core::SpectrumRecord& sp = st.main.tSpectrum;
     devlink::McaState& s = sp.tMcaState;
     const bool zef = sp.nMcaModel == devlink::model::Zef;
 
@@ -445,12 +445,13 @@ bool SendSetupToDevice() {
 
 bool SwitchHighVoltageOff() {
     ProgramState& st = State();
-    main_window::SpectrumRecord& sp = st.main.tSpectrum;
+    core::SpectrumRecord& sp = st.main.tSpectrum;
     BusyPointer busy;
     if (!Sent(devlink::QORN_SET_HIGH_VOLTAGES(0, sp.tMcaState.nHvInhibitMode))) {
         return false;
     }
-    const int64_t deadline = GetClock().NowMs() + HighVoltageWaitLimitMs(sp.tMcaPower.lHighVoltage, 0);
+    const int64_t deadline =
+        platform::GetClock().NowMs() + HighVoltageWaitLimitMs(sp.tMcaPower.lHighVoltage, 0);
     while (sp.tMcaPower.lHighVoltage != 0) {
         if (WaitExpired(deadline)) {
             return false;

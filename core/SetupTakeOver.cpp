@@ -32,7 +32,7 @@ bool IsRepeatMode(int16_t mode) {
 }
 
 // No calibration at all, the two-point fit included.
-void ClearCalibration(main_window::SpectrumRecord& sp) {
+void ClearCalibration(core::SpectrumRecord& sp) {
     ResetEnergyCalibrationInMemory(sp);
     sp.fECalFitSlope = 0;
     sp.fECalFitOffset = 0;
@@ -40,7 +40,7 @@ void ClearCalibration(main_window::SpectrumRecord& sp) {
 
 // Words 10 to 15 as the writer left them. Values that are no numbers at all come from a corrupted word and
 // stand for no calibration.
-bool ApplyCalibrationWords(main_window::SpectrumRecord& sp, bool withThirdPoint) {
+bool ApplyCalibrationWords(core::SpectrumRecord& sp, bool withThirdPoint) {
     using qornfncs::UserDataToFloat;
     if (Word(12) == 0 && Word(13) == 0) {
         const float slope = UserDataToFloat(Word(14));
@@ -143,7 +143,7 @@ bool ReadOptionFlagsFromDevice() {
     if (!IsZef()) {
         return true;
     }
-    main_window::SpectrumRecord& sp = State().main.tSpectrum;
+    core::SpectrumRecord& sp = State().main.tSpectrum;
     if (TagIs(kTagVeltra)) {
         if (!DoneOrClose(QueryUserWords(UserDataOptionFlags))) {
             return false;
@@ -158,28 +158,28 @@ bool ReadOptionFlagsFromDevice() {
 }
 
 bool ReadRoisFromDevice() {
-    main_window::SpectrumRecord& sp = State().main.tSpectrum;
+    core::SpectrumRecord& sp = State().main.tSpectrum;
     if (TagIs(kTagVeltra) || TagIs(kTagOldVeltra)) {
         if (!DoneOrClose(QueryUserWords(UserDataMcsRois))) {
             return false;
         }
-        sp.nRoiCount[main_window::view::Mcs] = DecodeRoiTable(
-            State().core.lUserDataBuffer, sp.tMcaState.nMcsChannels, sp.Roi[main_window::view::Mcs]);
+        sp.nRoiCount[core::view::Mcs] =
+            DecodeRoiTable(State().core.lUserDataBuffer, sp.tMcaState.nMcsChannels, sp.Roi[core::view::Mcs]);
     }
     if (!TagIs(kTagVeltra)) {
-        sp.nRoiCount[main_window::view::Mca] = 0;
+        sp.nRoiCount[core::view::Mca] = 0;
         return true;
     }
     if (!DoneOrClose(QueryUserWords(UserDataMcaRois))) {
         return false;
     }
-    sp.nRoiCount[main_window::view::Mca] = DecodeRoiTable(
-        State().core.lUserDataBuffer, sp.tMcaState.nAdcChannels, sp.Roi[main_window::view::Mca]);
+    sp.nRoiCount[core::view::Mca] =
+        DecodeRoiTable(State().core.lUserDataBuffer, sp.tMcaState.nAdcChannels, sp.Roi[core::view::Mca]);
     return true;
 }
 
 bool ReadEnergyCalibrationFromDevice() {
-    main_window::SpectrumRecord& sp = State().main.tSpectrum;
+    core::SpectrumRecord& sp = State().main.tSpectrum;
     if (!TagIs(kTagVeltra) && !TagIs(kTagOldVeltra)) {
         ClearCalibration(sp);
         return true;
@@ -195,7 +195,7 @@ bool ReadEnergyCalibrationFromDevice() {
 
 bool ReadRepeatModeFromDevice() {
     ProgramState& st = State();
-    main_window::SpectrumRecord& sp = st.main.tSpectrum;
+    core::SpectrumRecord& sp = st.main.tSpectrum;
     st.main.nActiveRepeatMode = 0;
     if (TagIs(kTagVeltra) || TagIs(kTagSibling)) {
         if (!DoneOrClose(QueryUserWords(0))) {
@@ -242,7 +242,7 @@ bool ReadRepeatModeFromDevice() {
 }
 
 bool RestorePreamplifierPower() {
-    const main_window::SpectrumRecord& sp = State().main.tSpectrum;
+    const core::SpectrumRecord& sp = State().main.tSpectrum;
     const int32_t current = sp.tMcaPower.lPreampPower & 0xF0;
     const bool highVoltageOff = sp.tMcaPower.lHighVoltage == 0;
     if (!TagIs(kTagVeltra) && !TagIs(kTagOldVeltra)) {
@@ -266,7 +266,7 @@ bool RestorePreamplifierPower() {
 }
 
 bool ReadTrendParametersFromDevice() {
-    main_window::SpectrumRecord& sp = State().main.tSpectrum;
+    core::SpectrumRecord& sp = State().main.tSpectrum;
     if (!TagIs(kTagVeltra)) {
         sp.bTrendAnalysisOn = false;
         return true;
@@ -334,7 +334,7 @@ TakeOverResult TakeOverDeviceSetup(OfflineHandler& window) {
     return TakeOverResult::TakenOver;
 }
 
-int64_t TimePerChannel100us(const main_window::SpectrumRecord& spectrum) {
+int64_t TimePerChannel100us(const core::SpectrumRecord& spectrum) {
     if (spectrum.nMcaModel == devlink::model::Zef) {
         return int64_t(spectrum.tMcaStateZef.lTimePerChannel);
     }
@@ -357,9 +357,9 @@ bool KibRepeatTooFast(int adcChannels, int mcsChannels, uint16_t timePerChannel1
 }
 
 int16_t DecodeRoiTable(std::span<const int32_t> words, int channels,
-                       std::array<main_window::RoiLimits, main_window::kMaxRois>& table) {
+                       std::array<core::RoiLimits, core::kMaxRois>& table) {
     int16_t count = 0;
-    for (size_t i = 0; i < words.size() && i < size_t(main_window::kMaxRois); ++i) {
+    for (size_t i = 0; i < words.size() && i < size_t(core::kMaxRois); ++i) {
         if (words[i] == 0) {
             break;
         }
@@ -369,7 +369,7 @@ int16_t DecodeRoiTable(std::span<const int32_t> words, int channels,
         if (first < 0 || first > last || last >= channels) {
             continue;
         }
-        table[size_t(count)] = main_window::RoiLimits{first, last};
+        table[size_t(count)] = core::RoiLimits{first, last};
         ++count;
     }
     return count;

@@ -1,7 +1,7 @@
 #pragma once
 // Taking over the setup that this program (or an older or sibling one) left in the analyser, right after the
 // link has been opened: the application tag decides, then a fixed chain of readers restores the setup.
-#include "main_window/SpectrumRecord.h"
+#include "core/SpectrumRecord.h"
 
 #include <array>
 #include <cstdint>
@@ -39,7 +39,7 @@ enum class TakeOverResult {
 void AdoptConnectionRecords();
 
 // MCS time per channel of the live setup in units of 100 us.
-int64_t TimePerChannel100us(const main_window::SpectrumRecord& spectrum);
+int64_t TimePerChannel100us(const core::SpectrumRecord& spectrum);
 
 // Timing of the analyser's own repeat, in ms.
 struct SweepTiming {
@@ -54,6 +54,6 @@ bool KibRepeatTooFast(int adcChannels, int mcsChannels, uint16_t timePerChannel1
 // Reads a ROI table from its words (a 0 word ends it): reversed, negative and out-of-spectrum pairs are
 // dropped. Returns the number of ROIs kept.
 int16_t DecodeRoiTable(std::span<const int32_t> words, int channels,
-                       std::array<main_window::RoiLimits, main_window::kMaxRois>& table);
+                       std::array<core::RoiLimits, core::kMaxRois>& table);
 
 } // namespace core

@@ -4,8 +4,8 @@
 #include "core/EnergyCalibration.h"
 #include "core/ProgramState.h"
 #include "core/Rounding.h"
+#include "core/SpectrumViews.h"
 #include "core/UserData.h"
-#include "display/ViewArithmetic.h"
 #include "platform/devlink/Devlink.h"
 
 namespace core {
@@ -59,7 +59,7 @@ namespace core {
 
 bool ClearSpectra(OfflineHandler& window) {
     ProgramState& st = State();
-    main_window::SpectrumRecord& sp = st.main.tSpectrum;
+    core::SpectrumRecord& sp = st.main.tSpectrum;
     sp.lData.Clear();
     sp.lStartTime = 0;
     sp.dRealTime = 0;
@@ -89,17 +89,17 @@ bool ClearAllRois(OfflineHandler& window) {
 
 bool ClearMcsRois(OfflineHandler& window) {
     ProgramState& st = State();
-    st.main.tSpectrum.nRoiCount[main_window::view::Mcs] = 0;
+    st.main.tSpectrum.nRoiCount[core::view::Mcs] = 0;
     return st.core.bMcaOnline ? WriteRoisToDevice(window) : true;
 }
 
 void ResetDisplayRanges() {
     ProgramState& st = State();
     const devlink::McaState& state = st.main.tSpectrum.tMcaState;
-    st.display.nScaleMode[main_window::view::Mcs] = 0;
-    st.display.nScaleMode[main_window::view::Mca] = 0;
-    display::StoreView(st.display, main_window::view::Mca, display::WholeSpectrumView(state.nAdcChannels));
-    display::StoreView(st.display, main_window::view::Mcs, display::WholeSpectrumView(state.nMcsChannels));
+    st.display.nScaleMode[core::view::Mcs] = 0;
+    st.display.nScaleMode[core::view::Mca] = 0;
+    core::StoreView(st.display, core::view::Mca, core::WholeSpectrumView(state.nAdcChannels));
+    core::StoreView(st.display, core::view::Mcs, core::WholeSpectrumView(state.nMcsChannels));
 }
 
 namespace {
@@ -109,20 +109,20 @@ bool TakeChannelCount(int view, int16_t channels) {
     if (d.nChannels[size_t(view)] == channels) {
         return false;
     }
-    display::StoreView(d, view, display::WholeSpectrumView(channels));
+    core::StoreView(d, view, core::WholeSpectrumView(channels));
     return true;
 }
 } // namespace
 
 bool SetMcaChannelCount(OfflineHandler& window, int16_t channels) {
-    if (!TakeChannelCount(main_window::view::Mca, channels)) {
+    if (!TakeChannelCount(core::view::Mca, channels)) {
         return true;
     }
     return ClearSpectra(window) && ResetEnergyCalibration(window);
 }
 
 bool SetMcsChannelCount(OfflineHandler& window, int16_t channels) {
-    if (!TakeChannelCount(main_window::view::Mcs, channels)) {
+    if (!TakeChannelCount(core::view::Mcs, channels)) {
         return true;
     }
     return ClearSpectra(window) && ClearMcsRois(window);

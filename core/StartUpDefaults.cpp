@@ -6,7 +6,7 @@ namespace {
 void ApplyProgramStateDefaults(ProgramState& state) {
     CoreVars& core = state.core;
     main_window::MainVars& main = state.main;
-    main_window::SpectrumRecord& spectrum = main.tSpectrum;
+    core::SpectrumRecord& spectrum = main.tSpectrum;
 
     core.nInOutMode = 0;
     main.bQuitConfirmed = false;
@@ -37,7 +37,7 @@ void ApplyProgramStateDefaults(ProgramState& state) {
 }
 
 // Offline, the records stand for the setup that will be sent: a ZEF with 4096 channels and a mid-range gain.
-void ApplyDeviceRecordDefaults(main_window::SpectrumRecord& spectrum) {
+void ApplyDeviceRecordDefaults(core::SpectrumRecord& spectrum) {
     devlink::McaState& s = spectrum.tMcaState;
     s.nSweeps = 0;
     s.nAdcUpperLevel = 4095;

@@ -35,18 +35,18 @@ int32_t OptionFlagsWord(int32_t oldWord, int32_t bits, bool set) {
 namespace core {
 
 bool WriteRoisToDevice(OfflineHandler& window) {
-    const main_window::SpectrumRecord& sp = State().main.tSpectrum;
-    constexpr std::array<int16_t, main_window::kViews> kFirstWord{UserDataMcsRois, UserDataMcaRois};
+    const core::SpectrumRecord& sp = State().main.tSpectrum;
+    constexpr std::array<int16_t, core::kViews> kFirstWord{UserDataMcsRois, UserDataMcaRois};
     for (size_t view = 0; view < kFirstWord.size(); ++view) {
-        const int count = std::clamp<int>(sp.nRoiCount[view], 0, main_window::kMaxRois);
+        const int count = std::clamp<int>(sp.nRoiCount[view], 0, core::kMaxRois);
         for (int i = 0; i < count; ++i) {
-            const main_window::RoiLimits& roi = sp.Roi[view][size_t(i)];
+            const core::RoiLimits& roi = sp.Roi[view][size_t(i)];
             const int32_t word = qornfncs::IntegersToUserData(roi.nEnd, roi.nBegin);
             if (!Done(devlink::QORN_SET_USER_DATA(int16_t(kFirstWord[view] + i), word), window)) {
                 return false;
             }
         }
-        if (count < main_window::kMaxRois &&
+        if (count < core::kMaxRois &&
             !Done(devlink::QORN_SET_USER_DATA(int16_t(kFirstWord[view] + count), 0), window)) {
             return false;
         }
@@ -55,7 +55,7 @@ bool WriteRoisToDevice(OfflineHandler& window) {
 }
 
 bool WriteEnergyCalibrationToDevice(OfflineHandler& window) {
-    const main_window::SpectrumRecord& sp = State().main.tSpectrum;
+    const core::SpectrumRecord& sp = State().main.tSpectrum;
     const auto write = [&window](int16_t word, int32_t value) {
         return Done(devlink::QORN_SET_USER_DATA(word, value), window);
     };

@@ -2,7 +2,7 @@
 
 #include "core/ProgramState.h"
 #include "core/Rounding.h"
-#include "main_window/SpectrumRecord.h"
+#include "core/SpectrumRecord.h"
 #include "platform/qornfncs/QornFncs.h"
 
 #include <algorithm>
@@ -12,7 +12,7 @@ namespace display {
 void ConvertGraph(GraphSource source, double diagramHeight, GraphBuffers& buffers) {
     core::ProgramState& state = core::State();
     DisplayVars& d = state.display;
-    const main_window::SpectrumRecord& spectrum = state.main.tSpectrum;
+    const core::SpectrumRecord& spectrum = state.main.tSpectrum;
     const int presentation = std::clamp<int>(d.nPresentation, 0, 3);
     const auto v = static_cast<size_t>(presentation & 1);
     const bool trace = v == 0 && state.main.bAdditionalSpectrum;
@@ -25,10 +25,9 @@ void ConvertGraph(GraphSource source, double diagramHeight, GraphBuffers& buffer
     float cpp = d.fChannelsPerColumn[v];
     if (source == GraphSource::SpectrumTable) {
         // Channels beyond the spectrum's length are not part of it.
-        const auto length =
-            static_cast<size_t>(std::clamp<int>(d.nChannels[v], 0, main_window::kMaxChannels));
+        const auto length = static_cast<size_t>(std::clamp<int>(d.nChannels[v], 0, core::kMaxChannels));
         counts = spectrum.lData[presentation].first(length);
-        traceCounts = spectrum.lData[main_window::row::Additional].first(length);
+        traceCounts = spectrum.lData[core::row::Additional].first(length);
         first = d.nFirstChannel[v];
     } else {
         // The analyser has already combined each display column's channels.

@@ -460,7 +460,7 @@ void MainDisplay::SetVfsCaption(int16_t mode) {
 
 void MainDisplay::UpdateCaption() {
     core::ProgramState& state = core::State();
-    main_window::SpectrumRecord& spectrum = state.main.tSpectrum;
+    core::SpectrumRecord& spectrum = state.main.tSpectrum;
     const DisplayVars& d = state.display;
     if (spectrum.bRejectedSpectrumOn) {
         labelFunctionButtonsControl_[8]->setText(d.bShowRejected ? QStringLiteral("Acc")
@@ -619,7 +619,7 @@ void MainDisplay::ZoomKeyPressed(bool (*zoom)(ViewRange&)) {
 }
 
 void MainDisplay::ChannelEnergyKeyPressed() {
-    main_window::SpectrumRecord& spectrum = core::State().main.tSpectrum;
+    core::SpectrumRecord& spectrum = core::State().main.tSpectrum;
     spectrum.bEnergyAxis = !spectrum.bEnergyAxis;
     labelFunctionButtons_[8]->setText(spectrum.bEnergyAxis ? QStringLiteral("Chan") : QStringLiteral("Ener"));
     MarkXScale(1);

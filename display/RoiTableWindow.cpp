@@ -152,7 +152,7 @@ void RoiTableWindow::SetRowMarked(int row, bool marked) {
 void RoiTableWindow::OrganizeRoiTable(int16_t nOption) {
     const core::ProgramState& state = core::State();
     const DisplayVars& d = state.display;
-    const main_window::SpectrumRecord& spectrum = state.main.tSpectrum;
+    const core::SpectrumRecord& spectrum = state.main.tSpectrum;
     const int v = d.nPresentation & 1;
     const auto vi = static_cast<size_t>(v);
     std::vector<RoiLimitsPair> rois;
@@ -174,9 +174,9 @@ void RoiTableWindow::OrganizeRoiTable(int16_t nOption) {
     RoiTableInput in;
     in.view = v;
     in.rois = rois;
-    in.mcaRow = spectrum.lData[main_window::row::Mca];
+    in.mcaRow = spectrum.lData[core::row::Mca];
     const bool trace = state.display.bSwapSpectra && state.main.bAdditionalSpectrum;
-    in.integralRow = spectrum.lData[trace ? main_window::row::Additional : main_window::row::Mcs];
+    in.integralRow = spectrum.lData[trace ? core::row::Additional : core::row::Mcs];
     in.mcaChannels = d.nChannels[1];
     in.energyAxis = spectrum.bEnergyAxis;
     in.liveAcquireScreen = IsLiveAcquireScreen();

@@ -8,47 +8,7 @@
 
 namespace display {
 
-ColumnLayout ColumnLayoutFor(float channelsPerColumn) {
-    ColumnLayout layout;
-    if (channelsPerColumn > 0 && channelsPerColumn < 1) {
-        const int32_t ppc =
-            std::max<int32_t>(1, core::RoundToInt32(1.0 / static_cast<double>(channelsPerColumn)));
-        layout.nPixelsPerChannel = static_cast<int16_t>(std::min<int32_t>(ppc, kDisplayColumns));
-        layout.nHalfPixelsPerChannel =
-            static_cast<int16_t>(core::RoundToInt32(layout.nPixelsPerChannel / 2.0));
-        layout.nLastColumn = static_cast<int16_t>(
-            core::RoundToInt32(static_cast<double>(kDisplayColumns) / layout.nPixelsPerChannel - 1));
-    }
-    return layout;
-}
-
-ViewRange LoadView(const DisplayVars& vars, int view) {
-    const auto v = static_cast<size_t>(view & 1);
-    return ViewRange{vars.nChannels[v],          vars.nFirstChannel[v],     vars.nLastChannel[v],
-                     vars.fChannelsPerColumn[v], vars.nPixelsPerChannel[v], vars.nHalfPixelsPerChannel[v],
-                     vars.nLastColumn[v],        vars.nCursorColumn[v]};
-}
-
-void StoreView(DisplayVars& vars, int view, const ViewRange& range) {
-    const auto v = static_cast<size_t>(view & 1);
-    vars.nChannels[v] = range.nChannels;
-    vars.nFirstChannel[v] = range.nFirstChannel;
-    vars.nLastChannel[v] = range.nLastChannel;
-    vars.fChannelsPerColumn[v] = range.fChannelsPerColumn;
-    vars.nPixelsPerChannel[v] = range.nPixelsPerChannel;
-    vars.nHalfPixelsPerChannel[v] = range.nHalfPixelsPerChannel;
-    vars.nLastColumn[v] = range.nLastColumn;
-    vars.nCursorColumn[v] = range.nCursorColumn;
-}
-
 namespace {
-
-void ApplyLayout(ViewRange& view) {
-    const ColumnLayout layout = ColumnLayoutFor(view.fChannelsPerColumn);
-    view.nPixelsPerChannel = layout.nPixelsPerChannel;
-    view.nHalfPixelsPerChannel = layout.nHalfPixelsPerChannel;
-    view.nLastColumn = layout.nLastColumn;
-}
 
 int16_t ToInt16(int32_t value) {
     return static_cast<int16_t>(std::clamp<int32_t>(value, INT16_MIN, INT16_MAX));
@@ -61,17 +21,6 @@ int16_t ValidCursorColumn(int32_t column, int16_t pixelsPerChannel) {
 }
 
 } // namespace
-
-ViewRange WholeSpectrumView(int16_t channels) {
-    ViewRange view;
-    view.nChannels = channels;
-    view.nFirstChannel = 0;
-    view.nLastChannel = static_cast<int16_t>(channels - 1);
-    view.fChannelsPerColumn = static_cast<float>(channels) / kDisplayColumns;
-    view.nCursorColumn = 0;
-    ApplyLayout(view);
-    return view;
-}
 
 bool ExpandView(ViewRange& view) {
     const float cpp = view.fChannelsPerColumn;
@@ -86,7 +35,7 @@ bool ExpandView(ViewRange& view) {
     view.nFirstChannel = ToInt16(first);
     view.nLastChannel = ToInt16(
         core::RoundToInt32(static_cast<double>(view.fChannelsPerColumn) * kDisplayColumns + first - 1));
-    ApplyLayout(view);
+    ApplyColumnLayout(view);
     view.nCursorColumn = ValidCursorColumn(view.nCursorColumn, view.nPixelsPerChannel);
     return true;
 }
@@ -121,7 +70,7 @@ bool UnexpandView(ViewRange& view) {
     view.fChannelsPerColumn = newCpp;
     view.nFirstChannel = ToInt16(first);
     view.nLastChannel = ToInt16(last);
-    ApplyLayout(view);
+    ApplyColumnLayout(view);
     view.nCursorColumn = ValidCursorColumn(core::RoundToInt32((k - first) / static_cast<double>(newCpp)),
                                            view.nPixelsPerChannel);
     return true;

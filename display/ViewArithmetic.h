@@ -2,6 +2,7 @@
 // Arithmetic of the main display's views: the column layout that follows from the channels per display
 // column, zooming in and out around the cursor, and the presentation and scale-mode steps of the view keys.
 // Pure: the procedures copy a view out of the display state, change the copy and store it back.
+#include "core/SpectrumViews.h"
 #include "display/DisplayVars.h"
 
 #include <QString>
@@ -9,34 +10,13 @@
 
 namespace display {
 
-// Display columns per channel, the offset of a channel's centre inside them and the last graph column in use.
-struct ColumnLayout {
-    int16_t nPixelsPerChannel = 1;
-    int16_t nHalfPixelsPerChannel = 0;
-    int16_t nLastColumn = kDisplayColumns - 1;
-    bool operator==(const ColumnLayout&) const = default;
-};
-
-ColumnLayout ColumnLayoutFor(float channelsPerColumn);
-
-// One view's range, zoom and cursor.
-struct ViewRange {
-    int16_t nChannels = 0;
-    int16_t nFirstChannel = 0;
-    int16_t nLastChannel = 0;
-    float fChannelsPerColumn = 0;
-    int16_t nPixelsPerChannel = 1;
-    int16_t nHalfPixelsPerChannel = 0;
-    int16_t nLastColumn = kDisplayColumns - 1;
-    int16_t nCursorColumn = 0;
-    bool operator==(const ViewRange&) const = default;
-};
-
-ViewRange LoadView(const DisplayVars& vars, int view);
-void StoreView(DisplayVars& vars, int view, const ViewRange& range);
-
-// The whole spectrum of that many channels, cursor at column 0.
-ViewRange WholeSpectrumView(int16_t channels);
+using core::ApplyColumnLayout;
+using core::ColumnLayout;
+using core::ColumnLayoutFor;
+using core::LoadView;
+using core::StoreView;
+using core::ViewRange;
+using core::WholeSpectrumView;
 
 // F7: halves the channels per column around the cursor; false (and nothing changed) at 0.25 channels per
 // column.

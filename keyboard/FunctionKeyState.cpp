@@ -5,7 +5,7 @@ namespace keyboard {
 
 FunctionKeyBarInputs FunctionKeyBarInputsFromState(bool ctrlHeld) {
     const core::ProgramState& state = core::State();
-    const main_window::SpectrumRecord& spectrum = state.main.tSpectrum;
+    const core::SpectrumRecord& spectrum = state.main.tSpectrum;
     const auto v = static_cast<size_t>(state.display.nPresentation & 1);
     FunctionKeyBarInputs in;
     in.ctrlHeld = ctrlHeld;

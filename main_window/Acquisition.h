@@ -5,6 +5,7 @@
 // program state and reach the window through AcquisitionHost, and the windows of other parts through
 // MeasurementHooks.
 #include "core/OfflineHandler.h"
+#include "core/Titles.h"
 #include "keyboard/KeyDispatcher.h"
 #include "main_window/MeasurementLabels.h"
 
@@ -142,9 +143,6 @@ private:
 [[nodiscard]] uint16_t StartFlags(int16_t model, const devlink::McaStateZefEx& zefEx);
 // The first argument of QORN_START_ACQUIRE.
 [[nodiscard]] int16_t StartCode(int16_t activeRepeatMode, uint16_t startFlags);
-// The spectrum's title: the facility code when one is set and inspection prompting is on, else the start
-// time as "hhnnss", else (no start stamp) an unstarted measurement. `now` is the present date value.
-[[nodiscard]] QString MeasurementTitle(int32_t startTime, const QString& facilityCode,
-                                       bool promptInspectionInfo, double now);
+using core::MeasurementTitle;
 
 } // namespace main_window

@@ -53,13 +53,6 @@ QPixmap LogoPicture() {
 
 } // namespace
 
-QString VersionText(int major, int minor, int revision) {
-    return QStringLiteral("Version %1.%2.%3")
-        .arg(major)
-        .arg(minor, 2, 10, QLatin1Char('0'))
-        .arg(revision, 4, 10, QLatin1Char('0'));
-}
-
 InfoWindow::InfoWindow(QWidget* mainWindow)
     : QDialog(mainWindow, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                               Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {

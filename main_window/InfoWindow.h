@@ -1,5 +1,7 @@
 #pragma once
 // The about box: the application title, the program's version and the maker's logo, laid out in fixed pixels.
+#include "core/Titles.h"
+
 #include <QDialog>
 #include <cstdint>
 
@@ -10,8 +12,7 @@ namespace main_window {
 
 inline constexpr int32_t kInfoWindowHelpContext = 2302;
 
-// "Version " + major ("0") + "." + minor ("00") + "." + revision ("0000"): 3, 5, 12 give "Version 3.05.0012".
-QString VersionText(int major, int minor, int revision);
+using core::VersionText;
 
 class InfoWindow : public QDialog {
     Q_OBJECT

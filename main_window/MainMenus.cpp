@@ -192,7 +192,7 @@ void MainWindow::SetCheck(const char* command, bool checked) {
 
 void MainWindow::SetToolbarAndMenu() {
     auto& state = core::State();
-    const main_window::SpectrumRecord& s = state.main.tSpectrum;
+    const core::SpectrumRecord& s = state.main.tSpectrum;
     ToolbarMaskInputs in;
     in.online = state.core.bMcaOnline;
     in.acquiring = state.main.bAcquiring;

@@ -1,13 +1,24 @@
 #pragma once
 // Shared variables of the main window and acquisition control. The member values are those of a program that
 // has not started yet; core::ApplyStartUpDefaults gives them, and the device records, their start-up values.
-#include "main_window/SpectrumRecord.h"
+#include "core/SpectrumRecord.h"
 
 #include <QString>
 
 #include <cstdint>
 
 namespace main_window {
+
+// The spectrum record is everybody's data and lives in core; the main window's code names it as its own.
+using core::ChannelData;
+using core::kMaxChannels;
+using core::kMaxRois;
+using core::kSpectrumRows;
+using core::kViews;
+using core::RoiLimits;
+using core::SpectrumRecord;
+namespace row = core::row;
+namespace view = core::view;
 
 struct MainVars {
     SpectrumRecord tSpectrum;          // the spectrum in memory, with the live device records

@@ -183,7 +183,7 @@ void Acquisition::StartMeasurement() {
             return;
         }
     } else {
-        setup_dialogs::InspectionInfo info;
+        core::InspectionInfo info;
         info.sDate = core::FormatDateEnglish(qornfncs::NowAsDateValue(), QStringLiteral("yyyy/mm/dd"));
         info.sDeviceId = core::FormatWithPoint(st.nSerialNumber, QStringLiteral("0000"));
         info.sComputerId1 = state.core.sLastComputerId[0];

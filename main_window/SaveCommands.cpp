@@ -32,7 +32,7 @@ bool IsReadOnlyFile(const QString& path) {
 
 core::FileDialogRequest SaveDialogRequest() {
     const core::ProgramState& state = core::State();
-    const main_window::SpectrumRecord& spectrum = state.main.tSpectrum;
+    const core::SpectrumRecord& spectrum = state.main.tSpectrum;
     core::FileDialogRequest request;
     request.title = QStringLiteral("Save spectrum as");
     request.initialDirectory = state.core.sFavoriteDataDirectory;

@@ -1,4 +1,3 @@
-#include "core/Clock.h"
 #include "core/DeviceCalls.h"
 #include "core/DeviceLink.h"
 #include "core/ProgramState.h"
@@ -6,6 +5,7 @@
 #include "core/TextHelpers.h"
 #include "main_window/Acquisition.h"
 #include "main_window/LiveRead.h"
+#include "platform/Clock.h"
 #include "platform/devlink/Devlink.h"
 #include "platform/qornfncs/QornFncs.h"
 #include "platform/tarso/Tarso.h"
@@ -46,7 +46,7 @@ bool Acquisition::TransferSpectrum(const QString& text) {
     SpectrumRecord& s = m.tSpectrum;
     std::optional<core::ProgressTask> progress(std::in_place, text, 100.0f);
     if (!text.isEmpty())
-        core::GetClock().Sleep(kTextShownMs);
+        platform::GetClock().Sleep(kTextShownMs);
     if (!TransferRows(*progress)) {
         // The progress window goes before the offline handling opens its own windows.
         progress.reset();

@@ -1,12 +1,12 @@
 #include "setup_dialogs/InspectionWindow.h"
 
-#include "core/Clock.h"
 #include "core/HelpWindow.h"
 #include "core/ProgramState.h"
 #include "core/Seams.h"
 #include "core/Sounds.h"
 #include "core/TextHelpers.h"
 #include "core/WindowPlacement.h"
+#include "platform/Clock.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -79,7 +79,7 @@ QString Today(const QDateTime& now) {
 }
 
 QDateTime Now() {
-    return QDateTime::fromMSecsSinceEpoch(core::GetClock().NowMs());
+    return QDateTime::fromMSecsSinceEpoch(platform::GetClock().NowMs());
 }
 
 int64_t SteadyMs() {
@@ -290,8 +290,8 @@ std::array<QLineEdit*, 20> InspectionWindow::Boxes() const {
 
 void InspectionWindow::Form_Load() {
     const auto& state = core::State();
-    const main_window::SpectrumRecord& spectrum = state.main.tSpectrum;
-    const InspectionInfo& info = spectrum.Inspection;
+    const core::SpectrumRecord& spectrum = state.main.tSpectrum;
+    const core::InspectionInfo& info = spectrum.Inspection;
     mode_ = state.main.nInspectionDialogMode;
     bPage2Shown_ = false;
     setWindowTitle(kCaptionPage1);
@@ -339,7 +339,7 @@ void InspectionWindow::Form_Load() {
     }
     ShowPage(0);
 
-    lastWallMs_ = core::GetClock().NowMs();
+    lastWallMs_ = platform::GetClock().NowMs();
     lastSteadyMs_ = SteadyMs();
     sysInfo_->start();
     TimerSetFocus->start();
@@ -405,7 +405,7 @@ void InspectionWindow::CommandOk_Click() {
     }
     main.nInspectionDialogMode = 3;
 
-    InspectionInfo& info = main.tSpectrum.Inspection;
+    core::InspectionInfo& info = main.tSpectrum.Inspection;
     info.sDate = LabelDate[0]->text();
     info.sDeviceId = LabelQornId->text();
     info.sInspectionNumber1 = TextNumber[0]->text();
@@ -469,7 +469,7 @@ void InspectionWindow::CommandSet_Click() {
 }
 
 void InspectionWindow::SysInfo_Timer() {
-    const int64_t wall = core::GetClock().NowMs();
+    const int64_t wall = platform::GetClock().NowMs();
     const int64_t steady = SteadyMs();
     const int64_t drift = (wall - lastWallMs_) - (steady - lastSteadyMs_);
     lastWallMs_ = wall;

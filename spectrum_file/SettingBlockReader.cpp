@@ -71,7 +71,7 @@ bool ReadSession::ReadAdc() {
     if (!ItemInto(state.nAdcChannels, Int16Of) || !ItemInto(state.nAdcLowerLevel, Int16Of) ||
         !ItemInto(state.nAdcUpperLevel, Int16Of))
         return false;
-    const int maximum = options.bZef ? main_window::kMaxChannels : 4096;
+    const int maximum = options.bZef ? core::kMaxChannels : 4096;
     return IsPowerOfTwoChannels(state.nAdcChannels, maximum) && state.nAdcLowerLevel >= 0 &&
            state.nAdcLowerLevel < state.nAdcUpperLevel && state.nAdcUpperLevel < state.nAdcChannels;
 }
@@ -507,8 +507,7 @@ bool ReadSession::ReadHv() {
 bool ReadSession::ReadMcsChannels() {
     // Only the channel counts the MCS dialog can set are a valid setup.
     return ItemInto(c.tFileMcaState.nMcsChannels, Int16Of) &&
-           IsPowerOfTwoChannels(c.tFileMcaState.nMcsChannels,
-                                options.bZef ? main_window::kMaxChannels : 4096);
+           IsPowerOfTwoChannels(c.tFileMcaState.nMcsChannels, options.bZef ? core::kMaxChannels : 4096);
 }
 
 bool ReadSession::ReadMcsInput() {

@@ -2,7 +2,7 @@
 // Everything the full reader collects from one spectrum file before any of it is taken over: the block masks,
 // the two report texts and the holders of every block. Nothing of the spectrum in memory or of the device
 // records changes while a file is read; the verification and take-over work from this alone.
-#include "main_window/SpectrumRecord.h"
+#include "core/SpectrumRecord.h"
 #include "platform/devlink/McaRecords.h"
 
 #include <QString>
@@ -93,7 +93,7 @@ inline constexpr uint32_t kECalFromFit = kDataEnerFit;
 inline constexpr uint32_t kECalFromData = kDataEnerData;
 inline constexpr uint32_t kECalFromDataX = kDataEnerDataX;
 
-using RoiTables = decltype(main_window::SpectrumRecord::Roi);
+using RoiTables = decltype(core::SpectrumRecord::Roi);
 
 struct SpectrumFileContent {
     // A bit set in a to-read mask: the block is still expected (at the end: missing). A bit set in an
@@ -143,7 +143,7 @@ struct SpectrumFileContent {
     int32_t lReadDeadTimeMs = 0;
 
     // Spectra, rows as in SpectrumRecord::lData; a row is filled only once its block header was accepted.
-    main_window::ChannelData lReadData;
+    core::ChannelData lReadData;
     std::array<int16_t, 5> nReadLastChannel{};
     int16_t nReadFirstChannel = 0;
     bool bReadRejectedMcs = false;

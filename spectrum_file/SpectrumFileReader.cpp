@@ -399,7 +399,7 @@ bool ReadSession::ReadDataBlock(int row) {
         return false;
     const auto first = Int16Of(range->first);
     const auto last = Int16Of(range->second);
-    if (!first || !last || *first < 0 || *first > *last || *last >= main_window::kMaxChannels)
+    if (!first || !last || *first < 0 || *first > *last || *last >= core::kMaxChannels)
         return false;
     c.nReadFirstChannel = *first;
     c.nReadLastChannel[static_cast<std::size_t>(row)] = *last;
@@ -430,7 +430,7 @@ bool ReadSession::ReadRoiBlock(int view) {
         return false;
     const auto v = static_cast<std::size_t>(view);
     c.nReadRoiCount[v] = *count;
-    if (*count < 0 || *count > main_window::kMaxRois)
+    if (*count < 0 || *count > core::kMaxRois)
         return false;
     auto& rois = c.tReadRoi[v];
     for (std::size_t k = 0; k < static_cast<std::size_t>(*count); ++k) {
@@ -446,7 +446,7 @@ bool ReadSession::ReadRoiBlock(int view) {
             return false;
         if (*begin > *end)
             std::swap(begin, end);
-        if (*begin < 0 || *end > main_window::kMaxChannels - 1 || *begin == *end)
+        if (*begin < 0 || *end > core::kMaxChannels - 1 || *begin == *end)
             return false;
         rois[k].nBegin = *begin;
         rois[k].nEnd = *end;
@@ -823,7 +823,7 @@ ReadOptions CurrentReadOptions(bool bApplySetup) {
     options.bReadRois = s.core.bReadRois;
     options.bReadSetup = s.core.bReadSetup;
     options.bApplySetup = bApplySetup;
-    const main_window::SpectrumRecord& spectrum = s.main.tSpectrum;
+    const core::SpectrumRecord& spectrum = s.main.tSpectrum;
     options.bZef = spectrum.nMcaModel == devlink::model::Zef;
     options.nLiveMcsInputType = spectrum.tMcaState.nMcsInputType;
     options.tMcaStateZefEx = spectrum.tMcaStateZefEx;

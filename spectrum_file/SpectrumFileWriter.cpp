@@ -16,8 +16,8 @@
 
 namespace spectrum_file {
 namespace {
-using main_window::kMaxChannels;
-using main_window::kMaxRois;
+using core::kMaxChannels;
+using core::kMaxRois;
 
 std::string Text(const QString& text) {
     return text.toStdString();
@@ -72,7 +72,7 @@ bool SpectrumFileComposer::WritesZefGroup() const {
 }
 
 float SpectrumFileComposer::ProgressSteps(const core::ProgramState& s) {
-    const main_window::SpectrumRecord& spectrum = s.main.tSpectrum;
+    const core::SpectrumRecord& spectrum = s.main.tSpectrum;
     const auto& state = spectrum.tMcaState;
     const float mcs = static_cast<float>(state.nMcsChannels) / 128.0f;
     const float adc = static_cast<float>(state.nAdcChannels) / 128.0f;
@@ -653,7 +653,7 @@ void SpectrumFileComposer::PurCounter() {
 }
 
 void SpectrumFileComposer::SpecIntegral() {
-    const auto row = sp_.lData[main_window::row::Mcs];
+    const auto row = sp_.lData[core::row::Mcs];
     const int channels = ChannelCount(sp_.tMcaState.nMcsChannels);
     double sum = 0;
     for (int channel = 0; channel < channels; ++channel)
@@ -668,7 +668,7 @@ void SpectrumFileComposer::RoiInfo() {
     const int mcsCount = std::clamp(static_cast<int>(spectrum.nRoiCount[0]), 0, kMaxRois);
     if (mcsCount > 0) {
         out_.Line("$ROI_INFO:");
-        const auto row = spectrum.lData[main_window::row::Mcs];
+        const auto row = spectrum.lData[core::row::Mcs];
         for (int k = 0; k < mcsCount; ++k) {
             const auto& roi = spectrum.Roi[0][static_cast<std::size_t>(k)];
             double sum = 0;
@@ -688,7 +688,7 @@ void SpectrumFileComposer::RoiInfo() {
         for (int k = 0; k < ampCount; ++k) {
             const auto& roi = spectrum.Roi[1][static_cast<std::size_t>(k)];
             const qornfncs::PeakFigures peak = qornfncs::ComputePeakInfo(
-                spectrum.lData[main_window::row::Mca], roi.nBegin, roi.nEnd, static_cast<int16_t>(channels));
+                spectrum.lData[core::row::Mca], roi.nBegin, roi.nEnd, static_cast<int16_t>(channels));
             out_.Line(
                 Join({RightAligned(Decimal(k + 1), 2), RightAligned(Decimal(roi.nBegin), 6),
                       RightAligned(Decimal(roi.nEnd), 6), RightAligned(FixedPoint(peak.dCentroid, 2), 9),

@@ -7,10 +7,8 @@
 namespace core {
 struct ProgramState;
 class ProgressTask;
-} // namespace core
-namespace main_window {
 struct SpectrumRecord;
-}
+} // namespace core
 
 namespace spectrum_file {
 
@@ -73,7 +71,7 @@ private:
     [[nodiscard]] bool IsZef() const;
 
     const core::ProgramState& s_;
-    const main_window::SpectrumRecord& sp_;
+    const core::SpectrumRecord& sp_;
     LineWriter& out_;
     core::ProgressTask& progress_;
 };

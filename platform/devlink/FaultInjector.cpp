@@ -1,6 +1,6 @@
 #include "platform/devlink/FaultInjector.h"
 
-#include "core/Clock.h"
+#include "platform/Clock.h"
 
 #include <algorithm>
 
@@ -80,7 +80,7 @@ int32_t FaultInjector::Execute(Call& call) {
     std::optional<int16_t> failure = Fire(call.routine);
     if (!failure && dropped_ && call.routine != Routine::CommInitSelect &&
         call.routine != Routine::CommClose && call.routine != Routine::SetTimeout) {
-        core::GetClock().Sleep(timeoutMs_); // nobody answers
+        platform::GetClock().Sleep(timeoutMs_); // nobody answers
         failure = reply::TimedOut;
     }
     if (failure) {

@@ -1,6 +1,6 @@
 #include "platform/devlink/SimAnalyser.h"
 
-#include "core/Clock.h"
+#include "platform/Clock.h"
 #include "platform/qornfncs/QornFncs.h"
 
 #include <QFile>
@@ -55,7 +55,7 @@ constexpr int64_t kTicksPerSecondHere = 10000;
 } // namespace
 
 int64_t SimAnalyser::NowTicks() {
-    return core::GetClock().NowMs() * 10;
+    return platform::GetClock().NowMs() * 10;
 }
 
 SimAnalyser::SimAnalyser(Profile profile, QString storeDirectory)

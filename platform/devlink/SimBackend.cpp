@@ -1,6 +1,6 @@
 #include "platform/devlink/SimBackend.h"
 
-#include "core/Clock.h"
+#include "platform/Clock.h"
 #include "platform/devlink/Devlink.h"
 
 #include <algorithm>
@@ -58,7 +58,7 @@ void SimBackend::Wait(double ms) {
     const auto whole = int64_t(std::floor(owedMs_));
     if (whole > 0) {
         owedMs_ -= double(whole);
-        core::GetClock().Sleep(whole);
+        platform::GetClock().Sleep(whole);
     }
 }
 

@@ -3,7 +3,7 @@
 // link closes), one pair of files per serial number in the user's data directory.
 #include "platform/devlink/SimAnalyser.h"
 
-#include "core/Clock.h"
+#include "platform/Clock.h"
 
 #include <QDataStream>
 #include <QDir>

@@ -3,9 +3,9 @@
 // packing of values into the analyser's user-data words, unsigned 16/32-bit helpers, the analyser's seconds
 // count and the stopwatch, smoothing, the drive check and the byte-field string copy.
 //
-// Everything here is pure except the time routines, which read core::GetClock() (a manual clock in tests),
-// and CheckDrive, which looks at the file system. Rows are spans of unsigned 32-bit counts; a channel beyond
-// the end of a span reads as 0, so no routine reads outside the row it is given.
+// Everything here is pure except the time routines, which read platform::GetClock() (a manual clock in
+// tests), and CheckDrive, which looks at the file system. Rows are spans of unsigned 32-bit counts; a channel
+// beyond the end of a span reads as 0, so no routine reads outside the row it is given.
 //
 // Display columns (SpecToGraph, SpecToGraphExt, SpecToGraphExt2, SpecToGraphCompareExt, SpecToSmallGraph)
 //   Column k covers the channels from round(first + k * cpp) to round(first + (k + 1) * cpp) - 1 (at least

@@ -1,4 +1,4 @@
-#include "core/Clock.h"
+#include "platform/Clock.h"
 #include "platform/qornfncs/QornFncs.h"
 #include "platform/qornfncs/Rounding.h"
 
@@ -19,7 +19,7 @@ constexpr double kQuarterHoursPerDay = 96.0;
 constexpr double kLargestZoneOffsetDays = 14.0 / 24.0;
 
 int64_t ClockMs() {
-    return core::GetClock().NowMs();
+    return platform::GetClock().NowMs();
 }
 
 int64_t SystemZoneOffsetMs(int64_t utcMs) {
@@ -85,7 +85,7 @@ int32_t GetStopWatchTime() {
 void WaitUntil(int32_t ms) {
     const int64_t remaining = int64_t{ms} - GetStopWatchTime();
     if (remaining > 0)
-        core::GetClock().Sleep(remaining, false);
+        platform::GetClock().Sleep(remaining, false);
 }
 
 } // namespace qornfncs

@@ -1,6 +1,6 @@
 #include "platform/tarso/SimTarso.h"
 
-#include "core/Clock.h"
+#include "platform/Clock.h"
 #include "platform/tarso/Tarso.h"
 
 #include <QStringList>
@@ -12,7 +12,7 @@ namespace {
 SimTarso* gInstalled = nullptr;
 
 int64_t NowMs() {
-    return core::GetClock().NowMs();
+    return platform::GetClock().NowMs();
 }
 
 } // namespace

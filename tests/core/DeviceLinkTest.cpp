@@ -211,11 +211,11 @@ TEST_F(Writers, FullMcsTableHasNoEndWordButAShortAmplitudeTableDoes) {
               "QORN_SET_USER_DATA(32, " + std::to_string(qornfncs::IntegersToUserData(0, 0)) + ")");
     EXPECT_EQ(calls[19], "QORN_SET_USER_DATA(35, 0)");
     // The words read back as the same tables.
-    std::array<main_window::RoiLimits, main_window::kMaxRois> table{};
+    std::array<core::RoiLimits, core::kMaxRois> table{};
     std::array<int32_t, 16> words{};
     ASSERT_EQ(devlink::QORN_QUERY_USER_DATA(32, words.data()), 0);
     ASSERT_EQ(core::DecodeRoiTable(words, 4096, table), 3);
-    EXPECT_EQ(table[2], (main_window::RoiLimits{600, 700}));
+    EXPECT_EQ(table[2], (core::RoiLimits{600, 700}));
 }
 
 TEST_F(Writers, ClearingTheRoisWritesBothEndWords) {
@@ -307,7 +307,7 @@ using Resets = CoreDeviceTest;
 
 void FillSpectrum() {
     auto& sp = core::State().main.tSpectrum;
-    for (int row = 0; row < main_window::kSpectrumRows; ++row) {
+    for (int row = 0; row < core::kSpectrumRows; ++row) {
         sp.lData[row][100] = 7;
     }
     sp.lStartTime = 12345;
@@ -322,7 +322,7 @@ void FillSpectrum() {
 
 void ExpectCleared() {
     const auto& sp = core::State().main.tSpectrum;
-    for (int row = 0; row < main_window::kSpectrumRows; ++row) {
+    for (int row = 0; row < core::kSpectrumRows; ++row) {
         EXPECT_EQ(sp.lData[row][100], 0u) << "row " << row;
     }
     EXPECT_EQ(sp.lStartTime, 0);

@@ -91,13 +91,13 @@ protected:
     }
     // Counts in rows 0 to 4 that no transfer or reset writes by chance.
     void MarkSpectrum() {
-        for (int row = 0; row < main_window::kSpectrumRows; ++row)
+        for (int row = 0; row < core::kSpectrumRows; ++row)
             S().main.tSpectrum.lData[row][5] = uint32_t(1000 + row);
         S().main.tSpectrum.sTitle = QStringLiteral(" [Measurement #101010]");
     }
     bool SpectrumMarked() const {
         const auto& s = core::State().main.tSpectrum;
-        for (int row = 0; row < main_window::kSpectrumRows; ++row)
+        for (int row = 0; row < core::kSpectrumRows; ++row)
             if (s.lData[row][5] != uint32_t(1000 + row))
                 return false;
         return true;
@@ -373,7 +373,7 @@ TEST_F(InOutWindowTest, ResetSequenceCallsOnADalvAKibAndARistel) {
         const auto& s = S().main.tSpectrum;
         for (int row = 0; row < 4; ++row)
             EXPECT_EQ(s.lData[row][5], 0u) << row;
-        EXPECT_EQ(s.lData[main_window::row::Additional][5], 1004u) << "the neutron trace stays";
+        EXPECT_EQ(s.lData[core::row::Additional][5], 1004u) << "the neutron trace stays";
         EXPECT_EQ(s.sTitle, " [Unstarted measurement]");
         EXPECT_EQ(s.lFastDeadTime, -1);
         EXPECT_EQ(s.lPurCounter, -1);
@@ -467,8 +467,8 @@ TEST_F(InOutWindowTest, KeepingAFinishedMeasurementTransfersItIntoTheProgram) {
     EXPECT_EQ(s.lStartTime, 123456789);
     EXPECT_TRUE(s.sTitle.startsWith(" [Measurement #"));
     EXPECT_EQ(s.Inspection.sDeviceId, "3120");
-    EXPECT_EQ(s.lData[main_window::row::Additional][5], 1004u);
-    EXPECT_EQ(s.lData[main_window::row::RejectedMcs][5], 0u) << "rejected spectrum off: cleared";
+    EXPECT_EQ(s.lData[core::row::Additional][5], 1004u);
+    EXPECT_EQ(s.lData[core::row::RejectedMcs][5], 0u) << "rejected spectrum off: cleared";
     EXPECT_EQ(backend->Connected()->UserWord(core::UserDataAppTag), qornfncs::AppNameToUserData(u"VLTR"));
     EXPECT_EQ(backend->Connected()->UserWord(core::UserDataHighVoltage),
               qornfncs::IntegersToUserData(s.tMcaState.nHvInhibitMode, s.tMcaState.nHighVoltage));
@@ -478,13 +478,13 @@ TEST_F(InOutWindowTest, KeepingAFinishedMeasurementTransfersItIntoTheProgram) {
     for (int first = 0; first < s.tMcaState.nMcsChannels; first += devlink::kSpectrumBlock) {
         ASSERT_EQ(devlink::QORN_QUERY_SPECTRA_EX(int16_t(first), 1, devlink::selector::Mcs, block.data()), 0);
         for (int k = 0; k < devlink::kSpectrumBlock; ++k) {
-            ASSERT_EQ(s.lData[main_window::row::Mcs][size_t(first + k)], block[size_t(k)]) << first + k;
+            ASSERT_EQ(s.lData[core::row::Mcs][size_t(first + k)], block[size_t(k)]) << first + k;
             mcs += block[size_t(k)];
         }
     }
     EXPECT_GT(mcs, 0u);
     ASSERT_EQ(devlink::QORN_QUERY_SPECTRA_EX(992, 1, devlink::selector::Amplitude, block.data()), 0);
-    EXPECT_TRUE(std::equal(block.begin(), block.end(), s.lData[main_window::row::Mca].begin() + 992));
+    EXPECT_TRUE(std::equal(block.begin(), block.end(), s.lData[core::row::Mca].begin() + 992));
     EXPECT_EQ(faults->Count(Routine::QuerySpectraEx), 1024 / 32 + 4096 / 32 + 32 + 1);
 }
 
@@ -544,7 +544,7 @@ TEST_F(InOutWindowTest, ReconnectionAfterADroppedLinkTakesTheSetupOverAgain) {
     (void)devlink::COMM_CLOSE();
     ConnectAsAtStartUp();
     auto& s = S().main.tSpectrum;
-    ASSERT_EQ(s.nRoiCount[main_window::view::Mcs], 2);
+    ASSERT_EQ(s.nRoiCount[core::view::Mcs], 2);
 
     // The cable is pulled; the program has gone offline and forgotten its ROIs.
     faults->DropLink();
@@ -569,8 +569,8 @@ TEST_F(InOutWindowTest, ReconnectionAfterADroppedLinkTakesTheSetupOverAgain) {
         EXPECT_FALSE(w.isVisible());
     });
     EXPECT_TRUE(S().core.bMcaOnline);
-    EXPECT_EQ(s.nRoiCount[main_window::view::Mcs], 2);
-    EXPECT_EQ(s.Roi[main_window::view::Mcs][1], (main_window::RoiLimits{70, 90}));
+    EXPECT_EQ(s.nRoiCount[core::view::Mcs], 2);
+    EXPECT_EQ(s.Roi[core::view::Mcs][1], (core::RoiLimits{70, 90}));
     EXPECT_TRUE(S().main.bReportHvShutdown);
     EXPECT_EQ(S().main.nBatteryReportLevel, 11);
     const auto calls = faults->Calls();

@@ -1,6 +1,6 @@
 #include "core/StartUpDefaults.h"
-#include "tests/support/QtPrinting.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/QtPrinting.h"
 
 #include <cstring>
 
@@ -142,7 +142,7 @@ TEST_F(VeltraTest, ChangesDoNotSurviveIntoTheNextState) {
         s.main.bAcquiring = true;
         s.main.tSpectrum.sTitle = " [Repeat Measurement]";
         s.main.tSpectrum.tMcaState.nAdcChannels = 512;
-        s.main.tSpectrum.lData[main_window::row::Mca][7] = 99;
+        s.main.tSpectrum.lData[core::row::Mca][7] = 99;
     }
     core::ScopedProgramState second;
     const auto& s = second.get();
@@ -152,7 +152,7 @@ TEST_F(VeltraTest, ChangesDoNotSurviveIntoTheNextState) {
     EXPECT_FALSE(s.main.bAcquiring);
     EXPECT_EQ(s.main.tSpectrum.sTitle, " [Empty spectrum]");
     EXPECT_EQ(s.main.tSpectrum.tMcaState.nAdcChannels, 4096);
-    EXPECT_EQ(s.main.tSpectrum.lData[main_window::row::Mca][7], 0u);
+    EXPECT_EQ(s.main.tSpectrum.lData[core::row::Mca][7], 0u);
 }
 
 TEST_F(VeltraTest, NestedStateIsRestored) {

@@ -162,11 +162,11 @@ TEST(RoiWords, TableEndsAtTheZeroWordAndDropsImpossiblePairs) {
                                        IntegersToUserData(1024, 1000), // beyond 1024 channels
                                        IntegersToUserData(1023, 1000), 0,
                                        IntegersToUserData(50, 40)};
-    std::array<main_window::RoiLimits, main_window::kMaxRois> table{};
+    std::array<core::RoiLimits, core::kMaxRois> table{};
     ASSERT_EQ(core::DecodeRoiTable(words, 1024, table), 3);
-    EXPECT_EQ(table[0], (main_window::RoiLimits{10, 20}));
-    EXPECT_EQ(table[1], (main_window::RoiLimits{0, 0}));
-    EXPECT_EQ(table[2], (main_window::RoiLimits{1000, 1023}));
+    EXPECT_EQ(table[0], (core::RoiLimits{10, 20}));
+    EXPECT_EQ(table[1], (core::RoiLimits{0, 0}));
+    EXPECT_EQ(table[2], (core::RoiLimits{1000, 1023}));
 }
 
 TEST(RoiWords, SixteenRoisNeedNoEndWord) {
@@ -174,9 +174,9 @@ TEST(RoiWords, SixteenRoisNeedNoEndWord) {
     for (int i = 0; i < 16; ++i) {
         words[size_t(i)] = qornfncs::IntegersToUserData(int16_t(i * 10 + 5), int16_t(i * 10));
     }
-    std::array<main_window::RoiLimits, main_window::kMaxRois> table{};
+    std::array<core::RoiLimits, core::kMaxRois> table{};
     ASSERT_EQ(core::DecodeRoiTable(words, 4096, table), 16);
-    EXPECT_EQ(table[15], (main_window::RoiLimits{150, 155}));
+    EXPECT_EQ(table[15], (core::RoiLimits{150, 155}));
 }
 
 } // namespace

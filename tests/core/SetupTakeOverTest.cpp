@@ -54,9 +54,9 @@ TEST_F(TakeOver, OwnSetupComesBackWhole) {
     EXPECT_EQ(S().core.lDwellTimeFactor, 1);
     EXPECT_EQ(sp.tMcaState.nSerialNumber, 3120);
     ASSERT_EQ(sp.nRoiCount, (std::array<int16_t, 2>{2, 1}));
-    EXPECT_EQ(sp.Roi[0][0], (main_window::RoiLimits{10, 20}));
-    EXPECT_EQ(sp.Roi[0][1], (main_window::RoiLimits{100, 150}));
-    EXPECT_EQ(sp.Roi[1][0], (main_window::RoiLimits{661, 700}));
+    EXPECT_EQ(sp.Roi[0][0], (core::RoiLimits{10, 20}));
+    EXPECT_EQ(sp.Roi[0][1], (core::RoiLimits{100, 150}));
+    EXPECT_EQ(sp.Roi[1][0], (core::RoiLimits{661, 700}));
     EXPECT_EQ(sp.nECalPoints, 3);
     EXPECT_EQ(sp.nECalMethod, 1);
     EXPECT_TRUE(sp.bEnergyAxis);

@@ -39,7 +39,7 @@ protected:
         display.show();
     }
 
-    main_window::SpectrumRecord& Calibration() { return S().main.tSpectrum; }
+    core::SpectrumRecord& Calibration() { return S().main.tSpectrum; }
     void SetView(int view, int16_t channels) { StoreView(S().display, view, WholeSpectrumView(channels)); }
     std::span<uint32_t> Row(int row) { return S().main.tSpectrum.lData[row]; }
     QRgb DiagramPixel(int x, int y) { return display.Diagram()->BackBuffer().pixel(x, y); }

@@ -40,7 +40,7 @@ protected:
         return box->text();
     }
 
-    setup_dialogs::InspectionInfo& Info() { return S().main.tSpectrum.Inspection; }
+    core::InspectionInfo& Info() { return S().main.tSpectrum.Inspection; }
 };
 
 TEST_F(InspectionWindowTest, OkAsksOnceAboutTheUneditedSecondPage) {

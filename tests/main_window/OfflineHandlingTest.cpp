@@ -119,7 +119,7 @@ protected:
     QAction* Cmd(MainWindow& w, const char* name) { return w.Command(QString::fromLatin1(name)); }
     bool LinkOpen() { return backend->Connected() != nullptr; }
     void MarkSpectrum() {
-        for (int row = 0; row < main_window::kSpectrumRows; ++row)
+        for (int row = 0; row < core::kSpectrumRows; ++row)
             S().main.tSpectrum.lData[row][7] = 77;
         S().main.tSpectrum.sTitle = QStringLiteral(" [Measurement #101010]");
     }
@@ -194,7 +194,7 @@ TEST_F(OfflineHandlingTest, DecliningTheReconnectDuringAMeasurementClearsTheSpec
     EXPECT_FALSE(S().main.bAcquiring);
     EXPECT_TRUE(S().main.bEvaluationScreen);
     const auto& s = S().main.tSpectrum;
-    for (int row = 0; row < main_window::kSpectrumRows; ++row)
+    for (int row = 0; row < core::kSpectrumRows; ++row)
         EXPECT_EQ(s.lData[row][7], 0u) << row;
     EXPECT_EQ(s.sTitle, " [Unstarted measurement]");
     EXPECT_EQ(w.StatusbarPanel[0]->text(), "No MCA connected");

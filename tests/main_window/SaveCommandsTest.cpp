@@ -72,7 +72,7 @@ protected:
         S().core.bPromptForRemarks = false;
         S().core.bPromptInspectionInfo = false;
         S().core.sRecentFiles = {QStringLiteral("/d/x.spe"), QStringLiteral("/d/y.spe"), {}, {}};
-        S().main.tSpectrum.lData[main_window::row::Mcs][7] = 1234;
+        S().main.tSpectrum.lData[core::row::Mcs][7] = 1234;
         S().main.bUnsavedSpectrum = true;
         window->setWindowTitle(QStringLiteral("before"));
     }

@@ -1,25 +1,25 @@
-#include "main_window/SpectrumRecord.h"
+#include "core/SpectrumRecord.h"
 #include "tests/support/Fixtures.h"
 
-using main_window::kMaxChannels;
+using core::kMaxChannels;
 using testing_support::VeltraTest;
 
 TEST_F(VeltraTest, ChannelRowsAreContiguousZeroAndSeparate) {
-    main_window::ChannelData& data = S().main.tSpectrum.lData;
-    for (int r = 0; r < main_window::kSpectrumRows; ++r) {
+    core::ChannelData& data = S().main.tSpectrum.lData;
+    for (int r = 0; r < core::kSpectrumRows; ++r) {
         const auto row = data[r];
         ASSERT_EQ(row.size(), std::size_t(kMaxChannels));
         EXPECT_EQ(row.data(), data[0].data() + std::size_t(r) * kMaxChannels);
         EXPECT_TRUE(std::all_of(row.begin(), row.end(), [](uint32_t c) { return c == 0; }));
     }
-    data[main_window::row::Mca][kMaxChannels - 1] = 5;
-    EXPECT_EQ(data[main_window::row::RejectedMcs][0], 0u);
+    data[core::row::Mca][kMaxChannels - 1] = 5;
+    EXPECT_EQ(data[core::row::RejectedMcs][0], 0u);
     data.Clear();
-    EXPECT_EQ(data[main_window::row::Mca][kMaxChannels - 1], 0u);
+    EXPECT_EQ(data[core::row::Mca][kMaxChannels - 1], 0u);
 }
 
 TEST_F(VeltraTest, CountsAboveTwoToTheThirtyFirstStayPositive) {
-    auto row = S().main.tSpectrum.lData[main_window::row::Mcs];
+    auto row = S().main.tSpectrum.lData[core::row::Mcs];
     row[0] = 0xFFFFFFF0u;
     row[1] = 2147483647u;
     EXPECT_GT(row[0], row[1]);
@@ -29,12 +29,12 @@ TEST_F(VeltraTest, CountsAboveTwoToTheThirtyFirstStayPositive) {
 
 TEST_F(VeltraTest, SecondarySpectrumIsACopyThatLeavesTheSpectrumInMemoryAlone) {
     auto& main = S().main;
-    main.tSpectrum.lData[main_window::row::Mcs][3] = 7;
+    main.tSpectrum.lData[core::row::Mcs][3] = 7;
     main.tSecondarySpectrum = main.tSpectrum;
-    main.tSecondarySpectrum.lData[main_window::row::Mcs][3] = 9;
+    main.tSecondarySpectrum.lData[core::row::Mcs][3] = 9;
     main.tSecondarySpectrum.tMcaState.nAdcChannels = 512;
     main.tSecondarySpectrum.sTitle = " [other.spe]";
-    EXPECT_EQ(main.tSpectrum.lData[main_window::row::Mcs][3], 7u);
+    EXPECT_EQ(main.tSpectrum.lData[core::row::Mcs][3], 7u);
     EXPECT_EQ(main.tSpectrum.tMcaState.nAdcChannels, 4096);
     EXPECT_EQ(main.tSpectrum.sTitle, " [Empty spectrum]");
 }

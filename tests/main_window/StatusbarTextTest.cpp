@@ -5,8 +5,8 @@
 
 namespace {
 
+using core::SpectrumRecord;
 using main_window::ComposeStatusbar;
-using main_window::SpectrumRecord;
 using main_window::StatusbarInputs;
 namespace feature = devlink::feature;
 

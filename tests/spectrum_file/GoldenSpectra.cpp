@@ -5,8 +5,8 @@
 namespace spectrum_file_test {
 
 void FillGoldenZef(core::ProgramState& state) {
-    main_window::SpectrumRecord& sp = state.main.tSpectrum;
-    sp = main_window::SpectrumRecord{};
+    core::SpectrumRecord& sp = state.main.tSpectrum;
+    sp = core::SpectrumRecord{};
     sp.nMcaModel = devlink::model::Zef;
     state.core.bMcaOnline = false;
     state.main.bAcquiring = false;
@@ -129,7 +129,7 @@ void FillGoldenZef(core::ProgramState& state) {
     sp.sTrendResult = QStringLiteral("No trend found.");
     sp.nStabUserSetting = static_cast<int16_t>(0x8000 | 64);
     sp.nShapingTime = 24;
-    setup_dialogs::InspectionInfo& info = sp.Inspection;
+    core::InspectionInfo& info = sp.Inspection;
     info.sInspectionNumber1 = QStringLiteral("2026041");
     info.sInspectionNumber2 = QStringLiteral("A7");
     info.sDate = QStringLiteral("03/02/2026");
@@ -164,21 +164,21 @@ void FillGoldenZef(core::ProgramState& state) {
 
     for (int i = 0; i < 128; ++i) {
         const auto c = static_cast<std::size_t>(i);
-        sp.lData[main_window::row::Mcs][c] = static_cast<uint32_t>(i * 37 % 1000 + 5);
-        sp.lData[main_window::row::RejectedMcs][c] = static_cast<uint32_t>(i % 7);
-        sp.lData[main_window::row::Mca][c] =
+        sp.lData[core::row::Mcs][c] = static_cast<uint32_t>(i * 37 % 1000 + 5);
+        sp.lData[core::row::RejectedMcs][c] = static_cast<uint32_t>(i % 7);
+        sp.lData[core::row::Mca][c] =
             static_cast<uint32_t>(std::lround(1000 * std::exp(-std::pow((i - 60) / 4.0, 2))) + 3);
-        sp.lData[main_window::row::RejectedMca][c] = static_cast<uint32_t>(i / 16);
-        sp.lData[main_window::row::Additional][c] = static_cast<uint32_t>(i * 2);
+        sp.lData[core::row::RejectedMca][c] = static_cast<uint32_t>(i / 16);
+        sp.lData[core::row::Additional][c] = static_cast<uint32_t>(i * 2);
     }
-    sp.lData[main_window::row::Mcs][3] = 4000000000u;
-    sp.lData[main_window::row::Mcs][4] = 123456789u;
-    sp.lData[main_window::row::Mcs][5] = 12345678u;
+    sp.lData[core::row::Mcs][3] = 4000000000u;
+    sp.lData[core::row::Mcs][4] = 123456789u;
+    sp.lData[core::row::Mcs][5] = 12345678u;
 }
 
 void FillGoldenKib(core::ProgramState& state) {
-    main_window::SpectrumRecord& sp = state.main.tSpectrum;
-    sp = main_window::SpectrumRecord{};
+    core::SpectrumRecord& sp = state.main.tSpectrum;
+    sp = core::SpectrumRecord{};
     sp.nMcaModel = devlink::model::Kib;
     state.core.bMcaOnline = false;
     state.main.bAcquiring = false;
@@ -212,7 +212,7 @@ void FillGoldenKib(core::ProgramState& state) {
     sp.nTdf = 800;
     sp.lPurCounter = -1;
     for (int i = 0; i < 256; ++i)
-        sp.lData[main_window::row::Mcs][static_cast<std::size_t>(i)] = static_cast<uint32_t>(i);
+        sp.lData[core::row::Mcs][static_cast<std::size_t>(i)] = static_cast<uint32_t>(i);
 }
 
 } // namespace spectrum_file_test

@@ -76,10 +76,10 @@ protected:
         EXPECT_EQ(c.lReadDeadTime, static_cast<uint32_t>(sp.lDeadTime));
 
         const int mcs = st.nMcsChannels;
-        EXPECT_EQ(c.nReadLastChannel[main_window::row::Mcs], mcs - 1);
+        EXPECT_EQ(c.nReadLastChannel[core::row::Mcs], mcs - 1);
         for (int ch = 0; ch < mcs; ++ch)
-            ASSERT_EQ(c.lReadData[main_window::row::Mcs][static_cast<std::size_t>(ch)],
-                      sp.lData[main_window::row::Mcs][static_cast<std::size_t>(ch)])
+            ASSERT_EQ(c.lReadData[core::row::Mcs][static_cast<std::size_t>(ch)],
+                      sp.lData[core::row::Mcs][static_cast<std::size_t>(ch)])
                 << ch;
         EXPECT_EQ(c.nReadRoiCount[0], sp.nRoiCount[0]);
         for (std::size_t k = 0; k < static_cast<std::size_t>(sp.nRoiCount[0]); ++k)
@@ -142,15 +142,14 @@ TEST_F(RoundTripTest, ZefSpectrumComesBackFieldByField) {
     EXPECT_EQ(c.sReadSerialLine, "SN# 3012");
     EXPECT_EQ(c.sReadHardwareLine, "HW# 0203");
     EXPECT_EQ(c.sReadFirmwareLine, "FW# 2003");
-    for (int row : {main_window::row::Mca, main_window::row::RejectedMcs, main_window::row::RejectedMca,
-                    main_window::row::Additional})
+    for (int row : {core::row::Mca, core::row::RejectedMcs, core::row::RejectedMca, core::row::Additional})
         for (std::size_t ch = 0; ch < 128; ++ch)
             ASSERT_EQ(c.lReadData[row][ch], sp.lData[row][ch]) << row << ":" << ch;
     EXPECT_TRUE(c.bReadAmpData && c.bReadRejectedMcs && c.bReadRejectedAmp && c.bReadAdditional &&
                 c.bReadAmpRois);
     EXPECT_EQ(c.sReadAdditionalLabel, "neutrons");
     EXPECT_EQ(c.nReadRoiCount[1], 2);
-    EXPECT_EQ(c.tReadRoi[1][1], (main_window::RoiLimits{70, 90}));
+    EXPECT_EQ(c.tReadRoi[1][1], (core::RoiLimits{70, 90}));
     EXPECT_EQ(c.lReadPurCounter, sp.lPurCounter);
     EXPECT_EQ(c.lReadTrendMinRate, sp.Trend99.lMinCountingRate);
     EXPECT_EQ(c.lReadTrendMaxRate, sp.Trend99.lMaxCountingRate);
@@ -228,7 +227,7 @@ TEST_F(RoundTripTest, KibSpectrumComesBackFieldByField) {
     sp.Inspection.sInspector2 = QStringLiteral("Olsen");
     sp.Inspection.sMba = QStringLiteral("M,B");
     sp.nRoiCount = {3, 1};
-    sp.Roi[0] = {main_window::RoiLimits{1, 5}, {10, 20}, {200, 255}};
+    sp.Roi[0] = {core::RoiLimits{1, 5}, {10, 20}, {200, 255}};
     sp.Roi[1][0] = {100, 900};
     sp.nECalPoints = 2;
     sp.fECalManCh = {100.0f, 900.0f, 0.0f};
@@ -236,7 +235,7 @@ TEST_F(RoundTripTest, KibSpectrumComesBackFieldByField) {
     sp.fECalFitSlope = 1.5125f;
     sp.fECalFitOffset = -29.25f;
     for (std::size_t ch = 0; ch < 1024; ++ch)
-        sp.lData[main_window::row::Mca][ch] = static_cast<uint32_t>(ch * ch);
+        sp.lData[core::row::Mca][ch] = static_cast<uint32_t>(ch * ch);
     const SpectrumFileContent c = WriteAndRead();
     ExpectCleanRead(c);
     ExpectCommonFields(c);
@@ -245,10 +244,10 @@ TEST_F(RoundTripTest, KibSpectrumComesBackFieldByField) {
     EXPECT_EQ(c.sReadFirmwareLine, "FW# 0107");
     EXPECT_EQ(c.tFileMcaState.nThreshold, sp.tMcaState.nThreshold);
     EXPECT_EQ(c.lReadTimePerChannel, sp.tMcaState.nTimePerChannel * 100);
-    EXPECT_EQ(c.nReadLastChannel[main_window::row::Mca], 1023);
+    EXPECT_EQ(c.nReadLastChannel[core::row::Mca], 1023);
     for (std::size_t ch = 0; ch < 1024; ++ch)
-        ASSERT_EQ(c.lReadData[main_window::row::Mca][ch], ch * ch) << ch;
-    EXPECT_EQ(c.tReadRoi[1][0], (main_window::RoiLimits{100, 900}));
+        ASSERT_EQ(c.lReadData[core::row::Mca][ch], ch * ch) << ch;
+    EXPECT_EQ(c.tReadRoi[1][0], (core::RoiLimits{100, 900}));
     EXPECT_EQ(c.sReadMba, "M;B");
     EXPECT_EQ(c.sReadTemperatureBlock, "");
     EXPECT_EQ(c.sReadStabSwitch, "");

@@ -241,9 +241,9 @@ TEST(SpectrumFileReader, RoiEntriesAreOrderedAndChecked) {
     const SpectrumFileContent c = read("3\r\n  60    70\r\n  30    10\r\n  40    50\r\n");
     ASSERT_TRUE(Accepted(c, kDataRoi));
     EXPECT_EQ(c.nReadRoiCount[0], 3);
-    EXPECT_EQ(c.tReadRoi[0][0], (main_window::RoiLimits{10, 30}));
-    EXPECT_EQ(c.tReadRoi[0][1], (main_window::RoiLimits{40, 50}));
-    EXPECT_EQ(c.tReadRoi[0][2], (main_window::RoiLimits{60, 70}));
+    EXPECT_EQ(c.tReadRoi[0][0], (core::RoiLimits{10, 30}));
+    EXPECT_EQ(c.tReadRoi[0][1], (core::RoiLimits{40, 50}));
+    EXPECT_EQ(c.tReadRoi[0][2], (core::RoiLimits{60, 70}));
     EXPECT_TRUE(Accepted(read("0\r\n"), kDataRoi));
     EXPECT_FALSE(Accepted(read("1\r\n  10    10\r\n"), kDataRoi));
     EXPECT_FALSE(Accepted(read("1\r\n  10 16384\r\n"), kDataRoi));

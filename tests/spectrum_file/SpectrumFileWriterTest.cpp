@@ -149,7 +149,7 @@ TEST_F(SpectrumFileWriterTest, McsInputDecidesTheAmplitudeBlocks) {
     EXPECT_FALSE(Has(rate, "$DATA_REJECTED:"));
     EXPECT_TRUE(Has(rate, "$MCS_AMP_DATA_REJECTED:"));
     // The amplitude ROI figures are the library's peak figures of the ROI.
-    const auto peak = qornfncs::ComputePeakInfo(S().main.tSpectrum.lData[main_window::row::Mca], 50, 70, 128);
+    const auto peak = qornfncs::ComputePeakInfo(S().main.tSpectrum.lData[core::row::Mca], 50, 70, 128);
     const std::string expected = " 1    50    70" + RightAligned(FixedPoint(peak.dCentroid, 2), 9) +
                                  RightAligned(FixedPoint(peak.dFwhm, 2), 9) +
                                  RightAligned(Decimal(core::RoundHalfEven(peak.dIntegral)), 11) +
@@ -165,7 +165,7 @@ TEST_F(SpectrumFileWriterTest, SpecIntegralSumsTheMcsChannels) {
     sp.tMcaState.nAdcChannels = 4096;
     sp.lData.Clear();
     for (std::size_t c = 0; c < 4096; ++c)
-        sp.lData[main_window::row::Mcs][c] = 4000000000u;
+        sp.lData[core::row::Mcs][c] = 4000000000u;
     EXPECT_EQ(Blocks().Lines("$SPEC_INTEGRAL:"), std::vector<std::string>{"4096000000000"});
 }
 

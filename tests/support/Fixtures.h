@@ -1,8 +1,8 @@
 #pragma once
 // The common ground of a test: a fresh program state with its start-up defaults, a manual clock, the seam
 // recorder, and a private home directory so that settings and data never leak between tests.
-#include "core/Clock.h"
 #include "core/ProgramState.h"
+#include "platform/Clock.h"
 #include "tests/support/SeamRecorder.h"
 
 #include <QTemporaryDir>
@@ -26,8 +26,8 @@ class VeltraTest : public ::testing::Test {
 protected:
     ScopedHome home;
     core::ScopedProgramState programState;
-    core::ManualClock clock;
-    core::ScopedClock clockScope{clock};
+    platform::ManualClock clock;
+    platform::ScopedClock clockScope{clock};
     SeamRecorder seams;
 
     core::ProgramState& S() { return programState.get(); }

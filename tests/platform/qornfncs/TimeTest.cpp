@@ -1,4 +1,4 @@
-#include "core/Clock.h"
+#include "platform/Clock.h"
 #include "platform/qornfncs/QornFncs.h"
 
 #include <QDateTime>
@@ -21,8 +21,8 @@ QDateTime UtcOf(double dateValue) {
 
 class TimeRoutines : public ::testing::Test {
 protected:
-    core::ManualClock clock;
-    core::ScopedClock scope{clock};
+    platform::ManualClock clock;
+    platform::ScopedClock scope{clock};
 };
 
 } // namespace
@@ -34,7 +34,7 @@ TEST_F(TimeRoutines, SecondsCountStartsEightHoursBeforeTheUnixEpoch) {
     EXPECT_EQ(GetGTSeconds2(), 28800u) << "whole seconds, not rounded up";
     clock.Set(-1);
     EXPECT_EQ(GetGTSeconds2(), 28799u);
-    clock.Set(core::ManualClock::kDefaultStartMs);
+    clock.Set(platform::ManualClock::kDefaultStartMs);
     EXPECT_EQ(GetGTSeconds2(), 1772443800u + 28800u);
     EXPECT_EQ(UtcOf(SecondsToDouble2(0, NowAsDateValue())),
               QDateTime(QDate(1969, 12, 31), QTime(16, 0), QTimeZone::utc()));
@@ -65,7 +65,7 @@ TEST_F(TimeRoutines, SecondsCountRunsOnPastTheYear2038) {
 }
 
 TEST_F(TimeRoutines, DateAndSecondsAreExactInverses) {
-    for (const int64_t nowMs : {core::ManualClock::kDefaultStartMs, (kUnix2038 + 86400 * 30) * 1000}) {
+    for (const int64_t nowMs : {platform::ManualClock::kDefaultStartMs, (kUnix2038 + 86400 * 30) * 1000}) {
         clock.Set(nowMs);
         for (const double shiftHours : {0.0, 2.0, -5.5, 13.75}) {
             const double now = NowAsDateValue() + shiftHours * kHourDays;

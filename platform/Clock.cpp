@@ -1,17 +1,19 @@
-#include "core/Clock.h"
+#include "platform/Clock.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QThread>
 
-namespace core {
+namespace platform {
 namespace {
 RealClock gRealClock;
 Clock* gClock = &gRealClock;
 } // namespace
 
-int64_t RealClock::NowMs() const { return QDateTime::currentMSecsSinceEpoch(); }
+int64_t RealClock::NowMs() const {
+    return QDateTime::currentMSecsSinceEpoch();
+}
 
 void RealClock::Sleep(int64_t ms, bool processEvents) {
     if (ms <= 0)
@@ -37,10 +39,18 @@ void ManualClock::Sleep(int64_t ms, bool processEvents) {
         QCoreApplication::processEvents();
 }
 
-Clock& GetClock() { return *gClock; }
-void SetClock(Clock* clock) { gClock = clock ? clock : &gRealClock; }
+Clock& GetClock() {
+    return *gClock;
+}
+void SetClock(Clock* clock) {
+    gClock = clock ? clock : &gRealClock;
+}
 
-ScopedClock::ScopedClock(Clock& clock) : previous_(&GetClock()) { SetClock(&clock); }
-ScopedClock::~ScopedClock() { SetClock(previous_); }
+ScopedClock::ScopedClock(Clock& clock) : previous_(&GetClock()) {
+    SetClock(&clock);
+}
+ScopedClock::~ScopedClock() {
+    SetClock(previous_);
+}
 
-} // namespace core
+} // namespace platform

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace core {
+namespace platform {
 
 class Clock {
 public:
@@ -55,4 +55,4 @@ private:
     Clock* previous_;
 };
 
-} // namespace core
+} // namespace platform

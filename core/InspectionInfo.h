@@ -5,7 +5,7 @@
 
 #include <array>
 
-namespace setup_dialogs {
+namespace core {
 
 struct InspectionInfo {
     QString sInspectionNumber1;
@@ -63,4 +63,4 @@ inline constexpr std::array<QString InspectionInfo::*, 23> kInspectionTexts = {
 };
 static_assert(sizeof(InspectionInfo) == kInspectionTexts.size() * sizeof(QString));
 
-} // namespace setup_dialogs
+} // namespace core

@@ -2,9 +2,9 @@
 // Everything one spectrum carries: the channel data of all rows, times and counters, ROIs, remarks, title,
 // trend and inspection data, the energy calibration and the analyser's setup as it was when the spectrum was
 // taken. It lives only in memory; the spectrum files have their own text form.
+#include "core/InspectionInfo.h"
 #include "platform/devlink/McaRecords.h"
 #include "platform/trend99/TrendParameters.h"
-#include "setup_dialogs/InspectionInfo.h"
 
 #include <QString>
 
@@ -14,7 +14,7 @@
 #include <span>
 #include <vector>
 
-namespace main_window {
+namespace core {
 
 constexpr int kMaxChannels = 16384;
 constexpr int kSpectrumRows = 5;
@@ -88,7 +88,7 @@ struct SpectrumRecord {
     // bit 15: stabilise on the rejected spectrum.
     int16_t nStabUserSetting = 0;
     int16_t nShapingTime = 0; // 0.1 us, entered while no analyser is connected
-    setup_dialogs::InspectionInfo Inspection;
+    InspectionInfo Inspection;
     bool bEnergyAxis = false;
     int16_t nECalPoints = 0; // 2 or 3
     int16_t nECalMethod = 0; // 0 graphical, 1 channel/energy pairs, 2 coefficients typed in
@@ -114,4 +114,4 @@ struct SpectrumRecord {
     std::array<uint32_t, 3> lExtPortCounter{};
 };
 
-} // namespace main_window
+} // namespace core
