@@ -5,6 +5,7 @@
 #include "display/DisplayVars.h"
 #include "main_window/MainVars.h"
 #include "spectrum_file/SpectrumFileVars.h"
+#include "visual_view/VisualVars.h"
 
 #include <memory>
 
@@ -15,6 +16,7 @@ struct ProgramState {
     main_window::MainVars main;
     display::DisplayVars display;
     spectrum_file::SpectrumFileVars spectrumFile;
+    visual_view::VisualVars visual;
 };
 
 // The installed state; there is always one while the program or a test runs.
