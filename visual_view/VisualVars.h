@@ -2,7 +2,7 @@
 // The setup-window view state: the copy of the main window's amplitude view that the device-style setup
 // windows show and zoom, with their own ROI table. The main window copies its view in before the MCA,
 // amplifier, stabilisation and calibration dialogs and takes only the ROIs back afterwards.
-#include "main_window/SpectrumRecord.h"
+#include "core/SpectrumRecord.h"
 
 #include <array>
 #include <cstdint>
@@ -23,7 +23,7 @@ struct VisualVars {
     int16_t nVisualScaleMode = 0; // 0 linear automatic
     bool bVisualEnergyAxis = false;
     int16_t nVisualRoiCount = 0;
-    std::array<main_window::RoiLimits, main_window::kMaxRois> tVisualRoiTable{};
+    std::array<core::RoiLimits, core::kMaxRois> tVisualRoiTable{};
 };
 
 } // namespace visual_view
