@@ -3,6 +3,7 @@
 // State(). main() and every test install a fresh one with ScopedProgramState.
 #include "core/CoreVars.h"
 #include "display/DisplayVars.h"
+#include "extension_port/ExtPortVars.h"
 #include "main_window/MainVars.h"
 #include "spectrum_file/SpectrumFileVars.h"
 #include "visual_view/VisualVars.h"
@@ -17,6 +18,7 @@ struct ProgramState {
     display::DisplayVars display;
     spectrum_file::SpectrumFileVars spectrumFile;
     visual_view::VisualVars visual;
+    extension_port::ExtPortVars extPort;
 };
 
 // The installed state; there is always one while the program or a test runs.
