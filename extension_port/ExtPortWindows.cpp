@@ -34,10 +34,12 @@ void BringForward(QWidget* window) {
     core::PlayWarningSound();
 }
 
-// A modeless window closed at once, its close handling included.
+// A modeless window closed, its close handling included, and gone at once.
 void Close(QWidget* window) {
-    if (window)
+    if (window) {
         window->close();
+        delete window;
+    }
 }
 
 } // namespace
@@ -88,9 +90,12 @@ void ShowDebugWindow(QWidget& owner) {
     window->show();
 }
 
+// The key dispatcher sounds the warning itself.
 void FocusDebugWindow() {
-    if (DebugWindow* w = Debug())
-        BringForward(w);
+    if (DebugWindow* w = Debug()) {
+        w->raise();
+        w->activateWindow();
+    }
 }
 
 void UpdateDebugInfo() {
@@ -113,7 +118,7 @@ QString DebugInfoText() {
 
 void CmdAnalysisExtDataInput(QWidget& owner, std::function<void(bool)> setCommandChecked) {
     if (ExtInputWindow* w = ExtInput()) {
-        w->close();
+        Close(w);
         return;
     }
     auto* window = new ExtInputWindow(&owner, std::move(setCommandChecked));

@@ -13,6 +13,7 @@
 #include "core/UiSeams.h"
 #include "display/MainDisplay.h"
 #include "main_window/CommandLine.h"
+#include "main_window/ExtensionPortCommands.h"
 #include "main_window/LaterParts.h"
 #include "main_window/MainWindowAcquisition.h"
 #include "main_window/OfflineHandling.h"
@@ -57,6 +58,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     InstallDisplayHooks();
     acquisition_ = std::make_unique<MainWindowAcquisition>(*this);
+    InstallExtensionPortCommands(*this);
     InitWindowLayout();
     OrganizeSpectrumDisplay();
     Windows().Main = this;

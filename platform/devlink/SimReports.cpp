@@ -344,7 +344,7 @@ bool SimAnalyser::Rs232Receiving() const {
     return f[0] == 4 || f[0] == 5 || f[2] == 4 || f[2] == 5;
 }
 
-// What the RS232 part has received by `ticks`: the GPS receiver sends a GGA and an RMC sentence at the start
+// What the RS232 part has received by `ticks`: the GPS receiver sends an RMC and a GGA sentence at the start
 // of every second, or of every few seconds when its rate cannot carry them within one. The receive buffer
 // keeps the newest whole sentences that fit, then the sentence still arriving. A port set to another rate or
 // format than the receiver's reads nothing but garbled bytes.
@@ -364,10 +364,11 @@ QByteArray SimAnalyser::ReceivedRs232(int64_t ticks) const {
         const QByteArray lat = angle(profile_.gpsLatitude, 2) + (profile_.gpsLatitude < 0 ? ",S," : ",N,");
         const QByteArray lon = angle(profile_.gpsLongitude, 3) + (profile_.gpsLongitude < 0 ? ",W," : ",E,");
         const QByteArray date = t.toString(QStringLiteral("ddMMyy")).toLatin1();
+        // The position fix with its altitude comes last in each second.
         return std::array<QByteArray, 2>{
+            NmeaSentence("GPRMC," + hms + ",A," + lat + lon + "0.0,0.0," + date + ",,,A"),
             NmeaSentence("GPGGA," + hms + "," + lat + lon + "1,08,0.9," +
-                         QByteArray::number(profile_.gpsAltitude, 'f', 1) + ",M,46.9,M,,"),
-            NmeaSentence("GPRMC," + hms + ",A," + lat + lon + "0.0,0.0," + date + ",,,A")};
+                         QByteArray::number(profile_.gpsAltitude, 'f', 1) + ",M,46.9,M,,")};
     };
     const int64_t nowMs = ticks / 10, sinceMs = rs232SinceTicks_ / 10;
     const auto sample = pair(0);

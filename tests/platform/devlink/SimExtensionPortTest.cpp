@@ -137,7 +137,8 @@ TEST_F(ExtPort, TheGpsPositionArrivesOnlyAtTheReceiversRateAndFormat) {
         if (c.legible) {
             EXPECT_NEAR(p->latitude, 52.25, 1e-6);
             EXPECT_NEAR(p->longitude, 13.5, 1e-6);
-            EXPECT_EQ(text.substr(0, 7), "$GPGGA,") << "listening began with the first full second";
+            EXPECT_EQ(text.substr(0, 7), "$GPRMC,") << "listening began with the first full second";
+            EXPECT_EQ(p->kind, "$GPGGA") << "the fix with its altitude comes last";
             EXPECT_LE(text.size(), 1024u);
         }
     }
