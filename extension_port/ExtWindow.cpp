@@ -334,7 +334,7 @@ ExtPolaritySetupWindow::ExtPolaritySetupWindow(ExtWindow& ext)
 }
 
 ExtPulserSetupWindow::ExtPulserSetupWindow(ExtWindow& ext)
-    : SetupDialog(&ext, QStringLiteral("ExtPulserSetupWindow"), QStringLiteral("Pulser Setup"), 12112 + 1000),
+    : SetupDialog(&ext, QStringLiteral("ExtPulserSetupWindow"), QStringLiteral("Pulser Setup"), 12114),
       ext_(ext), gate_(new setup_dialogs::OkGate) {
     setFont(core::DialogFont(9.75));
     FixSize(*this, 5310, 2805);
