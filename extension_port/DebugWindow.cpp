@@ -1,4 +1,5 @@
 #include "extension_port/DebugWindow.h"
+#include "extension_port/ExtPortWindows.h"
 
 #include "core/HelpWindow.h"
 #include "core/ProgramState.h"
@@ -10,6 +11,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTabBar>
@@ -109,18 +111,32 @@ bool DebugWindow::event(QEvent* e) {
 void DebugWindow::resizeEvent(QResizeEvent* e) {
     QDialog::resizeEvent(e);
     SSTabGroups->setGeometry(rect());
-    const int left = core::TwipsToPixels(24), top = core::TwipsToPixels(288);
-    const int width = std::max(0, SSTabGroups->width() - core::TwipsToPixels(48));
+    // 288 twips below the tab control's top: the boxes sit on the pages, which begin under the tab row.
     const int tabRow = SSTabGroups->tabBar()->height();
-    TextInfo1->setGeometry(left, top - tabRow, width,
-                           std::max(0, SSTabGroups->height() - core::TwipsToPixels(312)));
-    TextInfo2->setGeometry(left, top - tabRow, width,
-                           std::max(0, SSTabGroups->height() - tabRow - core::TwipsToPixels(48)));
+    const int left = core::TwipsToPixels(24), top = std::max(0, core::TwipsToPixels(288) - tabRow);
+    const int width = std::max(0, SSTabGroups->width() - core::TwipsToPixels(48));
+    TextInfo1->setGeometry(left, top, width, std::max(0, SSTabGroups->height() - core::TwipsToPixels(312) - top));
+    TextInfo2->setGeometry(left, top, width,
+                           std::max(0, SSTabGroups->height() - tabRow - core::TwipsToPixels(48) - top));
 }
 
 void DebugWindow::closeEvent(QCloseEvent* e) {
     core::State().main.bDebugWindowShown = false;
     QDialog::closeEvent(e);
+}
+
+// The keys belong to the main window.
+void DebugWindow::keyPressEvent(QKeyEvent* e) {
+    ForwardKey(*e);
+}
+
+void DebugWindow::keyReleaseEvent(QKeyEvent* e) {
+    ForwardKey(*e);
+}
+
+// A modeless window ends by closing, so that it goes with its flag.
+void DebugWindow::reject() {
+    close();
 }
 
 } // namespace extension_port

@@ -1,4 +1,5 @@
 #include "extension_port/DiagnosticsWindow.h"
+#include "extension_port/ExtPortWindows.h"
 
 #include "core/HelpWindow.h"
 #include "core/ProgramState.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QRadioButton>
 #include <QTimer>
 
@@ -23,6 +25,11 @@ constexpr int kCaptionRight = 3600, kValueRight = 5160, kUnitRight = 6240;
 constexpr int kValueWidth = 1000;
 
 const QColor kRed(255, 0, 0);
+// A frame's caption takes room inside it here, so the window is laid out a quarter higher than its twips say.
+constexpr double kTaller = 1.25;
+int Taller(int twips) {
+    return core::TwipsToPixels(twips * kTaller);
+}
 
 DiagnosticsRecords LiveRecords() {
     const auto& st = core::State();
@@ -167,6 +174,12 @@ DiagnosticsWindow::DiagnosticsWindow(QWidget* owner) : QDialog(owner) {
     row(f, 600, false, QStringLiteral("Label(15)"), QStringLiteral("Serial Number:"),
         QStringLiteral("LabelDetectorSN"));
 
+    for (QGroupBox* frame : Frame) {
+        frame->resize(frame->width(), Taller(frame->height() * core::kTwipsPerPixel));
+        for (QWidget* child : frame->findChildren<QWidget*>())
+            child->move(child->x(), Taller(child->y() * core::kTwipsPerPixel) - core::TwipsToPixels(90));
+    }
+
     TimerLock = new QTimer(this);
     TimerLock->setObjectName(QStringLiteral("TimerLock"));
     TimerLock->setInterval(2000);
@@ -220,8 +233,10 @@ void DiagnosticsWindow::Form_Load() {
         Frame[4]->setTitle(QStringLiteral("Voltages / Currents"));
     if (layout.frame4PowerSupply) {
         L(QStringLiteral("LabelUsbDalv(0)"))->setText(QStringLiteral("Power supply:"));
-        Place(L(QStringLiteral("LabelUsbDalv(0)")), 240, 360, 1392, 255);
-        Place(L(QStringLiteral("LabelUsbDalv(1)")), 1740, 360, 1692, 255);
+        QLabel* caption = L(QStringLiteral("LabelUsbDalv(0)"));
+        QLabel* value = L(QStringLiteral("LabelUsbDalv(1)"));
+        caption->setGeometry(caption->x(), caption->y(), core::TwipsToPixels(1392), caption->height());
+        value->setGeometry(core::TwipsToPixels(1740), value->y(), core::TwipsToPixels(1692), value->height());
     }
     if (zef && bFrameShown[8]) {
         const devlink::DetectorInfo& info = core::State().extPort.tDetectorInfo;
@@ -231,15 +246,14 @@ void DiagnosticsWindow::Form_Load() {
     if (layout.externalTemperatures) {
         for (const char* name : {"Label(25)", "Label(26)", "LabelTemp(2)", "LabelTemp(3)"})
             L(QString::fromLatin1(name))->show();
-        Frame[6]->resize(Frame[6]->width(), core::TwipsToPixels(1140));
+        Frame[6]->resize(Frame[6]->width(), Taller(1140));
     }
     for (int n = 1; n <= 8; ++n) {
         if (bFrameShown[size_t(n)])
-            Frame[size_t(n)]->move(Frame[size_t(n)]->x(), core::TwipsToPixels(layout.top[size_t(n)]));
+            Frame[size_t(n)]->move(Frame[size_t(n)]->x(), Taller(layout.top[size_t(n)]));
         Frame[size_t(n)]->setVisible(bFrameShown[size_t(n)]);
     }
-    setFixedSize(core::TwipsToPixels(7455 - 2 * core::kBorderTwips),
-                 core::TwipsToPixels(layout.height - core::kCaptionTwips - core::kBorderTwips));
+    setFixedSize(core::TwipsToPixels(7455), Taller(layout.height - core::kCaptionTwips - core::kBorderTwips));
     if (zef && bFrameShown[7]) {
         const bool enabled = r.power.nPin5CurrentSource != 0 && r.state.nHvInhibitMode == 0;
         OptionPin5Unit[0]->setEnabled(enabled);
@@ -401,6 +415,20 @@ void DiagnosticsWindow::TimerReleaseFocus_Timer() {
 void DiagnosticsWindow::closeEvent(QCloseEvent* e) {
     core::State().main.bDiagnosticsWindowShown = false;
     QDialog::closeEvent(e);
+}
+
+// The keys belong to the main window.
+void DiagnosticsWindow::keyPressEvent(QKeyEvent* e) {
+    ForwardKey(*e);
+}
+
+void DiagnosticsWindow::keyReleaseEvent(QKeyEvent* e) {
+    ForwardKey(*e);
+}
+
+// A modeless window ends by closing, so that it goes with its flag.
+void DiagnosticsWindow::reject() {
+    close();
 }
 
 } // namespace extension_port

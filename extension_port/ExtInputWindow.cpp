@@ -289,4 +289,9 @@ void ExtInputWindow::closeEvent(QCloseEvent* e) {
     QDialog::closeEvent(e);
 }
 
+// Esc closes the window as its close box does, with its position kept.
+void ExtInputWindow::reject() {
+    close();
+}
+
 } // namespace extension_port

@@ -43,6 +43,7 @@ protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void reject() override;
 
 private:
     void ShowExtCounters();

@@ -42,7 +42,21 @@ void Close(QWidget* window) {
     }
 }
 
+KeyForwarder& Forwarder() {
+    static KeyForwarder forwarder;
+    return forwarder;
+}
+
 } // namespace
+
+void InstallKeyForwarder(KeyForwarder forwarder) {
+    Forwarder() = std::move(forwarder);
+}
+
+void ForwardKey(QKeyEvent& event) {
+    if (Forwarder())
+        Forwarder()(event);
+}
 
 void CmdHelpDiagnostics(QWidget& owner, core::OfflineHandler& main) {
     auto& st = core::State();

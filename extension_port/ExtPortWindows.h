@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QKeyEvent;
 class QWidget;
 
 namespace extension_port {
@@ -14,6 +15,12 @@ namespace extension_port {
 class DiagnosticsWindow;
 class DebugWindow;
 class ExtInputWindow;
+
+// Where the diagnostics and debug windows send the keys they receive: to the main window, which keeps the
+// keys while they are open.
+using KeyForwarder = std::function<void(QKeyEvent&)>;
+void InstallKeyForwarder(KeyForwarder forwarder);
+void ForwardKey(QKeyEvent& event);
 
 // Help > Diagnostics: brings an open window forward with the warning sound; else reads a ZEF's state and
 // detector information anew (a failure takes the program offline through `main`) and opens the window.

@@ -160,6 +160,7 @@ SummaryZefWindow::SummaryZefWindow(QWidget* owner) : QDialog(owner) {
     const ZefSummary z = BuildZefSummary(LiveRecords());
     SSTab = new QTabWidget(this);
     SSTab->setObjectName(QStringLiteral("SSTab"));
+    SSTab->setUsesScrollButtons(false); // every tab in sight
     auto* layout = new QGridLayout(this);
     layout->addWidget(SSTab);
     int captionIndex = 0;

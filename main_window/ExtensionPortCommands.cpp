@@ -2,6 +2,7 @@
 
 #include "core/ProgramState.h"
 #include "extension_port/ExtPortWindows.h"
+#include "keyboard/KeyEvents.h"
 #include "main_window/MainWindow.h"
 #include "main_window/MainWindowAcquisition.h"
 #include "main_window/SetupCommands.h"
@@ -69,6 +70,8 @@ void InstallExtensionPortCommands(MainWindow& window) {
     keys.UnloadDebugWindow = [] { extension_port::UnloadDebugWindow(); };
     keys.UnloadDiagnosticsWindow = [] { extension_port::UnloadDiagnosticsWindow(); };
 
+    extension_port::InstallKeyForwarder(
+        [&window](QKeyEvent& event) { (void)keyboard::HandleKeyEvent(window.Acquisition().Keys(), event); });
     spectrum_file::InstallDebugInfoSource([] { return extension_port::DebugInfoText(); });
 }
 
