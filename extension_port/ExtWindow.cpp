@@ -289,7 +289,8 @@ void ExtWindow::CommandOk_Click() {
             online = false;
     };
     if (fesk) {
-        if (c[F] == kFastTriggerCode) {
+        const uint8_t on = c[F] == kFastTriggerCode ? 1 : 0;
+        if (on) {
             if (port)
                 call(devlink::QORN_SET_EXTENSION_PORT(c[0], c[1], c[2], c[3], c[4], 0));
             if (online)
@@ -298,6 +299,12 @@ void ExtWindow::CommandOk_Click() {
             call(devlink::QORN_SET_FAST_TRIGGER_INPUT(0, fastTriggerPolarity_));
             if (online && port)
                 call(devlink::QORN_SET_EXTENSION_PORT(c[0], c[1], c[2], c[3], c[4], c[5]));
+        }
+        // Nothing reads the second extended record back before the window opens again: without this, the
+        // next OK would switch a running fast trigger off.
+        if (online) {
+            s.tMcaStateZefEx2.byFastTriggerInput = on;
+            s.tMcaStateZefEx2.byFastTriggerPolarity = fastTriggerPolarity_;
         }
     } else {
         call(devlink::QORN_SET_EXTENSION_PORT(c[0], c[1], c[2], c[3], c[4], c[5]));

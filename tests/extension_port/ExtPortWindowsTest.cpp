@@ -423,3 +423,46 @@ TEST_F(ExtPortWindows, SetupSummaryOfAKib) {
     });
     Command("CmdSetupSummary");
 }
+
+TEST_F(ExtPortWindows, TheFeskSendsItsFastTriggerWithItsEdge) {
+    devlink::sim::Profile fesk = devlink::sim::ZefProfile(devlink::Edition::Fesk);
+    fesk.initialAppTag = QStringLiteral("VLTR");
+    fesk.initialHighVoltage = 650;
+    StartProgram(fesk);
+    ASSERT_TRUE(S().core.bMcaOnline);
+    Operate<ExtWindow>([&](ExtWindow& w) {
+        EXPECT_EQ(w.Combo[1]->itemText(w.Combo[1]->findData(4)), "Signal passing");
+        Choose(w.Combo[5], QStringLiteral("Fast trigger"));
+        ASSERT_TRUE(w.Command[5]->isEnabled()) << "firmware 0x2101";
+        Operate<ExtPolaritySetupWindow>([&](ExtPolaritySetupWindow& p) {
+            EXPECT_EQ(p.ComboPolarity->itemText(0), "Rising edge");
+            EXPECT_EQ(p.ComboPolarity->itemText(1), "Falling edge");
+            EXPECT_EQ(p.ComboPolarity->currentIndex(), 0);
+            Choose(p.ComboPolarity, QStringLiteral("Falling edge"));
+            Click(p.CommandOk);
+        });
+        Click(w.Command[5]);
+        // A line's polarity speaks of levels as well.
+        Choose(w.Combo[4], QStringLiteral("Trigger 1"));
+        Operate<ExtPolaritySetupWindow>([&](ExtPolaritySetupWindow& p) {
+            EXPECT_EQ(p.ComboPolarity->itemText(0), "active high / rising edge");
+            Choose(p.ComboPolarity, QStringLiteral("active low / falling edge"));
+            Click(p.CommandOk);
+        });
+        Click(w.Command[4]);
+        Click(w.CommandOk);
+    });
+    Command("CmdSetupExtension");
+    EXPECT_EQ(Calls({Routine::SetExtensionPolarity, Routine::SetExtensionPort, Routine::SetFastTriggerInput}),
+              (std::vector<std::string>{"QORN_SET_EXTENSION_POLARITY(4, 1)",
+                                        "QORN_SET_EXTENSION_PORT(0, 0, 0, 0, 2, 0)",
+                                        "QORN_SET_FAST_TRIGGER_INPUT(1, 1)"}));
+    EXPECT_EQ(S().main.tSpectrum.tMcaStateZefEx.byExtPortFeature[4], 2) << "read back after the window";
+
+    // Opened again, part F shows the fast trigger the analyser runs, whatever its port code.
+    Operate<ExtWindow>([&](ExtWindow& w) {
+        EXPECT_EQ(w.Combo[5]->currentText(), "Fast trigger");
+        Click(w.CommandCancel);
+    });
+    Command("CmdSetupExtension");
+}
