@@ -1,5 +1,6 @@
 #include "extension_port/ExtPortFeatures.h"
 
+#include "core/Rs232Rates.h"
 #include "platform/devlink/McaRecords.h"
 
 #include <bit>
@@ -263,27 +264,9 @@ PulserNote CheckPulser(const QString& period, const QString& width, bool periodV
     return note;
 }
 
-const std::array<BaudRate, 17> kBaudRates = {{{"110", 56818},
-                                              {"300", 20832},
-                                              {"600", 10416},
-                                              {"1200", 5208},
-                                              {"2400", 2604},
-                                              {"4800", 1302},
-                                              {"9600", 651},
-                                              {"14400", 434},
-                                              {"19200", 326},
-                                              {"38400", 163},
-                                              {"56000", 112},
-                                              {"57600", 109},
-                                              {"115200", 54},
-                                              {"128000", 49},
-                                              {"256000", 24},
-                                              {"307200", 20},
-                                              {"3000000", 2}}};
-
 int BaudIndexOfDivisor(uint16_t divisor) {
-    for (size_t i = 0; i < kBaudRates.size(); ++i)
-        if (kBaudRates[i].divisor == divisor)
+    for (size_t i = 0; i < core::kRs232BaudRates.size(); ++i)
+        if (core::kRs232BaudRates[i].divisor == divisor)
             return int(i);
     return 5;
 }

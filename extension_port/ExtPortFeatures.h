@@ -93,13 +93,8 @@ struct PulserNote {
 [[nodiscard]] PulserNote CheckPulser(const QString& period, const QString& width, bool periodValid,
                                      bool widthValid);
 
-// The RS232 dialog: the rates in list order with the analyser's divisor codes.
-struct BaudRate {
-    const char* text;
-    uint16_t divisor;
-};
-extern const std::array<BaudRate, 17> kBaudRates;
-[[nodiscard]] int BaudIndexOfDivisor(uint16_t divisor); // the entry of "4800" for an unknown divisor
+// The RS232 dialog lists core::kRs232BaudRates; the entry of a divisor, that of "4800" for an unknown one.
+[[nodiscard]] int BaudIndexOfDivisor(uint16_t divisor);
 struct Rs232Choices {
     int wordLength = 3; // entry: 0 "5" ... 3 "8"
     int parity = 0;     // 0 "None", 1 "Odd", 2 "Even"

@@ -1,6 +1,7 @@
 #include "extension_port/ExtWindow.h"
 
 #include "core/ProgramState.h"
+#include "core/Rs232Rates.h"
 #include "core/Seams.h"
 #include "core/UiSeams.h"
 #include "core/WindowPlacement.h"
@@ -452,8 +453,8 @@ Rs232SetupWindow::Rs232SetupWindow(QWidget* owner)
     ComboWordLength = combos[1];
     ComboParity = combos[2];
     ComboStopBits = combos[3];
-    for (const BaudRate& rate : kBaudRates)
-        ComboBaudrate->addItem(QString::fromLatin1(rate.text));
+    for (const core::Rs232BaudRate& rate : core::kRs232BaudRates)
+        ComboBaudrate->addItem(QString::number(rate.rate));
     ComboWordLength->addItems(
         {QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8")});
     ComboParity->addItems({QStringLiteral("None"), QStringLiteral("Odd"), QStringLiteral("Even")});
@@ -474,7 +475,7 @@ Rs232SetupWindow::Rs232SetupWindow(QWidget* owner)
 }
 
 void Rs232SetupWindow::CommandOk_Click() {
-    const uint16_t divisor = kBaudRates[size_t(ComboBaudrate->currentIndex())].divisor;
+    const uint16_t divisor = core::kRs232BaudRates[size_t(ComboBaudrate->currentIndex())].divisor;
     const uint8_t format = FormatOfChoices(
         {ComboWordLength->currentIndex(), ComboParity->currentIndex(), ComboStopBits->currentIndex()});
     auto& ex = Live().tMcaStateZefEx;

@@ -1,6 +1,7 @@
 // Which features each part of the extension port offers, the list entries, the RS232 conflicts, the pulser's
 // send order and checks, and the RS232 settings.
 #include "extension_port/ExtPortFeatures.h"
+#include "core/Rs232Rates.h"
 
 #include <gtest/gtest.h>
 
@@ -202,7 +203,7 @@ TEST(ExtPortPulser, EntriesAreCheckedAsNumbers) {
 
 TEST(ExtPortRs232, RatesAndFormats) {
     EXPECT_EQ(BaudIndexOfDivisor(1302), 5);
-    EXPECT_STREQ(kBaudRates[size_t(BaudIndexOfDivisor(1302))].text, "4800");
+    EXPECT_EQ(core::kRs232BaudRates[size_t(BaudIndexOfDivisor(1302))].rate, 4800);
     EXPECT_EQ(BaudIndexOfDivisor(1234), 5);
     EXPECT_EQ(BaudIndexOfDivisor(56818), 0);
     EXPECT_EQ(BaudIndexOfDivisor(2), 16);
