@@ -466,3 +466,78 @@ TEST_F(ExtPortWindows, TheFeskSendsItsFastTriggerWithItsEdge) {
     });
     Command("CmdSetupExtension");
 }
+
+TEST_F(ExtPortWindows, DiagnosticsOfAFeskReadTheDetectorAndThePowerModule) {
+    devlink::sim::Profile fesk = devlink::sim::ZefProfile(devlink::Edition::Fesk);
+    fesk.initialAppTag = QStringLiteral("VLTR");
+    fesk.initialHighVoltage = 650;
+    StartProgram(fesk);
+    Command("CmdHelpDiagnostics");
+    EXPECT_EQ(Calls({Routine::QueryStateZef, Routine::QueryDetectorInfo}),
+              (std::vector<std::string>{"QORN_QUERY_STATEZEF()", "QORN_QUERY_DETECTOR_INFO(0)"}));
+    DiagnosticsWindow* d = Diagnostics();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->Frame[0]->title(), "MCA-ZEF Fesk");
+    for (int n : {4, 6, 7, 8})
+        EXPECT_TRUE(d->Frame[size_t(n)]->isVisibleTo(d)) << n;
+    for (int n : {1, 2, 3, 5})
+        EXPECT_FALSE(d->Frame[size_t(n)]->isVisibleTo(d)) << n;
+    EXPECT_EQ(d->Frame[4]->title(), "Voltages / Currents");
+    EXPECT_EQ(Text(*d, "LabelUsbDalv(0)"), "Power supply:");
+    EXPECT_TRUE(Text(*d, "LabelUsbDalv(1)").endsWith(" mA")) << "a new module measuring only the current";
+    EXPECT_EQ(Text(*d, "LabelHvDalv"), " 649 V")
+        << "650 V read as the monitor's 541: 541 x 3000 / 2499, truncated";
+    EXPECT_EQ(Text(*d, "LabelDetectorType"), "LaBr3(Ce) 1.5\"x1.5\" (LaBr3)");
+    EXPECT_EQ(Text(*d, "LabelDetectorSN"), "13107");
+    Key(Qt::Key_Escape);
+
+    // A detector query that fails takes the program offline, and the window stays shut.
+    injector->FailNext(Routine::QueryDetectorInfo);
+    Command("CmdHelpDiagnostics");
+    EXPECT_EQ(Diagnostics(), nullptr);
+    EXPECT_FALSE(S().core.bMcaOnline);
+    EXPECT_EQ(inOutWindows, 1);
+}
+
+TEST_F(ExtPortWindows, DiagnosticsOfAKib) {
+    devlink::sim::Profile kib = devlink::sim::KibProfile();
+    kib.initialAppTag = QStringLiteral("VLTR");
+    kib.initialHighVoltage = 700;
+    StartProgram(kib);
+    Command("CmdHelpDiagnostics");
+    EXPECT_EQ(Calls(), std::vector<std::string>{}) << "no query of its own for a KIB";
+    DiagnosticsWindow* d = Diagnostics();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->Frame[0]->title(), "MCA-KIB");
+    EXPECT_EQ(Text(*d, "LabelHardware"), "0402");
+    EXPECT_EQ(Text(*d, "LabelFirmware"), "0236");
+    EXPECT_EQ(Text(*d, "LabelFastDiscr"), "400");
+    for (int n : {1, 2, 3, 5, 6})
+        EXPECT_TRUE(d->Frame[size_t(n)]->isVisibleTo(d)) << n;
+    EXPECT_FALSE(d->findChild<QLabel*>(QStringLiteral("LabelPreampVoltage(0)"))->isVisibleTo(d));
+    EXPECT_EQ(Text(*d, "LabelPreampCurrent(3)"), " 4") << "the KIB fills its -24 V current";
+    // The poll now also reads the detector temperature of hardware 0x04xx.
+    Tick();
+    EXPECT_EQ(Count(Routine::QueryVoltageCurrentEx), 1);
+    EXPECT_TRUE(Text(*d, "LabelTemp(1)").endsWith("   °C  "));
+    EXPECT_EQ(Text(*d, "LabelTemp(0)"), "n.a.");
+}
+
+TEST_F(ExtPortWindows, AFailedReadOfTheCurrentDataTakesTheProgramOffline) {
+    StartProgram(devlink::sim::DefaultProfile(),
+                 [] { ASSERT_EQ(devlink::QORN_SET_EXTENSION_PORT(4, 0, 0, 0, 0, 0), 0); });
+    Command("CmdAnalysisExtDataInput");
+    ExtInputWindow* data = ExtInput();
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(data->SSTab->currentIndex(), 1);
+    ASSERT_TRUE(data->OptionSource[0]->isChecked());
+    injector->FailNext(Routine::QueryExtensionRs232Rx);
+    Tick();
+    EXPECT_FALSE(S().core.bMcaOnline);
+    EXPECT_EQ(data->LabelOutput->text(), "");
+    EXPECT_EQ(inOutWindows, 1);
+    // Offline the current data cannot be chosen; the next refresh falls back to the buffered data.
+    EXPECT_TRUE(data->UpdateExtInput());
+    EXPECT_FALSE(data->OptionSource[0]->isEnabled());
+    EXPECT_TRUE(data->OptionSource[1]->isChecked());
+}
