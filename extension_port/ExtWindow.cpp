@@ -102,9 +102,8 @@ void ExtWindow::Form_Load() {
         combo->setEnabled(list.enabled);
         if (!list.enabled)
             continue;
-        if (p <= C)
-            lastAccepted_[size_t(p)] = list.selected;
-        // The choice handling runs as for a click, so the buttons start as the current features ask.
+        // The choice handling runs as for a click, so the buttons start as the current features ask; it
+        // records the accepted entry, and undoes an RS232 conflict the analyser reports to "off".
         Combo_Click(p);
     }
 }

@@ -541,3 +541,18 @@ TEST_F(ExtPortWindows, AFailedReadOfTheCurrentDataTakesTheProgramOffline) {
     EXPECT_FALSE(data->OptionSource[0]->isEnabled());
     EXPECT_TRUE(data->OptionSource[1]->isChecked());
 }
+
+TEST_F(ExtPortWindows, AnRs232ConflictTheAnalyserReportsIsUndoneOnOpening) {
+    StartProgram(devlink::sim::DefaultProfile(),
+                 [] { ASSERT_EQ(devlink::QORN_SET_EXTENSION_PORT(4, 0, 4, 0, 0, 0), 0); });
+    seams.ExpectMessage(QStringLiteral("The clicked feature conflicts with the feature at part A!"));
+    Operate<ExtWindow>([&](ExtWindow& w) {
+        EXPECT_EQ(w.Combo[0]->currentText(), "RS232 (TX/RX)");
+        EXPECT_EQ(w.Combo[2]->currentText(), "off");
+        EXPECT_FALSE(w.Command[2]->isEnabled());
+        Click(w.CommandOk);
+    });
+    Command("CmdSetupExtension");
+    EXPECT_EQ(Calls({Routine::SetExtensionPort}),
+              std::vector<std::string>{"QORN_SET_EXTENSION_PORT(4, 0, 0, 0, 0, 0)"});
+}
