@@ -87,7 +87,17 @@ bool CreateDirectoryPath(const QString& path) {
     return Exists(path) || dir.mkdir(path);
 }
 
+namespace {
+DriveSpaceQuery gDriveSpaceQuery;
+}
+
+void InstallDriveSpaceQuery(DriveSpaceQuery query) {
+    gDriveSpaceQuery = std::move(query);
+}
+
 DriveSpace QueryDriveSpace(const QString& directory) {
+    if (gDriveSpaceQuery)
+        return gDriveSpaceQuery(directory);
     QStorageInfo storage = StorageOf(directory);
     if (!storage.isValid() || !storage.isReady() || storage.blockSize() <= 0) {
         return {};
@@ -167,6 +177,20 @@ QString DriveRoot(const QString& path) {
 bool IsDriveReady(const QString& path) {
     const QStorageInfo storage = StorageOf(path);
     return storage.isValid() && storage.isReady();
+}
+
+bool IsDriveReadOnly(const QString& path) {
+    const QStorageInfo storage = StorageOf(path);
+    return storage.isValid() && storage.isReadOnly();
+}
+
+QString NearestExistingPath(const QString& path) {
+    return NearestExisting(path);
+}
+
+bool IsReadOnlyFile(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() && (!info.permission(QFileDevice::WriteOwner) || !info.isWritable());
 }
 
 } // namespace core

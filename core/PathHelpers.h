@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 namespace core {
 
@@ -30,6 +31,9 @@ struct DriveSpace {
     int64_t unitSize = 0; // bytes
 };
 DriveSpace QueryDriveSpace(const QString& directory);
+// Stands in for the drives' free space (tests fill a drive so); an empty function asks the drives again.
+using DriveSpaceQuery = std::function<DriveSpace(const QString& directory)>;
+void InstallDriveSpaceQuery(DriveSpaceQuery query);
 // How many files of the given size fit into that space: each takes whole allocation units.
 int32_t CountFilesFitting(const DriveSpace& space, int32_t bytesPerFile);
 // The same for the drive of a path; 1 for a size of 0 without asking the drive.
@@ -57,5 +61,13 @@ DriveType GetDriveType(const QString& path);
 QString DriveRoot(const QString& path);
 // The drive that holds the path is mounted and can be accessed.
 bool IsDriveReady(const QString& path);
+// The drive that holds the path is mounted read-only.
+bool IsDriveReadOnly(const QString& path);
+// The path itself when it exists, else its nearest existing level above; empty when none exists.
+QString NearestExistingPath(const QString& path);
+
+// An existing file the program may not replace: no write permission for its owner, or none for us. Replacing
+// goes by renaming a new file over it, which only the directory's permissions would otherwise stop.
+bool IsReadOnlyFile(const QString& path);
 
 } // namespace core

@@ -4,6 +4,7 @@
 #include "core/CoreVars.h"
 #include "display/DisplayVars.h"
 #include "extension_port/ExtPortVars.h"
+#include "keyboard/KeyboardVars.h"
 #include "main_window/MainVars.h"
 #include "spectrum_file/SpectrumFileVars.h"
 #include "visual_view/VisualVars.h"
@@ -16,6 +17,7 @@ struct ProgramState {
     CoreVars core;
     main_window::MainVars main;
     display::DisplayVars display;
+    keyboard::KeyboardVars keyboard;
     spectrum_file::SpectrumFileVars spectrumFile;
     visual_view::VisualVars visual;
     extension_port::ExtPortVars extPort;

@@ -40,4 +40,12 @@ private:
     ProgressWindow* window_;
 };
 
+// A progress shown as one line of text in a box of the calling window (the trend evaluation window shows its
+// writers' progress so): each Show replaces the box's text and redraws it at once.
+class ProgressLine {
+public:
+    virtual ~ProgressLine() = default;
+    virtual void Show(const QString& text) = 0;
+};
+
 } // namespace core

@@ -16,7 +16,9 @@ namespace {
 ModalHandler gModal;
 PrinterHandler gPrinter;
 
-QWidget* ActiveParent() { return QApplication::activeWindow(); }
+QWidget* ActiveParent() {
+    return QApplication::activeWindow();
+}
 
 Answer DesktopMessage(const Message& m) {
     QMessageBox box(ActiveParent());
@@ -47,11 +49,14 @@ Answer DesktopMessage(const Message& m) {
         order = {{QMessageBox::Ok, Answer::Ok}, {QMessageBox::Cancel, Answer::Cancel}};
         break;
     case Buttons::AbortRetryIgnore:
-        order = {{QMessageBox::Abort, Answer::Abort}, {QMessageBox::Retry, Answer::Retry},
+        order = {{QMessageBox::Abort, Answer::Abort},
+                 {QMessageBox::Retry, Answer::Retry},
                  {QMessageBox::Ignore, Answer::Ignore}};
         break;
     case Buttons::YesNoCancel:
-        order = {{QMessageBox::Yes, Answer::Yes}, {QMessageBox::No, Answer::No}, {QMessageBox::Cancel, Answer::Cancel}};
+        order = {{QMessageBox::Yes, Answer::Yes},
+                 {QMessageBox::No, Answer::No},
+                 {QMessageBox::Cancel, Answer::Cancel}};
         break;
     case Buttons::YesNo:
         order = {{QMessageBox::Yes, Answer::Yes}, {QMessageBox::No, Answer::No}};
@@ -104,8 +109,12 @@ std::optional<FileDialogResult> DesktopFileDialog(FileDialogKind kind, const Fil
 }
 } // namespace
 
-int RunModal(QDialog& dialog) { return gModal ? gModal(dialog) : dialog.exec(); }
-void InstallModalHandler(ModalHandler handler) { gModal = std::move(handler); }
+int RunModal(QDialog& dialog) {
+    return gModal ? gModal(dialog) : dialog.exec();
+}
+void InstallModalHandler(ModalHandler handler) {
+    gModal = std::move(handler);
+}
 
 bool ChoosePrinter(QPrinter& printer) {
     if (gPrinter)
@@ -113,7 +122,9 @@ bool ChoosePrinter(QPrinter& printer) {
     QPrintDialog dialog(&printer, ActiveParent());
     return dialog.exec() == QDialog::Accepted;
 }
-void InstallPrinterHandler(PrinterHandler handler) { gPrinter = std::move(handler); }
+void InstallPrinterHandler(PrinterHandler handler) {
+    gPrinter = std::move(handler);
+}
 
 void InstallDesktopSeams() {
     InstallMessageHandler(DesktopMessage);

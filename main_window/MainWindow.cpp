@@ -1,6 +1,7 @@
 #include "main_window/MainWindow.h"
 
 #include "core/DeviceLink.h"
+#include "core/EnergyCalibration.h"
 #include "core/HelpWindow.h"
 #include "core/ProgramState.h"
 #include "core/Prompt.h"
@@ -90,6 +91,9 @@ void MainWindow::InstallDisplayHooks() {
     display::MainWindowHooks& hooks = display_->Hooks();
     hooks.SetToolbarAndMenu = [this] { SetToolbarAndMenu(); };
     hooks.ApplyToolbarVisibility = [this] { ApplyToolbarVisibility(); };
+    hooks.ChannelToEnergy = core::ChannelToEnergy;
+    hooks.EnergyToChannel = core::EnergyToChannel;
+    hooks.ChannelSpanToEnergy = core::ChannelSpanToEnergy;
 }
 
 void MainWindow::InitWindowLayout() {

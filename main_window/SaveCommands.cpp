@@ -3,6 +3,9 @@
 #include "core/PathHelpers.h"
 #include "core/ProgramState.h"
 #include "core/Prompt.h"
+#include "printing/ReportFile.h"
+#include "printing/SaveMessages.h"
+#include "printing/ToolkitFile.h"
 #include "spectrum_file/FileHelpers.h"
 #include "spectrum_file/SpectrumFileWriter.h"
 
@@ -15,17 +18,41 @@ namespace {
 
 // The save messages come without sound and help: the person has just chosen the file and looks at the box.
 void ShowSaveMessage(const QString& line1, const QString& line2) {
-    core::Message message;
-    message.text = line1 + QStringLiteral("\r\r") + line2;
-    message.icon = core::Icon::Exclamation;
-    core::ShowMessage(message);
+    printing::ShowSaveMessage(line1, line2, printing::Sound::None);
 }
 
-// A file the program may not replace: no write permission for its owner, or none for us. Replacing goes by
-// renaming a new file over it, which only the directory's permissions would otherwise stop.
-bool IsReadOnlyFile(const QString& path) {
-    const QFileInfo info(path);
-    return info.exists() && (!info.permission(QFileDevice::WriteOwner) || !info.isWritable());
+bool EndsWith(const QString& path, const char* ending) {
+    return path.endsWith(QLatin1String(ending), Qt::CaseInsensitive);
+}
+
+QString NotWritten() {
+    return QStringLiteral("The file could not be written.");
+}
+
+void SaveToolkitFile(const QString& path) {
+    const devlink::McaState& mca = core::State().main.tSpectrum.tMcaState;
+    const QString cannot = QStringLiteral("Cannot save the toolkit file.");
+    if (mca.nMcsInputType == 0) {
+        ShowSaveMessage(cannot, QStringLiteral("There is no amplitude spectrum."));
+        return;
+    }
+    const int32_t estimate = printing::ToolkitFileEstimate(mca.nAdcChannels);
+    if (estimate == 0) {
+        ShowSaveMessage(cannot, QStringLiteral("A toolkit file holds at most 4096 channels."));
+        return;
+    }
+    if (core::CountFilesThatFit(path, estimate) < 1)
+        ShowSaveMessage(cannot, QStringLiteral("The disk is full!"));
+    else if (!printing::WriteToolkitFile(path))
+        ShowSaveMessage(cannot, NotWritten());
+}
+
+void SaveReportFile(const QString& path) {
+    const QString cannot = QStringLiteral("Cannot save the report file.");
+    if (core::CountFilesThatFit(path, printing::kReportFileSize) < 1)
+        ShowSaveMessage(cannot, QStringLiteral("The disk is full!"));
+    else if (!printing::WriteReportFile(path))
+        ShowSaveMessage(cannot, NotWritten());
 }
 
 } // namespace
@@ -39,7 +66,11 @@ core::FileDialogRequest SaveDialogRequest() {
     request.fileName = !spectrum.Inspection.sFacilityCode.isEmpty() && state.core.bPromptInspectionInfo
                            ? spectrum.Inspection.sFacilityCode
                            : state.main.sCurrentSpectrumFile;
-    request.filter = QStringLiteral("Spectrum-File (*.spe)");
+    // A toolkit file holds the amplitude spectrum, which external TTL input does not record.
+    request.filter =
+        spectrum.tMcaState.nMcsInputType != 0
+            ? QStringLiteral("Spectrum-File (*.spe);;Toolkit Spectrum (*.tka);;Report-File (*.rep)")
+            : QStringLiteral("Spectrum-File (*.spe);;Report-File (*.rep)");
     request.defaultSuffix = QStringLiteral("spe");
     request.mustExist = false;
     request.confirmOverwrite = true;
@@ -58,15 +89,23 @@ bool RemarksPromptDue() {
 
 bool SaveChosenFile(const QString& path) {
     core::ProgramState& state = core::State();
-    if (IsReadOnlyFile(path)) {
+    if (core::IsReadOnlyFile(path)) {
         ShowSaveMessage(QStringLiteral("Cannot save the file!"), QStringLiteral("The file is read only."));
         return false;
     }
     // Proposed by the next save whatever happens to this one.
     state.main.sCurrentSpectrumFile = path.left(std::max<qsizetype>(0, path.size() - 4));
+    if (EndsWith(path, ".tka")) {
+        SaveToolkitFile(path);
+        return false;
+    }
+    if (EndsWith(path, ".rep")) {
+        SaveReportFile(path);
+        return false;
+    }
     if (!spectrum_file::IsSpectrumFileName(path)) {
         ShowSaveMessage(QStringLiteral("Cannot save the file!"),
-                        QStringLiteral("A spectrum file name ends in \".spe\"."));
+                        QStringLiteral("A file name ends in \".spe\", \".tka\" or \".rep\"."));
         return false;
     }
     if (core::CountSpectrumFilesThatFit(path) < 1) {
@@ -74,10 +113,11 @@ bool SaveChosenFile(const QString& path) {
         return false;
     }
     if (!spectrum_file::WriteSpectrumFile(path)) {
-        ShowSaveMessage(QStringLiteral("Cannot save the spectrum."),
-                        QStringLiteral("The file could not be written."));
+        ShowSaveMessage(QStringLiteral("Cannot save the spectrum."), NotWritten());
         return false;
     }
+    if (state.core.bAutosaveReportFile)
+        printing::SaveReportBeside(path, printing::Sound::None);
     return true;
 }
 

@@ -12,7 +12,8 @@
 namespace main_window {
 
 // The file dialog of Save as: the facility code as proposed name when inspection prompting is on and the code
-// is set, else the current spectrum file; the favourite data directory; the spectrum file type.
+// is set, else the current spectrum file; the favourite data directory; the spectrum, toolkit (only with an
+// amplitude spectrum) and report types.
 core::FileDialogRequest SaveDialogRequest();
 
 // Before the file dialog: true when the remarks are to be asked for. Otherwise the additional remarks of the
@@ -21,9 +22,10 @@ core::FileDialogRequest SaveDialogRequest();
 [[nodiscard]] bool RemarksPromptDue();
 
 // Everything that follows the file dialog up to the written file: a read-only target is refused, the chosen
-// name becomes the current spectrum file, the type is taken from the ending (any letter case), the room on
-// the drive is checked and the file written. Each refusal and failure shows its message. True when a spectrum
-// file was written.
+// name becomes the current spectrum file, the type is taken from the ending (".spe", ".tka" or ".rep", any
+// letter case), the room on the drive is checked and the file written; with "Autosave report file" the report
+// goes beside a spectrum file. Each refusal and failure shows its message. True when a spectrum file was
+// written (a toolkit file or a report counts as saving the spectrum but changes nothing else).
 [[nodiscard]] bool SaveChosenFile(const QString& path);
 
 // After a spectrum file was written: the recently used files, the operator's next step and the spectrum's

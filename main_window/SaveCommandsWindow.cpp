@@ -5,8 +5,11 @@
 #include "core/UiSeams.h"
 #include "main_window/MainWindow.h"
 #include "main_window/SaveCommands.h"
+#include "printing/Autosave.h"
 #include "setup_dialogs/RemarksWindow.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QTimer>
 
 namespace main_window {
@@ -31,18 +34,51 @@ void SaveSpectrumAs(MainWindow& window) {
     window.Refresh();
     if (chosen && !chosen->files.isEmpty()) {
         const QString path = chosen->files.front();
-        if (SaveChosenFile(path)) {
-            if (NoteSavedSpectrumFile(path))
-                window.BuildRecentFilesMenu();
-            const SpectrumRecord& spectrum = state.main.tSpectrum;
-            if (const std::optional<QString> caption =
-                    CaptionAfterSave(spectrum.sTitle, spectrum.sRejectTitle, state.main.bEvaluationScreen,
-                                     state.main.bAcquiring))
-                window.setWindowTitle(*caption);
-        }
+        if (SaveChosenFile(path))
+            ShowSavedSpectrumFile(window, path);
     }
     if (state.core.bMcaOnline)
         window.TimerComm->start();
+}
+
+void ShowSavedSpectrumFile(MainWindow& window, const QString& path) {
+    const core::ProgramState& state = core::State();
+    if (NoteSavedSpectrumFile(path))
+        window.BuildRecentFilesMenu();
+    const SpectrumRecord& spectrum = state.main.tSpectrum;
+    if (const std::optional<QString> caption = CaptionAfterSave(
+            spectrum.sTitle, spectrum.sRejectTitle, state.main.bEvaluationScreen, state.main.bAcquiring))
+        window.setWindowTitle(*caption);
+}
+
+namespace {
+
+class AutosaveWithWindow final : public printing::AutosaveHost {
+public:
+    explicit AutosaveWithWindow(MainWindow& window) : window_(window) {}
+
+    void ShowRemarksWindow() override {
+        setup_dialogs::RemarksWindow remarks(&window_);
+        core::RunModal(remarks);
+    }
+    void ShowSavedSpectrumFile(const QString& path) override {
+        main_window::ShowSavedSpectrumFile(window_, path);
+    }
+    void QueueSaveKey() override {
+        // Delivered once the running handler has returned, as the operator's own key press would be.
+        QCoreApplication::postEvent(&window_, new QKeyEvent(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier));
+        QCoreApplication::postEvent(&window_, new QKeyEvent(QEvent::KeyRelease, Qt::Key_F5, Qt::NoModifier));
+    }
+
+private:
+    MainWindow& window_;
+};
+
+} // namespace
+
+void AutosaveSpectrum(MainWindow& window) {
+    AutosaveWithWindow host(window);
+    printing::AutosaveSpectrum(host);
 }
 
 } // namespace main_window

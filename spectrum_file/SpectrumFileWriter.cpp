@@ -55,7 +55,11 @@ std::string LevelText(bool low) {
 
 SpectrumFileComposer::SpectrumFileComposer(const core::ProgramState& state, LineWriter& out,
                                            core::ProgressTask& progress)
-    : s_(state), sp_(state.main.tSpectrum), out_(out), progress_(progress) {}
+    : s_(state), sp_(state.main.tSpectrum), out_(out), progress_(&progress) {}
+
+SpectrumFileComposer::SpectrumFileComposer(const core::ProgramState& state, LineWriter& out,
+                                           ComposerSteps& steps)
+    : s_(state), sp_(state.main.tSpectrum), out_(out), steps_(&steps) {}
 
 bool SpectrumFileComposer::InForce() const {
     return s_.spectrumFile.bFileIdentityInForce;
@@ -64,11 +68,18 @@ bool SpectrumFileComposer::IsZef() const {
     return sp_.nMcaModel == devlink::model::Zef;
 }
 void SpectrumFileComposer::Step() {
-    progress_.Increment();
+    if (steps_)
+        steps_->Step();
+    else
+        progress_->Increment();
 }
 
 bool SpectrumFileComposer::WritesZefGroup() const {
     return InForce() ? s_.spectrumFile.FileDeviceType == QLatin1String("MCA-ZEF") : IsZef();
+}
+
+bool SpectrumFileComposer::WritesAnalyserTemperature() const {
+    return s_.spectrumFile.FileTemperatureBlock.isEmpty() && !InForce() && IsZef();
 }
 
 float SpectrumFileComposer::ProgressSteps(const core::ProgramState& s) {
@@ -559,7 +570,7 @@ void SpectrumFileComposer::Tdf() {
     Step();
 }
 
-void SpectrumFileComposer::PowerState() {
+void SpectrumFileComposer::PowerState(bool liveWhileAcquiring) {
     const auto& power = sp_.tMcaPower;
     const bool basicZef = IsZef() && sp_.tMcaStateZef.nEdition == 0;
     const auto write = [&](int32_t p12, int32_t n12, int32_t p24, int32_t n24, int32_t battery, int32_t hv,
@@ -585,7 +596,7 @@ void SpectrumFileComposer::PowerState() {
             out_.Line(Join({"U-24=", FixedPoint(un24 / 8.0, 3), "V"}));
         }
     };
-    if (s_.main.bAcquiring) {
+    if (liveWhileAcquiring && s_.main.bAcquiring) {
         write(power.lPreampCurrentP12, power.lPreampCurrentN12, power.lPreampCurrentP24,
               power.lPreampCurrentN24, power.lBatteryCurrent, power.lHvCurrent, power.lChargeCurrent,
               power.lBatteryVoltage, power.lHvMonitor, power.byPreampVoltageP12, power.byPreampVoltageN12,
@@ -704,7 +715,7 @@ void SpectrumFileComposer::Temperature() {
     const auto& file = s_.spectrumFile;
     if (!file.FileTemperatureBlock.isEmpty()) {
         out_.Text(file.FileTemperatureBlock);
-    } else if (!InForce() && IsZef()) {
+    } else if (WritesAnalyserTemperature()) {
         const auto& zef = sp_.tMcaStateZef;
         const auto& power = sp_.tMcaPower;
         const bool live = s_.main.bAcquiring;
@@ -791,7 +802,9 @@ void SpectrumFileComposer::WriteAll(const QString& path) {
 
 bool SaveFileBytes(const QString& path, const std::string& bytes) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, a disk that fills up shows in the count written; a buffered write of a small file reported
+    // everything written and the flush on commit let a cut-short file take the old one's place.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     const auto size = static_cast<qint64>(bytes.size());
     if (file.write(bytes.data(), size) != size) {

@@ -22,11 +22,21 @@ class LineWriter;
 // Puts `bytes` in place at `path` as one whole: false, with the old file untouched, when that fails.
 [[nodiscard]] bool SaveFileBytes(const QString& path, const std::string& bytes);
 
+// Where a writer variant counts the composer's steps when it shows its progress in its own way.
+class ComposerSteps {
+public:
+    virtual ~ComposerSteps() = default;
+    // Called once after each block, also at the place of a block left out, and within a data block after
+    // the channels 1, 129, 257 ...
+    virtual void Step() = 0;
+};
+
 // The blocks of the file, each written from the program state in the order of the format. The writer variants
 // (trend, repeat) call them selectively.
 class SpectrumFileComposer {
 public:
     SpectrumFileComposer(const core::ProgramState& state, LineWriter& out, core::ProgressTask& progress);
+    SpectrumFileComposer(const core::ProgramState& state, LineWriter& out, ComposerSteps& steps);
 
     // Every block of the full writer, in order; `path` is the file's path for the remark block.
     void WriteAll(const QString& path);
@@ -51,7 +61,8 @@ public:
     void PowerAndHighVoltage();
     void McsSettings();
     void Tdf();
-    void PowerState();
+    // While a measurement runs the live supply values; `liveWhileAcquiring` false takes the kept ones always.
+    void PowerState(bool liveWhileAcquiring = true);
     void Counts();
     void StatusFigures(bool stabOffsets);
     void PurCounter();
@@ -63,6 +74,8 @@ public:
 
     // The model that decides the ZEF group: the carried identity's while in force, else the connected one's.
     [[nodiscard]] bool WritesZefGroup() const;
+    // "$TEMPERATURE:" comes from the analyser's values (not carried over, not left out).
+    [[nodiscard]] bool WritesAnalyserTemperature() const;
 
 private:
     void DataBlock(int row, int channels);
@@ -73,7 +86,8 @@ private:
     const core::ProgramState& s_;
     const core::SpectrumRecord& sp_;
     LineWriter& out_;
-    core::ProgressTask& progress_;
+    core::ProgressTask* progress_ = nullptr;
+    ComposerSteps* steps_ = nullptr;
 };
 
 } // namespace spectrum_file

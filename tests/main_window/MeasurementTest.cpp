@@ -1,6 +1,7 @@
 // A measurement run from the keyboard of the main window against a simulated analyser on the manual clock:
 // the start with its questions, the live read of each poll, the end with the transfer, and what the poll does
 // with keys, failures and warnings.
+#include "core/PathHelpers.h"
 #include "core/Prompt.h"
 #include "core/Settings.h"
 #include "core/SettingsStore.h"
@@ -16,13 +17,16 @@
 #include "tests/support/QtPrinting.h"
 #include "tests/support/SimFixture.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -485,3 +489,90 @@ TEST_F(MeasurementTest, TheAnalysersOwnRepeatLocksEveryKeyButF4) {
 }
 
 } // namespace
+
+namespace {
+
+// The automatic saving as the preferences set it: numbered files in a directory of the test, with the report.
+class AutosavingMeasurementTest : public MeasurementTest {
+protected:
+    void StartAutosaving(bool promptToSave = false) {
+        PrepareAnalyser(1024, 60);
+        Start(promptToSave);
+        auto& c = S().core;
+        c.bAutosaveOn = true;
+        c.sAutosaveDirectory = data.filePath(QStringLiteral("DATA"));
+        c.sAutosaveFileNameBegin = QStringLiteral("INS");
+        c.lAutosaveFileNumber = 42;
+        c.bAutosaveReportFile = true;
+        c.bPromptForRemarks = false;
+        c.bUserGuidedMode = true;
+    }
+    QStringList DataFiles() {
+        QStringList files = QDir(S().core.sAutosaveDirectory).entryList(QDir::Files);
+        files.sort();
+        return files;
+    }
+    QTemporaryDir data;
+};
+
+} // namespace
+
+TEST_F(AutosavingMeasurementTest, TheEndOfAMeasurementSavesANumberedFileAndItsReport) {
+    StartAutosaving(true); // the automatic saving goes before the save prompt
+    ASSERT_TRUE(S().core.bPromptToSave);
+    Key(Qt::Key_F4);
+    Tick();
+    clock.Advance(60000);
+    Tick();
+    ASSERT_FALSE(S().main.bAcquiring);
+    EXPECT_EQ(DataFiles(), (QStringList{"INS00042.rep", "INS00042.spe"}));
+    const QString path = S().core.sAutosaveDirectory + QStringLiteral("/INS00042.spe");
+    const QString shown = core::AbbreviatePath(S().core.sAutosaveDirectory) + QStringLiteral("/INS00042.spe");
+    EXPECT_EQ(S().main.tSpectrum.sTitle, " [" + shown + "]");
+    EXPECT_EQ(Caption(), "Veltra (I) [" + shown + "] - Evaluation screen");
+    EXPECT_EQ(S().core.sRecentFiles[0], path);
+    EXPECT_EQ(window->findChild<QAction*>(QStringLiteral("CmdFileFiles(0)"))->text(), "&1  " + shown);
+    EXPECT_EQ(Tip(), "To start next measurement press F4.");
+    EXPECT_EQ(S().core.lAutosaveFileNumber, 43);
+    EXPECT_FALSE(S().main.bUnsavedSpectrum);
+    EXPECT_TRUE(seams.messages.empty());
+    EXPECT_TRUE(seams.fileRequests.empty()) << "no save dialog";
+}
+
+TEST_F(AutosavingMeasurementTest, StoppedByF4ItAsksFirst) {
+    StartAutosaving();
+    for (const core::Answer answer : {core::Answer::No, core::Answer::Yes}) {
+        Key(Qt::Key_F4);
+        Tick();
+        seams.ExpectMessage(QStringLiteral("Save spectrum?"), answer);
+        Key(Qt::Key_F4);
+        ASSERT_FALSE(S().main.bAcquiring);
+        EXPECT_EQ(seams.messages.back().buttons, core::Buttons::YesNo);
+    }
+    EXPECT_EQ(DataFiles(), (QStringList{"INS00042.rep", "INS00042.spe"})) << "only the second one saved";
+}
+
+TEST_F(AutosavingMeasurementTest, WithoutAFacilityCodeSaveAsTakesOverWithoutAskingForRemarksAgain) {
+    StartAutosaving();
+    S().core.nAutosaveFileNameMode = 1;
+    S().main.tSpectrum.Inspection.sFacilityCode.clear();
+    S().core.bPromptForRemarks = true;
+    core::InstallModalHandler([](QDialog& dialog) {
+        ADD_FAILURE() << "unexpected dialog " << dialog.objectName().toStdString();
+        return int(QDialog::Rejected);
+    });
+    Key(Qt::Key_F4);
+    Tick();
+    clock.Advance(60000);
+    seams.ExpectMessage(QStringLiteral("Cannot create autosave file name!\r\rFacility code is missing."));
+    seams.AnswerFileDialog({});
+    Tick();
+    EXPECT_TRUE(seams.fileRequests.empty()) << "Save as waits until the poll has returned";
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(seams.fileRequests.size(), 1u) << "the queued F5";
+    EXPECT_EQ(seams.fileRequests[0].title, "Save spectrum as");
+    EXPECT_FALSE(S().main.bSkipRemarksPrompt);
+    EXPECT_TRUE(DataFiles().isEmpty());
+    EXPECT_TRUE(S().main.bUnsavedSpectrum);
+    core::InstallModalHandler(nullptr);
+}

@@ -172,7 +172,7 @@ TEST_F(SaveCommandTest, RefusedOrFailedSaveSaysWhyKeepsTheOldFileAndChangesNothi
         {"disk filling up while writing", old, [&] { S().main.tSpectrum.tMcaState.nMcsChannels = 16384; },
          true, "Cannot save the spectrum.\r\rThe file could not be written.", "old"},
         {"another ending", PathOf("notes.txt"), [] {}, false,
-         "Cannot save the file!\r\rA spectrum file name ends in \".spe\".", "notes"},
+         "Cannot save the file!\r\rA file name ends in \".spe\", \".tka\" or \".rep\".", "notes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -298,6 +298,102 @@ TEST_F(SaveCommandTest, OnALiveMeasurementTheSpectrumIsTransferredFirstAndThePol
     }
 }
 
+TEST_F(SaveCommandTest, ToolkitAndReportFilesByTheNamesEndingChangeNothingButTheUnsavedMark) {
+    auto& mca = S().main.tSpectrum.tMcaState;
+    mca.nMcsInputType = 1;
+    mca.nAdcChannels = 128;
+    S().main.tSpectrum.lData[core::row::Mca][0] = 17;
+    struct Case {
+        const char* name;
+        const char* begins;
+    };
+    for (const Case c : {Case{"x.tka", "      17\r\n       0\r\n"}, Case{"x.REP", "QORN - Veltra Report\r\n"},
+                         Case{"y.Tka", "      17\r\n"}}) {
+        SCOPED_TRACE(c.name);
+        S().main.bUnsavedSpectrum = true;
+        seams.AnswerFileDialog({PathOf(c.name)});
+        Save();
+        EXPECT_TRUE(ReadAll(PathOf(c.name)).startsWith(c.begins));
+        EXPECT_FALSE(S().main.bUnsavedSpectrum) << "the inspector chose this form to keep the spectrum";
+        EXPECT_EQ(S().main.sCurrentSpectrumFile, PathOf(c.name).chopped(4));
+        EXPECT_EQ(S().core.sRecentFiles, (RecentFiles{"/d/x.spe", "/d/y.spe", "", ""}));
+        EXPECT_EQ(S().main.tSpectrum.sTitle, " [Empty spectrum]");
+        EXPECT_EQ(window->windowTitle(), "before");
+    }
+    EXPECT_EQ(ReadAll(PathOf("x.tka")).count('\n'), 128) << "one line per channel";
+    EXPECT_TRUE(seams.messages.empty());
+}
+
+TEST_F(SaveCommandTest, RefusedOrFailedToolkitAndReportFilesSayWhy) {
+    auto& mca = S().main.tSpectrum.tMcaState;
+    struct Case {
+        const char* what;
+        const char* name;
+        int16_t input, channels;
+        bool full, fillsUp;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no amplitude spectrum", "a.tka", 0, 1024, false, false,
+         "Cannot save the toolkit file.\r\rThere is no amplitude spectrum."},
+        {"too many channels", "a.tka", 1, 8192, false, false,
+         "Cannot save the toolkit file.\r\rA toolkit file holds at most 4096 channels."},
+        {"toolkit, disk full", "a.tka", 1, 4096, true, false,
+         "Cannot save the toolkit file.\r\rThe disk is full!"},
+        {"report, disk full", "a.rep", 1, 4096, true, false,
+         "Cannot save the report file.\r\rThe disk is full!"},
+        {"toolkit, disk filling up", "old.tka", 1, 4096, false, true,
+         "Cannot save the toolkit file.\r\rThe file could not be written."},
+        {"report, disk filling up", "old.rep", 1, 4096, false, true,
+         "Cannot save the report file.\r\rThe file could not be written."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mca.nMcsInputType = c.input;
+        mca.nAdcChannels = c.channels;
+        const QString path = PathOf(c.name);
+        if (c.fillsUp)
+            WriteOld(path);
+        core::InstallDriveSpaceQuery(c.full ? [](const QString&) { return core::DriveSpace{3, 4096}; }
+                                            : core::DriveSpaceQuery());
+        seams.AnswerFileDialog({path});
+        seams.ExpectMessage(QString::fromLatin1(c.message));
+        if (c.fillsUp)
+            testing_support::WithDiskFillingUp([&] { return (Save(), 0); }, 100);
+        else
+            Save();
+        core::InstallDriveSpaceQuery(nullptr);
+        EXPECT_EQ(seams.messages.back().text, QString::fromLatin1(c.message));
+        EXPECT_EQ(ReadAll(path), c.fillsUp ? QByteArray("the old file\r\n") : QByteArray());
+        ExpectNoSavedFile();
+        QFile::remove(path);
+    }
+}
+
+TEST_F(SaveCommandTest, ReportBesideASavedSpectrumFileWhenAskedFor) {
+    S().core.bAutosaveReportFile = true;
+    auto& mca = S().main.tSpectrum.tMcaState;
+    mca.nMode = devlink::mode::Mcs;
+    mca.nMcsChannels = 128;
+    mca.nMcsInputType = 0;
+    seams.AnswerFileDialog({PathOf("s.spe")});
+    Save();
+    EXPECT_EQ(Files(), (QStringList{"s.rep", "s.spe"}));
+    EXPECT_TRUE(ReadAll(PathOf("s.rep")).startsWith("QORN - Veltra Report\r\n"));
+
+    // Room for the spectrum file (3328 bytes) but not for the report: the spectrum file still counts.
+    core::InstallDriveSpaceQuery([](const QString&) { return core::DriveSpace{2, 4096}; });
+    S().main.bUnsavedSpectrum = true;
+    seams.AnswerFileDialog({PathOf("t.spe")});
+    seams.ExpectMessage(QStringLiteral("The disk is full!\r\rCannot save the report."));
+    Save();
+    core::InstallDriveSpaceQuery(nullptr);
+    EXPECT_EQ(Files(), (QStringList{"s.rep", "s.spe", "t.spe"}));
+    EXPECT_EQ(S().core.sRecentFiles[0], PathOf("t.spe"));
+    EXPECT_TRUE(window->windowTitle().endsWith("/t.spe] - Acquire screen"));
+    EXPECT_FALSE(S().main.bUnsavedSpectrum);
+}
+
 TEST(SaveDialog, ProposesTheFacilityCodeOnlyWhileInspectionIsPrompted) {
     core::ScopedProgramState programState;
     auto& s = programState.get();
@@ -306,17 +402,21 @@ TEST(SaveDialog, ProposesTheFacilityCodeOnlyWhileInspectionIsPrompted) {
     struct Case {
         const char* facilityCode;
         bool promptInspection;
+        int16_t mcsInput;
         const char* proposed;
+        const char* filter;
     };
-    for (const Case c :
-         {Case{"FAC-7", true, "FAC-7"}, Case{"FAC-7", false, "/data/A001"}, Case{"", true, "/data/A001"}}) {
+    const char* all = "Spectrum-File (*.spe);;Toolkit Spectrum (*.tka);;Report-File (*.rep)";
+    for (const Case c : {Case{"FAC-7", true, 1, "FAC-7", all}, Case{"FAC-7", false, 2, "/data/A001", all},
+                         Case{"", true, 0, "/data/A001", "Spectrum-File (*.spe);;Report-File (*.rep)"}}) {
         s.main.tSpectrum.Inspection.sFacilityCode = QString::fromLatin1(c.facilityCode);
         s.core.bPromptInspectionInfo = c.promptInspection;
+        s.main.tSpectrum.tMcaState.nMcsInputType = c.mcsInput;
         const core::FileDialogRequest r = main_window::SaveDialogRequest();
         EXPECT_EQ(r.fileName, c.proposed) << c.facilityCode << " " << c.promptInspection;
         EXPECT_EQ(r.title, "Save spectrum as");
         EXPECT_EQ(r.initialDirectory, "/data/fav");
-        EXPECT_EQ(r.filter, "Spectrum-File (*.spe)");
+        EXPECT_EQ(r.filter, c.filter) << "the toolkit type only with an amplitude spectrum";
         EXPECT_EQ(r.defaultSuffix, "spe");
         EXPECT_TRUE(r.confirmOverwrite);
         EXPECT_FALSE(r.mustExist);

@@ -10,6 +10,7 @@
 #include "tests/spectrum_file/SpectrumFileTestSupport.h"
 #include "tests/support/DiskFilling.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/UserFileRights.h"
 
 #include <QDir>
 #include <QFile>
@@ -87,9 +88,26 @@ TEST_F(SpectrumFileWriterTest, WriteThatRunsOutOfSpaceKeepsTheOldFile) {
     EXPECT_TRUE(S().main.bUnsavedSpectrum);
 }
 
+TEST_F(SpectrumFileWriterTest, ASmallFileCutShortByAFullDiskKeepsTheOldFile) {
+    // Small enough to go out in one piece when the file is closed, where a short write went unnoticed.
+    FillGoldenKib(S());
+    S().main.bUnsavedSpectrum = true;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("old.spe"));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the old file\r\n");
+    }
+    ASSERT_LT(Compose(path).size(), 16384u);
+    const bool written = testing_support::WithDiskFillingUp([&] { return WriteSpectrumFile(path); }, 100);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(ReadAll(path), QByteArray("the old file\r\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("old.spe")});
+    EXPECT_TRUE(S().main.bUnsavedSpectrum);
+}
+
 TEST_F(SpectrumFileWriterTest, WriteIntoReadOnlyDirectoryKeepsTheOldFile) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "directory permissions do not bind root";
     FillGoldenKib(S());
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("old.spe"));
@@ -98,8 +116,9 @@ TEST_F(SpectrumFileWriterTest, WriteIntoReadOnlyDirectoryKeepsTheOldFile) {
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("old");
     }
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
-    const bool written = WriteSpectrumFile(path);
+    QFile::setPermissions(dir.path(),
+                          QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+    const bool written = testing_support::WithUserFileRights([&] { return WriteSpectrumFile(path); });
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_FALSE(written);
     EXPECT_EQ(ReadAll(path), QByteArray("old"));

@@ -1,0 +1,70 @@
+#pragma once
+// What the tests of the report, toolkit and trend writers share: the progress they show, the files they
+// leave.
+#include "core/Progress.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace printing_test {
+
+inline QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline void WriteOld(const QString& path) {
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("the old file\r\n");
+}
+
+inline QStringList FilesIn(const QString& directory) {
+    QStringList files = QDir(directory).entryList(QDir::Files | QDir::Hidden);
+    files.sort();
+    return files;
+}
+
+// Nobody may create files in it (see WithUserFileRights), but everybody may read.
+inline void MakeReadOnlyDirectory(const QString& directory) {
+    QFile::setPermissions(directory, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                                         QFile::ReadOther | QFile::ExeOther);
+}
+inline void MakeWritableDirectory(const QString& directory) {
+    QFile::setPermissions(directory, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// The progress window as the writers drive it.
+class RecordingProgressWindow : public core::ProgressWindow {
+public:
+    RecordingProgressWindow() { core::InstallProgressWindow(this); }
+    ~RecordingProgressWindow() override { core::InstallProgressWindow(nullptr); }
+    void Load() override { loaded = true; }
+    void SetLabel(const QString& text) override { labels << text; }
+    void SetRange(float, float maximum) override { max = maximum; }
+    void SetValue(float value) override { values.push_back(value); }
+    void Increment() override {
+        ++increments;
+        values.push_back(std::min(values.empty() ? 1.0f : values.back() + 1, max));
+    }
+    void Unload() override { loaded = false; }
+
+    bool loaded = false;
+    QStringList labels;
+    float max = 0;
+    std::vector<float> values;
+    int increments = 0;
+};
+
+// The trend window's text line.
+class RecordingLine : public core::ProgressLine {
+public:
+    void Show(const QString& text) override { texts << text; }
+    QStringList texts;
+};
+
+} // namespace printing_test
