@@ -65,7 +65,9 @@ void CmdHelpDiagnostics(QWidget& owner, core::OfflineHandler& main) {
         return;
     }
     auto& s = st.main.tSpectrum;
-    if (s.nMcaModel == devlink::model::Zef) {
+    // Offline the window shows the records as they stand: a query could only fail, and would take the
+    // program offline once more.
+    if (s.nMcaModel == devlink::model::Zef && st.core.bMcaOnline) {
         if (devlink::QORN_QUERY_STATEZEF(s.tMcaStateZef) != 0) {
             main.QORNOffline();
             return;
