@@ -65,9 +65,7 @@ void CmdHelpDiagnostics(QWidget& owner, core::OfflineHandler& main) {
         return;
     }
     auto& s = st.main.tSpectrum;
-    // Offline the window shows the records as they stand: a query could only fail, and would take the
-    // program offline once more.
-    if (s.nMcaModel == devlink::model::Zef && st.core.bMcaOnline) {
+    if (s.nMcaModel == devlink::model::Zef) {
         if (devlink::QORN_QUERY_STATEZEF(s.tMcaStateZef) != 0) {
             main.QORNOffline();
             return;

@@ -22,8 +22,9 @@ using KeyForwarder = std::function<void(QKeyEvent&)>;
 void InstallKeyForwarder(KeyForwarder forwarder);
 void ForwardKey(QKeyEvent& event);
 
-// Help > Diagnostics: brings an open window forward with the warning sound; else, online, reads a ZEF's state
-// and detector information anew (a failure takes the program offline through `main`) and opens the window.
+// Help > Diagnostics (offered while online): brings an open window forward with the warning sound; else reads
+// a ZEF's state and detector information anew (a failure takes the program offline through `main`) and opens
+// the window.
 void CmdHelpDiagnostics(QWidget& owner, core::OfflineHandler& main);
 void UpdateDiagnostics();
 void UnloadDiagnosticsWindow();

@@ -556,15 +556,3 @@ TEST_F(ExtPortWindows, AnRs232ConflictTheAnalyserReportsIsUndoneOnOpening) {
     EXPECT_EQ(Calls({Routine::SetExtensionPort}),
               std::vector<std::string>{"QORN_SET_EXTENSION_PORT(4, 0, 0, 0, 0, 0)"});
 }
-
-TEST_F(ExtPortWindows, OfflineDiagnosticsShowTheRecordsWithoutAQuery) {
-    StartProgram();
-    window->QORNOffline();
-    ASSERT_EQ(inOutWindows, 1);
-    injector->ClearLog();
-    Command("CmdHelpDiagnostics");
-    EXPECT_EQ(Calls(), std::vector<std::string>{});
-    ASSERT_NE(Diagnostics(), nullptr);
-    EXPECT_EQ(Diagnostics()->Frame[0]->title(), "MCA-ZEF Tolv");
-    EXPECT_EQ(inOutWindows, 1) << "not offline once more";
-}
