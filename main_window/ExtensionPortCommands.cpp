@@ -72,6 +72,7 @@ void InstallExtensionPortCommands(MainWindow& window) {
 
     extension_port::InstallKeyForwarder(
         [&window](QKeyEvent& event) { (void)keyboard::HandleKeyEvent(window.Acquisition().Keys(), event); });
+    QObject::connect(&window, &QObject::destroyed, [] { extension_port::InstallKeyForwarder(nullptr); });
     spectrum_file::InstallDebugInfoSource([] { return extension_port::DebugInfoText(); });
 }
 
