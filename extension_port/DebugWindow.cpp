@@ -115,7 +115,8 @@ void DebugWindow::resizeEvent(QResizeEvent* e) {
     const int tabRow = SSTabGroups->tabBar()->height();
     const int left = core::TwipsToPixels(24), top = std::max(0, core::TwipsToPixels(288) - tabRow);
     const int width = std::max(0, SSTabGroups->width() - core::TwipsToPixels(48));
-    TextInfo1->setGeometry(left, top, width, std::max(0, SSTabGroups->height() - core::TwipsToPixels(312) - top));
+    TextInfo1->setGeometry(left, top, width,
+                           std::max(0, SSTabGroups->height() - core::TwipsToPixels(312) - top));
     TextInfo2->setGeometry(left, top, width,
                            std::max(0, SSTabGroups->height() - tabRow - core::TwipsToPixels(48) - top));
 }
