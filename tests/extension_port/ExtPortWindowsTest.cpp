@@ -556,3 +556,30 @@ TEST_F(ExtPortWindows, AnRs232ConflictTheAnalyserReportsIsUndoneOnOpening) {
     EXPECT_EQ(Calls({Routine::SetExtensionPort}),
               std::vector<std::string>{"QORN_SET_EXTENSION_PORT(4, 0, 0, 0, 0, 0)"});
 }
+
+TEST_F(ExtPortWindows, TheDataWindowComesBackAsItWasLeft) {
+    StartProgram(devlink::sim::DefaultProfile(), [] {
+        ASSERT_EQ(devlink::QORN_SET_EXTENSION_PORT(4, 0, 1, 0, 0, 0), 0); // RS232 on A, counter 2 on C
+    });
+    Command("CmdAnalysisExtDataInput");
+    ExtInputWindow* data = ExtInput();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->SSTab->currentIndex(), 0) << "counter 2 is set, RS232 or not";
+    data->SSTab->setCurrentIndex(1);
+    EXPECT_EQ(S().extPort.ExtInputLastTab, 2);
+    Choose(data->ComboInterpretation, QStringLiteral("Interpret as GPS"));
+    Click(data->OptionSource[1]);
+    EXPECT_EQ(data->LabelOutput->text(), "Empty string!") << "nothing kept with the spectrum yet";
+    data->move(40, 60);
+    const QPoint place = data->pos();
+    Command("CmdAnalysisExtDataInput");
+    ASSERT_EQ(ExtInput(), nullptr);
+
+    Command("CmdAnalysisExtDataInput");
+    data = ExtInput();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->pos(), place);
+    EXPECT_EQ(data->SSTab->currentIndex(), 1);
+    EXPECT_TRUE(data->OptionSource[1]->isChecked());
+    EXPECT_EQ(data->ComboInterpretation->currentIndex(), 1);
+}
