@@ -6,6 +6,7 @@
 #include "extension_port/ExtPortVars.h"
 #include "keyboard/KeyboardVars.h"
 #include "main_window/MainVars.h"
+#include "setup_dialogs/SetupDialogVars.h"
 #include "spectrum_file/SpectrumFileVars.h"
 #include "visual_view/VisualVars.h"
 
@@ -21,6 +22,7 @@ struct ProgramState {
     spectrum_file::SpectrumFileVars spectrumFile;
     visual_view::VisualVars visual;
     extension_port::ExtPortVars extPort;
+    setup_dialogs::SetupDialogVars setup;
 };
 
 // The installed state; there is always one while the program or a test runs.

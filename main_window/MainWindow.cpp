@@ -19,6 +19,7 @@
 #include "main_window/LaterParts.h"
 #include "main_window/MainWindowAcquisition.h"
 #include "main_window/OfflineHandling.h"
+#include "main_window/SetupMenu.h"
 #include "main_window/SaveCommandsWindow.h"
 #include "main_window/SmoothWindow.h"
 #include "main_window/Windows.h"
@@ -68,6 +69,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     InstallDisplayHooks();
     acquisition_ = std::make_unique<MainWindowAcquisition>(*this);
     InstallExtensionPortCommands(*this);
+    InstallSetupMenu(*this);
     InitWindowLayout();
     OrganizeSpectrumDisplay();
     Windows().Main = this;
@@ -75,6 +77,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 MainWindow::~MainWindow() {
+    UninstallSetupMenu();
     if (core::MainWindow() == this)
         core::InstallMainWindow(nullptr);
     core::InstallPaletteHandler(nullptr);

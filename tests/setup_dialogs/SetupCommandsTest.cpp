@@ -98,7 +98,7 @@ TEST_F(SetupCommandsTest, TheViewGoesToTheSetupWindowsAndOnlyTheRoisComeBack) {
         EXPECT_EQ(v.nVisualScaleMode, 0) << "linear, automatic";
         EXPECT_TRUE(v.bVisualEnergyAxis);
         ASSERT_EQ(v.nVisualRoiCount, 2);
-        EXPECT_EQ(v.tVisualRoiTable[1], (main_window::RoiLimits{30, 40}));
+        EXPECT_EQ(v.tVisualRoiTable[1], (core::RoiLimits{30, 40}));
         // The setup window zooms and marks a third ROI.
         S().visual.nVisualFirstChannel = 0;
         S().visual.nVisualRoiCount = 3;
@@ -107,7 +107,7 @@ TEST_F(SetupCommandsTest, TheViewGoesToTheSetupWindowsAndOnlyTheRoisComeBack) {
     EXPECT_EQ(followUps, 1);
     EXPECT_EQ(Calls(), std::vector<std::string>{"QORN_SET_MODE_MCA()"});
     EXPECT_EQ(S().main.tSpectrum.nRoiCount[1], 3);
-    EXPECT_EQ(S().main.tSpectrum.Roi[1][2], (main_window::RoiLimits{50, 60}));
+    EXPECT_EQ(S().main.tSpectrum.Roi[1][2], (core::RoiLimits{50, 60}));
     EXPECT_EQ(S().display.nFirstChannel[1], 100) << "the main view is not taken back";
     EXPECT_EQ(S().display.nScaleMode[1], 3);
 }
