@@ -5,7 +5,9 @@
 #include "display/DisplayVars.h"
 #include "keyboard/KeyboardVars.h"
 #include "main_window/MainVars.h"
+#include "setup_dialogs/SetupDialogVars.h"
 #include "spectrum_file/SpectrumFileVars.h"
+#include "visual_view/VisualVars.h"
 
 #include <memory>
 
@@ -17,6 +19,8 @@ struct ProgramState {
     display::DisplayVars display;
     keyboard::KeyboardVars keyboard;
     spectrum_file::SpectrumFileVars spectrumFile;
+    visual_view::VisualVars visual;
+    setup_dialogs::SetupDialogVars setup;
 };
 
 // The installed state; there is always one while the program or a test runs.

@@ -17,6 +17,7 @@
 #include "main_window/LaterParts.h"
 #include "main_window/MainWindowAcquisition.h"
 #include "main_window/OfflineHandling.h"
+#include "main_window/SetupMenu.h"
 #include "main_window/SaveCommandsWindow.h"
 #include "main_window/Windows.h"
 #include "platform/devlink/Devlink.h"
@@ -58,6 +59,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     InstallDisplayHooks();
     acquisition_ = std::make_unique<MainWindowAcquisition>(*this);
+    InstallSetupMenu(*this);
     InitWindowLayout();
     OrganizeSpectrumDisplay();
     Windows().Main = this;
@@ -65,6 +67,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 MainWindow::~MainWindow() {
+    UninstallSetupMenu();
     if (core::MainWindow() == this)
         core::InstallMainWindow(nullptr);
     core::InstallPaletteHandler(nullptr);

@@ -97,6 +97,8 @@ public:
     [[nodiscard]] bool AcquireSpectrum();
     [[nodiscard]] bool TransferSpectrum(const QString& text = QString());
     void StartStopKeyPressed();
+    // The Setup menu's high-voltage command, also reached from the toolbar.
+    void CmdSetupHighVoltage_Click();
     void F10Pressed();
     void SetFunctionKeyBar();
 

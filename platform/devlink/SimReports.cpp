@@ -200,7 +200,8 @@ void SimAnalyser::FillDetectorInfo(DetectorInfo& info) const {
     const QByteArray name = profile_.detectorName.toLatin1().left(int(sizeof info.byTypeName) - 1);
     std::memcpy(info.byTypeName, name.constData(), size_t(name.size()));
     info.nSerialNumber = profile_.detectorSerialNumber;
-    info.nPolarity = profile_.hvPolarity;
+    info.nPolarity =
+        profile_.detectorOppositePolarity ? int16_t(profile_.hvPolarity == 0 ? 1 : 0) : profile_.hvPolarity;
     switch (profile_.detector) {
     case DetectorType::HPGe:
         info.nMaterial = material::HPGe;
