@@ -922,6 +922,11 @@ void SimAnalyser::SetSources(std::vector<SourceStrength> sources) {
     modelDirty_ = true;
 }
 
+void SimAnalyser::SetRateModulation(const RateModulation& modulation) {
+    AdvanceTo(NowTicks());
+    profile_.modulation = modulation;
+}
+
 void SimAnalyser::SetBusy(bool busy) {
     busy_ = busy;
 }

@@ -43,6 +43,8 @@ public:
     void FireTrigger();
     void SetBatteryPercent(double percent);
     void SetSources(std::vector<SourceStrength> sources);
+    // The sources' rate swings or drifts from the start of the next counting on.
+    void SetRateModulation(const RateModulation& modulation);
     void SetBusy(bool busy);
 
     // Read-outs without the link, for tests.
