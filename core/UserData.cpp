@@ -54,6 +54,19 @@ bool WriteRoisToDevice(OfflineHandler& window) {
     return true;
 }
 
+bool WriteTrendParametersToDevice(OfflineHandler& window) {
+    const trend99::TrendParameters& t = State().main.tSpectrum.Trend99;
+    const int32_t words[] = {t.lMinCountingRate, t.lMaxCountingRate,
+                             qornfncs::IntegersToUserData(t.nMinPeriod, t.nMaxPeriod),
+                             int32_t(t.nIntervalWidth), qornfncs::FloatToUserData(t.fErrorProbability)};
+    int16_t word = UserDataTrendParameters;
+    for (const int32_t value : words) {
+        if (!Done(devlink::QORN_SET_USER_DATA(word++, value), window))
+            return false;
+    }
+    return true;
+}
+
 bool WriteEnergyCalibrationToDevice(OfflineHandler& window) {
     const core::SpectrumRecord& sp = State().main.tSpectrum;
     const auto write = [&window](int16_t word, int32_t value) {

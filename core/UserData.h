@@ -50,6 +50,8 @@ int32_t OptionFlagsWord(int32_t oldWord, int32_t bits, bool set);
 [[nodiscard]] bool WriteRoisToDevice(OfflineHandler& window);
 // The calibration into words 10 to 15.
 [[nodiscard]] bool WriteEnergyCalibrationToDevice(OfflineHandler& window);
+// The trend parameters into words 48 to 52: the rates, both periods packed, the width, the error probability.
+[[nodiscard]] bool WriteTrendParametersToDevice(OfflineHandler& window);
 // Sets or clears bits of the option word 64 (ZEF only). A failed read closes the link without the window.
 [[nodiscard]] bool SetDeviceOptionBit(OfflineHandler& window, int32_t bits, bool set);
 
