@@ -18,6 +18,7 @@
 #include "main_window/MainWindowAcquisition.h"
 #include "main_window/OfflineHandling.h"
 #include "main_window/SetupMenu.h"
+#include "main_window/TrendMenu.h"
 #include "main_window/SaveCommandsWindow.h"
 #include "main_window/Windows.h"
 #include "platform/devlink/Devlink.h"
@@ -60,6 +61,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     InstallDisplayHooks();
     acquisition_ = std::make_unique<MainWindowAcquisition>(*this);
     InstallSetupMenu(*this);
+    InstallTrendMenu(*this);
     InitWindowLayout();
     OrganizeSpectrumDisplay();
     Windows().Main = this;
@@ -68,6 +70,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
 MainWindow::~MainWindow() {
     UninstallSetupMenu();
+    UninstallTrendMenu();
     if (core::MainWindow() == this)
         core::InstallMainWindow(nullptr);
     core::InstallPaletteHandler(nullptr);
