@@ -57,9 +57,12 @@ TrendTexts RunTrendLibrary(int16_t channels, uint16_t timePerChannel, const std:
     clock.Sleep(1000);
     std::array<char, kTextRoom> result{};
     std::array<char, kTextRoom> errors{};
+    // A result not ready yet is asked for again after a short wait, so the clock moves towards the end of
+    // the patience instead of the program spinning.
     while (Library().GetResult(result.data(), errors.data()) != 0) {
         if (clock.NowMs() >= deadline)
             return {QStringLiteral("Not evaluated"), QStringLiteral("TREND99 did not finish")};
+        clock.Sleep(100);
     }
     return {TextOf(result), TextOf(errors)};
 }
