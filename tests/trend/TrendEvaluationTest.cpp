@@ -8,6 +8,7 @@
 #include "platform/trend99/Trend99.h"
 #include "setup_dialogs/NumericBox.h"
 #include "tests/support/SetupDialogFixture.h"
+#include "tests/support/UserFileRights.h"
 #include "trend/Trend2Window.h"
 #include "trend/TrendWindow.h"
 
@@ -225,15 +226,86 @@ TEST_F(TrendEvaluationTest, AShortSeriesOffersOnlyTheParametersAndTheWarningCome
         });
         Click(w.CommandEvaluate);
         EXPECT_EQ(w.CommandEvaluate->text(), "Parameters");
+        // After a save the message shows without the header.
+        seams.AnswerFileDialog({QDir::homePath() + QStringLiteral("/short.rep")});
+        Click(w.CommandSave);
+        EXPECT_EQ(Text(w), "The number of measured channels is less than\n"
+                           "the minimum interval necessary for TREND99!\n\n"
+                           "Cannot execute TREND99.");
+        EXPECT_EQ(w.TextResult->palette().color(QPalette::Text), QColor(Qt::red));
         Click(w.CommandClose);
     });
     Key(Qt::Key_F10);
+    EXPECT_TRUE(QFile::exists(QDir::homePath() + QStringLiteral("/short.rep")));
 
     // The next measurement may warn again.
     Key(Qt::Key_F4);
     Tick();
     Tick();
     EXPECT_NE(shown(), nullptr);
+}
+
+TEST_F(TrendEvaluationTest, SaveAsFromTheEvaluationWindowByTheEndingAndItsRefusals) {
+    PlugSwingingSource();
+    SwitchTrendOn();
+    Key(Qt::Key_F4);
+    Operate<Trend2Window>([&](Trend2Window& w) { Click(w.CommandClose); });
+    MeasureUntilTheEnd(600);
+    const QString dir = QDir::homePath();
+    const QString caption = window->windowTitle();
+
+    Operate<Trend2Window>([&](Trend2Window& w) {
+        const QString result = Text(w);
+        auto saveAs = [&](const QString& path) {
+            seams.AnswerFileDialog({path});
+            Click(w.CommandSave);
+            EXPECT_EQ(Text(w), result) << path.toStdString();
+        };
+        // A report keeps the trend lines and changes no title.
+        saveAs(dir + QStringLiteral("/x.rep"));
+        EXPECT_EQ(S().main.sCurrentSpectrumFile, dir + QStringLiteral("/x"));
+        EXPECT_EQ(window->windowTitle(), caption);
+        EXPECT_TRUE(S().core.sRecentFiles[0].isEmpty());
+
+        // An ending of another kind is refused; one in capitals is taken.
+        seams.ExpectMessage(QStringLiteral("Cannot save the file!"));
+        saveAs(dir + QStringLiteral("/x.txt"));
+        EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/x.txt")));
+        saveAs(dir + QStringLiteral("/y.SPE"));
+        EXPECT_TRUE(window->windowTitle().contains(QStringLiteral("/y.SPE]")))
+            << window->windowTitle().toStdString();
+        EXPECT_EQ(S().core.sRecentFiles[0], dir + QStringLiteral("/y.SPE"));
+
+        // More than 4096 channels make no toolkit file.
+        S().main.tSpectrum.tMcaState.nAdcChannels = 8192;
+        seams.ExpectMessage(QStringLiteral("A toolkit file holds at most 4096 channels."));
+        saveAs(dir + QStringLiteral("/z.tka"));
+        EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/z.tka")));
+
+        // A failed writer ends the save with its message: no recent file, title or caption changes.
+        const QString locked = dir + QStringLiteral("/locked");
+        ASSERT_TRUE(QDir().mkpath(locked));
+        QFile::setPermissions(locked,
+                              QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+        const QString captionBefore = window->windowTitle();
+        seams.ExpectMessage(QStringLiteral("Cannot save the spectrum.\r\rThe file could not be written."));
+        testing_support::WithUserFileRights([&] {
+            saveAs(locked + QStringLiteral("/w.spe"));
+            return 0;
+        });
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        EXPECT_EQ(window->windowTitle(), captionBefore);
+        EXPECT_EQ(S().core.sRecentFiles[0], dir + QStringLiteral("/y.SPE"));
+        Click(w.CommandClose);
+    });
+    Key(Qt::Key_F10);
+
+    QFile report(dir + QStringLiteral("/x.rep"));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QString text = QString::fromLatin1(report.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("TREND99 - Version ") + trend99::kVersion));
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("  ") + S().main.tSpectrum.sTrendResult + QStringLiteral("\r\n")));
 }
 
 } // namespace
