@@ -123,18 +123,7 @@ void Trend2Window::Redraw() {
 }
 
 void Trend2Window::Form_Load() {
-    if (!Live().sTrendResult.isEmpty()) {
-        ShowLines(ResultLines(), false);
-        CommandEvaluate->setText(kReevaluate);
-        return;
-    }
-    const QString& version = core::State().main.sTrendVersion;
-    if (ShortSeries()) {
-        CommandEvaluate->setText(kParameters);
-        ShowLines(ShortSeriesLines(version), true);
-    } else {
-        ShowLines(TrendHeaderLines(version), false);
-    }
+    ShowStoredResult(true);
 }
 
 void Trend2Window::CommandEvaluate_Click() {
@@ -199,20 +188,24 @@ void Trend2Window::CommandSave_Click() {
     core::SetBusyPointer(false);
     if (spectrumSaved && Hooks().ShowSavedSpectrumFile)
         Hooks().ShowSavedSpectrumFile(path);
-    ShowStoredResult();
+    ShowStoredResult(false);
 }
 
-void Trend2Window::ShowStoredResult() {
+void Trend2Window::ShowStoredResult(bool loading) {
     if (!Live().sTrendResult.isEmpty()) {
         ShowLines(ResultLines(), false);
         CommandEvaluate->setText(kReevaluate);
         return;
     }
+    // Loading shows the header; after a save the box held the writers' progress and shows no header again.
+    const QString& version = core::State().main.sTrendVersion;
+    const QStringList header = loading ? TrendHeaderLines(version) : QStringList();
     if (ShortSeries()) {
         CommandEvaluate->setText(kParameters);
-        ShowLines(ShortSeriesLines(QString()).mid(TrendHeaderLines(QString()).size() + 1), true);
+        const QStringList lines = ShortSeriesLines(version);
+        ShowLines(loading ? lines : lines.mid(TrendHeaderLines(version).size() + 1), true);
     } else {
-        ShowLines({}, false);
+        ShowLines(header, false);
     }
 }
 

@@ -30,8 +30,8 @@ private:
     void Form_Load();
     void CommandEvaluate_Click();
     void CommandSave_Click();
-    // The stored result, or (without one) the short-series message or an empty box.
-    void ShowStoredResult();
+    // The stored result; without one the short-series message or the header (an empty box after a save).
+    void ShowStoredResult(bool loading);
     void ShowLines(const QStringList& lines, bool red);
     void Redraw();
 };
