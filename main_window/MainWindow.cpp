@@ -14,17 +14,21 @@
 #include "core/UiSeams.h"
 #include "display/MainDisplay.h"
 #include "main_window/CommandLine.h"
+#include "main_window/InfoWindow.h"
 #include "main_window/LaterParts.h"
 #include "main_window/MainWindowAcquisition.h"
 #include "main_window/OfflineHandling.h"
-#include "main_window/SetupMenu.h"
-#include "main_window/TrendMenu.h"
+#include "main_window/OpenCommands.h"
 #include "main_window/SaveCommandsWindow.h"
+#include "main_window/SetupMenu.h"
+#include "main_window/SmoothWindow.h"
+#include "main_window/TrendMenu.h"
 #include "main_window/Windows.h"
 #include "platform/devlink/Devlink.h"
 #include "platform/qornfncs/QornFncs.h"
 #include "platform/tarso/Tarso.h"
 #include "setup_dialogs/InspectionWindow.h"
+#include "spectrum_file/SpectrumFileSeams.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,6 +38,8 @@
 #include <QScreen>
 #include <QTimer>
 #include <QToolBar>
+
+#include <algorithm>
 
 namespace main_window {
 
@@ -50,8 +56,13 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     BuildToolbar();
     BuildStatusbar();
     InstallOfflineHandling(*this);
+    InstallOpenCommands(*this);
     connect(Command(QStringLiteral("CmdFileSave")), &QAction::triggered, this,
             &MainWindow::CmdFileSave_Click);
+    connect(Command(QStringLiteral("CmdAnalysisSmooth")), &QAction::triggered, this,
+            &MainWindow::CmdAnalysisSmooth_Click);
+    connect(Command(QStringLiteral("CmdHelpAbout")), &QAction::triggered, this,
+            &MainWindow::CmdHelpAbout_Click);
 
     TimerComm = new QTimer(this);
     TimerComm->setObjectName(QStringLiteral("TimerComm"));
@@ -73,6 +84,8 @@ MainWindow::~MainWindow() {
     UninstallTrendMenu();
     if (core::MainWindow() == this)
         core::InstallMainWindow(nullptr);
+    // The reader's windows were this window's.
+    spectrum_file::InstallReadContinuation(nullptr);
     core::InstallPaletteHandler(nullptr);
 }
 
@@ -243,13 +256,59 @@ void MainWindow::ConnectSilently() {
 }
 
 void MainWindow::CmdFileExit_Click() {
-    close();
+    (void)CloseWithMode(UnloadByCode);
+}
+
+bool MainWindow::CloseWithMode(UnloadMode mode) {
+    unloadMode_ = mode;
+    const bool closed = close();
+    unloadMode_ = UnloadByUser;
+    return closed;
 }
 
 void MainWindow::CmdFileRetrieval_Click() {}
 
 void MainWindow::CmdFileSave_Click() {
     SaveSpectrumAs(*this);
+}
+
+void MainWindow::CmdAnalysisSmooth_Click() {
+    auto& state = core::State();
+    auto& main = state.main;
+    TimerComm->stop();
+    if (state.core.nPreferredSmoothPoints != 0) {
+        main.SmoothPoints = state.core.nPreferredSmoothPoints;
+    } else {
+        SmoothWindow choice(this);
+        core::RunModal(choice);
+    }
+    if (main.SmoothPoints != -1) {
+        if (!main.bEvaluationScreen) {
+            main.bEvaluationScreen = true;
+            // Smoothing starts from the analyser's own data, never from an already smoothed row.
+            if ((main.bSpectrumSmoothed || main.bAcquiring) && !TransferSpectrum(QString()))
+                return;
+        }
+        auto& spectrum = main.tSpectrum;
+        if (!spectrum.sTitle.contains(QLatin1Char('*')))
+            spectrum.sTitle += QLatin1Char('*');
+        const int presentation = std::clamp<int>(state.display.nPresentation, 0, 3);
+        const auto channels = static_cast<size_t>(
+            std::clamp<int>(state.display.nChannels[static_cast<size_t>(presentation & 1)], 0, kMaxChannels));
+        qornfncs::SmoothSpectrum(spectrum.lData[presentation].first(channels), main.SmoothPoints);
+        main.bSpectrumSmoothed = true;
+        OrganizeSpectrumDisplay();
+    }
+    if (state.core.bMcaOnline)
+        TimerComm->start();
+}
+
+void MainWindow::CmdHelpAbout_Click() {
+    TimerComm->stop();
+    InfoWindow about(this);
+    core::RunModal(about);
+    if (core::State().core.bMcaOnline)
+        TimerComm->start();
 }
 
 void MainWindow::TimerComm_Timer() {
@@ -289,6 +348,9 @@ bool MainWindow::QueryUnload() {
     auto& state = core::State();
     auto& main = state.main;
     auto& core = state.core;
+    // Closed from outside: no question, and the analyser's link is left as it is.
+    if (unloadMode_ > UnloadSessionEnd)
+        return true;
     if (main.bQuitConfirmed) {
         CloseLink();
         return true;

@@ -9,8 +9,11 @@
 #include "main_window/LinkFaults.h"
 #include "main_window/MainWindow.h"
 #include "main_window/MessageWindow.h"
+#include "main_window/SetupViewOpeners.h"
+#include "main_window/TermSignal.h"
 
 #include <QApplication>
+#include <QSessionManager>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -20,6 +23,7 @@ int main(int argc, char* argv[]) {
     core::InstallHelpWindow();
     core::InstallHelpKey();
     core::InstallPortSelectDialog();
+    main_window::InstallSetupViewOpeners();
     main_window::MainWindow window;
     // VELTRA_DROP_LINK: pulling the simulated analyser's cable by hand, for trials.
     const auto linkFaults = main_window::InstallLinkFaultsFromEnvironment(window);
@@ -30,6 +34,17 @@ int main(int argc, char* argv[]) {
         core::CloseHelp();
         return 0;
     }
+    // The desktop session ends as the system shutting down did: the quit questions, which may refuse.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&window](QSessionManager& session) {
+        (void)session.allowsInteraction();
+        if (!window.CloseWithMode(main_window::MainWindow::UnloadSessionEnd))
+            session.cancel();
+    });
+    // SIGTERM is closing from outside: no question, the link left as it is; the unload still saves.
+    const main_window::TermSignalWatcher termSignal([&window] {
+        (void)window.CloseWithMode(main_window::MainWindow::UnloadFromOutside);
+        QApplication::quit();
+    });
     window.showMaximized();
     const int result = QApplication::exec();
     core::CloseHelp();

@@ -33,14 +33,6 @@ constexpr int kSort = 2;
 // McaStateZefEx2.lFeatureFlags2: the analyser offers no "Discard" while online.
 constexpr int32_t kNoDiscard = 4;
 
-core::SpectrumRecord& Live() {
-    return core::State().main.tSpectrum;
-}
-
-bool Online() {
-    return core::State().core.bMcaOnline;
-}
-
 QString Tenths(double value) {
     return core::FormatWithPoint(value, QStringLiteral("0.0"));
 }
@@ -61,12 +53,6 @@ GatingWindow::GatingWindow(QWidget* parent)
     TextShift->SetRepair([](const QString& t) { return Tenths(NumericBox::NumberOf(t)); });
     CheckTakeAccount = new QCheckBox(QStringLiteral("Take account of rejected spectra"), this);
     CheckTakeAccount->setObjectName(QStringLiteral("CheckTakeAccount"));
-    CommandOk = new QPushButton(QStringLiteral("OK"), this);
-    CommandOk->setObjectName(QStringLiteral("CommandOk"));
-    CommandCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    CommandCancel->setObjectName(QStringLiteral("CommandCancel"));
-    CommandHelp = new QPushButton(QStringLiteral("Help"), this);
-    CommandHelp->setObjectName(QStringLiteral("CommandHelp"));
 
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("Mode:"), this), 0, 0);
@@ -76,16 +62,11 @@ GatingWindow::GatingWindow(QWidget* parent)
     grid->addWidget(LabelShift, 2, 0);
     grid->addWidget(TextShift, 2, 1);
     grid->addWidget(CheckTakeAccount, 3, 0, 1, 2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(CommandOk);
-    buttons->addWidget(CommandCancel);
-    buttons->addWidget(CommandHelp);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    layout->addLayout(buttons);
+    layout->addLayout(StandardButtons(CommandOk, CommandCancel, CommandHelp));
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    UseButtons(CommandOk, CommandCancel, CommandHelp);
     gate_.AddButton(CommandOk);
     TextShift->ReportTo(gate_, kShiftFlag);
     connect(ComboMode, &QComboBox::currentIndexChanged, this, &GatingWindow::ComboMode_Click);

@@ -39,18 +39,6 @@ constexpr int kSettleTicks = 300; // of 100 ms
 constexpr int kRampPauseMs = 200;
 constexpr int kRampToleranceVolts = 10;
 
-core::SpectrumRecord& Live() {
-    return core::State().main.tSpectrum;
-}
-
-bool Online() {
-    return core::State().core.bMcaOnline;
-}
-
-bool IsZef() {
-    return Live().nMcaModel == devlink::model::Zef;
-}
-
 // The magnitude of the voltage in a setup file's text ("- 1200").
 int16_t VoltsOfText(const QString& text) {
     qsizetype i = 0;
@@ -101,13 +89,6 @@ HighVoltageWindow::HighVoltageWindow(QWidget* parent)
     TimerAttention->setObjectName(QStringLiteral("TimerAttention"));
     TimerAttention->setInterval(1000);
 
-    CommandOk = new QPushButton(QStringLiteral("OK"), this);
-    CommandOk->setObjectName(QStringLiteral("CommandOk"));
-    CommandCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    CommandCancel->setObjectName(QStringLiteral("CommandCancel"));
-    CommandHelp = new QPushButton(QStringLiteral("Help"), this);
-    CommandHelp->setObjectName(QStringLiteral("CommandHelp"));
-
     auto* grid = new QGridLayout;
     grid->addWidget(Label[0], 0, 0);
     auto* value = new QHBoxLayout;
@@ -117,18 +98,13 @@ HighVoltageWindow::HighVoltageWindow(QWidget* parent)
     grid->addLayout(value, 0, 1);
     grid->addWidget(inhibitLabel, 1, 0);
     grid->addWidget(ComboInhibitMode, 1, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(CommandOk);
-    buttons->addWidget(CommandCancel);
-    buttons->addWidget(CommandHelp);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(frame);
     layout->addWidget(LabelAttention);
-    layout->addLayout(buttons);
+    layout->addLayout(StandardButtons(CommandOk, CommandCancel, CommandHelp));
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    UseButtons(CommandOk, CommandCancel, CommandHelp);
     UnloadByTimer(true);
     gate_.AddButton(CommandOk);
     TextHighVoltage->ReportTo(gate_, kValueFlag);

@@ -205,7 +205,8 @@ InspectionWindow::InspectionWindow(QWidget* parent) : QDialog(parent) {
     auto button = [this](const QString& name, const QString& text) {
         auto* b = new QPushButton(text, this);
         b->setObjectName(name);
-        b->setAutoDefault(false);
+        // OK is the default button; Return on another focused button presses that one.
+        b->setAutoDefault(true);
         return b;
     };
     CommandOk = button(QStringLiteral("CommandOk"), QStringLiteral("OK"));

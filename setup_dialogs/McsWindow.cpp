@@ -35,14 +35,6 @@ constexpr int64_t kZefTypedLimit = 42949672;
 constexpr int64_t kZefPickedLimit = 268435455;
 constexpr int64_t kKibLimit = 6553500;
 
-core::SpectrumRecord& Live() {
-    return core::State().main.tSpectrum;
-}
-
-bool Online() {
-    return core::State().core.bMcaOnline;
-}
-
 // The KIB keeps the time in 10 ms in 16 bits; a ZEF's copy there saturates instead of wrapping.
 int16_t TenMsOf(int64_t timePerChannel, bool zef) {
     const int64_t tenMs = core::RoundHalfEven(double(timePerChannel) / 100.0);
@@ -67,6 +59,9 @@ McsWindow::McsWindow(QWidget* parent)
     TextConstant->setObjectName(QStringLiteral("TextConstant"));
     TextConstant->setReadOnly(true);
     TextConstant->setFocusPolicy(Qt::NoFocus);
+    TextConstant->setAlignment(Qt::AlignLeft);
+    // Narrow: it only shows the digits that turn the typed number into the unit of the range.
+    TextConstant->setFixedWidth(TextConstant->fontMetrics().horizontalAdvance(QStringLiteral("00")) + 12);
     auto* durationLabel = new QLabel(QStringLiteral("Measurement time:"), this);
     LabelMeasurementTime = new QLabel(QStringLiteral("00:00:00"), this);
     LabelMeasurementTime->setObjectName(QStringLiteral("LabelMeasurementTime"));
@@ -75,12 +70,6 @@ McsWindow::McsWindow(QWidget* parent)
     ComboInputType->setObjectName(QStringLiteral("ComboInputType"));
     ComboInputType->addItems(
         {QStringLiteral("extern TTL"), QStringLiteral("Input Rate"), QStringLiteral("LLD/ULD")});
-    CommandOk = new QPushButton(QStringLiteral("OK"), this);
-    CommandOk->setObjectName(QStringLiteral("CommandOk"));
-    CommandCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    CommandCancel->setObjectName(QStringLiteral("CommandCancel"));
-    CommandHelp = new QPushButton(QStringLiteral("Help"), this);
-    CommandHelp->setObjectName(QStringLiteral("CommandHelp"));
 
     auto* grid = new QGridLayout;
     grid->addWidget(channelsLabel, 0, 0);
@@ -92,16 +81,11 @@ McsWindow::McsWindow(QWidget* parent)
     grid->addWidget(LabelMeasurementTime, 2, 1, 1, 2);
     grid->addWidget(inputLabel, 3, 0);
     grid->addWidget(ComboInputType, 3, 1, 1, 2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(CommandOk);
-    buttons->addWidget(CommandCancel);
-    buttons->addWidget(CommandHelp);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    layout->addLayout(buttons);
+    layout->addLayout(StandardButtons(CommandOk, CommandCancel, CommandHelp));
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    UseButtons(CommandOk, CommandCancel, CommandHelp);
     gate_.AddButton(CommandOk);
     TextTimePerChannel->ReportTo(gate_, kTimeFlag);
     connect(TextTimePerChannel, &QLineEdit::textChanged, this, &McsWindow::TextTimePerChannel_Change);
@@ -138,6 +122,7 @@ void McsWindow::Form_Load() {
         if (factor_ == 1) {
             LabelInterval->setText(QStringLiteral("[100 - 4294967200 \u00b5s]"));
             TextConstant->setText(QStringLiteral("00"));
+            TextConstant->setFixedWidth(2 * TextConstant->width());
             TextTimePerChannel->setMaxLength(9);
             shown = QString::number(t);
         } else if (factor_ == 100) {

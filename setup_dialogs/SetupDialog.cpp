@@ -4,6 +4,7 @@
 #include "core/ProgramState.h"
 #include "core/WindowHooks.h"
 
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QTimer>
 
@@ -32,6 +33,24 @@ void SetupDialog::UseButtons(QPushButton* ok, QPushButton* cancel, QPushButton* 
         connect(cancel, &QPushButton::clicked, this, &SetupDialog::reject);
     if (help)
         connect(help, &QPushButton::clicked, this, [this] { core::SendHelpKey(*this); });
+}
+
+QPushButton* SetupDialog::NamedButton(const QString& name, const QString& caption) {
+    auto* button = new QPushButton(caption, this);
+    button->setObjectName(name);
+    return button;
+}
+
+QHBoxLayout* SetupDialog::StandardButtons(QPushButton*& ok, QPushButton*& cancel, QPushButton*& help) {
+    ok = NamedButton(QStringLiteral("CommandOk"), QStringLiteral("OK"));
+    cancel = NamedButton(QStringLiteral("CommandCancel"), QStringLiteral("Cancel"));
+    help = NamedButton(QStringLiteral("CommandHelp"), QStringLiteral("Help"));
+    UseButtons(ok, cancel, help);
+    auto* row = new QHBoxLayout;
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    row->addWidget(help);
+    return row;
 }
 
 bool SetupDialog::RefusesClose() const {

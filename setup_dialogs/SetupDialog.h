@@ -6,7 +6,7 @@
 //       explicit GatingWindow(QWidget* parent)
 //           : SetupDialog(parent, QStringLiteral("GatingWindow"), QStringLiteral("Gating setup"), 1155) {
 //           ... controls ...
-//           UseButtons(CommandOk, CommandCancel, CommandHelp);
+//           layout->addLayout(StandardButtons(CommandOk, CommandCancel, CommandHelp));
 //       }
 //   protected:
 //       void Form_Unload() override;   // optional: runs exactly once, on every way the dialog closes
@@ -24,6 +24,7 @@
 
 #include <QDialog>
 
+class QHBoxLayout;
 class QPushButton;
 class QTimer;
 
@@ -49,6 +50,11 @@ public:
 protected:
     // The dialog's OK, Cancel and Help buttons (any may be null): Help sends F1, Cancel rejects.
     void UseButtons(QPushButton* ok, QPushButton* cancel, QPushButton* help);
+    // Makes the three buttons "OK", "Cancel" and "Help" (CommandOk, CommandCancel, CommandHelp), uses them as
+    // above and returns them in a row for the dialog's layout.
+    QHBoxLayout* StandardButtons(QPushButton*& ok, QPushButton*& cancel, QPushButton*& help);
+    // A button named as its control.
+    QPushButton* NamedButton(const QString& name, const QString& caption);
     void UnloadByTimer(bool byTimer) { unloadByTimer_ = byTimer; }
     // Whether Esc and the close box are refused now.
     [[nodiscard]] virtual bool RefusesClose() const;

@@ -12,6 +12,18 @@
 
 namespace setup_dialogs {
 
+core::SpectrumRecord& Live() {
+    return core::State().main.tSpectrum;
+}
+
+bool Online() {
+    return core::State().core.bMcaOnline;
+}
+
+bool IsZef() {
+    return Live().nMcaModel == devlink::model::Zef;
+}
+
 int32_t MaxUld(int32_t channels, bool zef) {
     return zef ? channels - 1 : channels - channels / 32 - 1;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Rules the setup dialogs share: the largest ULD of a channel count, the conflict of a setup with the
 // analyser's own repeat modes, and the reset to no repeat mode that resolves it.
+#include "core/SpectrumRecord.h"
+
 #include <cstdint>
 
 namespace core {
@@ -8,6 +10,11 @@ class OfflineHandler;
 }
 
 namespace setup_dialogs {
+
+// The spectrum in memory with the live device records, and whether the analyser is online.
+[[nodiscard]] core::SpectrumRecord& Live();
+[[nodiscard]] bool Online();
+[[nodiscard]] bool IsZef();
 
 // n - 1 on the ZEF; n - n/32 - 1 on the KIB, whose top 1/32 of the channels is never inside the window.
 [[nodiscard]] int32_t MaxUld(int32_t channels, bool zef);

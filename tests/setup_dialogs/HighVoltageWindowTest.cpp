@@ -64,11 +64,6 @@ protected:
                 duringPause(d);
         };
     }
-    static void Type(QLineEdit* box, const QString& text) {
-        box->setFocus();
-        box->selectAll();
-        QTest::keyClicks(box, text);
-    }
 
     ScriptedClock script{clock.NowMs()};
     platform::ScopedClock scriptInstalled{script};

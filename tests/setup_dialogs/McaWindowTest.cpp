@@ -18,22 +18,12 @@ protected:
     // An analyser last used with this program, with 1024 MCS channels and the amplitude spectrum of the
     // simulator's 4096 channels, LLD 20 and ULD 3900.
     void PlugAnalyser(devlink::sim::Profile profile = devlink::sim::DefaultProfile()) {
-        profile.initialAppTag = QStringLiteral("VLTR");
-        Plug(std::move(profile), [] { ASSERT_EQ(devlink::QORN_SET_ADC_RES_DISCR(4096, 20, 3900), 0); });
-        Start();
+        StartLastUsed(std::move(profile),
+                      [] { ASSERT_EQ(devlink::QORN_SET_ADC_RES_DISCR(4096, 20, 3900), 0); });
     }
     void Open(std::function<void(McaWindow&)> operate) {
         Operate<McaWindow>(std::move(operate));
         Command("CmdSetupMca");
-    }
-    static void Type(QLineEdit* box, const QString& text) {
-        box->setFocus();
-        box->selectAll();
-        QTest::keyClicks(box, text);
-    }
-    static bool IsRed(const QWidget* w) {
-        return w->palette().color(QPalette::Text) == QColor(Qt::red) ||
-               w->palette().color(QPalette::WindowText) == QColor(Qt::red);
     }
     devlink::McaState& Mca() { return S().main.tSpectrum.tMcaState; }
 };

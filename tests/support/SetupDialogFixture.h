@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -76,6 +77,15 @@ protected:
             injector->ClearLog();
     }
 
+    // An analyser last used with this program (its setup is taken over), prepared by `prepare`, and the
+    // program started online with it.
+    void StartLastUsed(
+        devlink::sim::Profile profile, const std::function<void()>& prepare = [] {}) {
+        profile.initialAppTag = QStringLiteral("VLTR");
+        Plug(std::move(profile), prepare);
+        Start();
+        ASSERT_TRUE(core::State().core.bMcaOnline);
+    }
     // The next modal dialog is handed to `operate`, which must find it of type D.
     template <class D> void Operate(std::function<void(D&)> operate) {
         operators.push_back([operate = std::move(operate)](QDialog& dialog) {
@@ -92,6 +102,17 @@ protected:
     static void Click(QAbstractButton* button) {
         ASSERT_TRUE(button->isEnabled()) << button->objectName().toStdString();
         QTest::mouseClick(button, Qt::LeftButton);
+    }
+    // Types into a box as a person does: focus, the whole text selected, the keys.
+    static void Type(QLineEdit* box, const QString& text) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, text);
+    }
+    // A text box's or label's text is red.
+    static bool IsRed(const QWidget* w) {
+        return w->palette().color(QPalette::Text) == QColor(Qt::red) ||
+               w->palette().color(QPalette::WindowText) == QColor(Qt::red);
     }
     // Lets the dialog's one-shot unload timer come.
     static void AwaitUnload(QDialog& dialog) { QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 5000); }

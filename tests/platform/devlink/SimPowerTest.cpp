@@ -33,6 +33,7 @@ TEST_F(SimTest, HighVoltageRampsTowardsItsSetValueAndFallsToZero) {
     const McaPower on = Power();
     EXPECT_EQ(on.lHighVoltage, 750);
     EXPECT_EQ(on.lHvMonitor, 625) << "volts = monitor x 3000 / 2499";
+    EXPECT_EQ(on.lHvCurrent, 0) << "a detector supply draws microamperes: 0 in whole mA";
     ASSERT_EQ(QORN_SET_HIGH_VOLTAGES(0, 0), reply::Done);
     clock.Advance(3000);
     EXPECT_EQ(Power().lHighVoltage, 210);
@@ -92,6 +93,9 @@ TEST_F(SimTest, HighVoltageAboveTheFirmwareLimitIsRefusedWithStatus4AndTheSupply
     Open();
     EXPECT_EQ(QORN_SET_HIGH_VOLTAGES(4500, -1), reply::Done) << "newer firmware allows more";
     EXPECT_EQ(State().nHighVoltage, 4500);
+    clock.Advance(120000);
+    ASSERT_EQ(Power().lHighVoltage, 4500);
+    EXPECT_EQ(Power().lHvCurrent, 0) << "microamperes also at the supply's top";
 }
 
 TEST_F(SimTest, AZefWithoutPowerModuleTakesHighVoltageCallsButMeasuresNone) {
