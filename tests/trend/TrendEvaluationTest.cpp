@@ -253,6 +253,8 @@ TEST_F(TrendEvaluationTest, SaveAsFromTheEvaluationWindowByTheEndingAndItsRefusa
     MeasureUntilTheEnd(600);
     const QString dir = QDir::homePath();
     const QString caption = window->windowTitle();
+    const QString trendResult = S().main.tSpectrum.sTrendResult;
+    ASSERT_FALSE(trendResult.isEmpty());
 
     Operate<Trend2Window>([&](Trend2Window& w) {
         const QString result = Text(w);
@@ -300,12 +302,24 @@ TEST_F(TrendEvaluationTest, SaveAsFromTheEvaluationWindowByTheEndingAndItsRefusa
     });
     Key(Qt::Key_F10);
 
+    // Without a result on a long enough series: Evaluate with the header, and an empty box after a save.
+    S().main.tSpectrum.sTrendResult.clear();
+    Operate<Trend2Window>([&](Trend2Window& w) {
+        EXPECT_EQ(w.CommandEvaluate->text(), "Evaluate");
+        EXPECT_TRUE(Text(w).startsWith(QStringLiteral("TREND99 - Version ")));
+        seams.AnswerFileDialog({dir + QStringLiteral("/again.rep")});
+        Click(w.CommandSave);
+        EXPECT_EQ(Text(w), QString());
+        EXPECT_EQ(w.CommandEvaluate->text(), "Evaluate");
+        Click(w.CommandClose);
+    });
+    Key(Qt::Key_F10);
+
     QFile report(dir + QStringLiteral("/x.rep"));
     ASSERT_TRUE(report.open(QIODevice::ReadOnly));
     const QString text = QString::fromLatin1(report.readAll());
     EXPECT_TRUE(text.contains(QStringLiteral("TREND99 - Version ") + trend99::kVersion));
-    EXPECT_TRUE(
-        text.contains(QStringLiteral("  ") + S().main.tSpectrum.sTrendResult + QStringLiteral("\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("  ") + trendResult + QStringLiteral("\r\n")));
 }
 
 } // namespace
