@@ -86,6 +86,11 @@ struct MainVars {
     int16_t nSaveCountdown = 0;
     double dLastRepeatDirectoryDate = 0;
     int32_t lAutoSaveFilesLeft = 0;
+    // First part of the cycle files' names (up to 3 characters), the start code of the running series, and
+    // whether its file number has passed 999999 (from then on an existing file is never replaced).
+    QString sRepeatFilenameBegin;
+    uint16_t nStartFlags = 0;
+    bool bRepeatNumberWrapped = false;
     // The answer to "Trigger each sub-measurement discretely?" of the program's repeat series.
     bool bTriggerEachSubMeasurement = false;
 

@@ -18,8 +18,9 @@
 #include "main_window/LaterParts.h"
 #include "main_window/MainWindowAcquisition.h"
 #include "main_window/OfflineHandling.h"
-#include "main_window/SetupMenu.h"
+#include "main_window/RepeatCommand.h"
 #include "main_window/SaveCommandsWindow.h"
+#include "main_window/SetupMenu.h"
 #include "main_window/SmoothWindow.h"
 #include "main_window/Windows.h"
 #include "platform/devlink/Devlink.h"
@@ -68,6 +69,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     InstallDisplayHooks();
     acquisition_ = std::make_unique<MainWindowAcquisition>(*this);
     InstallSetupMenu(*this);
+    InstallRepeatCommand(*this);
     InitWindowLayout();
     OrganizeSpectrumDisplay();
     Windows().Main = this;
