@@ -78,6 +78,8 @@ public:
     void UpdateStatusbar() override;
     // The status bar of a program without an analyser: "No MCA connected" and nothing else.
     void ShowStatusbarOffline();
+    // The smoothing command's caption and tool tip: the preferred number of points, or a question for it.
+    void UpdateSmoothCaption();
     // The four recently used files of the File menu.
     void BuildRecentFilesMenu();
     // Takes the program offline after a failed device call.

@@ -1,5 +1,7 @@
 #include "setup_dialogs/CharacterRules.h"
 
+#include <QVariant>
+
 namespace setup_dialogs {
 
 bool Allowed(Typed rule, QChar c) {
@@ -27,6 +29,34 @@ QValidator::State TypedValidator::validate(QString& input, int&) const {
     for (const QChar c : input)
         if (!Allowed(rule_, c))
             return Invalid;
+    return Acceptable;
+}
+
+bool FileNameBeginAllowed(QChar c) {
+    const char16_t u = c.unicode();
+    if ((u >= 1 && u <= 7) || (u >= 9 && u <= 31))
+        return false;
+    return !QStringLiteral(" \"*./:<>?\\|").contains(c);
+}
+
+QValidator::State FileNameBeginValidator::validate(QString& input, int& position) const {
+    QString kept;
+    for (qsizetype i = 0; i < input.size(); ++i) {
+        const QChar c = input[i];
+        if (!FileNameBeginAllowed(c)) {
+            if (i < position)
+                --position;
+            continue;
+        }
+        kept.append(c >= QLatin1Char('a') && c <= QLatin1Char('z') ? c.toUpper() : c);
+    }
+    input = kept;
+    if (maxLength_ > 0 && input.size() > maxLength_) {
+        // The box's own text, read as a property: this layer knows no widgets.
+        const QString shown = parent() ? parent()->property("text").toString() : QString();
+        if (input.size() > shown.size())
+            return Invalid;
+    }
     return Acceptable;
 }
 

@@ -26,4 +26,20 @@ private:
     Typed rule_;
 };
 
+// The first part of a numbered file name (the repeat series' and the automatic saving's): no control
+// character but backspace, no blank and none of " * . / : < > ? \ |.
+[[nodiscard]] bool FileNameBeginAllowed(QChar c);
+
+// Filters typed and pasted text by FileNameBeginAllowed, refused characters dropped one by one, and takes
+// "a" to "z" in upper case. With a maximum length, typing stops there; a longer text that the program set
+// stays and may only shrink.
+class FileNameBeginValidator : public QValidator {
+public:
+    FileNameBeginValidator(QObject* parent, int maxLength = 0) : QValidator(parent), maxLength_(maxLength) {}
+    State validate(QString& input, int& position) const override;
+
+private:
+    int maxLength_;
+};
+
 } // namespace setup_dialogs
