@@ -76,7 +76,7 @@ void CmdFilePreferences_Click(MainWindow& window) {
             core::RunModal(inspection);
         }
         spectrum.sTitle =
-            core::MeasurementTitle(spectrum.lStartTime, spectrum.Inspection.sFacilityCode,
+            core::InspectionTitle(spectrum.lStartTime, spectrum.Inspection.sFacilityCode,
                                    state.core.bPromptInspectionInfo, qornfncs::NowAsDateValue());
     }
 

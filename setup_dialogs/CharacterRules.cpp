@@ -1,7 +1,5 @@
 #include "setup_dialogs/CharacterRules.h"
 
-#include <QVariant>
-
 namespace setup_dialogs {
 
 bool Allowed(Typed rule, QChar c) {
@@ -51,12 +49,6 @@ QValidator::State FileNameBeginValidator::validate(QString& input, int& position
         kept.append(c >= QLatin1Char('a') && c <= QLatin1Char('z') ? c.toUpper() : c);
     }
     input = kept;
-    if (maxLength_ > 0 && input.size() > maxLength_) {
-        // The box's own text, read as a property: this layer knows no widgets.
-        const QString shown = parent() ? parent()->property("text").toString() : QString();
-        if (input.size() > shown.size())
-            return Invalid;
-    }
     return Acceptable;
 }
 

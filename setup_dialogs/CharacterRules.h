@@ -31,15 +31,11 @@ private:
 [[nodiscard]] bool FileNameBeginAllowed(QChar c);
 
 // Filters typed and pasted text by FileNameBeginAllowed, refused characters dropped one by one, and takes
-// "a" to "z" in upper case. With a maximum length, typing stops there; a longer text that the program set
-// stays and may only shrink.
+// "a" to "z" in upper case.
 class FileNameBeginValidator : public QValidator {
 public:
-    FileNameBeginValidator(QObject* parent, int maxLength = 0) : QValidator(parent), maxLength_(maxLength) {}
+    using QValidator::QValidator;
     State validate(QString& input, int& position) const override;
-
-private:
-    int maxLength_;
 };
 
 } // namespace setup_dialogs

@@ -127,7 +127,8 @@ void DirectoryWindow::SelectDriveOf(const QString& path) {
 
 void DirectoryWindow::Drive_Change() {
     const QString root = Drive->currentText();
-    if (!root.isEmpty() && qornfncs::CheckDrive(root)) {
+    // A root that is no directory is no drive at all.
+    if (QFileInfo(root).isDir() && qornfncs::CheckDrive(root)) {
         QString directory = currentDirectories_.value(root, root);
         if (!QFileInfo(directory).isDir())
             directory = root;

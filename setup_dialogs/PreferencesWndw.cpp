@@ -37,6 +37,7 @@ namespace {
 
 constexpr int kOpenOptionsHelpContext = 10701;
 constexpr int kLoadFaultHelpContext = 10707;
+constexpr int kFilenameBeginLength = 3;
 const QString kFileFilter = QStringLiteral("Customized preferences file (*.p07)");
 const QString kFileSuffix = QStringLiteral("p07");
 
@@ -174,8 +175,8 @@ PreferencesWndw::PreferencesWndw(QWidget* parent)
         radio(QStringLiteral("Facility code and item ID"), QStringLiteral("OptionCreateMode(1)"), naming)};
     TextFilenameBegin = new QLineEdit(naming);
     TextFilenameBegin->setObjectName(QStringLiteral("TextFilenameBegin"));
-    // No length limit of the box itself: a file may bring a longer name begin, which is kept.
-    TextFilenameBegin->setValidator(new FileNameBeginValidator(TextFilenameBegin, 3));
+    TextFilenameBegin->setValidator(new FileNameBeginValidator(TextFilenameBegin));
+    TextFilenameBegin->setMaxLength(kFilenameBeginLength);
     TextFilenameBegin->setMaximumWidth(60);
     TextFilenameBegin->installEventFilter(this);
     TextFilenameCount = new NumericBox(QStringLiteral("TextFilenameCount"), naming);
@@ -274,6 +275,9 @@ PreferencesWndw::PreferencesWndw(QWidget* parent)
             if (on)
                 OptionCreateMode_Click(i);
         });
+    connect(TextFilenameBegin, &QLineEdit::textEdited, this, [this](const QString& text) {
+        TextFilenameBegin->setMaxLength(std::max(kFilenameBeginLength, static_cast<int>(text.size())));
+    });
     connect(CommandDataDir, &QPushButton::clicked, this, [this] { Browse(0); });
     connect(CommandSetupDir, &QPushButton::clicked, this, [this] { Browse(1); });
     connect(CommandRepeatDir, &QPushButton::clicked, this, [this] { Browse(2); });
@@ -292,7 +296,7 @@ void PreferencesWndw::Form_Load() {
     OptionCreateMode[s.nAutosaveFileNameMode == 1 ? 1 : 0]->setChecked(true);
     OptionCreateMode_Click(s.nAutosaveFileNameMode == 1 ? 1 : 0);
     TextAutosaveDir->setText(s.sAutosaveDirectory);
-    TextFilenameBegin->setText(s.sAutosaveFileNameBegin);
+    SetFilenameBegin(s.sAutosaveFileNameBegin);
     TextFilenameCount->setText(FiveDigits(s.lAutosaveFileNumber));
 
     core::SetDefaultToolbarLayout();
@@ -343,6 +347,12 @@ void PreferencesWndw::SSTab_Click(int) {
     core::SetHelpContext(*this, HelpContext());
 }
 
+void PreferencesWndw::SetFilenameBegin(const QString& text) {
+    // A file may bring a longer name begin than can be typed: it is kept whole, and shortens as it is edited.
+    TextFilenameBegin->setMaxLength(std::max(kFilenameBeginLength, static_cast<int>(text.size())));
+    TextFilenameBegin->setText(text);
+}
+
 void PreferencesWndw::OptionCreateMode_Click(int index) {
     for (QWidget* w : std::initializer_list<QWidget*>{TextFilenameBegin, TextFilenameCount, LabelSpe})
         w->setEnabled(index == 0);
@@ -390,7 +400,7 @@ void PreferencesWndw::CommandDefaults_Click() {
     CheckAutoSave->setChecked(false);
     OptionCreateMode[0]->setChecked(true);
     TextAutosaveDir->setText(core::DefaultDataDirectory());
-    TextFilenameBegin->setText(QStringLiteral("ABC"));
+    SetFilenameBegin(QStringLiteral("ABC"));
     TextFilenameCount->setText(QStringLiteral("00000"));
     OptionColor[0]->setChecked(true);
     OptionType[0]->setChecked(true);
@@ -549,7 +559,7 @@ void PreferencesWndw::SetEntries(const PreferenceEntries& e, bool withLayout) {
     CheckAutoSave->setChecked(e.autosaveOn);
     OptionCreateMode[e.createMode == 1 ? 1 : 0]->setChecked(true);
     TextAutosaveDir->setText(e.autosaveDirectory);
-    TextFilenameBegin->setText(e.filenameBegin);
+    SetFilenameBegin(e.filenameBegin);
     TextFilenameCount->setText(e.filenameCount);
     OptionColor[e.colorOption == 1 ? 1 : 0]->setChecked(true);
     OptionType[static_cast<size_t>(std::clamp<int16_t>(e.graphType, 0, 2))]->setChecked(true);

@@ -114,6 +114,7 @@ private:
     void SetEntries(const PreferenceEntries& entries, bool withLayout);
     void SSTab_Click(int tab);
     void OptionCreateMode_Click(int index);
+    void SetFilenameBegin(const QString& text);
     void Browse(int16_t which);
     void CommandTB_Click();
     void CommandDefaults_Click();
