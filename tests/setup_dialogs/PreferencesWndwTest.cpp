@@ -710,3 +710,73 @@ TEST_F(DirectoryWindowTest, AnUnusableDriveIsRefusedAndTheListReturnsToTheLastDr
 }
 
 } // namespace
+
+namespace {
+
+// ---- Arranging the toolbar's buttons ------------------------------------------------------------------
+
+class ToolbarSetupTest : public testing_support::VeltraTest {
+protected:
+    std::vector<int32_t> Entries() const {
+        const QByteArray bytes = core::ToolbarLayoutOf(toolbar);
+        return core::LayoutEntries(
+            {reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size())});
+    }
+    static void Row(QListWidget* list, const QString& text) {
+        const auto found = list->findItems(text, Qt::MatchExactly);
+        ASSERT_FALSE(found.isEmpty()) << text.toStdString();
+        list->setCurrentItem(found.front());
+    }
+    QToolBar toolbar;
+};
+
+TEST_F(ToolbarSetupTest, ButtonsAndSeparatorsAreAddedRemovedAndMovedAndCloseGivesTheToolbarTheResult) {
+    core::BuildToolbarButtons(toolbar, core::ToolbarImages());
+    const std::vector<int32_t> built = Entries();
+    ASSERT_EQ(built.size(), 32u);
+    {
+        ToolbarSetupWindow d(nullptr, toolbar, 2302);
+        d.show();
+        EXPECT_EQ(d.ListCurrent->count(), 32);
+        EXPECT_EQ(d.ListAvailable->count(), 1) << "only the separator is left to add";
+        // Take Print and Save off, put Save back before Open and a separator between them, and move Report
+        // up past Open.
+        Row(d.ListCurrent, "Print");
+        QTest::mouseClick(d.CommandRemove, Qt::LeftButton);
+        Row(d.ListCurrent, "Save");
+        QTest::mouseClick(d.CommandRemove, Qt::LeftButton);
+        EXPECT_EQ(d.ListAvailable->count(), 3);
+        d.ListCurrent->setCurrentRow(0);
+        Row(d.ListAvailable, "Save");
+        QTest::mouseClick(d.CommandAdd, Qt::LeftButton);
+        d.ListCurrent->setCurrentRow(1);
+        Row(d.ListAvailable, "Separator");
+        QTest::mouseClick(d.CommandAdd, Qt::LeftButton);
+        EXPECT_EQ(d.ListAvailable->findItems("Separator", Qt::MatchExactly).size(), 1) << "always offered";
+        Row(d.ListCurrent, "Report");
+        QTest::mouseClick(d.CommandUp, Qt::LeftButton);
+        EXPECT_FALSE(d.ListCurrent->item(0)->text().isEmpty());
+        d.ListCurrent->setCurrentRow(0);
+        EXPECT_FALSE(d.CommandUp->isEnabled());
+        QTest::mouseClick(d.CommandClose, Qt::LeftButton);
+    }
+    std::vector<int32_t> expected = {101, -1, 102, 100};
+    expected.insert(expected.end(), built.begin() + 4, built.end());
+    EXPECT_EQ(Entries(), expected);
+
+    // Reset returns to the arrangement of the opening; the close box closes as Close does.
+    {
+        ToolbarSetupWindow d(nullptr, toolbar, 2302);
+        d.show();
+        d.ListCurrent->setCurrentRow(0);
+        QTest::mouseClick(d.CommandDown, Qt::LeftButton);
+        QTest::mouseClick(d.CommandReset, Qt::LeftButton);
+        Row(d.ListCurrent, "Open");
+        QTest::mouseClick(d.CommandRemove, Qt::LeftButton);
+        d.close();
+    }
+    expected.erase(expected.begin() + 3);
+    EXPECT_EQ(Entries(), expected);
+}
+
+} // namespace
