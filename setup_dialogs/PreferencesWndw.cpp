@@ -114,6 +114,7 @@ PreferencesWndw::PreferencesWndw(QWidget* parent)
 
     SSTab = new QTabWidget(this);
     SSTab->setObjectName(QStringLiteral("SSTab"));
+    SSTab->setUsesScrollButtons(false);
 
     // Display appearance
     auto* display = new QWidget(SSTab);
