@@ -140,4 +140,24 @@ struct Program {
     }
 };
 
+// Runs `work` once per benchmark iteration with the analyser's answers given, and sets the counters of its
+// CPU time against the link time `linkMs` of the same work: link_ms and overhead_pct.
+template <class Work>
+void MeasureAgainstLink(Program& program, benchmark::State& st, double linkMs, Work work) {
+    AnswersGiven given(program.sim);
+    program.installed.reset();
+    program.installed.emplace(given);
+    program.sim.SetChargeLinkTime(false);
+    double cpuSeconds = 0;
+    for (auto _ : st) {
+        const std::clock_t start = std::clock();
+        work();
+        cpuSeconds += static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+    }
+    program.installed.reset();
+    program.installed.emplace(program.sim);
+    st.counters["link_ms"] = linkMs;
+    st.counters["overhead_pct"] = cpuSeconds / static_cast<double>(st.iterations()) * 1000.0 / linkMs * 100.0;
+}
+
 } // namespace bench

@@ -51,20 +51,8 @@ void TransferProgramSide(benchmark::State& st) {
     (void)program.window->TransferSpectrum();
     const double linkMs = static_cast<double>(program.clock.NowMs() - before);
 
-    AnswersGiven given(program.sim);
-    program.installed.reset();
-    program.installed.emplace(given);
-    program.sim.SetChargeLinkTime(false);
-    double cpuSeconds = 0;
-    for (auto _ : st) {
-        const std::clock_t start = std::clock();
-        benchmark::DoNotOptimize(program.window->TransferSpectrum());
-        cpuSeconds += static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
-    }
-    program.installed.reset();
-    program.installed.emplace(program.sim);
-    st.counters["link_ms"] = linkMs;
-    st.counters["overhead_pct"] = cpuSeconds / static_cast<double>(st.iterations()) * 1000.0 / linkMs * 100.0;
+    bench::MeasureAgainstLink(program, st, linkMs,
+                              [&] { benchmark::DoNotOptimize(program.window->TransferSpectrum()); });
 }
 BENCHMARK(TransferProgramSide)->Unit(benchmark::kMillisecond);
 

@@ -25,23 +25,12 @@ void CycleReadAndWrite(benchmark::State& st) {
     (void)acquisition.TransferCycleSpectrum();
     const double linkMs = static_cast<double>(program.clock.NowMs() - before);
 
-    bench::AnswersGiven given(program.sim);
-    program.installed.reset();
-    program.installed.emplace(given);
-    program.sim.SetChargeLinkTime(false);
-    double cpuSeconds = 0;
-    for (auto _ : st) {
-        const std::clock_t start = std::clock();
+    bench::MeasureAgainstLink(program, st, linkMs, [&] {
         benchmark::DoNotOptimize(acquisition.TransferCycleSpectrum());
         benchmark::DoNotOptimize(spectrum_file::WriteRepeatSpectrumFile(path));
-        cpuSeconds += static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
-    }
-    program.installed.reset();
-    program.installed.emplace(program.sim);
+    });
     state.main.nActiveRepeatMode = 0;
     state.main.bAcquiring = false;
-    st.counters["link_ms"] = linkMs;
-    st.counters["overhead_pct"] = cpuSeconds / static_cast<double>(st.iterations()) * 1000.0 / linkMs * 100.0;
 }
 BENCHMARK(CycleReadAndWrite)->Unit(benchmark::kMillisecond);
 

@@ -132,6 +132,8 @@ public:
 
 private:
     void NormalPoll();
+    // The shown diagnostics, debug and extension-port windows; false when the last one lost the analyser.
+    [[nodiscard]] bool RefreshCompanionWindows();
     bool MeasurementEnded();
     void StartMeasurement();
     bool PreStartChecks();

@@ -18,6 +18,7 @@
 #include "main_window/LaterParts.h"
 #include "main_window/MainWindowAcquisition.h"
 #include "main_window/OfflineHandling.h"
+#include "main_window/OpenCommands.h"
 #include "main_window/PreferencesCommand.h"
 #include "main_window/RepeatCommand.h"
 #include "main_window/SaveCommandsWindow.h"
@@ -28,6 +29,7 @@
 #include "platform/qornfncs/QornFncs.h"
 #include "platform/tarso/Tarso.h"
 #include "setup_dialogs/InspectionWindow.h"
+#include "spectrum_file/SpectrumFileSeams.h"
 
 #include <QAction>
 #include <QApplication>
@@ -55,6 +57,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     BuildToolbar();
     BuildStatusbar();
     InstallOfflineHandling(*this);
+    InstallOpenCommands(*this);
     connect(Command(QStringLiteral("CmdFileSave")), &QAction::triggered, this,
             &MainWindow::CmdFileSave_Click);
     connect(Command(QStringLiteral("CmdAnalysisSmooth")), &QAction::triggered, this,
@@ -83,6 +86,8 @@ MainWindow::~MainWindow() {
     UninstallPreferencesCommand();
     if (core::MainWindow() == this)
         core::InstallMainWindow(nullptr);
+    // The reader's windows were this window's.
+    spectrum_file::InstallReadContinuation(nullptr);
     core::InstallPaletteHandler(nullptr);
 }
 

@@ -25,6 +25,7 @@ namespace main_window {
 namespace {
 
 constexpr int kFastPollMs = 1;
+constexpr int kSlowPollMs = 1500;
 // However late the analyser is, the wait for a sweep's end gives up this long after the sweep should have
 // ended: a sweep's end is then taken as a failed call.
 constexpr int64_t kSweepEndGraceMs = 60000;
@@ -124,8 +125,9 @@ void Acquisition::CatchCycle() {
         return;
     }
     if (!Ready(s.tMcaSystemData)) {
-        // The analyser left the sweep without finishing a cycle; the slow pace sees how the series ended.
-        host_.SetPollInterval(state.core.lRepeatPollInterval);
+        // The analyser left the sweep without finishing a cycle (a power failure, say). The slow pace's tick
+        // sees how the series ended, also where short sweeps would keep the fast pace and never look.
+        host_.SetPollInterval(kSlowPollMs);
         return;
     }
 
@@ -322,16 +324,8 @@ void Acquisition::PollProgramRepeat() {
     core::ProgramState& state = core::State();
     MainVars& m = state.main;
     SpectrumRecord& s = m.tSpectrum;
-    if (!core::QueryDeviceStatus(host_))
+    if (!core::QueryDeviceStatus(host_) || !RefreshCompanionWindows())
         return;
-    if (m.bDiagnosticsWindowShown && hooks_.UpdateDiagnostics)
-        hooks_.UpdateDiagnostics();
-    if (m.bDebugWindowShown && hooks_.UpdateDebugInfo)
-        hooks_.UpdateDebugInfo();
-    if (m.bExtInputWindowShown && hooks_.UpdateExtInput && !hooks_.UpdateExtInput()) {
-        host_.QORNOffline();
-        return;
-    }
     ShowDeviceWarnings();
     UpdateMeasurementLabels();
     if (!UpdateAcquisition())
@@ -346,25 +340,26 @@ void Acquisition::PollProgramRepeat() {
         const devlink::McaState& st = s.tMcaState;
         const bool seriesEnds = (st.nSweeps != 0 && state.core.lSweepsDone >= int32_t{st.nSweeps} - 1) ||
                                 st.nAcquisitionState == devlink::acqstate::PowerFailure;
-        if (seriesEnds) {
+        // The analyser's repeat word counts the saved cycles and says whether the series goes on.
+        const auto writeRepeatWord = [&](bool running) {
             if (devlink::QORN_SET_USER_DATA(
-                    8, qornfncs::RepeatDataToUserData(state.core.lSweepsDone + saved, false, 100)) !=
-                devlink::reply::Done) {
-                host_.QORNOffline();
+                    8, qornfncs::RepeatDataToUserData(state.core.lSweepsDone + saved, running, 100)) ==
+                devlink::reply::Done)
+                return true;
+            host_.QORNOffline();
+            return false;
+        };
+        if (seriesEnds) {
+            if (!writeRepeatWord(false))
                 return;
-            }
             host_.UpdateCaption();
             m.bUnsavedSpectrum = false;
             if (state.core.nRepeatAutomation == 0)
                 m.bRepeatSetupPending = true;
         } else {
             m.bAcquiring = true;
-            if (devlink::QORN_SET_USER_DATA(
-                    8, qornfncs::RepeatDataToUserData(state.core.lSweepsDone + saved, true, 100)) !=
-                devlink::reply::Done) {
-                host_.QORNOffline();
+            if (!writeRepeatWord(true))
                 return;
-            }
             host_.UpdateCaption();
             const int32_t stamp = TakeStartStamp();
             StartAdditionalDetector(stamp, 0);

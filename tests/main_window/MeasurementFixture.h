@@ -6,7 +6,9 @@
 #include "core/Prompt.h"
 #include "core/Settings.h"
 #include "core/SettingsStore.h"
+#include "core/SetupSender.h"
 #include "core/UiSeams.h"
+#include "display/DisplayProcedures.h"
 #include "display/MainDisplay.h"
 #include "main_window/CommandLine.h"
 #include "main_window/LaterParts.h"
@@ -29,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>

@@ -1,11 +1,7 @@
 // A measurement run from the keyboard of the main window against a simulated analyser on the manual clock:
 // the start with its questions, the live read of each poll, the end with the transfer, and what the poll does
 // with keys, failures and warnings.
-#include "core/SetupSender.h"
-#include "display/DisplayProcedures.h"
 #include "tests/main_window/MeasurementFixture.h"
-
-#include <algorithm>
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
 #include <map>
 #include <numeric>
 #include <set>
@@ -45,6 +46,26 @@ uint64_t SumOfData(const QStringList& lines) {
         sum += lines[i].trimmed().toULongLong();
     return sum;
 }
+
+// An analyser whose sweep never ends: its system data always report a cycle running and none finished.
+class EndlessSweep final : public devlink::Backend {
+public:
+    explicit EndlessSweep(devlink::Backend& inner) : inner_(inner) {}
+    int32_t Execute(devlink::Call& call) override {
+        const int32_t result = inner_.Execute(call);
+        if (call.routine == Routine::QuerySystemData && result == 0) {
+            devlink::McaSystemData system{};
+            std::memcpy(&system, call.data.data(), sizeof system);
+            system.nCycleStatus = 0;
+            system.nSystemState = 2;
+            std::memcpy(call.data.data(), &system, sizeof system);
+        }
+        return result;
+    }
+
+private:
+    devlink::Backend& inner_;
+};
 
 class RepeatTest : public MeasurementTest {
 protected:
@@ -112,6 +133,7 @@ protected:
 
     QString directory;
     uint16_t serial = 0;
+    bool powerFailed = false;
 };
 
 TEST_F(RepeatTest, TheAnalysersRepeatSavesEveryCycleWithItsOwnFigures) {
@@ -300,6 +322,68 @@ TEST_F(RepeatTest, AFullDiskStopsTheSeriesWhicheverWindowIsActive) {
         EXPECT_EQ(blocks[QStringLiteral("$DATA:")].value(0), "0 9") << name.toStdString();
         EXPECT_TRUE(blocks.count(QStringLiteral("$TEMPERATURE:"))) << "complete: " << name.toStdString();
     }
+}
+
+TEST_F(RepeatTest, ADirectoryThatCannotBeMadeStopsTheStartButNotARunningSeries) {
+    PrepareSeries(devlink::sim::DefaultProfile(), 10, 1000, 0); // endless: the free-space check passes
+    StartProgram(1, 2);
+    S().core.sFavoriteRepeatDirectory = QStringLiteral("/proc/veltra-repeat");
+    seams.ExpectMessage(QStringLiteral("The repeat directory cannot be created."));
+    Key(Qt::Key_F4);
+    EXPECT_FALSE(S().main.bAcquiring);
+    EXPECT_EQ(S().main.nActiveRepeatMode, 0);
+    EXPECT_EQ(Count(Routine::StartAcquire), 0);
+
+    // Under way, a directory that cannot be made leaves the series where it is.
+    window.reset();
+    PrepareSeries(devlink::sim::DefaultProfile(), 10, 1000, 4);
+    StartProgram(1, 4);
+    Key(Qt::Key_F4);
+    const QString started = S().main.sRepeatDirectory;
+    S().main.lAutoSaveFilesLeft = 1;
+    S().core.sFavoriteRepeatDirectory = QStringLiteral("/proc/veltra-repeat");
+    while (S().main.nActiveRepeatMode != 0) {
+        clock.Advance(window->TimerComm->interval());
+        Acq().Procedures().TimerComm_Timer();
+    }
+    EXPECT_EQ(S().main.sRepeatDirectory, started);
+    EXPECT_EQ(Files(started).size(), 4);
+}
+
+TEST_F(RepeatTest, APowerFailEndsTheSeriesAndKeepsEveryFileWritten) {
+    PrepareSeries(devlink::sim::DefaultProfile(), 10, 1000, 0); // endless, 1 s sweeps
+    StartProgram(4, 1);
+    RunSeries(20000, [&] {
+        if (Files(directory).size() == 3 && !powerFailed) {
+            powerFailed = true;
+            Analyser().SetPowerFail(true);
+        }
+    });
+    EXPECT_TRUE(powerFailed);
+    EXPECT_EQ(S().main.nActiveRepeatMode, 0);
+    EXPECT_FALSE(S().main.bAcquiring);
+    EXPECT_TRUE(window->Display()->Diagram()->isEnabled()) << "the keys and the mouse are free again";
+    const QStringList files = Files(directory);
+    ASSERT_GE(files.size(), 3);
+    for (const QString& name : files) {
+        auto blocks = Blocks(directory + QLatin1Char('/') + name);
+        EXPECT_TRUE(blocks.count(QStringLiteral("$TEMPERATURE:"))) << "complete: " << name.toStdString();
+    }
+}
+
+TEST_F(RepeatTest, TheWaitForASweepsEndGivesUpAMinuteAfterTheSweepShouldHaveEnded) {
+    PrepareSeries(devlink::sim::DefaultProfile(), 10, 1000, 0); // endless, 1 s sweeps
+    StartProgram(1, 1);
+    EndlessSweep endless(*injector);
+    installed.reset();
+    installed.emplace(endless);
+    const int64_t startMs = clock.NowMs();
+    RunSeries(100);
+    EXPECT_FALSE(S().core.bMcaOnline) << "taken as a failed call";
+    EXPECT_GE(clock.NowMs() - startMs, 61000);
+    EXPECT_LT(clock.NowMs() - startMs, 70000);
+    installed.reset();
+    installed.emplace(*injector);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // analyser: its boxes and their checks, the repeat kinds an analyser can run, the directory lists, the file
 // scan with Break, and what OK stores online, offline and when the link is lost.
 #include "setup_dialogs/RepeatWindow.h"
+#include "core/HelpWindow.h"
 #include "core/SetupTakeOver.h"
 #include "main_window/MainWindowAcquisition.h"
 #include "platform/qornfncs/QornFncs.h"
@@ -429,6 +430,12 @@ TEST_F(RepeatWindowTest, FromTheMeasurementStartTheKindDurationAndSweepsAreLocke
     EXPECT_EQ(S().main.nRepeatMode, 0) << "the switch can still turn the series off";
     EXPECT_FALSE(S().main.bRepeatSetupPending);
     EXPECT_FALSE(S().main.bAcquiring) << "that F4 only prepared";
+}
+
+TEST_F(RepeatWindowTest, HelpOpensTheDialogsPage) {
+    core::InstallHelpKey();
+    Open([&](RepeatWindow& d) { Click(d.CommandHelp); });
+    EXPECT_EQ(seams.helpContexts, std::vector<int>{1551});
 }
 
 } // namespace
