@@ -12,21 +12,10 @@
 #include "setup_dialogs/PreferencesWndw.h"
 
 #include <QAction>
-#include <QSignalBlocker>
 #include <QTimer>
 #include <QToolBar>
 
 namespace main_window {
-
-namespace {
-
-void SetPressed(MainWindow& window, const char* command, bool pressed) {
-    QAction* action = window.Command(QString::fromLatin1(command));
-    const QSignalBlocker block(action);
-    action->setChecked(pressed);
-}
-
-} // namespace
 
 void InstallPreferencesCommand(MainWindow& window) {
     QObject::connect(window.Command(QStringLiteral("CmdFilePreferences")), &QAction::triggered, &window,
@@ -62,11 +51,11 @@ void CmdFilePreferences_Click(MainWindow& window) {
 
     core::SpectrumRecord& spectrum = state.main.tSpectrum;
     const bool zef = spectrum.nMcaModel == devlink::model::Zef;
-    SetPressed(window, "CmdFileMcaKib", !zef);
-    SetPressed(window, "CmdFileMcaZef", zef);
+    window.SetCheck("CmdFileMcaKib", !zef);
+    window.SetCheck("CmdFileMcaZef", zef);
     if (state.core.bUsbLink)
-        SetPressed(window, "CmdSetupUsbCharger", devlink::GET_USB_CHARGER() != 0);
-    SetPressed(window, "CmdAnalysisRoiTable", state.main.bRoiTableWindowShown);
+        window.SetCheck("CmdSetupUsbCharger", devlink::GET_USB_CHARGER() != 0);
+    window.SetCheck("CmdAnalysisRoiTable", state.main.bRoiTableWindowShown);
     window.UpdateSmoothCaption();
 
     if (!promptedBefore && state.core.bPromptInspectionInfo) {
@@ -75,9 +64,8 @@ void CmdFilePreferences_Click(MainWindow& window) {
             setup_dialogs::InspectionWindow inspection(&window);
             core::RunModal(inspection);
         }
-        spectrum.sTitle =
-            core::InspectionTitle(spectrum.lStartTime, spectrum.Inspection.sFacilityCode,
-                                   state.core.bPromptInspectionInfo, qornfncs::NowAsDateValue());
+        spectrum.sTitle = core::InspectionTitle(spectrum.lStartTime, spectrum.Inspection.sFacilityCode,
+                                                state.core.bPromptInspectionInfo, qornfncs::NowAsDateValue());
     }
 
     window.OrganizeSpectrumDisplay();
