@@ -3,6 +3,7 @@
 // State(). main() and every test install a fresh one with ScopedProgramState.
 #include "core/CoreVars.h"
 #include "display/DisplayVars.h"
+#include "extension_port/ExtPortVars.h"
 #include "keyboard/KeyboardVars.h"
 #include "main_window/MainVars.h"
 #include "setup_dialogs/SetupDialogVars.h"
@@ -20,6 +21,7 @@ struct ProgramState {
     keyboard::KeyboardVars keyboard;
     spectrum_file::SpectrumFileVars spectrumFile;
     visual_view::VisualVars visual;
+    extension_port::ExtPortVars extPort;
     setup_dialogs::SetupDialogVars setup;
 };
 
