@@ -180,7 +180,17 @@ int32_t CountSpectrumFilesThatFit(const QString& path) {
                              EstimateSpectrumFileSize(spectrum.tMcaState, spectrum.bRejectedSpectrumOn));
 }
 
+namespace {
+DriveTypeQuery gDriveTypeQuery;
+} // namespace
+
+void InstallDriveTypeQuery(DriveTypeQuery query) {
+    gDriveTypeQuery = std::move(query);
+}
+
 DriveType GetDriveType(const QString& path) {
+    if (gDriveTypeQuery)
+        return gDriveTypeQuery(path);
     const QStorageInfo storage = StorageOf(path);
     if (!storage.isValid()) {
         return DriveType::NoRootDirectory;

@@ -58,6 +58,10 @@ enum class DriveType {
     RamDisk = 6
 };
 DriveType GetDriveType(const QString& path);
+// Stands in for the drives' types (tests make a drive removable or remote so); an empty function asks the
+// drives again.
+using DriveTypeQuery = std::function<DriveType(const QString& path)>;
+void InstallDriveTypeQuery(DriveTypeQuery query);
 // The mount point of the drive that holds the path (the nearest existing level decides); empty when none.
 QString DriveRoot(const QString& path);
 // The drive that holds the path is mounted and can be accessed.

@@ -16,6 +16,13 @@ QString MeasurementTitle(int32_t startTime, const QString& facilityCode, bool pr
            QLatin1Char(']');
 }
 
+QString InspectionTitle(int32_t startTime, const QString& facilityCode, bool promptInspectionInfo,
+                        double now) {
+    if (!facilityCode.isEmpty() && promptInspectionInfo)
+        return QStringLiteral(" [Facility code: ") + facilityCode + QLatin1Char(']');
+    return MeasurementTitle(startTime, facilityCode, promptInspectionInfo, now);
+}
+
 QString VersionText(int major, int minor, int revision) {
     return QStringLiteral("Version %1.%2.%3")
         .arg(major)

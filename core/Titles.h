@@ -12,6 +12,11 @@ namespace core {
 [[nodiscard]] QString MeasurementTitle(int32_t startTime, const QString& facilityCode,
                                        bool promptInspectionInfo, double now);
 
+// The title after the inspection information was edited: the facility code when one is set and inspection
+// prompting is on, else as MeasurementTitle.
+[[nodiscard]] QString InspectionTitle(int32_t startTime, const QString& facilityCode,
+                                      bool promptInspectionInfo, double now);
+
 // "Version " + major ("0") + "." + minor ("00") + "." + revision ("0000"): 3, 5, 12 give "Version 3.05.0012".
 [[nodiscard]] QString VersionText(int major, int minor, int revision);
 

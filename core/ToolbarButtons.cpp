@@ -8,6 +8,9 @@
 #include <QStyle>
 #include <QToolBar>
 
+#include <algorithm>
+#include <vector>
+
 namespace core {
 namespace {
 
@@ -88,6 +91,44 @@ void BuildToolbarButtons(QToolBar& toolbar, const QList<QIcon>& images,
         toolbar.addAction(action);
         action->setToolTip(QString::fromLatin1(item.toolTip));
         action->setStatusTip(QString::fromLatin1(item.description));
+    }
+}
+
+QByteArray ToolbarLayoutOf(const QToolBar& toolbar) {
+    std::vector<int32_t> entries;
+    for (QAction* action : toolbar.actions()) {
+        if (action->isSeparator()) {
+            entries.push_back(kSeparatorLayoutId);
+            continue;
+        }
+        for (const ToolbarItem& item : kToolbarItems)
+            if (item.key && action->objectName() == QLatin1String(item.key))
+                entries.push_back(item.layoutId);
+    }
+    return LayoutBytes(entries);
+}
+
+void RestoreToolbarLayout(QToolBar& toolbar, const QByteArray& layout,
+                          const std::function<QAction*(const QString& key)>& commandAction) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(layout.constData());
+    const std::vector<int32_t> entries = LayoutEntries({bytes, static_cast<size_t>(layout.size())});
+    // A value that names no button at all is no layout: the built one stays.
+    const bool namesAButton = std::any_of(entries.begin(), entries.end(), [](int32_t id) {
+        const std::optional<ToolbarItem> item = ToolbarItemForLayoutId(id);
+        return item && item->key;
+    });
+    if (!namesAButton)
+        return;
+    toolbar.clear();
+    for (const int32_t id : entries) {
+        if (id == kSeparatorLayoutId) {
+            toolbar.addSeparator();
+            continue;
+        }
+        const std::optional<ToolbarItem> item = ToolbarItemForLayoutId(id);
+        if (item && item->key)
+            if (QAction* action = commandAction(QString::fromLatin1(item->key)))
+                toolbar.addAction(action);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // Builds the toolbar's 32 items (buttons and separators) and draws the pictures of its image list.
+#include <QByteArray>
 #include <QIcon>
 #include <QList>
 #include <functional>
@@ -18,5 +19,14 @@ QList<QIcon> ToolbarImages();
 // gets its tool tip and description (status tip).
 void BuildToolbarButtons(QToolBar& toolbar, const QList<QIcon>& images,
                          const std::function<QAction*(const QString& key)>& commandAction = {});
+
+// The stored-layout bytes of a toolbar's present arrangement.
+QByteArray ToolbarLayoutOf(const QToolBar& toolbar);
+
+// Arranges a toolbar as a stored layout says: each button entry becomes the action `commandAction` gives for
+// its key, each separator entry a separator. Entries that name nothing are skipped; a layout that names no
+// button at all leaves the toolbar as it is.
+void RestoreToolbarLayout(QToolBar& toolbar, const QByteArray& layout,
+                          const std::function<QAction*(const QString& key)>& commandAction);
 
 } // namespace core

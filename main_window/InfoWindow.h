@@ -10,7 +10,7 @@ class QPushButton;
 
 namespace main_window {
 
-inline constexpr int32_t kInfoWindowHelpContext = 2302;
+inline constexpr int32_t kInfoWindowHelpContext = 2311;
 
 using core::VersionText;
 

@@ -110,8 +110,8 @@ const std::vector<MenuDefinition>& MenuTree() {
 }
 
 // Commands whose menu entry carries a check mark and whose button shows it as pressed.
-constexpr std::array<const char*, 4> kCheckCommands = {"CmdFileMcaKib", "CmdFileMcaZef", "CmdSetupUsbCharger",
-                                                       "CmdAnalysisTrend"};
+constexpr std::array<const char*, 5> kCheckCommands = {"CmdFileMcaKib", "CmdFileMcaZef", "CmdSetupUsbCharger",
+                                                       "CmdAnalysisRoiTable", "CmdAnalysisTrend"};
 
 const QString kDisplayAppearance = QStringLiteral("Display Appearance");
 const QString kToolbarButtons = QStringLiteral("Toolbar buttons");
@@ -232,40 +232,11 @@ void MainWindow::BuildRecentFilesMenu() {
 }
 
 QByteArray MainWindow::ToolbarLayout() const {
-    std::vector<int32_t> entries;
-    for (QAction* action : Toolbar->actions()) {
-        if (action->isSeparator()) {
-            entries.push_back(core::kSeparatorLayoutId);
-            continue;
-        }
-        for (const core::ToolbarItem& item : core::kToolbarItems)
-            if (item.key && action->objectName() == QLatin1String(item.key))
-                entries.push_back(item.layoutId);
-    }
-    return core::LayoutBytes(entries);
+    return core::ToolbarLayoutOf(*Toolbar);
 }
 
 void MainWindow::RestoreToolbarLayout(const QByteArray& layout) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(layout.constData());
-    const std::vector<int32_t> entries = core::LayoutEntries({bytes, static_cast<size_t>(layout.size())});
-    // A value that names no button at all is no layout: the built one stays.
-    const bool namesAButton = std::any_of(entries.begin(), entries.end(), [](int32_t id) {
-        const std::optional<core::ToolbarItem> item = core::ToolbarItemForLayoutId(id);
-        return item && item->key;
-    });
-    if (!namesAButton)
-        return;
-    Toolbar->clear();
-    for (const int32_t id : entries) {
-        if (id == core::kSeparatorLayoutId) {
-            Toolbar->addSeparator();
-            continue;
-        }
-        const std::optional<core::ToolbarItem> item = core::ToolbarItemForLayoutId(id);
-        if (item && item->key)
-            if (QAction* action = Command(QString::fromLatin1(item->key)))
-                Toolbar->addAction(action);
-    }
+    core::RestoreToolbarLayout(*Toolbar, layout, [this](const QString& key) { return Command(key); });
 }
 
 void MainWindow::SaveToolbarLayout() {

@@ -20,6 +20,7 @@
 #include "main_window/MainWindowAcquisition.h"
 #include "main_window/OfflineHandling.h"
 #include "main_window/OpenCommands.h"
+#include "main_window/PreferencesCommand.h"
 #include "main_window/RepeatCommand.h"
 #include "main_window/SaveCommandsWindow.h"
 #include "main_window/SetupMenu.h"
@@ -77,6 +78,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     InstallSetupMenu(*this);
     InstallTrendMenu(*this);
     InstallRepeatCommand(*this);
+    InstallPreferencesCommand(*this);
     InitWindowLayout();
     OrganizeSpectrumDisplay();
     Windows().Main = this;
@@ -86,6 +88,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 MainWindow::~MainWindow() {
     UninstallSetupMenu();
     UninstallTrendMenu();
+    UninstallPreferencesCommand();
     if (core::MainWindow() == this)
         core::InstallMainWindow(nullptr);
     // The reader's windows were this window's.
@@ -232,15 +235,7 @@ bool MainWindow::Form_Load(const QString& commandLine) {
     bMainWindowLoaded_ = true;
     core::SetBusyPointer(true);
 
-    QAction* smooth = Command(QStringLiteral("CmdAnalysisSmooth"));
-    if (core.nPreferredSmoothPoints != 0) {
-        const QString caption = QStringLiteral("&Smooth (%1-points)").arg(core.nPreferredSmoothPoints);
-        smooth->setText(caption);
-        smooth->setToolTip(caption);
-    } else {
-        smooth->setText(QStringLiteral("&Smooth ..."));
-        smooth->setToolTip(QStringLiteral("&Smooth"));
-    }
+    UpdateSmoothCaption();
 
     core::ResetDisplayRanges();
     OrganizeSpectrumDisplay();
@@ -252,6 +247,19 @@ bool MainWindow::Form_Load(const QString& commandLine) {
                           ? QStringLiteral("To start measurement press F4.")
                           : QStringLiteral("Read setup file or do setup."));
     return true;
+}
+
+void MainWindow::UpdateSmoothCaption() {
+    QAction* smooth = Command(QStringLiteral("CmdAnalysisSmooth"));
+    const int16_t points = core::State().core.nPreferredSmoothPoints;
+    if (points != 0) {
+        const QString caption = QStringLiteral("&Smooth (%1-points)").arg(points);
+        smooth->setText(caption);
+        smooth->setToolTip(caption);
+    } else {
+        smooth->setText(QStringLiteral("&Smooth ..."));
+        smooth->setToolTip(QStringLiteral("&Smooth"));
+    }
 }
 
 void MainWindow::ConnectSilently() {

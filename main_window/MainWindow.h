@@ -78,6 +78,8 @@ public:
     void UpdateStatusbar() override;
     // The status bar of a program without an analyser: "No MCA connected" and nothing else.
     void ShowStatusbarOffline();
+    // The smoothing command's caption and tool tip: the preferred number of points, or a question for it.
+    void UpdateSmoothCaption();
     // The four recently used files of the File menu.
     void BuildRecentFilesMenu();
     // Takes the program offline after a failed device call.
@@ -90,6 +92,8 @@ public:
     // A menu command, separator or recent-file entry by its name ("CmdFileSave", "SeparatorF6",
     // "CmdFileFiles(0)"); nullptr for an unknown name.
     [[nodiscard]] QAction* Command(const QString& name) const;
+    // Sets a command's check mark, which its toolbar button shows as pressed, without running the command.
+    void SetCheck(const char* command, bool checked);
     [[nodiscard]] QMenu* Popup(const QString& name) const;
 
     QToolBar* Toolbar = nullptr;
@@ -129,7 +133,6 @@ private:
     void ResetProgramState();
     void ConnectSilently();
     void ShowInOutWindow();
-    void SetCheck(const char* command, bool checked);
     void ApplyToolbarVisibility();
     void RestoreToolbarLayout(const QByteArray& layout);
     [[nodiscard]] QByteArray ToolbarLayout() const;

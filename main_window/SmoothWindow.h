@@ -10,7 +10,7 @@ class QRadioButton;
 
 namespace main_window {
 
-inline constexpr int32_t kSmoothWindowHelpContext = 2301;
+inline constexpr int32_t kSmoothWindowHelpContext = 2310;
 
 class SmoothWindow : public QDialog {
     Q_OBJECT

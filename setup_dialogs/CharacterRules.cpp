@@ -30,4 +30,26 @@ QValidator::State TypedValidator::validate(QString& input, int&) const {
     return Acceptable;
 }
 
+bool FileNameBeginAllowed(QChar c) {
+    const char16_t u = c.unicode();
+    if ((u >= 1 && u <= 7) || (u >= 9 && u <= 31))
+        return false;
+    return !QStringLiteral(" \"*./:<>?\\|").contains(c);
+}
+
+QValidator::State FileNameBeginValidator::validate(QString& input, int& position) const {
+    QString kept;
+    for (qsizetype i = 0; i < input.size(); ++i) {
+        const QChar c = input[i];
+        if (!FileNameBeginAllowed(c)) {
+            if (i < position)
+                --position;
+            continue;
+        }
+        kept.append(c >= QLatin1Char('a') && c <= QLatin1Char('z') ? c.toUpper() : c);
+    }
+    input = kept;
+    return Acceptable;
+}
+
 } // namespace setup_dialogs

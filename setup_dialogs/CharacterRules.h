@@ -26,4 +26,16 @@ private:
     Typed rule_;
 };
 
+// The first part of a numbered file name (the repeat series' and the automatic saving's): no control
+// character but backspace, no blank and none of " * . / : < > ? \ |.
+[[nodiscard]] bool FileNameBeginAllowed(QChar c);
+
+// Filters typed and pasted text by FileNameBeginAllowed, refused characters dropped one by one, and takes
+// "a" to "z" in upper case.
+class FileNameBeginValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& position) const override;
+};
+
 } // namespace setup_dialogs

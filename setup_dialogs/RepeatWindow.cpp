@@ -9,6 +9,7 @@
 #include "core/WindowHooks.h"
 #include "platform/devlink/Devlink.h"
 #include "platform/qornfncs/QornFncs.h"
+#include "setup_dialogs/CharacterRules.h"
 #include "setup_dialogs/NumericBox.h"
 
 #include <QApplication>
@@ -24,9 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
-#include <QStorageInfo>
 #include <QVBoxLayout>
-#include <QValidator>
 
 #include <algorithm>
 
@@ -39,7 +38,6 @@ const QString kIndexFlag = QStringLiteral("index");
 const QString kLimitFlag = QStringLiteral("limit");
 const QString kScanFlag = QStringLiteral("scan");
 const QString kDirectoryFlag = QStringLiteral("directory");
-const QString kUp = QStringLiteral("..");
 constexpr int64_t kLastFileNumber = 999999;
 constexpr std::array<int16_t, 3> kKinds{1, 4, 100};
 
@@ -54,30 +52,6 @@ bool Online() {
 QString SixDigits(int64_t value) {
     return core::FormatWithPoint(value, QStringLiteral("000000"));
 }
-
-// The first part of a cycle file's name: letters in upper case, nothing that a file name cannot hold.
-class PrefixValidator : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int& position) const override {
-        QString kept;
-        for (qsizetype i = 0; i < input.size(); ++i) {
-            const QChar c = input[i];
-            const ushort u = c.unicode();
-            const bool refused = (u >= 1 && u <= 7) || (u >= 9 && u <= 31) || u == ' ' || u == '"' ||
-                                 u == '*' || u == '.' || u == '/' || u == ':' || u == '<' || u == '>' ||
-                                 u == '?' || u == '\\' || u == '|';
-            if (refused) {
-                if (i < position)
-                    --position;
-                continue;
-            }
-            kept.append(u >= 'a' && u <= 'z' ? c.toUpper() : c);
-        }
-        input = kept;
-        return Acceptable;
-    }
-};
 
 // The stored state of the file-test box: 0 clear, 1 ticked, 2 greyed.
 Qt::CheckState CheckStateOf(int16_t stored) {
@@ -94,47 +68,6 @@ bool Usable(const QString& directory) {
 }
 
 } // namespace
-
-// ---- DirectoryList ---------------------------------------------------------------------------------------
-
-DirectoryList::DirectoryList(const QString& name, QWidget* parent) : QListWidget(parent) {
-    setObjectName(name);
-    connect(this, &QListWidget::itemActivated, this, &DirectoryList::Open);
-}
-
-void DirectoryList::SetPath(const QString& path) {
-    const QString clean = QDir::cleanPath(path);
-    const bool changed = clean != path_;
-    path_ = clean;
-    Refresh();
-    if (changed)
-        emit PathChanged(path_);
-}
-
-void DirectoryList::Refresh() {
-    clear();
-    const QDir dir(path_);
-    if (!dir.isRoot())
-        addItem(kUp);
-    addItems(dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name));
-}
-
-void DirectoryList::focusOutEvent(QFocusEvent* event) {
-    const QString current = currentItem() ? currentItem()->text() : QString();
-    Refresh();
-    const auto found = findItems(current, Qt::MatchExactly);
-    if (!found.isEmpty())
-        setCurrentItem(found.front());
-    QListWidget::focusOutEvent(event);
-}
-
-void DirectoryList::Open(QListWidgetItem* item) {
-    if (!item)
-        return;
-    QDir dir(path_);
-    if (item->text() == kUp ? dir.cdUp() : dir.cd(item->text()))
-        SetPath(dir.absolutePath());
-}
 
 // ---- RepeatWindow ----------------------------------------------------------------------------------------
 
@@ -180,7 +113,7 @@ RepeatWindow::RepeatWindow(QWidget* parent, bool enabled)
     TextFilenameBegin = new QLineEdit(this);
     TextFilenameBegin->setObjectName(QStringLiteral("TextFilenameBegin"));
     TextFilenameBegin->setMaxLength(3);
-    TextFilenameBegin->setValidator(new PrefixValidator(TextFilenameBegin));
+    TextFilenameBegin->setValidator(new FileNameBeginValidator(TextFilenameBegin));
     TextFilenameCount = new NumericBox(QStringLiteral("TextFilenameCount"), this);
     TextFilenameCount->setMaxLength(6);
     TextFilenameCount->SetRepair(
@@ -286,8 +219,7 @@ void RepeatWindow::Form_Load() {
     }
     {
         const QSignalBlocker block(Drive);
-        for (const QStorageInfo& volume : QStorageInfo::mountedVolumes())
-            Drive->addItem(volume.rootPath());
+        FillDriveList(*Drive);
         SetDriveText(core::DriveRoot(directory));
     }
     sLastDrive = Drive->currentText();
@@ -461,12 +393,7 @@ void RepeatWindow::DirList_Change(const QString& path) {
 }
 
 void RepeatWindow::SetDriveText(const QString& root) {
-    int index = Drive->findText(root);
-    if (index < 0 && !root.isEmpty()) {
-        Drive->addItem(root);
-        index = Drive->count() - 1;
-    }
-    Drive->setCurrentIndex(index);
+    SelectDrive(*Drive, root);
 }
 
 bool RepeatWindow::AcceptDrive(const QString& root) {

@@ -4,10 +4,10 @@
 // the directory and the names of the cycle files, how later series make their directories, and whether the
 // directory is first searched for files the series would overwrite. OK stores the choices in the program's
 // repeat variables and, online, the number of sweeps and the repeat word in the analyser.
+#include "setup_dialogs/DirectoryList.h"
 #include "setup_dialogs/OkGate.h"
 #include "setup_dialogs/SetupDialog.h"
 
-#include <QListWidget>
 #include <QString>
 
 #include <array>
@@ -22,27 +22,6 @@ class QRadioButton;
 namespace setup_dialogs {
 
 class NumericBox;
-
-// The directory list: the way up and the subdirectories of one directory; Enter or a double click opens the
-// highlighted one, and leaving the list reads the directory again.
-class DirectoryList : public QListWidget {
-    Q_OBJECT
-public:
-    DirectoryList(const QString& name, QWidget* parent);
-    [[nodiscard]] const QString& Path() const { return path_; }
-    void SetPath(const QString& path);
-    void Refresh();
-
-signals:
-    void PathChanged(const QString& path);
-
-protected:
-    void focusOutEvent(QFocusEvent* event) override;
-
-private:
-    void Open(QListWidgetItem* item);
-    QString path_;
-};
 
 class RepeatWindow : public SetupDialog {
     Q_OBJECT

@@ -145,7 +145,7 @@ TEST_F(CoreWindowsTest, HelpWindowOpensThePageOfAContextNumber) {
     EXPECT_EQ(w->Source(), QUrl("qrc:/help/index.html")) << "an unknown number opens the contents";
     EXPECT_TRUE(browser->toPlainText().contains("Contents"));
 
-    core::OpenHelp(2301);
+    core::OpenHelp(2310);
     QTest::mouseClick(w->findChild<QPushButton*>("CommandContents"), Qt::LeftButton);
     EXPECT_EQ(w->Source(), QUrl("qrc:/help/index.html"));
     QTest::mouseClick(w->findChild<QPushButton*>("CommandBack"), Qt::LeftButton);
@@ -155,7 +155,7 @@ TEST_F(CoreWindowsTest, HelpWindowOpensThePageOfAContextNumber) {
 }
 
 TEST_F(CoreWindowsTest, EveryMappedHelpPageExists) {
-    for (const int32_t context : {0, 10006, 10007, 10008, 10012, 10013, 10405, 2301, 2302}) {
+    for (const int32_t context : {0, 10006, 10007, 10008, 10012, 10013, 10405, 2310, 2311}) {
         const QUrl page = core::HelpPage(context);
         EXPECT_TRUE(QFile::exists(":" + page.path())) << context << " " << page.toString().toStdString();
     }
