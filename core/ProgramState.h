@@ -4,6 +4,7 @@
 #include "core/CoreVars.h"
 #include "display/DisplayVars.h"
 #include "main_window/MainVars.h"
+#include "printing/PrintVars.h"
 #include "spectrum_file/SpectrumFileVars.h"
 
 #include <memory>
@@ -15,6 +16,7 @@ struct ProgramState {
     main_window::MainVars main;
     display::DisplayVars display;
     spectrum_file::SpectrumFileVars spectrumFile;
+    printing::PrintVars print;
 };
 
 // The installed state; there is always one while the program or a test runs.

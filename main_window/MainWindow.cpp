@@ -49,6 +49,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     InstallOfflineHandling(*this);
     connect(Command(QStringLiteral("CmdFileSave")), &QAction::triggered, this,
             &MainWindow::CmdFileSave_Click);
+    connect(Command(QStringLiteral("CmdFilePrint")), &QAction::triggered, this,
+            &MainWindow::CmdFilePrint_Click);
 
     TimerComm = new QTimer(this);
     TimerComm->setObjectName(QStringLiteral("TimerComm"));
@@ -240,6 +242,10 @@ void MainWindow::CmdFileRetrieval_Click() {}
 
 void MainWindow::CmdFileSave_Click() {
     SaveSpectrumAs(*this);
+}
+
+void MainWindow::CmdFilePrint_Click() {
+    PrintFromMenu(*this);
 }
 
 void MainWindow::TimerComm_Timer() {

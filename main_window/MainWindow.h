@@ -126,6 +126,7 @@ private:
 
     void CmdFileExit_Click();
     void CmdFileSave_Click();
+    void CmdFilePrint_Click();
     void CmdFileRetrieval_Click();
     void TimerComm_Timer();
 
