@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QPageSize>
@@ -425,6 +426,54 @@ TEST_F(PrintCommandTest, AnUnreadableFileIsReportedAndLeftOutWithoutAGap) {
     EXPECT_TRUE(text.contains(QStringLiteral("s02.spe]")));
     EXPECT_FALSE(text.contains(QStringLiteral("s01.spe]")));
     EXPECT_FALSE(text.contains(QStringLiteral("Page "))); // one page
+}
+
+// The progress window over a job of its own: the cells of the readable files follow each other on the pages
+// and the footers count the pages that came out.
+TEST_F(PrintCommandTest, CellsCloseUpOverUnreadableFilesAndFootersCountThePagesPrinted) {
+    const QStringList files =
+        WriteFiles(6, [](int k) { return k == 1 || k == 4 ? std::string("x") : SpectrumFileText(k); });
+    QString selection = dir.path();
+    for (const QString& file : files)
+        selection += QChar(u'\0') + QFileInfo(file).fileName();
+    struct Case {
+        int16_t perPage;
+        int pages;
+    };
+    for (const Case c : {Case{4, 1}, Case{1, 4}}) {
+        SCOPED_TRACE(c.perPage);
+        S().print.sFileSelection = selection;
+        S().print.nPrintSelection = 4;
+        const printing::PageMetrics a4{2480, 3508, 50, 50};
+        printing::BatchPrintJob job(a4, printing::BatchSettings{c.perPage, 4, 0, 0});
+        PrintWindow progress(job);
+        while (!progress.Unloaded())
+            progress.Timer_Timer();
+        const auto pages = job.Finish();
+        ASSERT_EQ(int(pages.size()), c.pages);
+        std::vector<std::pair<int32_t, int32_t>> corners;
+        QStringList footers;
+        for (const auto& page : pages)
+            for (const auto& p : page.primitives) {
+                if (p.kind == printing::Primitive::Kind::Rectangle && p.hollow)
+                    corners.emplace_back(p.x2, p.y1);
+                if (p.text.startsWith(QStringLiteral("Page ")))
+                    footers << p.text;
+            }
+        if (c.perPage == 4) {
+            // Four cells in the 2 x 2 grid, in order: no place left for the two unreadable files.
+            printing::BatchLayout expected(a4, 4);
+            ASSERT_EQ(corners.size(), 4u);
+            for (int k = 0; k < 4; ++k) {
+                expected.PlaceCell(k);
+                EXPECT_EQ(corners[std::size_t(k)].first, expected.right) << k;
+            }
+            EXPECT_TRUE(footers.isEmpty());
+        } else {
+            EXPECT_EQ(footers, (QStringList{"Page 1 of 4", "Page 2 of 4", "Page 3 of 4", "Page 4 of 4"}));
+        }
+    }
+    EXPECT_EQ(seams.WarningSounds(), 4);
 }
 
 TEST_F(PrintCommandTest, CancelAfterTheThirdOfTenFilesPrintsThreeNumberedPages) {
