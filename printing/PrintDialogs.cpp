@@ -96,6 +96,7 @@ PrintManagerWindow::PrintManagerWindow(QWidget* parent) : QDialog(parent, kDialo
     }
     CheckPrint[2]->setChecked((b & 4) != 0);
     CheckPrint[3]->setChecked((b & 8) != 0);
+    adjustSize();
     core::CentreWindow(*this, parent);
 }
 
@@ -160,6 +161,7 @@ ScaleWindow::ScaleWindow(QWidget* parent) : QDialog(parent, kDialogFlags) {
     connect(CommandOk, &QPushButton::clicked, this, &ScaleWindow::CommandOk_Click);
     connect(CommandCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(CommandHelp, &QPushButton::clicked, this, [this] { core::SendHelpKey(*this); });
+    adjustSize();
     core::CentreWindow(*this, parent);
 }
 

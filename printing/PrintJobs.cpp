@@ -109,6 +109,7 @@ PrintWindow::PrintWindow(BatchPrintJob& job, QWidget* parent)
         selection = selection.mid(nul + 1) + kNul;
     }
     Timer->start();
+    adjustSize();
     core::CentreWindow(*this, parent);
 }
 
