@@ -50,6 +50,9 @@ struct CoreVars : SettingsVars {
     // Set while the setup sender gives the input signal time to settle; Esc in the main window clears it and
     // so ends the countdown. While it is set no other key acts.
     bool bWatchEscape = false;
+    // Device sequences that wait between their calls (core/PaintedWait.h) now running: the window is painted
+    // meanwhile, but the poll must not talk to the analyser in their midst.
+    int16_t nDeviceSequences = 0;
 
     // Repeat series as the analyser keeps them: cycles saved, directory automation, and the timing of the
     // analyser's own repeat (ms): slow polling until the watch time, the sweep's end expected at the wait

@@ -67,8 +67,17 @@ QString PortNameOf(int16_t portCode) {
 void AdoptModelOf(const devlink::McaState& state) {
     ProgramState& st = State();
     const bool zef = devlink::IsZefState(state);
-    st.main.tSpectrum.nMcaModel = zef ? devlink::model::Zef : devlink::model::Kib;
+    auto& sp = st.main.tSpectrum;
+    sp.nMcaModel = zef ? devlink::model::Zef : devlink::model::Kib;
     st.core.lDwellTimeFactor = zef ? 1 : 100;
+    // The extended records are an earlier analyser's until this one's are read: their feature words would
+    // send it settings it does not have.
+    sp.tMcaStateZefEx = {};
+    sp.tMcaStateZefEx2 = {};
+    sp.tMcaStateZefEx3 = {};
+    if (!zef) {
+        sp.tMcaStateZef = {};
+    }
 }
 
 bool ChannelCountsValid(const devlink::McaState& state) {
@@ -87,6 +96,8 @@ void OpenDeviceConnection(uintptr_t ownerWindow, int16_t deviceNumber, int16_t p
     }
     core.sPortName = PortNameOf(p.nPortCode);
     core.lBaudRate = p.lBaudRate;
+    // A KIB answers no ZEF query: the ZEF copy must not be the analyser's that was linked before.
+    core.tConnectMcaStateZef = {};
 
     bool answered = QueryStateChecked(core.tConnectMcaState) == devlink::reply::Done &&
                     devlink::QORN_QUERY_POWER(core.tConnectMcaPower) == devlink::reply::Done;

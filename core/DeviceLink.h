@@ -23,7 +23,7 @@ void OpenDeviceConnection(uintptr_t ownerWindow, int16_t deviceNumber, int16_t p
 // "USB (MCA array)" or "?".
 QString PortNameOf(int16_t portCode);
 // A connected analyser is a ZEF when its state record's firmware word reads 0xFFFF; the MCS time base
-// follows.
+// follows. The extended ZEF records (and on a KIB the ZEF record) start empty until they are read.
 void AdoptModelOf(const devlink::McaState& state);
 // Channel counts an analyser may report; anything else is a device failure.
 bool ChannelCountsValid(const devlink::McaState& state);

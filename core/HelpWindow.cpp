@@ -121,6 +121,9 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     layout->addLayout(buttons);
     layout->addWidget(Browser);
 
+    // Return presses the focused button, as in a dialog.
+    for (QPushButton* button : {CommandContents, CommandBack, CommandForward})
+        button->setAutoDefault(true);
     CommandBack->setEnabled(false);
     CommandForward->setEnabled(false);
     connect(CommandContents, &QPushButton::clicked, this, &HelpWindow::CommandContents_Click);

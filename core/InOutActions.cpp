@@ -6,6 +6,7 @@
 #include "core/DeviceLink.h"
 #include "core/EnergyCalibration.h"
 #include "core/InOutModes.h"
+#include "core/PaintedWait.h"
 #include "core/ProgramState.h"
 #include "core/SetupSender.h"
 #include "core/SetupTakeOver.h"
@@ -27,8 +28,9 @@
 namespace core {
 namespace {
 
+// The dialog stays painted while it waits for the analyser; its buttons wait until the sequence is done.
 void Wait(int64_t ms) {
-    platform::GetClock().Sleep(ms, false);
+    PaintedSleep(ms);
 }
 
 int64_t Now() {

@@ -62,7 +62,8 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
     button->setObjectName(QString::fromLatin1(name));
     button->setGeometry(place);
     button->setFont(ArialFont(9.75, false));
-    button->setAutoDefault(false);
+    // No default button: Return presses the button that has the focus, which each mode chooses.
+    button->setAutoDefault(true);
     button->setDefault(false);
     return button;
 }

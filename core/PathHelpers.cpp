@@ -47,7 +47,44 @@ QString DefaultSetupDirectory() {
     return QDir::homePath() + QStringLiteral("/Veltra/SETUP");
 }
 
+namespace {
+
+// The part of an absolute path that names where it lies, as a drive letter does: "~" for the home directory,
+// else the mount point that holds it; empty for the root file system. `rest` gets what follows it.
+QString PathAnchor(const QString& path, QString& rest) {
+    const QString home = QDir::cleanPath(QDir::homePath());
+    const auto under = [&path](const QString& top) {
+        return top.size() > 1 && (path == top || path.startsWith(top + kSeparator));
+    };
+    if (under(home)) {
+        rest = path.mid(home.size());
+        return QStringLiteral("~");
+    }
+    const QStorageInfo storage = StorageOf(path);
+    const QString mount = storage.isValid() ? QDir::cleanPath(storage.rootPath()) : QString();
+    if (under(mount)) {
+        rest = path.mid(mount.size());
+        return mount;
+    }
+    rest = path;
+    return {};
+}
+
+} // namespace
+
 QString AbbreviatePath(const QString& path) {
+    QString anchor;
+    QString rest = path;
+    if (path.startsWith(kSeparator) && !path.startsWith(QStringLiteral("//"))) {
+        anchor = PathAnchor(path, rest);
+    }
+    if (!anchor.isEmpty()) {
+        // The anchor stands for the first level: a single level below it is kept whole.
+        if (rest.count(kSeparator) <= 1) {
+            return anchor + (rest.endsWith(kSeparator) ? rest.chopped(1) : rest);
+        }
+        return anchor + kSeparator + QStringLiteral("...") + rest.mid(rest.lastIndexOf(kSeparator));
+    }
     if (path.count(kSeparator) <= 1) {
         // The root alone keeps its "/", as there would be nothing left.
         return path.endsWith(kSeparator) && path.size() > 1 ? path.chopped(1) : path;

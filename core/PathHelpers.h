@@ -14,7 +14,8 @@ namespace core {
 QString DefaultDataDirectory();  // ~/Veltra/DATA
 QString DefaultSetupDirectory(); // ~/Veltra/SETUP
 
-// A short form for menus and captions: the first level, "..." and the file name ("/.../A001.spe").
+// A short form for menus and captions: where the path lies ("~" for the home directory, else its mount point
+// or the first level), "..." and the last part: "~/.../DATA", "/media/usb/.../A001.spe", "/.../A001.spe".
 QString AbbreviatePath(const QString& path);
 // The path before its last "/" (empty for a path without one); the part after it (the whole path without
 // one).

@@ -3,9 +3,12 @@
 // State(). main() and every test install a fresh one with ScopedProgramState.
 #include "core/CoreVars.h"
 #include "display/DisplayVars.h"
+#include "keyboard/KeyboardVars.h"
 #include "main_window/MainVars.h"
 #include "printing/PrintVars.h"
+#include "setup_dialogs/SetupDialogVars.h"
 #include "spectrum_file/SpectrumFileVars.h"
+#include "visual_view/VisualVars.h"
 
 #include <memory>
 
@@ -15,8 +18,11 @@ struct ProgramState {
     CoreVars core;
     main_window::MainVars main;
     display::DisplayVars display;
+    keyboard::KeyboardVars keyboard;
     spectrum_file::SpectrumFileVars spectrumFile;
     printing::PrintVars print;
+    visual_view::VisualVars visual;
+    setup_dialogs::SetupDialogVars setup;
 };
 
 // The installed state; there is always one while the program or a test runs.

@@ -2,6 +2,7 @@
 
 #include "core/DeviceCalls.h"
 #include "core/OfflineHandler.h"
+#include "core/PaintedWait.h"
 #include "core/ProgramState.h"
 #include "core/Prompt.h"
 #include "core/Rounding.h"
@@ -128,13 +129,13 @@ bool ReadPowerAndPause(devlink::McaPower& power) {
     if (MainWindowServices* main = MainWindow()) {
         main->UpdateStatusbar();
     }
-    platform::GetClock().Sleep(kHighVoltagePollMs);
+    PaintedSleep(kHighVoltagePollMs);
     return true;
 }
 
 // Waits until the measured high voltage is within 10 V of the set one; a power fail or an inhibit ends the
-// wait with its warning.
-bool WaitForHighVoltage() {
+// wait with its warning (`supplyCut` then tells the caller that no input will come to settle).
+bool WaitForHighVoltage(bool& supplyCut) {
     ProgramState& st = State();
     core::SpectrumRecord& sp = st.main.tSpectrum;
     const int64_t deadline = platform::GetClock().NowMs() +
@@ -151,11 +152,13 @@ bool WaitForHighVoltage() {
             ShowSettleWarning(QStringLiteral("MCA power fail! Charge battery.\r\rHV is turned off."), 10115);
             st.main.bReportHvShutdown = false;
             SetBusyPointer(true);
+            supplyCut = true;
             return true;
         }
         if (state.nHvInhibitSignal == 1) {
             ShowSettleWarning(QStringLiteral("HV inhibit! Check detector.\r\rHV is turned off."), 10116);
             st.main.bReportHvShutdown = false;
+            supplyCut = true;
             return true;
         }
         if (!ReadPowerAndPause(sp.tMcaPower)) {
@@ -216,10 +219,12 @@ bool SendHighVoltage() {
         (void)ShowMessage(m);
         return true;
     }
-    if (!Sent(status) || !WaitForHighVoltage()) {
+    bool supplyCut = false;
+    if (!Sent(status) || !WaitForHighVoltage(supplyCut)) {
         return false;
     }
-    if (countdown) {
+    // After a power fail or an inhibit the high voltage is off: there is no input to wait for.
+    if (countdown && !supplyCut) {
         CountDownInputSettling();
     }
     return true;
@@ -370,6 +375,7 @@ bool SendSetupToDevice() {
         return true;
     }
     BusyPointer busy;
+    const DeviceSequence sequence;
     core::SpectrumRecord& sp = st.main.tSpectrum;
     devlink::McaState& s = sp.tMcaState;
     const bool zef = sp.nMcaModel == devlink::model::Zef;
@@ -447,6 +453,7 @@ bool SwitchHighVoltageOff() {
     ProgramState& st = State();
     core::SpectrumRecord& sp = st.main.tSpectrum;
     BusyPointer busy;
+    const DeviceSequence sequence;
     if (!Sent(devlink::QORN_SET_HIGH_VOLTAGES(0, sp.tMcaState.nHvInhibitMode))) {
         return false;
     }

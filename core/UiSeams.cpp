@@ -1,5 +1,6 @@
 #include "core/UiSeams.h"
 
+#include "core/DesktopSound.h"
 #include "core/Seams.h"
 
 #include <QApplication>
@@ -129,7 +130,7 @@ void InstallPrinterHandler(PrinterHandler handler) {
 
 void InstallDesktopSeams() {
     InstallMessageHandler(DesktopMessage);
-    InstallSoundHandler([](Sound) { QApplication::beep(); });
+    InstallSoundHandler(DesktopSoundHandler());
     InstallFileDialogHandler(DesktopFileDialog);
     InstallDirectoryDialogHandler([](const QString& title, const QString& dir) -> std::optional<QString> {
         const QString d = QFileDialog::getExistingDirectory(ActiveParent(), title, dir);

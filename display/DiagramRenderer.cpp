@@ -19,11 +19,18 @@ constexpr Pattern kDotted{3, 6};
 
 class Canvas {
 public:
-    explicit Canvas(QImage& image) : image_(image), width_(image.width()), height_(image.height()) {}
+    explicit Canvas(QImage& image)
+        : image_(image), width_(image.width()), height_(image.height()), clipLeft_(0),
+          clipRight_(width_ - 1) {}
+    // Only the pixel columns left..right are drawn.
+    Canvas(QImage& image, int left, int right) : Canvas(image) {
+        clipLeft_ = std::max(0, left);
+        clipRight_ = std::min(width_ - 1, right);
+    }
 
     // A vertical line from (x, from) up to and excluding (x, to), from > to.
     void VerticalLine(int x, int from, int to, QRgb color, Pattern pattern = kSolid) {
-        if (x < 0 || x >= width_) {
+        if (x < clipLeft_ || x > clipRight_) {
             return;
         }
         const int top = std::max(to + 1, 0);
@@ -38,11 +45,22 @@ public:
     }
 
     QImage& image() { return image_; }
+    int ClipLeft() const { return clipLeft_; }
+    int ClipRight() const { return clipRight_; }
+    bool Clipped() const { return clipLeft_ > 0 || clipRight_ < width_ - 1; }
+    // A painter that draws inside the clip only.
+    void Clip(QPainter& painter) const {
+        if (Clipped()) {
+            painter.setClipRect(QRect(clipLeft_, 0, clipRight_ - clipLeft_ + 1, height_));
+        }
+    }
 
 private:
     QImage& image_;
     int width_;
     int height_;
+    int clipLeft_;
+    int clipRight_;
 };
 
 int ValueAt(const GraphArray& g, int column) {
@@ -63,6 +81,7 @@ void DrawGraph(Canvas& canvas, const DiagramScene& s, const GraphArray& g, QRgb 
             points << QPoint(LineX(m, j), ValueAt(g, j));
         }
         QPainter painter(&canvas.image());
+        canvas.Clip(painter);
         painter.setPen(
             QPen(QColor::fromRgb(color), LinePenWidth(m), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.drawPolyline(points);
@@ -70,6 +89,7 @@ void DrawGraph(Canvas& canvas, const DiagramScene& s, const GraphArray& g, QRgb 
     }
     case GraphType::Pixels: {
         QPainter painter(&canvas.image());
+        canvas.Clip(painter);
         for (int j = from; j <= to; ++j) {
             painter.fillRect(CellRect(m, j, ValueAt(g, j)), QColor::fromRgb(color));
         }
@@ -77,8 +97,8 @@ void DrawGraph(Canvas& canvas, const DiagramScene& s, const GraphArray& g, QRgb 
     }
     default: {
         // Bars: every pixel column whose graph column lies in the range.
-        const int firstX = std::max(0, FirstPixelOfColumn(m, from) - 1);
-        const int lastX = std::min(m.width - 1, LastPixelOfColumn(m, to) + 1);
+        const int firstX = std::max(canvas.ClipLeft(), FirstPixelOfColumn(m, from) - 1);
+        const int lastX = std::min(canvas.ClipRight(), LastPixelOfColumn(m, to) + 1);
         for (int x = firstX; x <= lastX; ++x) {
             const int column = ColumnOfPixel(m, x);
             if (column >= from && column <= to) {
@@ -92,7 +112,7 @@ void DrawGraph(Canvas& canvas, const DiagramScene& s, const GraphArray& g, QRgb 
 
 void DrawOverlap(Canvas& canvas, const DiagramScene& s) {
     const DiagramMetrics& m = s.metrics;
-    for (int x = 0; x < m.width; ++x) {
+    for (int x = canvas.ClipLeft(); x <= canvas.ClipRight() && x < m.width; ++x) {
         const int column = ColumnOfPixel(m, x);
         canvas.VerticalLine(x, m.height, std::max(ValueAt(*s.graph, column), ValueAt(*s.trace, column)),
                             s.colors.overlap);
@@ -101,21 +121,23 @@ void DrawOverlap(Canvas& canvas, const DiagramScene& s) {
 
 void DrawFullHeight(Canvas& canvas, const DiagramScene& s, std::pair<int, int> pixels, QRgb color,
                     Pattern pattern) {
-    for (int x = pixels.first; x <= pixels.second; ++x) {
+    for (int x = std::max(pixels.first, canvas.ClipLeft()); x <= std::min(pixels.second, canvas.ClipRight());
+         ++x) {
         canvas.VerticalLine(x, s.metrics.height, 0, color, pattern);
     }
 }
 
-// ROI colour, edges, marking line and cursor: the marks that lie over the graph.
-void DrawMarks(Canvas& canvas, const DiagramScene& s) {
+// ROI colour, edges, marking line and cursor: the marks that lie over the graph. The ROI colour is drawn
+// for the graph columns from..to only.
+void DrawMarks(Canvas& canvas, const DiagramScene& s, int from, int to) {
     const DiagramMetrics& m = s.metrics;
     if (s.colourRois) {
         for (const RoiSpan& roi : s.rois) {
             if ((roi.begin < 0 && roi.end < 0) || (roi.begin > m.lastColumn && roi.end > m.lastColumn)) {
                 continue;
             }
-            DrawGraph(canvas, s, *s.graph, s.colors.roi, std::max(roi.begin, 0),
-                      std::min(roi.end, m.lastColumn));
+            DrawGraph(canvas, s, *s.graph, s.colors.roi, std::max({roi.begin, 0, from}),
+                      std::min({roi.end, m.lastColumn, to}));
         }
     }
     for (const RoiSpan& roi : s.rois) {
@@ -129,7 +151,13 @@ void DrawMarks(Canvas& canvas, const DiagramScene& s) {
     if (s.markingColumn) {
         DrawFullHeight(canvas, s, PixelsOfDisplayColumns(m, *s.markingColumn), s.colors.roi, kDotted);
     }
-    DrawFullHeight(canvas, s, PixelsOfDisplayColumns(m, s.cursorColumn), s.colors.cursor, kDotted);
+    if (s.cursorShown) {
+        DrawFullHeight(canvas, s, PixelsOfDisplayColumns(m, s.cursorColumn), s.colors.cursor, kDotted);
+    }
+}
+
+void DrawMarks(Canvas& canvas, const DiagramScene& s) {
+    DrawMarks(canvas, s, 0, s.metrics.lastColumn);
 }
 
 } // namespace
@@ -164,6 +192,33 @@ void DrawFullDiagram(QImage& image, const DiagramScene& scene) {
         }
     }
     DrawMarks(canvas, scene);
+}
+
+void RedrawPixelColumns(QImage& image, const DiagramScene& scene, int left, int right) {
+    left = std::max(left, 0);
+    right = std::min(right, image.width() - 1);
+    if (left > right) {
+        return;
+    }
+    QPainter(&image).fillRect(QRect(left, 0, right - left + 1, image.height()),
+                              QColor::fromRgb(scene.colors.back));
+    if (!scene.graph) {
+        return;
+    }
+    Canvas canvas(image, left, right);
+    const DiagramMetrics& m = scene.metrics;
+    // The graph columns whose drawing can reach these pixels: a line's segments and round ends reach half a
+    // column beyond their points, so two more on either side keep every cut end outside the clip.
+    const int from = std::max(0, ColumnOfPixel(m, left) - 2);
+    const int to = std::min(m.lastColumn, ColumnOfPixel(m, right) + 2);
+    DrawGraph(canvas, scene, *scene.graph, scene.colors.graph, from, to);
+    if (scene.trace) {
+        DrawGraph(canvas, scene, *scene.trace, scene.colors.trace, from, to);
+        if (static_cast<GraphType>(scene.graphType) == GraphType::Bars) {
+            DrawOverlap(canvas, scene);
+        }
+    }
+    DrawMarks(canvas, scene, from, to);
 }
 
 void DrawNewGraph(QImage& image, const DiagramScene& scene, const GraphArray& previous) {

@@ -43,6 +43,7 @@ struct DiagramScene {
     std::vector<RoiSpan> rois;
     std::optional<double> markingColumn; // display column of the channel where a new ROI began
     int cursorColumn = 0;
+    bool cursorShown = true;
 };
 
 std::vector<RoiSpan> RoiSpans(const std::vector<RoiSpan>& channelLimits, int firstChannel,
@@ -53,6 +54,10 @@ QImage MakeDiagramImage(int width, int height);
 
 // Clears to the back colour and draws everything.
 void DrawFullDiagram(QImage& image, const DiagramScene& scene);
+
+// Draws the pixel columns left..right again as DrawFullDiagram draws them, and nothing else: how the cursor
+// drawing gives the columns it leaves their picture back.
+void RedrawPixelColumns(QImage& image, const DiagramScene& scene, int left, int right);
 
 // Draws a new graph over the old one without clearing: line and pixel graphs erase `previous` first; bars
 // only grow during a measurement and are drawn over. ROIs, edges, marking line and cursor are drawn again on

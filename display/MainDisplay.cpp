@@ -7,6 +7,8 @@
 #include "display/RoiTableWindow.h"
 #include "display/ScaleGeometry.h"
 
+#include <QBitmap>
+#include <QCursor>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -101,7 +103,9 @@ void MainDisplay::BuildControls() {
     roiInfo_ = new QWidget(diagram_);
     roiInfo_->setObjectName(QStringLiteral("RoiInfo"));
     roiInfo_->setAutoFillBackground(true);
+    roiInfo_->setAttribute(Qt::WA_TransparentForMouseEvents);
     roiInfo_->hide();
+    BuildRoiInfoRows();
 
     labelVfs_ = MakeLabel(spectrumDisplay_, QStringLiteral("LabelVfs"), Qt::AlignHCenter);
     for (int i = 0; i < kYLabelCount; ++i) {
@@ -142,6 +146,70 @@ void MainDisplay::BuildControls() {
     }
 }
 
+// The ROI information box: six rows of a caption and its values, framed and divided by lines.
+void MainDisplay::BuildRoiInfoRows() {
+    struct Row {
+        int top;
+        int height;
+    };
+    const std::array<Row, 6> rows{{{0, 20}, {20, 20}, {40, 36}, {76, 36}, {112, 20}, {132, 20}}};
+    constexpr int kCaptionWidth = 64;
+    const auto label = [this](const char* name, int index, const QString& text, QRect place) {
+        QLabel* l = MakeLabel(roiInfo_, Indexed(name, index), Qt::AlignLeft, text);
+        l->setGeometry(place);
+        return l;
+    };
+    const auto caption = [&](const char* name, int index, const char* text, int row, int line = 0) {
+        const Row& r = rows[static_cast<size_t>(row)];
+        label(name, index, QLatin1String(text), QRect(4, r.top + 2 + 16 * line, kCaptionWidth - 6, 16));
+    };
+    const auto value = [&](const char* name, int index, int row, int line = 0) {
+        const Row& r = rows[static_cast<size_t>(row)];
+        label(name, index, QString(), QRect(kCaptionWidth + 4, r.top + 2 + 16 * line, 110, 16));
+    };
+    caption("LabelCentroid", 0, "Centroid", 0);
+    value("LabelCentroid", 1, 0);
+    caption("LabelIntegral", 0, "Integral", 1);
+    value("LabelIntegral", 1, 1);
+    caption("LabelArea", 0, "Area", 2);
+    value("LabelArea", 1, 2);
+    value("LabelArea", 2, 2, 1);
+    caption("LabelArea", 3, "Area", 3);
+    caption("LabelArea", 4, "(CPS)", 3, 1);
+    value("LabelArea", 5, 3);
+    value("LabelArea", 6, 3, 1);
+    caption("LabelFwhm", 0, "FWHM", 4);
+    value("LabelFwhm", 1, 4);
+    caption("LabelFwtm", 0, "FWTM", 5);
+    value("LabelFwtm", 1, 5);
+    const QFont font = DesignFont(QStringLiteral("Arial"), 8.25, true);
+    for (QLabel* l : roiInfo_->findChildren<QLabel*>()) {
+        l->setFont(font);
+    }
+
+    rectRoiData_ = new FrameShape(roiInfo_);
+    rectRoiData_->setObjectName(QStringLiteral("RectRoiData"));
+    for (int i = 0; i < 8; ++i) {
+        auto* line = new QWidget(roiInfo_);
+        line->setObjectName(Indexed("LineSeparator", i));
+        line->setAutoFillBackground(true);
+        lineSeparator_[static_cast<size_t>(i)] = line;
+    }
+    // Between the rows, between each value and its error, and between captions and values.
+    for (int i = 0; i < 5; ++i) {
+        lineSeparator_[static_cast<size_t>(i)]->setGeometry(0, rows[static_cast<size_t>(i) + 1].top, 400, 1);
+    }
+    lineSeparator_[5]->setGeometry(kCaptionWidth, rows[2].top + 18, 400, 1);
+    lineSeparator_[6]->setGeometry(kCaptionWidth, rows[3].top + 18, 400, 1);
+    SetRoiInfoHeight(rows[5].top + rows[5].height);
+}
+
+void MainDisplay::SetRoiInfoHeight(int height) {
+    roiInfo_->resize(roiInfo_->width(), height);
+    rectRoiData_->setGeometry(0, 0, roiInfo_->width(), height);
+    lineSeparator_[7]->setGeometry(64, 0, 1, height);
+}
+
 void MainDisplay::InitWindowLayout() {
     const double tpp = TwipsPerPixel(logicalDpiX());
     const QFont scale = DesignFont(QStringLiteral("Courier New"), ScaledFontPoints(7.5, tpp), true);
@@ -168,6 +236,7 @@ void MainDisplay::InitWindowLayout() {
     }
     roiInfo_->setGeometry(core::RoundToInt32(-30 / tpp), core::RoundToInt32(-30 / tpp), ScaledLength(2175),
                           ScaledLength(1830));
+    SetRoiInfoHeight(roiInfo_->height());
 
     layout_ = DesignLayout(tpp, TwipsPerPixel(logicalDpiY()));
     labelVfs_->setGeometry(0, 0, ScaledLength(252), ScaledLength(2412));
@@ -535,10 +604,98 @@ void MainDisplay::ApplyControlColors() {
     for (QLabel* label : {labelPresetIntegral_, labelCounts_[0], labelCounts_[1]}) {
         SetTextColor(label, colors.countsLabel);
     }
-    // The ROI information box's labels and lines, whoever built them.
-    for (QWidget* child : roiInfo_->findChildren<QWidget*>()) {
+    // The ROI information box's labels, frame and lines.
+    for (QLabel* child : roiInfo_->findChildren<QLabel*>()) {
         SetTextColor(child, colors.label);
     }
+    rectRoiData_->SetBorderColor(BgrToRgb(colors.border));
+    for (QWidget* line : lineSeparator_) {
+        QPalette palette = line->palette();
+        palette.setColor(QPalette::Window, QColor::fromRgb(BgrToRgb(colors.border)));
+        line->setPalette(palette);
+    }
+}
+
+// ---- Cursor drawing ---------------------------------------------------------------------------------------
+
+std::pair<int, int> MainDisplay::CursorPixels(int16_t column) const {
+    const DiagramScene scene = SceneFor(graphs_.nGraph);
+    return PixelsOfDisplayColumns(scene.metrics, column);
+}
+
+void MainDisplay::RestoreCursorColumns(int16_t column) {
+    RedrawCursorColumns(column, false);
+}
+
+void MainDisplay::DrawCursorColumns(int16_t column) {
+    RedrawCursorColumns(column, true);
+}
+
+// The pixel columns of a cursor at `column`, drawn again with or without that cursor over them.
+void MainDisplay::RedrawCursorColumns(int16_t column, bool cursorShown) {
+    DiagramScene scene = SceneFor(graphs_.nGraph);
+    scene.cursorColumn = column;
+    scene.cursorShown = cursorShown;
+    const auto [left, right] = PixelsOfDisplayColumns(scene.metrics, column);
+    RedrawPixelColumns(diagram_->BackBuffer(), scene, left, right);
+    diagram_->update(QRect(left, 0, right - left + 1, diagram_->height()));
+}
+
+const QCursor& MainDisplay::CursorGrabPointer() {
+    // Two bars 2 pixels wide and 26 high, 5 apart, an arrow out of each on the middle line; every set pixel
+    // inverts the screen beneath it.
+    static const QCursor pointer = [] {
+        QImage shape(32, 32, QImage::Format_Mono);
+        shape.fill(0);
+        const auto set = [&shape](int x, int y) { shape.setPixel(x, y, 1); };
+        for (int y = 3; y < 29; ++y) {
+            for (const int x : {11, 12, 18, 19}) {
+                set(x, y);
+            }
+        }
+        for (int x = 4; x <= 10; ++x) {
+            set(x, 16);
+        }
+        for (int x = 20; x <= 26; ++x) {
+            set(x, 16);
+        }
+        for (int i = 1; i <= 3; ++i) {
+            set(4 + i, 16 - i);
+            set(4 + i, 16 + i);
+            set(26 - i, 16 - i);
+            set(26 - i, 16 + i);
+        }
+        const QBitmap bits = QBitmap::fromImage(shape);
+        QBitmap mask(32, 32);
+        mask.clear();
+        return QCursor(bits, mask, 14, 16);
+    }();
+    return pointer;
+}
+
+void MainDisplay::SetDiagramPointer(bool own) {
+    if (own) {
+        diagram_->setCursor(CursorGrabPointer());
+    } else {
+        diagram_->setCursor(Qt::ArrowCursor);
+    }
+}
+
+bool MainDisplay::DiagramShowsOwnPointer() const {
+    return diagram_->cursor().shape() == Qt::BitmapCursor;
+}
+
+void MainDisplay::UpdateDiagramPointer(int16_t column) {
+    const core::ProgramState& state = core::State();
+    const DisplayVars& d = state.display;
+    const auto v = static_cast<size_t>(d.nPresentation & 1);
+    const QPoint at = diagram_->mapFromGlobal(QCursor::pos());
+    const float m = diagram_->width() > 0
+                        ? static_cast<float>(at.x()) * kDisplayColumns / static_cast<float>(diagram_->width())
+                        : 0.0f;
+    const auto c = static_cast<float>(column);
+    const float ppc = std::max<int16_t>(1, d.nPixelsPerChannel[v]);
+    SetDiagramPointer(c - 2 < m && m < c + 1 + ppc / 2);
 }
 
 // ---- View keys --------------------------------------------------------------------------------------------

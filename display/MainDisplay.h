@@ -15,6 +15,7 @@
 #include <QWidget>
 #include <array>
 
+class QCursor;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -81,6 +82,22 @@ public:
     int16_t RoiBeginColumn(int slot, int view) const;
     int16_t RoiEndColumn(int slot, int view) const;
 
+    // The incremental cursor drawing on the diagram's back buffer: the pixel columns a cursor at `column`
+    // covers get their picture back without the cursor, or get the cursor drawn over them. Either way the
+    // columns then hold what the full repaint draws there.
+    void RestoreCursorColumns(int16_t column);
+    void DrawCursorColumns(int16_t column);
+    std::pair<int, int> CursorPixels(int16_t column) const;
+    // The diagram's own pointer (offering to grab the cursor) while the mouse stands on the cursor.
+    void UpdateDiagramPointer(int16_t column);
+    void SetDiagramPointer(bool own);
+    bool DiagramShowsOwnPointer() const;
+    static const QCursor& CursorGrabPointer();
+    // LabelVfs for a scale mode.
+    void SetVfsCaption(int16_t mode);
+    // Height of the ROI information box: its frame and the line between captions and values follow.
+    void SetRoiInfoHeight(int height);
+
     BufferedCanvas* Diagram() const { return diagram_; }
     BufferedCanvas* SpectrumDisplay() const { return spectrumDisplay_; }
     QWidget* RoiInfo() const { return roiInfo_; }
@@ -112,6 +129,8 @@ protected:
 
 private:
     void BuildControls();
+    void BuildRoiInfoRows();
+    void RedrawCursorColumns(int16_t column, bool cursorShown);
     void ApplyLayout(const DisplayLayout& layout);
     void LayOutFor(LayoutCaller caller);
     void ApplyControlColors();
@@ -123,7 +142,6 @@ private:
     bool AcquireSpectrum() const;
     double DiagramHeight() const;
     DiagramScene SceneFor(const GraphArray& graph) const;
-    void SetVfsCaption(int16_t mode);
     void DrawTick(QImage& image, int x1, int y1, int x2, int y2);
 
     MainWindowHooks hooks_;
@@ -138,6 +156,8 @@ private:
     FrameShape* diagramFrame_ = nullptr;
     BufferedCanvas* diagram_ = nullptr;
     QWidget* roiInfo_ = nullptr;
+    FrameShape* rectRoiData_ = nullptr;
+    std::array<QWidget*, 8> lineSeparator_{};
     QLabel* labelVfs_ = nullptr;
     std::array<QLabel*, 11> labelYScale_{};
     std::array<QLabel*, 2> labelXScale_{};

@@ -37,6 +37,11 @@ void KeyDispatcher::KeyDown(int16_t& keyCode, int16_t shift) {
     // During the analyser's own repeat series only a plain F4 (the stop) acts.
     if (state.main.bKeysLocked && !(keyCode == vk::F1 + 3 && shift == 0))
         return;
+    // While the setup sender counts down for a stable input only Esc acts; every other key is swallowed.
+    if (state.core.bWatchEscape && keyCode != vk::Escape) {
+        keyCode = 0;
+        return;
+    }
     if (keyCode == vk::Control && !bCtrlHeld) {
         bCtrlHeld = true;
         host_.SetFunctionKeyBar();
@@ -110,6 +115,9 @@ void KeyDispatcher::KeyUp(int16_t keyCode, int16_t shift) {
     const core::ProgramState& state = core::State();
     if (state.main.bKeysLocked)
         return;
+    // A Ctrl held before the countdown may still be let go during it; nothing else acts then.
+    if (state.core.bWatchEscape && keyCode != vk::Control)
+        return;
     if (keyCode != vk::Shift)
         nKeyRepeatCount = 0;
     if (keyCode == vk::Control && bCtrlHeld) {
@@ -121,7 +129,7 @@ void KeyDispatcher::KeyUp(int16_t keyCode, int16_t shift) {
 }
 
 void KeyDispatcher::FunctionButtonClick(int keyIndex) {
-    if (keyIndex < 0 || keyIndex >= kFunctionKeys)
+    if (keyIndex < 0 || keyIndex >= kFunctionKeys || core::State().core.bWatchEscape)
         return;
     core::HideTip();
     host_.FocusSpectrumDisplay();

@@ -1,6 +1,7 @@
 #include "main_window/Acquisition.h"
 
 #include "core/DeviceLink.h"
+#include "core/PaintedWait.h"
 #include "core/ProgramState.h"
 #include "core/Prompt.h"
 #include "core/Rounding.h"
@@ -27,8 +28,9 @@ Acquisition::Acquisition(AcquisitionHost& host, keyboard::BusyGate& gate) : host
 
 void Acquisition::TimerComm_Timer() {
     const core::ProgramState& state = core::State();
-    // A tick that arrives after the program went offline finds no analyser to ask.
-    if (gate_.Busy() || state.main.bQuitConfirmed || !state.core.bMcaOnline)
+    // A tick that arrives after the program went offline finds no analyser to ask; one that arrives while a
+    // device sequence waits (a setup being sent) must not talk to the analyser in its midst.
+    if (gate_.Busy() || state.main.bQuitConfirmed || !state.core.bMcaOnline || core::InDeviceSequence())
         return;
     keyboard::BusyGate::Scope busy(gate_);
     PollDevice();

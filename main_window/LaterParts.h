@@ -4,6 +4,7 @@
 // main window goes on as described at each.
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 
 class QWidget;
@@ -17,6 +18,9 @@ struct LaterParts {
     // The end-of-measurement transfer; false after a failed device call (the program is offline then).
     // Without it a running measurement cannot be transferred, which counts as a failed transfer.
     std::function<bool()> TransferSpectrum;
+    // The trend parameters dialog (modal), opened with its caller code after an MCS setup change made the
+    // trend analysis stop; it may switch the analysis on again. Without it the analysis stays off.
+    std::function<void(int16_t caller)> ShowTrendParameterWindow;
     // The trend library's version text; empty without it.
     std::function<QString()> TrendGetVersion;
 };

@@ -1,6 +1,7 @@
 #include "main_window/MainWindow.h"
 
 #include "core/DeviceLink.h"
+#include "core/EnergyCalibration.h"
 #include "core/HelpWindow.h"
 #include "core/ProgramState.h"
 #include "core/Prompt.h"
@@ -13,10 +14,13 @@
 #include "core/UiSeams.h"
 #include "display/MainDisplay.h"
 #include "main_window/CommandLine.h"
+#include "main_window/InfoWindow.h"
 #include "main_window/LaterParts.h"
 #include "main_window/MainWindowAcquisition.h"
 #include "main_window/OfflineHandling.h"
+#include "main_window/SetupMenu.h"
 #include "main_window/SaveCommandsWindow.h"
+#include "main_window/SmoothWindow.h"
 #include "main_window/Windows.h"
 #include "platform/devlink/Devlink.h"
 #include "platform/qornfncs/QornFncs.h"
@@ -31,6 +35,8 @@
 #include <QScreen>
 #include <QTimer>
 #include <QToolBar>
+
+#include <algorithm>
 
 namespace main_window {
 
@@ -51,6 +57,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
             &MainWindow::CmdFileSave_Click);
     connect(Command(QStringLiteral("CmdFilePrint")), &QAction::triggered, this,
             &MainWindow::CmdFilePrint_Click);
+    connect(Command(QStringLiteral("CmdAnalysisSmooth")), &QAction::triggered, this,
+            &MainWindow::CmdAnalysisSmooth_Click);
+    connect(Command(QStringLiteral("CmdHelpAbout")), &QAction::triggered, this,
+            &MainWindow::CmdHelpAbout_Click);
 
     TimerComm = new QTimer(this);
     TimerComm->setObjectName(QStringLiteral("TimerComm"));
@@ -59,6 +69,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     InstallDisplayHooks();
     acquisition_ = std::make_unique<MainWindowAcquisition>(*this);
+    InstallSetupMenu(*this);
     InitWindowLayout();
     OrganizeSpectrumDisplay();
     Windows().Main = this;
@@ -66,6 +77,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 MainWindow::~MainWindow() {
+    UninstallSetupMenu();
     if (core::MainWindow() == this)
         core::InstallMainWindow(nullptr);
     core::InstallPaletteHandler(nullptr);
@@ -90,6 +102,9 @@ void MainWindow::InstallDisplayHooks() {
     display::MainWindowHooks& hooks = display_->Hooks();
     hooks.SetToolbarAndMenu = [this] { SetToolbarAndMenu(); };
     hooks.ApplyToolbarVisibility = [this] { ApplyToolbarVisibility(); };
+    hooks.ChannelToEnergy = core::ChannelToEnergy;
+    hooks.EnergyToChannel = core::EnergyToChannel;
+    hooks.ChannelSpanToEnergy = core::ChannelSpanToEnergy;
 }
 
 void MainWindow::InitWindowLayout() {
@@ -235,7 +250,14 @@ void MainWindow::ConnectSilently() {
 }
 
 void MainWindow::CmdFileExit_Click() {
-    close();
+    (void)CloseWithMode(UnloadByCode);
+}
+
+bool MainWindow::CloseWithMode(UnloadMode mode) {
+    unloadMode_ = mode;
+    const bool closed = close();
+    unloadMode_ = UnloadByUser;
+    return closed;
 }
 
 void MainWindow::CmdFileRetrieval_Click() {}
@@ -246,6 +268,45 @@ void MainWindow::CmdFileSave_Click() {
 
 void MainWindow::CmdFilePrint_Click() {
     PrintFromMenu(*this);
+}
+
+void MainWindow::CmdAnalysisSmooth_Click() {
+    auto& state = core::State();
+    auto& main = state.main;
+    TimerComm->stop();
+    if (state.core.nPreferredSmoothPoints != 0) {
+        main.SmoothPoints = state.core.nPreferredSmoothPoints;
+    } else {
+        SmoothWindow choice(this);
+        core::RunModal(choice);
+    }
+    if (main.SmoothPoints != -1) {
+        if (!main.bEvaluationScreen) {
+            main.bEvaluationScreen = true;
+            // Smoothing starts from the analyser's own data, never from an already smoothed row.
+            if ((main.bSpectrumSmoothed || main.bAcquiring) && !TransferSpectrum(QString()))
+                return;
+        }
+        auto& spectrum = main.tSpectrum;
+        if (!spectrum.sTitle.contains(QLatin1Char('*')))
+            spectrum.sTitle += QLatin1Char('*');
+        const int presentation = std::clamp<int>(state.display.nPresentation, 0, 3);
+        const auto channels = static_cast<size_t>(
+            std::clamp<int>(state.display.nChannels[static_cast<size_t>(presentation & 1)], 0, kMaxChannels));
+        qornfncs::SmoothSpectrum(spectrum.lData[presentation].first(channels), main.SmoothPoints);
+        main.bSpectrumSmoothed = true;
+        OrganizeSpectrumDisplay();
+    }
+    if (state.core.bMcaOnline)
+        TimerComm->start();
+}
+
+void MainWindow::CmdHelpAbout_Click() {
+    TimerComm->stop();
+    InfoWindow about(this);
+    core::RunModal(about);
+    if (core::State().core.bMcaOnline)
+        TimerComm->start();
 }
 
 void MainWindow::TimerComm_Timer() {
@@ -285,6 +346,9 @@ bool MainWindow::QueryUnload() {
     auto& state = core::State();
     auto& main = state.main;
     auto& core = state.core;
+    // Closed from outside: no question, and the analyser's link is left as it is.
+    if (unloadMode_ > UnloadSessionEnd)
+        return true;
     if (main.bQuitConfirmed) {
         CloseLink();
         return true;

@@ -38,6 +38,20 @@ public:
     // when the program is to end at once (the analyser reported a hardware failure at the start dialog).
     [[nodiscard]] bool Form_Load(const QString& commandLine);
 
+    // How the window is asked to close: by the user (its close box), by the program (File, Exit), by the
+    // desktop session ending (as the system shutting down), or from outside (a termination signal, as the
+    // task manager closes a program).
+    enum UnloadMode : int16_t {
+        UnloadByUser = 0,
+        UnloadByCode = 1,
+        UnloadSessionEnd = 2,
+        UnloadFromOutside = 3
+    };
+    // Closes the window in that mode: the first three may ask the quit questions and be refused; the last
+    // asks nothing and leaves the link as it is. Whenever the window closes its unload saves the settings.
+    // True when it closed.
+    bool CloseWithMode(UnloadMode mode);
+
     // The central area: spectrum display, diagram, scales, labels and function-key bar.
     display::MainDisplay* Display() const { return display_; }
 
@@ -97,6 +111,8 @@ public:
     [[nodiscard]] bool AcquireSpectrum();
     [[nodiscard]] bool TransferSpectrum(const QString& text = QString());
     void StartStopKeyPressed();
+    // The Setup menu's high-voltage command, also reached from the toolbar.
+    void CmdSetupHighVoltage_Click();
     void F10Pressed();
     void SetFunctionKeyBar();
 
@@ -128,6 +144,8 @@ private:
     void CmdFileSave_Click();
     void CmdFilePrint_Click();
     void CmdFileRetrieval_Click();
+    void CmdAnalysisSmooth_Click();
+    void CmdHelpAbout_Click();
     void TimerComm_Timer();
 
     display::MainDisplay* display_ = nullptr;
@@ -136,6 +154,7 @@ private:
     QHash<QString, QMenu*> popups_;
     bool bMainWindowLoaded_ = false;
     bool unloaded_ = false;
+    UnloadMode unloadMode_ = UnloadByUser;
     int statusbarPicture_ = 0;
 };
 

@@ -32,6 +32,15 @@ MainWindowAcquisition::MainWindowAcquisition(MainWindow& window)
     hooks.SetFunctionKeyBar = [this] { SetFunctionKeyBar(); };
     hooks.UpdateMeasurementLabels = [this] { acquisition_.UpdateMeasurementLabels(); };
     hooks.AcquireSpectrum = [this] { return acquisition_.AcquireSpectrum(); };
+    cursor_ = new keyboard::CursorEditor(display, keys_, *this, window_);
+    hooks.UpdateCursorInfo = [this] { cursor_->UpdateCursorInfo(); };
+    hooks.RoiMarkAnchor = [this] { return cursor_->RoiMarkAnchor(); };
+    windows_.NavigationKeyDown = [this](int16_t keyCode, int16_t shift) {
+        cursor_->NavigationKeyDown(keyCode, shift);
+    };
+    windows_.NavigationKeyUp = [this](int16_t keyCode, int16_t shift) {
+        cursor_->NavigationKeyUp(keyCode, shift);
+    };
     Later().TransferSpectrum = [this] { return acquisition_.TransferSpectrum(); };
     core::InstallTipKeyHandler([this](QKeyEvent& event) { (void)keyboard::HandleKeyEvent(keys_, event); });
 
@@ -55,7 +64,10 @@ MainWindowAcquisition::~MainWindowAcquisition() {
         hooks.SetFunctionKeyBar = nullptr;
         hooks.UpdateMeasurementLabels = nullptr;
         hooks.AcquireSpectrum = nullptr;
+        hooks.UpdateCursorInfo = nullptr;
+        hooks.RoiMarkAnchor = nullptr;
     }
+    delete cursor_;
     SetBusyPointer(false);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The main window's measurement and keyboard: the poll timer's tick, the measurement keys, the key dispatcher
 // with its busy flag and queue, and the function-key bar, joined to the main window and its display.
+#include "keyboard/CursorEditor.h"
 #include "keyboard/FunctionKeyBar.h"
 #include "keyboard/KeyDispatcher.h"
 #include "keyboard/KeyEvents.h"
@@ -24,7 +25,9 @@ struct KeyboardWindows {
     std::function<void(int16_t keyCode, int16_t shift)> NavigationKeyUp;
 };
 
-class MainWindowAcquisition final : public AcquisitionHost, public keyboard::KeyboardHost {
+class MainWindowAcquisition final : public AcquisitionHost,
+                                    public keyboard::KeyboardHost,
+                                    public keyboard::CursorEditorHost {
 public:
     // Takes over the poll timer's tick, the display's hooks for the bar, the labels and the live read, the
     // prompt window's keys and the keys that reach the main window.
@@ -38,6 +41,7 @@ public:
     keyboard::BusyGate& Gate() { return gate_; }
     MeasurementHooks& Hooks() { return acquisition_.Hooks(); }
     KeyboardWindows& Windows() { return windows_; }
+    keyboard::CursorEditor& Cursor() { return *cursor_; }
 
     // AcquisitionHost
     void QORNOffline() override;
@@ -85,6 +89,7 @@ private:
     KeyboardWindows windows_;
     keyboard::FunctionKeyBar* bar_ = nullptr;
     keyboard::MainKeyFilter* keyFilter_ = nullptr;
+    keyboard::CursorEditor* cursor_ = nullptr;
     bool busyPointer_ = false;
 };
 

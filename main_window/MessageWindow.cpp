@@ -48,6 +48,8 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption) 
     auto* button = new QPushButton(QString::fromLatin1(caption), parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setFont(core::DialogFont(9.75));
+    // Return presses the focused button, as in a dialog.
+    button->setAutoDefault(true);
     button->resize(TwipsToPixels(kButtonWidthTwips), TwipsToPixels(kButtonHeightTwips));
     return button;
 }

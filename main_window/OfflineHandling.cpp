@@ -122,6 +122,14 @@ void DisconnectNeutronDetector(MainWindow& window) {
     connect2->setToolTip(QStringLiteral("Connect additional device"));
 }
 
+// A new connection: the analyser's own high voltage counts again, not a setup file's.
+void ForgetHvSetupFile() {
+    auto& files = core::State().spectrumFile;
+    files.sHvSetupFileVoltage.clear();
+    files.sHvSetupFileInhibitMode.clear();
+    files.bHvSetupFilePending = false;
+}
+
 void OpenInspectionWindow(MainWindow& window) {
     core::State().main.nInspectionDialogMode = 2;
     setup_dialogs::InspectionWindow inspection(&window);
@@ -133,6 +141,7 @@ void FinishOffline(MainWindow& window, bool wasAcquiring) {
     auto& state = core::State();
     if (state.core.bMcaOnline) {
         CorrectPresentation();
+        ForgetHvSetupFile();
         spectrum_file::ClearFileIdentity();
         if (state.core.bPromptInspectionInfo)
             OpenInspectionWindow(window);
@@ -172,6 +181,7 @@ void Connect(MainWindow& window) {
         SetCheck(window, "CmdFileMcaZef", zef);
         SetCheck(window, "CmdFileMcaKib", !zef);
         core.lDwellTimeFactor = zef && !spectrum.bTrendAnalysisOn ? 1 : 100;
+        ForgetHvSetupFile();
         const bool trendNow = spectrum.bTrendAnalysisOn;
         if (trendBefore && !trendNow) {
             core::PlaySound(core::Sound::Warning);

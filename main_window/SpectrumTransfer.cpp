@@ -1,5 +1,6 @@
 #include "core/DeviceCalls.h"
 #include "core/DeviceLink.h"
+#include "core/PaintedWait.h"
 #include "core/ProgramState.h"
 #include "core/Progress.h"
 #include "core/TextHelpers.h"
@@ -46,7 +47,7 @@ bool Acquisition::TransferSpectrum(const QString& text) {
     SpectrumRecord& s = m.tSpectrum;
     std::optional<core::ProgressTask> progress(std::in_place, text, 100.0f);
     if (!text.isEmpty())
-        platform::GetClock().Sleep(kTextShownMs);
+        core::PaintedSleep(kTextShownMs); // the text is painted before the transfer blocks
     if (!TransferRows(*progress)) {
         // The progress window goes before the offline handling opens its own windows.
         progress.reset();

@@ -9,8 +9,10 @@
 #include "main_window/LinkFaults.h"
 #include "main_window/MainWindow.h"
 #include "main_window/MessageWindow.h"
+#include "main_window/TermSignal.h"
 
 #include <QApplication>
+#include <QSessionManager>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -30,6 +32,17 @@ int main(int argc, char* argv[]) {
         core::CloseHelp();
         return 0;
     }
+    // The desktop session ends as the system shutting down did: the quit questions, which may refuse.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&window](QSessionManager& session) {
+        (void)session.allowsInteraction();
+        if (!window.CloseWithMode(main_window::MainWindow::UnloadSessionEnd))
+            session.cancel();
+    });
+    // SIGTERM is closing from outside: no question, the link left as it is; the unload still saves.
+    const main_window::TermSignalWatcher termSignal([&window] {
+        (void)window.CloseWithMode(main_window::MainWindow::UnloadFromOutside);
+        QApplication::quit();
+    });
     window.showMaximized();
     const int result = QApplication::exec();
     core::CloseHelp();

@@ -7,6 +7,7 @@
 #include "core/TextHelpers.h"
 #include "core/WindowPlacement.h"
 #include "platform/Clock.h"
+#include "setup_dialogs/CharacterRules.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -33,46 +34,6 @@ const QString kCaptionPage1 = QStringLiteral("Inspection information (Page 1)");
 const QString kCaptionPage2 = QStringLiteral("Inspection information (Page 2)");
 const QString kPage2Button = QStringLiteral("Page 2 ...");
 const QString kPage1Button = QStringLiteral("Page 1 ...");
-
-// What may be typed into a box. A refused character leaves the box as it was.
-enum class Typed { Digits, Id, NoSlash, NameSafe, Any };
-
-bool Allowed(Typed rule, QChar c) {
-    switch (rule) {
-    case Typed::Digits:
-        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-    case Typed::Id:
-        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
-               (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
-               (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
-    case Typed::NoSlash:
-        return c != QLatin1Char('/');
-    case Typed::NameSafe:
-        // The facility code and the MBA become parts of file names.
-        return !QStringLiteral("|\" */:<>?\\").contains(c);
-    case Typed::Any:
-        return true;
-    }
-    return true;
-}
-
-// Refuses a change that brings in a character the rule forbids (typed or pasted); ID boxes take letters in
-// upper case.
-class TypedValidator : public QValidator {
-public:
-    TypedValidator(Typed rule, QObject* parent) : QValidator(parent), rule_(rule) {}
-    State validate(QString& input, int&) const override {
-        if (rule_ == Typed::Id)
-            input = input.toUpper();
-        for (const QChar c : input)
-            if (!Allowed(rule_, c))
-                return Invalid;
-        return Acceptable;
-    }
-
-private:
-    Typed rule_;
-};
 
 QString Today(const QDateTime& now) {
     return core::FormatDateEnglish(now, QStringLiteral("yyyy/mm/dd"));
@@ -244,7 +205,8 @@ InspectionWindow::InspectionWindow(QWidget* parent) : QDialog(parent) {
     auto button = [this](const QString& name, const QString& text) {
         auto* b = new QPushButton(text, this);
         b->setObjectName(name);
-        b->setAutoDefault(false);
+        // OK is the default button; Return on another focused button presses that one.
+        b->setAutoDefault(true);
         return b;
     };
     CommandOk = button(QStringLiteral("CommandOk"), QStringLiteral("OK"));

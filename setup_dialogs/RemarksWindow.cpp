@@ -17,7 +17,8 @@ namespace {
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption) {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(QString::fromLatin1(name));
-    button->setAutoDefault(false);
+    // Return in a remark starts a new line; on a button it presses that button.
+    button->setAutoDefault(true);
     return button;
 }
 

@@ -34,6 +34,12 @@ struct SpectrumFileVars {
     QString FileInhibitModeText;
     // Set by a confirmation window when the person lets the reading of a setup file go on.
     bool bContinueConfirmed = false;
+
+    // The high voltage ("+750V") and inhibit-mode text of the last setup file read, which the high-voltage
+    // dialog proposes until its first successful OK online; forgotten at every new connection.
+    QString sHvSetupFileVoltage;
+    QString sHvSetupFileInhibitMode;
+    bool bHvSetupFilePending = false;
 };
 
 } // namespace spectrum_file

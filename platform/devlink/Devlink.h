@@ -115,7 +115,7 @@ static_assert(sizeof(Rs232Receive) == 1026);
 static_assert(offsetof(Rs232Receive, byData) == 2);
 
 constexpr int kUserDataWords = 128;
-constexpr int kAppTagWord = 4; // the user-data word that holds the application tag
+constexpr int kAppTagWord = 4;      // the user-data word that holds the application tag
 constexpr int kUserDataBlock = 16;  // words per QORN_QUERY_USER_DATA
 constexpr int kSpectrumBlock = 32;  // values per QORN_QUERY_SPECTRA_EX
 constexpr int kHistogramBins = 256; // bins per QORN_QUERY_HISTOGRAM
@@ -165,7 +165,8 @@ int16_t QORN_QUERY_STATEZEF_EX3(McaStateZefEx3& record);
 int16_t QORN_QUERY_VOLTAGE_CURRENT_EX(McaVoltageCurrentEx& record, int32_t& size);
 int16_t QORN_QUERY_DETECTOR_INFO(int16_t which, DetectorInfo& info);
 
-// Spectra: 32 values, value k summing channelsPerValue channels from firstChannel + k x channelsPerValue.
+// Spectra: 32 values, value k the largest count of the channelsPerValue channels from
+// firstChannel + k x channelsPerValue.
 int16_t QORN_QUERY_SPECTRA_EX(int16_t firstChannel, int16_t channelsPerValue, int16_t spectrum,
                               uint32_t* values);
 // 256 bins of the raw ADC values, bin k counting binWidth values from firstAdcValue + k x binWidth.

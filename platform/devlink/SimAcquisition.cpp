@@ -200,7 +200,10 @@ void SimAnalyser::SkipWholeSweeps(int64_t now) {
 double SimAnalyser::HighVoltageTarget() const {
     if (!profile_.HasHighVoltage() || PowerFailed() || powerCut_ || inhibitTripped_)
         return 0;
-    return std::clamp<double>(state_.nHighVoltage, 0, profile_.supplyMaxVolts);
+    double volts = std::clamp<double>(state_.nHighVoltage, 0, profile_.supplyMaxVolts);
+    if (supplyStall_)
+        volts = std::min<double>(volts, *supplyStall_);
+    return volts;
 }
 
 bool SimAnalyser::HvRamping() const {

@@ -74,6 +74,8 @@ SimAnalyser::SimAnalyser(Profile profile, QString storeDirectory)
     state_.nMode = mode::Mcs; // as delivered
     ApplyIdentity();
     // Left so by its previous user, the supply long since at it; whatever the store holds replaces this.
+    if (profile_.hvStallVolts >= 0)
+        supplyStall_ = profile_.hvStallVolts;
     state_.nHighVoltage = std::clamp(profile_.initialHighVoltage, int16_t(0), profile_.MaxSetVolts());
     hvMeasured_ = HighVoltageTarget();
     if (!profile_.initialAppTag.isEmpty())
@@ -900,6 +902,11 @@ void SimAnalyser::SetInhibitSignal(bool active) {
         inhibitTripped_ = true;
         hvMeasured_ = 0;
     }
+}
+
+void SimAnalyser::SetSupplyStall(std::optional<int16_t> volts) {
+    AdvanceTo(NowTicks());
+    supplyStall_ = volts;
 }
 
 void SimAnalyser::SetBatteryPercent(double percent) {

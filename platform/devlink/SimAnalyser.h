@@ -38,6 +38,8 @@ public:
     // Conditions that tests and the simulator's options bring about.
     void SetPowerFail(bool on);
     void SetInhibitSignal(bool active);
+    // The supply gets no further than `volts` (a failing supply); nullopt mends it.
+    void SetSupplyStall(std::optional<int16_t> volts);
     void FireTrigger();
     void SetBatteryPercent(double percent);
     void SetSources(std::vector<SourceStrength> sources);
@@ -203,6 +205,7 @@ private:
     bool inhibitTripped_ = false;
     bool powerCut_ = false; // a power fail switched the supply off; it stays off until set again
     bool powerFailInjected_ = false;
+    std::optional<int16_t> supplyStall_;
     double battery_ = 100;
 
     Acquisition acq_;

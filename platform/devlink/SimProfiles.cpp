@@ -11,12 +11,14 @@
 // Keys: serial, fw, hw (numbers, 0x for hexadecimal), port (usb, usb257, ethernet, comN, rs485-comN,
 // usb-rs485, array), baud, detector (nai, labr3, csi, cdznte, hpge), sources (cs137, co60, am241, k40 joined
 // by "+", each with an optional "*ACTIVITY"), pm (0 or 1: power module), hvmax (the supply's maximum volts),
+// hvstall (volts a weak supply gets no further than), detpol (same or opposite: the detector's polarity),
 // hv (the high voltage the previous user left set, 0 up to that maximum, the supply already there; only an
 // analyser with nothing stored takes it; 0 unless given, the detector's operating voltage when VELTRA_SIM
 // is unset), tag (the application tag of up to four characters the previous user's program left, taken
-// like hv; "VLTR", this program's, when VELTRA_SIM is unset), battery (percent), mains (0 or 1), busy, elsewhere, osci (0 or 1: reported busy, held by another
-// application, left in oscilloscope mode), trigger (milliseconds until an external trigger arrives, or
-// "manual"), seed. Example: VELTRA_SIM="zef-tolv:serial=3120;kib:port=com1:detector=labr3;zef-dalv".
+// like hv; "VLTR", this program's, when VELTRA_SIM is unset), battery (percent), mains (0 or 1), busy,
+// elsewhere, osci (0 or 1: reported busy, held by another application, left in oscilloscope mode), trigger
+// (milliseconds until an external trigger arrives, or "manual"), seed. Example:
+// VELTRA_SIM="zef-tolv:serial=3120;kib:port=com1:detector=labr3;zef-dalv".
 
 namespace devlink::sim {
 namespace {
@@ -214,6 +216,16 @@ bool ApplyKey(Profile& p, const QString& key, const QString& value) {
         if (!flag(p.powerModule))
             return false;
         p.featureFlags = p.powerModule ? (p.featureFlags | PowerModule) : (p.featureFlags & ~PowerModule);
+        return true;
+    }
+    if (key == QLatin1String("hvstall") && n && *n >= 0 && *n <= 32767) {
+        p.hvStallVolts = int16_t(*n);
+        return true;
+    }
+    if (key == QLatin1String("detpol")) {
+        if (value != QLatin1String("same") && value != QLatin1String("opposite"))
+            return false;
+        p.detectorOppositePolarity = value == QLatin1String("opposite");
         return true;
     }
     if (key == QLatin1String("hvmax") && n && *n > 0 && *n <= 6000) {

@@ -39,6 +39,8 @@ struct Profile {
     int16_t firmwareMaxVolts = 3000;  // above this the firmware refuses with status 4
     int16_t hvPolarity = 0;           // 0 positive
     double hvRampVoltsPerSecond = 60; // rising; falling is three times faster
+    // A weak supply that gets no further than this many volts, whatever is set; negative: none.
+    int16_t hvStallVolts = -1;
     // The set high voltage the previous user left, the supply long since at it. Only for an analyser with
     // nothing stored yet: a stored setup wins, as on the real instrument.
     int16_t initialHighVoltage = 0;
@@ -59,6 +61,8 @@ struct Profile {
     DetectorType detector = DetectorType::NaI;
     QString detectorName;
     int16_t detectorSerialNumber = 0;
+    // The detector needs the other high-voltage polarity than the analyser's module supplies.
+    bool detectorOppositePolarity = false;
     double operatingVoltage = 750;
     int pzcOptimum = 1180;
     bool positiveSignals = true; // polarity of the preamplifier pulses

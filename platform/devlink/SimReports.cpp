@@ -111,7 +111,8 @@ void SimAnalyser::FillPower() {
     power_.lChargeCurrent = Charging() ? 450 : 0;
     power_.lHighVoltage = profile_.HasHighVoltage() ? int32_t(std::lround(hvMeasured_)) : 0;
     power_.lHvMonitor = int32_t(std::lround(hvMeasured_ * 2499 / 3000));
-    power_.lHvCurrent = int32_t(std::lround(hvMeasured_ / 40));
+    // The detector's divider (about 150 MOhm) draws a few microamperes: 0 in whole milliamperes.
+    power_.lHvCurrent = int32_t(std::lround(hvMeasured_ / 150.0e6 * 1000.0));
     power_.nPin3Reading = int16_t(std::lround(DetectorTemperature() * 64));
     power_.nPin5Reading = power_.nPin5Mode == 1 ? 2350 : 4000;
 }
@@ -200,7 +201,8 @@ void SimAnalyser::FillDetectorInfo(DetectorInfo& info) const {
     const QByteArray name = profile_.detectorName.toLatin1().left(int(sizeof info.byTypeName) - 1);
     std::memcpy(info.byTypeName, name.constData(), size_t(name.size()));
     info.nSerialNumber = profile_.detectorSerialNumber;
-    info.nPolarity = profile_.hvPolarity;
+    info.nPolarity =
+        profile_.detectorOppositePolarity ? int16_t(profile_.hvPolarity == 0 ? 1 : 0) : profile_.hvPolarity;
     switch (profile_.detector) {
     case DetectorType::HPGe:
         info.nMaterial = material::HPGe;
@@ -258,10 +260,11 @@ int32_t SimAnalyser::QuerySpectra(Call& call) {
         // Channels outside the spectrum (before its first, after its last) read as 0.
         const int64_t from = std::max<int64_t>(0, first + k * per),
                       to = std::min(length, first + (k + 1) * per);
-        uint64_t sum = 0;
+        // A value shows the largest count of its channels, as the spectrum table's display columns do.
+        uint32_t largest = 0;
         for (int64_t c = from; c < to; ++c)
-            sum += (*row)[size_t(c)];
-        values[size_t(k)] = uint32_t(std::min<uint64_t>(sum, 0xFFFFFFFFull));
+            largest = std::max(largest, (*row)[size_t(c)]);
+        values[size_t(k)] = largest;
     }
     std::memcpy(call.data.data(), values.data(), sizeof values);
     if ((spectrum & 7) == selector::CycleMcsLast)

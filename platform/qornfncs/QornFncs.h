@@ -199,8 +199,9 @@ constexpr double kUnixEpochDateValue = 25569.0;
 
 [[nodiscard]] uint32_t GetGTSeconds2();
 // `now` is the present local date and time; the difference between it and the clock's UTC time (to the
-// quarter hour) is the local offset applied. A `now` more than 14 hours off the clock falls back to the
-// system zone.
+// quarter hour) is the local offset of the present. A `now` more than 14 hours off the clock falls back to
+// the system zone. The offset applied is the one in force at the counted second: the present one, changed by
+// as much as the system zone's offset then differs from its offset now (summer time).
 [[nodiscard]] double SecondsToDouble2(uint32_t seconds, double now);
 // The inverse for the same `now`; dates outside the count's range give 0 or 4294967295.
 [[nodiscard]] uint32_t DoubleToSeconds2(double date, double now);

@@ -47,14 +47,34 @@ uint32_t GetGTSeconds2() {
     return static_cast<uint32_t>(unixSeconds + kDeviceEpochOffsetSeconds);
 }
 
+namespace {
+
+// How much the zone's offset at an instant differs from its offset now (daylight saving), in days: a stamp
+// of a summer's second reads in summer time also when it is turned into a date in winter.
+double SeasonShiftDays(double unixSeconds) {
+    // Beyond what a date can hold the offset of now stands.
+    if (!std::isfinite(unixSeconds) || std::abs(unixSeconds) > 1.0e11)
+        return 0.0;
+    const auto atMs = static_cast<int64_t>(std::floor(unixSeconds)) * 1000;
+    return static_cast<double>(SystemZoneOffsetMs(atMs) - SystemZoneOffsetMs(ClockMs())) / kMsPerDay;
+}
+
+} // namespace
+
 double SecondsToDouble2(uint32_t seconds, double now) {
     const double unixSeconds = static_cast<double>(seconds) - static_cast<double>(kDeviceEpochOffsetSeconds);
-    return kUnixEpochDateValue + unixSeconds / kSecondsPerDay + LocalOffsetDays(now);
+    return kUnixEpochDateValue + unixSeconds / kSecondsPerDay + LocalOffsetDays(now) +
+           SeasonShiftDays(unixSeconds);
 }
 
 uint32_t DoubleToSeconds2(double date, double now) {
-    const double seconds = (date - LocalOffsetDays(now) - kUnixEpochDateValue) * kSecondsPerDay +
-                           static_cast<double>(kDeviceEpochOffsetSeconds);
+    const double base = (date - LocalOffsetDays(now) - kUnixEpochDateValue) * kSecondsPerDay;
+    // The offset belongs to the second sought: look it up where the present offset puts it, then where that
+    // one puts it (twice settles every zone outside the hour that a change to winter time repeats).
+    double unixSeconds = base;
+    for (int pass = 0; pass < 2; ++pass)
+        unixSeconds = base - SeasonShiftDays(unixSeconds) * kSecondsPerDay;
+    const double seconds = unixSeconds + static_cast<double>(kDeviceEpochOffsetSeconds);
     if (!(seconds > 0))
         return 0;
     if (seconds >= 4294967295.0)

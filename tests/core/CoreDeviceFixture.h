@@ -12,6 +12,7 @@
 #include "tests/support/SimFixture.h"
 
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,7 +40,12 @@ struct RecordingMain final : core::MainWindowServices {
         core::State().core.bMcaOnline = false;
         (void)devlink::COMM_CLOSE();
     }
-    void UpdateStatusbar() override { ++statusbarUpdates; }
+    std::function<void()> duringStatusbar;
+    void UpdateStatusbar() override {
+        ++statusbarUpdates;
+        if (duringStatusbar)
+            duringStatusbar();
+    }
     void SetInputEnabled(bool on) override { enabled.push_back(on); }
     void Refresh() override {
         ++refreshes;

@@ -117,6 +117,10 @@ struct ExtendedCase {
     Strings queries;
 };
 
+void PrintTo(const ExtendedCase& c, std::ostream* os) {
+    *os << "firmware 0x" << std::hex << std::uppercase << c.firmware;
+}
+
 class ExtendedState : public CoreDeviceTest, public ::testing::WithParamInterface<ExtendedCase> {};
 
 TEST_P(ExtendedState, FirmwareDecidesWhichRecordsExist) {

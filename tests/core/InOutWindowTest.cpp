@@ -68,6 +68,15 @@ protected:
         Word(core::UserDataAppTag, qornfncs::AppNameToUserData(tag));
         (void)devlink::COMM_CLOSE();
     }
+    // A ZEF of this program that reports a power failure, connected as at start-up.
+    void ConnectAfterAPowerFailure() {
+        Start(devlink::sim::ZefProfile(Edition::Tolv));
+        TagAnalyser();
+        Open();
+        backend->Connected()->SetPowerFail(true);
+        (void)devlink::COMM_CLOSE();
+        ConnectAsAtStartUp();
+    }
     void SwitchHighVoltageOn(int16_t volts) {
         Open();
         EXPECT_EQ(devlink::QORN_SET_HIGH_VOLTAGES(volts, 0), 0);
@@ -147,6 +156,46 @@ TEST_F(InOutWindowTest, ForeignAnalyserAsksForTheResetAndNoGivesItUp) {
     EXPECT_EQ(mainWindow.connectCommandOnline, false);
 }
 
+// As on every desktop, Return presses the button that has the focus: the one each mode focuses, or the one
+// the user moved to.
+TEST_F(InOutWindowTest, ReturnPressesTheFocusedButton) {
+    // The notice's "Continue" has the focus.
+    ConnectAfterAPowerFailure();
+    Show([&](core::InOutWindow& w) {
+        ASSERT_EQ(S().core.nInOutMode, mode::PowerFailure);
+        QTest::keyClick(&w, Qt::Key_Return);
+        EXPECT_FALSE(w.FirstDisplay()) << "Continue pressed";
+        EXPECT_EQ(w.CommandOk->text(), "Yes");
+        w.done(QDialog::Rejected);
+    });
+
+    // The reset question: No has the focus; Return gives the analyser up.
+    Start(devlink::sim::ZefProfile(Edition::Tolv));
+    TagAnalyser(QStringLiteral("DRMO"));
+    ConnectAsAtStartUp();
+    Show([&](core::InOutWindow& w) {
+        ASSERT_EQ(w.focusWidget(), w.CommandCancel);
+        QTest::keyClick(&w, Qt::Key_Return);
+        EXPECT_FALSE(w.isVisible());
+    });
+    EXPECT_FALSE(S().core.bMcaOnline);
+
+    // The same with the focus moved to Yes: the reset runs.
+    Start(devlink::sim::ZefProfile(Edition::Tolv));
+    TagAnalyser(QStringLiteral("DRMO"));
+    ConnectAsAtStartUp();
+    Show([&](core::InOutWindow& w) {
+        QTest::keyClick(&w, Qt::Key_Backtab);
+        ASSERT_EQ(w.focusWidget(), w.CommandOk);
+        const size_t before = faults->Log().size();
+        QTest::keyClick(&w, Qt::Key_Return);
+        EXPECT_FALSE(w.isVisible());
+        const std::vector<std::string> calls = CallsSince(before);
+        EXPECT_NE(std::find(calls.begin(), calls.end(), "QORN_RESET()"), calls.end());
+    });
+    EXPECT_TRUE(S().core.bMcaOnline);
+}
+
 TEST_F(InOutWindowTest, OwnSetupIsOfferedToKeepWithTheHighVoltageAndMeasurementLines) {
     Start(devlink::sim::KibProfile());
     TagAnalyser();
@@ -165,12 +214,7 @@ TEST_F(InOutWindowTest, OwnSetupIsOfferedToKeepWithTheHighVoltageAndMeasurementL
 }
 
 TEST_F(InOutWindowTest, PowerFailureNoticeOnceThenTheConnectedState) {
-    Start(devlink::sim::ZefProfile(Edition::Tolv));
-    TagAnalyser();
-    Open();
-    backend->Connected()->SetPowerFail(true);
-    (void)devlink::COMM_CLOSE();
-    ConnectAsAtStartUp();
+    ConnectAfterAPowerFailure();
     Show([&](core::InOutWindow& w) {
         EXPECT_EQ(S().core.nInOutMode, mode::PowerFailure);
         EXPECT_EQ(w.LabelInfo->text(), "MCA power failure!");

@@ -1,6 +1,6 @@
 #include "core/PathHelpers.h"
-#include "tests/support/QtPrinting.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/QtPrinting.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,6 +34,47 @@ INSTANTIATE_TEST_SUITE_P(Paths, AbbreviatePathTable,
                                            PathCase{"A001.spe", "A001.spe"}, PathCase{"/DATA/", "/.../"},
                                            PathCase{"/DATA", "/DATA"}, PathCase{"DATA/", "DATA"},
                                            PathCase{"home/u/x.spe", "home/.../x.spe"}));
+
+// Under the home directory "~" stands where the drive stood; elsewhere the mount point that holds the path.
+TEST_F(VeltraTest, AbbreviatedPathsKeepTheHomeDirectoryOrTheMountPoint) {
+    const QString h = QDir::cleanPath(home.path());
+    const struct {
+        QString path;
+        QString expected;
+    } cases[] = {
+        {h + "/Veltra/DATA", "~/.../DATA"},
+        {h + "/Veltra/DATA/A1.spe", "~/.../A1.spe"},
+        {h + "/DATA", "~/DATA"},
+        {h + "/Veltra/DATA/", "~/.../"},
+        {h, "~"},
+        {h + "/", "~"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(core::AbbreviatePath(c.path), c.expected) << c.path.toStdString();
+    // A directory beside the home directory whose name begins like it is not in it.
+    EXPECT_FALSE(core::AbbreviatePath(h + "x/DATA/A1.spe").startsWith("~"));
+
+    // A caption as the save command and the recent files build it.
+    const QString file = h + "/Veltra/DATA/A1.spe";
+    EXPECT_EQ(core::AbbreviatePath(core::GetDirectoryPart(file)) + "/" + core::GetFileNamePart(file),
+              "~/.../DATA/A1.spe");
+
+    // Any mounted file system other than the root (and not holding the home directory) shows its mount point.
+    QString mount;
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+        const QString root = QDir::cleanPath(volume.rootPath());
+        if (root != "/" && !h.startsWith(root + "/") && QDir(root).exists() &&
+            QStorageInfo(root).rootPath() == volume.rootPath()) {
+            mount = root;
+            break;
+        }
+    }
+    if (mount.isEmpty())
+        GTEST_SKIP() << "no file system is mounted beside the root";
+    EXPECT_EQ(core::AbbreviatePath(mount + "/DATA/SPECTRA/A1.spe"), mount + "/.../A1.spe");
+    EXPECT_EQ(core::AbbreviatePath(mount + "/DATA"), mount + "/DATA");
+    EXPECT_EQ(core::AbbreviatePath(mount), mount);
+}
 
 TEST(PathParts, SplitAtTheLastSeparator) {
     EXPECT_EQ(core::GetDirectoryPart("/home/u/DATA/A001.spe"), "/home/u/DATA");

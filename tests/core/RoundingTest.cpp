@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iomanip>
 #include <limits>
 
 namespace {
@@ -12,7 +13,8 @@ struct RoundCase {
 };
 
 void PrintTo(const RoundCase& c, std::ostream* os) {
-    *os << c.value;
+    // Enough digits to tell 2.4999999 and 2.5000001 from 2.5.
+    *os << std::setprecision(16) << c.value;
 }
 
 class RoundHalfEvenTable : public ::testing::TestWithParam<RoundCase> {};

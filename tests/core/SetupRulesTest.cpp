@@ -60,6 +60,11 @@ struct CoreClockCase {
     int16_t sent;
 };
 
+void PrintTo(const CoreClockCase& c, std::ostream* os) {
+    *os << c.setting << " at firmware 0x" << std::hex << std::uppercase << c.firmware << std::dec
+        << (c.dalv ? " Dalv" : "") << " within " << int(c.minimum) << " to " << int(c.maximum);
+}
+
 class CoreClock : public ::testing::TestWithParam<CoreClockCase> {};
 
 TEST_P(CoreClock, IsKeptWhereTheAnalyserTakesIt) {
@@ -123,6 +128,10 @@ struct SweepCase {
     core::SweepTiming expected;
 };
 
+void PrintTo(const SweepCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Sweep : public ::testing::TestWithParam<SweepCase> {};
 
 TEST_P(Sweep, TimingOfTheAnalysersRepeat) {
@@ -140,8 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SweepCase{"ShortSweep", 1, 1024, 115200, {-2398, 85, 1}},
                       SweepCase{"HalvesToEven", 5, 1, 115200, {-2500, -16, 1}},
                       // 16384 channels of the longest time per channel overflow 32 bits: the times saturate
-                      SweepCase{"Longest", 0xFFFFFFFFll, 16384, 115200, {2147483647, 2147483647, 1500}}),
-    [](const auto& p) { return std::string(p.param.name); });
+                      SweepCase{"Longest", 0xFFFFFFFFll, 16384, 115200, {2147483647, 2147483647, 1500}}));
 
 TEST(KibRepeat, TooFastWhenTheReadOutOutlastsTheSweep) {
     EXPECT_FALSE(core::KibRepeatTooFast(4096, 1024, 1)); // 10 s read-out, 10.24 s sweep

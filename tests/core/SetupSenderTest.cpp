@@ -1,9 +1,14 @@
 // Sending a whole setup to the analyser, and switching its high voltage off.
 #include "core/SetupSender.h"
+#include "core/PaintedWait.h"
 #include "core/SetupTakeOver.h"
 #include "tests/core/CoreDeviceFixture.h"
 
+#include <algorithm>
 #include <initializer_list>
+
+#include <QCoreApplication>
+#include <QWidget>
 
 namespace core_device_test {
 namespace {
@@ -136,6 +141,10 @@ struct ZefCase {
     Strings expected;
 };
 
+void PrintTo(const ZefCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 Profile OldZef() {
     Profile p = devlink::sim::ZefProfile(Edition::Sorn);
     p.firmwareVersion = 0x1200;
@@ -203,8 +212,32 @@ INSTANTIATE_TEST_SUITE_P(
                                     kHighVoltage,
                                     kZefStart,
                                     {"QORN_SET_OFFSET_DAC"},
-                                    kStabilisationAndOption})}),
-    [](const auto& p) { return std::string(p.param.name); });
+                                    kStabilisationAndOption})}));
+
+// After a ZEF that takes a minimum event distance, an analyser without it is linked: the earlier analyser's
+// extended records must not make the setup send it that distance (it would refuse, and the program go
+// offline).
+TEST_F(SendSetup, TheNextAnalyserGetsNoSettingOfTheZefLinkedBefore) {
+    Profile zef1304 = devlink::sim::ZefProfile(Edition::Sorn);
+    zef1304.firmwareVersion = 0x1304;
+    const struct {
+        const char* name;
+        Profile next;
+    } cases[] = {{"KIB", devlink::sim::KibProfile()}, {"ZEF 0x1304", zef1304}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConnectWithSetup(devlink::sim::ZefProfile(Edition::Tolv));
+        ASSERT_NE(uint32_t(S().main.tSpectrum.tMcaStateZefEx2.lFeatureFlags2) &
+                      devlink::feature2::MinEventDistance,
+                  0u);
+        ConnectWithSetup(c.next);
+        EXPECT_TRUE(core::SendSetupToDevice());
+        const Strings names = Names();
+        EXPECT_EQ(std::count(names.begin(), names.end(), "QORN_SET_MINIMUM_EVENT_DISTANCE"), 0);
+        EXPECT_TRUE(S().core.bMcaOnline);
+        EXPECT_EQ(main.offline, 0);
+    }
+}
 
 TEST_F(SendSetup, HighVoltageAbove3000RefusedGoesOnWithoutWaiting) {
     ConnectWithSetup(devlink::sim::KibProfile()); // the supply would give 5000 V, the firmware stops at 3000
@@ -251,6 +284,40 @@ TEST_F(SendSetup, WaitsForTheHighVoltageThenForTheInput) {
     ASSERT_TRUE(core::SendSetupToDevice());
     EXPECT_EQ(faults->Count(Routine::QueryPower), 0);
     EXPECT_TRUE(tips.texts.isEmpty());
+}
+
+// A widget that counts how often it is painted.
+class PaintCounter : public QWidget {
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override { ++paints; }
+};
+
+// The settle wait lasts as long as the supply ramps (up to minutes): the windows are painted meanwhile, and
+// the wait counts as a device sequence, in which no poll tick talks to the analyser.
+TEST_F(SendSetup, TheWindowsArePaintedWhileTheHighVoltageSettles) {
+    ConnectWithSetup(devlink::sim::ZefProfile(Edition::Tolv));
+    PaintCounter window;
+    window.resize(100, 100);
+    window.show();
+    QCoreApplication::processEvents();
+    std::vector<int> paintsSeen;
+    std::vector<bool> inSequence;
+    main.duringStatusbar = [&] {
+        paintsSeen.push_back(window.paints);
+        inSequence.push_back(core::InDeviceSequence());
+        window.update();
+    };
+    State().nHighVoltage = 700;
+    main.escapeAtRefresh = 1;
+    ASSERT_TRUE(core::SendSetupToDevice());
+    ASSERT_GE(paintsSeen.size(), 3u) << "the supply ramps for several seconds";
+    EXPECT_GE(paintsSeen.back() - paintsSeen.front(), int(paintsSeen.size()) - 2)
+        << "each reading's change is painted before the next";
+    EXPECT_EQ(inSequence, std::vector<bool>(inSequence.size(), true));
+    EXPECT_FALSE(core::InDeviceSequence()) << "the sequence ends with the setup";
 }
 
 TEST_F(SendSetup, EscEndsTheCountdown) {
@@ -304,7 +371,10 @@ TEST_F(SendSetup, PowerFailDuringTheWaitIsReportedAndTheSetupGoesOn) {
     EXPECT_FALSE(S().main.bReportHvShutdown);
     EXPECT_GE(faults->Count(Routine::SetRepeat), 1);
     EXPECT_TRUE(sent);
-    EXPECT_EQ(tips.texts.size(), 1); // the countdown still runs; Esc ends it here
+    // The supply is off: no countdown for an input that cannot come.
+    EXPECT_TRUE(tips.texts.isEmpty());
+    EXPECT_EQ(main.refreshes, 0);
+    EXPECT_TRUE(main.enabled.empty());
 }
 
 TEST_F(SendSetup, InhibitDuringTheWaitIsReported) {
@@ -314,10 +384,14 @@ TEST_F(SendSetup, InhibitDuringTheWaitIsReported) {
     main.escapeAtRefresh = 1;
     Analyser().SetInhibitSignal(true);
     seams.ExpectMessage("HV inhibit! Check detector.\r\rHV is turned off.");
+    const int64_t start = clock.NowMs();
     ASSERT_TRUE(core::SendSetupToDevice());
     ASSERT_EQ(seams.messages.size(), 1u);
     EXPECT_EQ(seams.messages[0].helpContext, 10116);
     EXPECT_FALSE(S().main.bReportHvShutdown);
+    EXPECT_TRUE(tips.texts.isEmpty()) << "no countdown after the inhibit";
+    EXPECT_EQ(main.refreshes, 0);
+    EXPECT_LT(clock.NowMs() - start, 30000);
 }
 
 struct ClockCase {
@@ -327,6 +401,10 @@ struct ClockCase {
     uint8_t minimum, maximum;
     int16_t setting, sent;
 };
+
+void PrintTo(const ClockCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CoreClock : public SendSetup, public ::testing::WithParamInterface<ClockCase> {};
 
@@ -347,8 +425,7 @@ TEST_P(CoreClock, IsCorrectedAndKept) {
 INSTANTIATE_TEST_SUITE_P(Firmware, CoreClock,
                          ::testing::Values(ClockCase{"DalvUpTo1405", Edition::Dalv, 0x1400, 2, 4, 6, 4},
                                            ClockCase{"RaisedUpTo1405", Edition::Tolv, 0x1400, 2, 7, 2, 4},
-                                           ClockCase{"LimitedFrom1406", Edition::Tolv, 0x1500, 2, 5, 7, 5}),
-                         [](const auto& p) { return std::string(p.param.name); });
+                                           ClockCase{"LimitedFrom1406", Edition::Tolv, 0x1500, 2, 5, 7, 5}));
 
 TEST_F(SendSetup, StabilisationOffStillSendsTheUsersChoiceFirst) {
     ConnectWithSetup(devlink::sim::ZefProfile(Edition::Tolv));
@@ -377,15 +454,24 @@ TEST_F(SendSetup, RejectedSpectrumGoesIntoTheOptionWord) {
     EXPECT_EQ(AnalyserWord(64) & 3, 3);
 }
 
-class SendFailure : public SendSetup, public ::testing::WithParamInterface<Profile> {};
+struct ModelCase {
+    const char* name;
+    Profile profile;
+};
+
+void PrintTo(const ModelCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SendFailure : public SendSetup, public ::testing::WithParamInterface<ModelCase> {};
 
 TEST_P(SendFailure, AFailureAtAnyStepEndsOfflineOnce) {
-    ConnectWithSetup(GetParam());
+    ConnectWithSetup(GetParam().profile);
     ASSERT_TRUE(core::SendSetupToDevice());
     const size_t steps = faults->Log().size();
     for (size_t k = 0; k < steps; ++k) {
         SCOPED_TRACE("failing call " + std::to_string(k) + " " + faults->Log()[k].Text());
-        ConnectWithSetup(GetParam());
+        ConnectWithSetup(GetParam().profile);
         main.offline = 0;
         faults->FailAfter(int(k));
         EXPECT_FALSE(core::SendSetupToDevice());
@@ -396,8 +482,8 @@ TEST_P(SendFailure, AFailureAtAnyStepEndsOfflineOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, SendFailure,
-                         ::testing::Values(devlink::sim::KibProfile(),
-                                           devlink::sim::ZefProfile(Edition::Tolv)));
+                         ::testing::Values(ModelCase{"KIB", devlink::sim::KibProfile()},
+                                           ModelCase{"ZEF", devlink::sim::ZefProfile(Edition::Tolv)}));
 
 TEST_F(SendSetup, FailedQueryDuringTheWaitEndsOffline) {
     ConnectWithSetup(devlink::sim::ZefProfile(Edition::Tolv));

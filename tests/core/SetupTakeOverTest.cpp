@@ -208,6 +208,10 @@ struct HandEntered {
     bool energyAxis;
 };
 
+void PrintTo(const HandEntered& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class HandCalibration : public TakeOver, public ::testing::WithParamInterface<HandEntered> {};
 
 TEST_P(HandCalibration, CoefficientsTypedByHand) {
@@ -233,8 +237,7 @@ TEST_P(HandCalibration, CoefficientsTypedByHand) {
 INSTANTIATE_TEST_SUITE_P(Words, HandCalibration,
                          ::testing::Values(HandEntered{"Usable", 0.5f, 2, 2, true},
                                            HandEntered{"TooFlat", 0.0005f, 0, 2, false},
-                                           HandEntered{"Empty", 0, 0, 1, false}),
-                         [](const auto& p) { return std::string(p.param.name); });
+                                           HandEntered{"Empty", 0, 0, 1, false}));
 
 TEST_F(TakeOver, CalibrationWordsThatAreNoNumbersMeanNoCalibration) {
     Connect(devlink::sim::ZefProfile(Edition::Tolv));

@@ -15,6 +15,10 @@ struct DwellCase {
     bool sufficient;
 };
 
+void PrintTo(const DwellCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Dwell : public ::testing::TestWithParam<DwellCase> {};
 
 TEST_P(Dwell, ComparesSweepWithReadOut) {
@@ -38,14 +42,17 @@ INSTANTIATE_TEST_SUITE_P(
         DwellCase{"OfflineKibJustEnough", kOfflineKib, 16, 4096, 1024, 2, false, true},
         // TTL input with rejected spectra: 1024/16 + 5 = 69 blocks x 0.0025 + 0.15 = 0.3225 s
         DwellCase{"RejectedTtl", kOfflineZef, 4, 4096, 1024, 0, true, true},
-        DwellCase{"RejectedTtlShort", kOfflineZef, 3, 4096, 1024, 0, true, false}),
-    [](const auto& p) { return std::string(p.param.name); });
+        DwellCase{"RejectedTtlShort", kOfflineZef, 3, 4096, 1024, 0, true, false}));
 
 struct BlockCase {
     const char* name;
     ReadoutLink link;
     double seconds;
 };
+
+void PrintTo(const BlockCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Block : public ::testing::TestWithParam<BlockCase> {};
 
@@ -62,7 +69,6 @@ INSTANTIATE_TEST_SUITE_P(Links, Block,
                                            BlockCase{"Serial307200", {true, 1, false, 307200, true}, 0.0085},
                                            BlockCase{"Serial57600", {true, 1, false, 57600, true}, 0.0015},
                                            BlockCase{"OfflineZef", kOfflineZef, 0.0025},
-                                           BlockCase{"OfflineKib", kOfflineKib, 0.0085}),
-                         [](const auto& p) { return std::string(p.param.name); });
+                                           BlockCase{"OfflineKib", kOfflineKib, 0.0085}));
 
 } // namespace

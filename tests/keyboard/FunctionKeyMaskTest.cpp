@@ -34,6 +34,10 @@ struct MaskCase {
     uint16_t expected;
 };
 
+void PrintTo(const MaskCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 FunctionKeyBarInputs With(FunctionKeyBarInputs in, void (*change)(FunctionKeyBarInputs&)) {
     change(in);
     return in;

@@ -228,6 +228,36 @@ TEST_F(KeyDispatcherTest, EscDuringTheSetupCountdownOnlyEndsTheCountdown) {
     EXPECT_EQ(tip.unloads, 0) << "the prompt window stays";
 }
 
+// While the countdown runs the window is locked for everything but Esc, whether or not a key's button is
+// enabled: no action, no debug window, no cursor, no bar switch; the keys are swallowed.
+TEST_F(KeyDispatcherTest, DuringTheSetupCountdownEveryKeyButEscIsRefused) {
+    S().core.bWatchEscape = true;
+    core::ShowTip("Waiting 30 seconds until the input signal is stable.");
+    const struct {
+        int16_t code;
+        int16_t shift;
+    } keysPressed[] = {{F(4), kPlain},       {F(4), kCtrl},       {F(2), kPlain},       {F(10), kPlain},
+                       {vk::D, kCtrl},       {vk::Left, kPlain},  {vk::Right, kShift},  {vk::Up, kPlain},
+                       {vk::Delete, kPlain}, {vk::Shift, kShift}, {vk::Control, kCtrl}, {65, kPlain}};
+    for (const auto& k : keysPressed) {
+        EXPECT_EQ(Press(k.code, k.shift), 0) << k.code;
+        keys.KeyUp(k.code, k.shift);
+    }
+    keys.FunctionButtonClick(3);
+    EXPECT_TRUE(host.actions.empty());
+    EXPECT_TRUE(host.debug.empty());
+    EXPECT_TRUE(host.navigation.empty());
+    EXPECT_EQ(host.barUpdates, 0);
+    EXPECT_EQ(tip.unloads, 0) << "the countdown's prompt stays";
+    EXPECT_TRUE(S().core.bWatchEscape);
+    EXPECT_EQ(seams.WarningSounds(), 0);
+
+    Press(vk::Escape);
+    EXPECT_FALSE(S().core.bWatchEscape);
+    Press(F(4));
+    EXPECT_EQ(host.actions.size(), 1u) << "after the countdown the keys act again";
+}
+
 TEST_F(KeyDispatcherTest, AnyOtherKeyClosesThePrompt) {
     core::ShowTip("To save spectrum press F5.");
     Press(65);

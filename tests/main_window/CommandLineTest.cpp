@@ -12,6 +12,10 @@ struct InstanceCase {
     int instance;
 };
 
+void PrintTo(const InstanceCase& c, std::ostream* os) {
+    *os << (*c.commandLine ? c.commandLine : "no command line");
+}
+
 class InstanceTest : public ::testing::TestWithParam<InstanceCase> {};
 
 TEST_P(InstanceTest, SelectsTheInstance) {

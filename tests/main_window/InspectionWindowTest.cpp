@@ -249,6 +249,28 @@ TEST_F(InspectionWindowTest, CancelAndEscStoreNothing) {
     }
 }
 
+// OK is the default button: Return in a text box presses it; on another focused button Return presses that
+// one.
+TEST_F(InspectionWindowTest, ReturnPressesTheFocusedButtonElseOk) {
+    S().main.bInspectionPage2Seen = true;
+    Info().sStratum = QStringLiteral("S1");
+    EXPECT_EQ(Run(2,
+                  [](InspectionWindow& d) {
+                      Typed(d.TextStratum, QStringLiteral("changed"));
+                      d.CommandCancel->setFocus();
+                      QTest::keyClick(d.CommandCancel, Qt::Key_Return);
+                  }),
+              QDialog::Rejected);
+    EXPECT_EQ(Info().sStratum, "S1");
+    EXPECT_EQ(Run(2,
+                  [](InspectionWindow& d) {
+                      Typed(d.TextStratum, QStringLiteral("S2"));
+                      QTest::keyClick(d.TextStratum, Qt::Key_Return);
+                  }),
+              QDialog::Accepted);
+    EXPECT_EQ(Info().sStratum, "S2");
+}
+
 TEST_F(InspectionWindowTest, DateAndTimeFollowAClockChangeBeforeAStart) {
     S().main.bInspectionPage2Seen = true;
     Run(0, [&](InspectionWindow& d) {

@@ -4,7 +4,9 @@
 #include "core/ToolbarLayout.h"
 #include "core/UiSeams.h"
 #include "main_window/CommandLine.h"
+#include "main_window/InfoWindow.h"
 #include "main_window/LaterParts.h"
+#include "main_window/SmoothWindow.h"
 #include "main_window/ToolbarMask.h"
 #include "platform/qornfncs/QornFncs.h"
 #include "setup_dialogs/InspectionWindow.h"
@@ -16,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTest>
@@ -377,6 +380,90 @@ TEST_F(MainWindowTest, ClosingWithNothingUnsavedSavesTheSettings) {
     w.close();
 }
 
+// The command as a user reaches it: the entry of its menu.
+QAction* MenuEntry(MainWindow& w, const char* popup, const char* command) {
+    QMenu* menu = w.Popup(QString::fromLatin1(popup));
+    if (!menu)
+        return nullptr;
+    for (QAction* a : menu->actions()) {
+        if (a->objectName() == QLatin1String(command))
+            return a;
+    }
+    return nullptr;
+}
+
+TEST_F(MainWindowTest, HelpAboutShowsTheAboutBoxWhichReturnCloses) {
+    MainWindow w;
+    ASSERT_TRUE(Start(w));
+    QAction* about = MenuEntry(w, "PopupHelp", "CmdHelpAbout");
+    ASSERT_NE(about, nullptr);
+    bool shown = false;
+    modal.push_back([&](QDialog& dialog) {
+        auto* box = dynamic_cast<main_window::InfoWindow*>(&dialog);
+        EXPECT_NE(box, nullptr) << dialog.objectName().toStdString();
+        shown = box != nullptr;
+        EXPECT_FALSE(w.TimerComm->isActive());
+        QTest::keyClick(&dialog, Qt::Key_Return);
+        EXPECT_FALSE(dialog.isVisible()) << "OK is the default button";
+        return dialog.result();
+    });
+    about->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(w.TimerComm->isActive()) << "offline: the poll stays off";
+    w.close();
+}
+
+// Smoothing from the menu: the box (or the preferred number of points) chooses, the presented row is
+// smoothed in place, and the title gets one "*".
+TEST_F(MainWindowTest, AnalysisSmoothSmoothsThePresentedSpectrum) {
+    MainWindow w;
+    ASSERT_TRUE(Start(w));
+    auto& st = S();
+    st.display.nPresentation = 1;
+    auto row = st.main.tSpectrum.lData[1];
+    row[100] = 16;
+    st.main.tSpectrum.sTitle = QStringLiteral(" [Empty spectrum]");
+    QAction* smooth = MenuEntry(w, "PopupAnalysis", "CmdAnalysisSmooth");
+    ASSERT_NE(smooth, nullptr);
+
+    // Cancelled: nothing changes.
+    modal.push_back([](QDialog& dialog) {
+        auto* box = dynamic_cast<main_window::SmoothWindow*>(&dialog);
+        EXPECT_NE(box, nullptr) << dialog.objectName().toStdString();
+        if (box)
+            QTest::mouseClick(box->CommandCancel, Qt::LeftButton);
+        return dialog.result();
+    });
+    smooth->trigger();
+    EXPECT_EQ(row[100], 16u);
+    EXPECT_FALSE(st.main.bSpectrumSmoothed);
+    EXPECT_EQ(st.main.tSpectrum.sTitle, " [Empty spectrum]");
+
+    // Five points: 1 4 6 4 1 of 16 counts.
+    modal.push_back([](QDialog& dialog) {
+        auto* box = dynamic_cast<main_window::SmoothWindow*>(&dialog);
+        if (!box)
+            return int(QDialog::Rejected);
+        box->OptionSmooth1->setChecked(true);
+        QTest::mouseClick(box->CommandOk, Qt::LeftButton);
+        return dialog.result();
+    });
+    smooth->trigger();
+    EXPECT_EQ(std::vector<uint32_t>(row.begin() + 97, row.begin() + 104),
+              (std::vector<uint32_t>{0, 1, 4, 6, 4, 1, 0}));
+    EXPECT_TRUE(st.main.bSpectrumSmoothed);
+    EXPECT_EQ(st.main.tSpectrum.sTitle, " [Empty spectrum]*");
+
+    // The preferred number of points asks nothing; the title keeps its one "*"; the rest of the table stays.
+    st.core.nPreferredSmoothPoints = 3;
+    smooth->trigger();
+    EXPECT_EQ(st.main.SmoothPoints, 3);
+    EXPECT_LT(row[100], 6u) << "smoothed once more";
+    EXPECT_EQ(st.main.tSpectrum.sTitle, " [Empty spectrum]*");
+    EXPECT_EQ(st.main.tSpectrum.lData[0][100], 0u);
+    w.close();
+}
+
 TEST_F(MainWindowTest, AWindowThatNeverStartedSavesNothing) {
     {
         MainWindow w;
@@ -440,6 +527,44 @@ TEST_F(MainWindowTest, ClosingOfflineWithAnUnsavedSpectrumAsks) {
     confirmQuit = true;
     EXPECT_TRUE(w.close());
     EXPECT_EQ(inOutModes, (std::vector<int16_t>{9, 9}));
+}
+
+// The desktop session ending asks as a user's close does and may be refused; closing from outside (SIGTERM)
+// asks nothing and leaves the link as it is. Whenever the window closes, the settings and the toolbar are
+// saved.
+TEST_F(MainWindowTest, SessionEndAsksAsAUserCloseAndClosingFromOutsideAsksNothing) {
+    Plug(devlink::sim::ZefProfile(devlink::Edition::Tolv), "VLTR", 0);
+    {
+        MainWindow w;
+        ASSERT_TRUE(Start(w));
+        inOutModes.clear();
+        S().main.bUnsavedSpectrum = true;
+        S().core.sRecentFiles[0] = QStringLiteral("/data/B002.spe");
+        confirmQuit = false;
+        EXPECT_FALSE(w.CloseWithMode(MainWindow::UnloadSessionEnd));
+        EXPECT_EQ(inOutModes, std::vector<int16_t>{9});
+        EXPECT_TRUE(LinkOpen());
+        EXPECT_FALSE(Stored(kPlainTitle, "Recently used files", "File 1")) << "nothing saved yet";
+
+        EXPECT_TRUE(w.CloseWithMode(MainWindow::UnloadFromOutside));
+        EXPECT_EQ(inOutModes, std::vector<int16_t>{9}) << "no question from outside";
+        EXPECT_TRUE(LinkOpen()) << "the link is left as it is";
+        EXPECT_FALSE(w.TimerComm->isActive());
+    }
+    EXPECT_EQ(Stored(kPlainTitle, "Recently used files", "File 1"), "/data/B002.spe");
+    EXPECT_EQ(Stored(kPlainTitle, kDisplay, "Toolbar on/off"), "Off") << "the toolbar is saved too";
+
+    // Confirmed, the session end closes as a user's close does.
+    core::ScopedProgramState fresh;
+    Plug(devlink::sim::ZefProfile(devlink::Edition::Tolv), "VLTR", 0);
+    MainWindow w;
+    ASSERT_TRUE(Start(w));
+    inOutModes.clear();
+    fresh.get().main.bUnsavedSpectrum = true;
+    confirmQuit = true;
+    EXPECT_TRUE(w.CloseWithMode(MainWindow::UnloadSessionEnd));
+    EXPECT_EQ(inOutModes, std::vector<int16_t>{9});
+    EXPECT_FALSE(LinkOpen());
 }
 
 TEST_F(MainWindowTest, ClosingDuringARepeatSeriesIsRefused) {

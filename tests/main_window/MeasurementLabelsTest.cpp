@@ -94,6 +94,10 @@ struct RateCase {
     std::optional<QString> countRate;
 };
 
+void PrintTo(const RateCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 MeasurementLabelInputs Acquiring(MeasurementLabelInputs in, int16_t presentation, int32_t lastCounts) {
     in.acquiring = true;
     in.presentation = presentation;

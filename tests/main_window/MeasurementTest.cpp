@@ -5,7 +5,9 @@
 #include "core/Prompt.h"
 #include "core/Settings.h"
 #include "core/SettingsStore.h"
+#include "core/SetupSender.h"
 #include "core/UiSeams.h"
+#include "display/DisplayProcedures.h"
 #include "display/MainDisplay.h"
 #include "main_window/CommandLine.h"
 #include "main_window/LaterParts.h"
@@ -30,6 +32,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -178,6 +181,84 @@ TEST_F(MeasurementTest, ASingleMeasurementFromF4ToTheTransferredSpectra) {
     EXPECT_GT(main_window::SumCounts(S().main.tSpectrum.lData[1], 4096), 0u);
     EXPECT_EQ(window->TimerComm->interval(), 2000);
     EXPECT_EQ(inOutWindows, 0);
+}
+
+// The last live drawing of a measurement and the drawing of the transferred spectrum show the same counts
+// the same way: the display columns of both hold the largest count of their channels, so neither the graph
+// nor the scale jumps when the measurement ends.
+TEST_F(MeasurementTest, TheLiveGraphAndTheTransferredSpectrumsGraphAgree) {
+    for (const int16_t channels : {int16_t(1024), int16_t(4096)}) {
+        SCOPED_TRACE(channels);
+        window.reset();
+        UseFresh(devlink::sim::DefaultProfile());
+        injector = std::make_unique<devlink::FaultInjector>(*backend);
+        installed.reset();
+        installed.emplace(*injector);
+        PrepareAnalyser(channels, 30);
+        Start();
+        S().display.nPresentation = 1;
+        window->OrganizeSpectrumDisplay();
+        ASSERT_FLOAT_EQ(S().display.fChannelsPerColumn[1], float(channels) / 512);
+        Key(Qt::Key_F4);
+        ASSERT_TRUE(S().main.bAcquiring);
+        // The sweep has ended in the analyser; the program still draws live until its next poll.
+        clock.Advance(31000);
+        ASSERT_TRUE(window->AcquireSpectrum());
+        // Both drawn into a diagram of one height (the evaluation screen's diagram is taller).
+        constexpr double kHeight = 200;
+        display::GraphBuffers live;
+        display::ConvertGraph(display::GraphSource::LivePoints, kHeight, live);
+        const int32_t liveTop = S().display.lFullScale[1];
+        Tick();
+        ASSERT_FALSE(S().main.bAcquiring);
+        ASSERT_TRUE(S().main.bEvaluationScreen);
+        display::GraphBuffers table;
+        display::ConvertGraph(display::GraphSource::SpectrumTable, kHeight, table);
+        EXPECT_EQ(S().display.lFullScale[1], liveTop);
+        EXPECT_EQ(table.nGraph, live.nGraph);
+        EXPECT_GT(*std::max_element(live.nGraph.begin(), live.nGraph.end()), 0);
+    }
+}
+
+// A setup sent while the program polls: the settle wait and the countdown let timers run, yet no poll tick
+// talks to the analyser in the midst of the setup, and of the keys only Esc acts during the countdown.
+TEST_F(MeasurementTest, NoPollTickAndNoKeyButEscRunInsideTheSendingOfASetup) {
+    PrepareAnalyser();
+    Start();
+    S().main.bDebugWindowShown = false;
+    S().main.tSpectrum.tMcaState.nHighVoltage = 600; // a ramp down and then the countdown
+    int ticks = 0;
+    bool keysPressed = false;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        ++ticks;
+        Acq().Procedures().TimerComm_Timer();
+        if (S().core.bWatchEscape && !keysPressed) {
+            keysPressed = true;
+            Key(Qt::Key_F4);
+            Key(Qt::Key_D, Qt::ControlModifier);
+            Key(Qt::Key_Right);
+            Key(Qt::Key_Delete);
+            Key(Qt::Key_Escape);
+        }
+    });
+    const int cursor = S().display.nCursorColumn[0];
+    injector->ClearLog();
+    ticker.start();
+    ASSERT_TRUE(core::SendSetupToDevice());
+    ticker.stop();
+    EXPECT_GT(ticks, 3);
+    EXPECT_TRUE(keysPressed);
+    EXPECT_EQ(Count(Routine::QuerySystemData), 0) << "a poll ran inside the setup";
+    EXPECT_EQ(Count(Routine::StartAcquire), 0);
+    EXPECT_FALSE(S().main.bAcquiring);
+    EXPECT_FALSE(S().main.bDebugWindowShown);
+    EXPECT_EQ(S().display.nCursorColumn[0], cursor);
+    EXPECT_FALSE(S().core.bWatchEscape) << "Esc ended the countdown";
+    // Afterwards the poll runs again.
+    Tick();
+    EXPECT_EQ(Count(Routine::QuerySystemData), 1);
 }
 
 TEST_F(MeasurementTest, AKeyPressedDuringAPollIsQueuedOnceAndRunAfterIt) {

@@ -65,6 +65,16 @@ TEST_F(MessageWindowTest, OkWithoutTickOnlyAcknowledges) {
     EXPECT_FALSE(I().bAdcOverflowSuppressed);
 }
 
+// Return presses the focused button, as in a dialog.
+TEST_F(MessageWindowTest, ReturnPressesTheFocusedButton) {
+    I().bReportAdcOverflow = true;
+    SpecialMsgBox(kAdcOverflow, 10013, false, 0, true);
+    Window()->CommandOk->setFocus();
+    QTest::keyClick(Window()->CommandOk, Qt::Key_Return);
+    EXPECT_FALSE(I().bReportAdcOverflow) << "OK acknowledged the warning";
+    EXPECT_FALSE(I().bMessageWindowShown);
+}
+
 TEST_F(MessageWindowTest, SameMessageTwiceSoundsOnceAndKeepsItsPlace) {
     SpecialMsgBox(kSlowClock, 10012, false, 0, true);
     const QRect first = Window()->geometry();

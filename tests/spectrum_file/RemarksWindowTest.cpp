@@ -49,6 +49,29 @@ TEST_F(RemarksWindowTest, OkStoresBothRemarksWithTheirLineBreaks) {
     EXPECT_EQ(S().main.tSpectrum.sRemark2, "seal\r\nintact");
 }
 
+// Return in a remark starts a new line; on a focused button it presses that button.
+TEST_F(RemarksWindowTest, ReturnPressesTheFocusedButton) {
+    {
+        RemarksWindow box(&mainWindow);
+        box.show();
+        QTest::keyClicks(box.TextRemarks1, "seal");
+        QTest::keyClick(box.TextRemarks1, Qt::Key_Return);
+        EXPECT_TRUE(box.isVisible()) << "a new line, not OK";
+        box.CommandCancel->setFocus();
+        QTest::keyClick(box.CommandCancel, Qt::Key_Return);
+        EXPECT_EQ(box.result(), QDialog::Rejected);
+        EXPECT_FALSE(box.isVisible());
+        EXPECT_EQ(S().main.tSpectrum.sRemark2, "") << "Cancel empties the additional remarks";
+    }
+    RemarksWindow box(&mainWindow);
+    box.show();
+    QTest::keyClicks(box.TextRemarks1, "intact");
+    box.CommandOk->setFocus();
+    QTest::keyClick(box.CommandOk, Qt::Key_Return);
+    EXPECT_EQ(box.result(), QDialog::Accepted);
+    EXPECT_EQ(S().main.tSpectrum.sRemark2, "intact");
+}
+
 TEST_F(RemarksWindowTest, DollarIsRefusedTypedOrPasted) {
     RemarksWindow box(&mainWindow);
     box.show();

@@ -58,6 +58,84 @@ TEST_F(SpectrumFileWriterTest, KibSpectrumWritesTheGoldenFileByteForByte) {
     EXPECT_EQ(Compose(QString::fromLatin1(kGoldenKibPath)), Fixture("golden_kib.spe"));
 }
 
+// The golden files came from the writer itself; these lines are written by hand from the format, one or more
+// per line form (right-aligned counts, identity lines, fixed-point, hexadecimal, the padded texts), so that a
+// form that drifts is caught even where both golden files would drift with it.
+TEST_F(SpectrumFileWriterTest, EveryLineFormAsTheFormatWritesIt) {
+    using Lines = std::vector<std::string>;
+    struct Expected {
+        const char* key;
+        Lines lines; // the block's first lines
+    };
+    const auto check = [this](const std::vector<Expected>& table) {
+        const BlockFile file(Compose(QStringLiteral("/data/x.spe")));
+        for (const Expected& e : table) {
+            ASSERT_TRUE(file.Has(e.key)) << e.key;
+            const Lines& got = file.Lines(e.key);
+            ASSERT_GE(got.size(), e.lines.size()) << e.key;
+            EXPECT_EQ(Lines(got.begin(), got.begin() + std::ptrdiff_t(e.lines.size())), e.lines) << e.key;
+        }
+    };
+
+    FillGoldenZef(S());
+    auto& s = S().main.tSpectrum.tMcaState;
+    s.nSerialNumber = 3120;
+    s.nAdcInputMode = 0;
+    s.nInputPolarity = 0;
+    s.nHighVoltage = 750;
+    s.nHvPolarity = 0;
+    s.nHvInhibitMode = 0;
+    check({
+        {"$DEVICE_ID:", {"MCA-ZEF", "SN# 3120", "HW# 0203", "FW# 2003"}},
+        {"$DATE_MEA:", {"03/02/2026 08:15:30", "03/02/2026 08:15:30 UTC"}},
+        {"$DATA:", {"0 127", "       5", "      42", "      79", "4000000000", "123456789", "12345678"}},
+        {"$ROI:", {"2", "  10    20", "  30    45"}},
+        {"$ADC:", {"128", "3", "120"}},
+        {"$THR:", {"2.5"}},
+        {"$GAIN_VALUE:", {"100", "1.2345"}},
+        {"$MCA_ZEF_OFFSET_DAC:", {"  100"}},
+        {"$FLAT_TOP:", {"1.2"}},
+        {"$MCA_ZEF_EXT_PORT_RS232_SETUP:", {"9600", "8", "even", "1"}},
+        {"$MCA_ZEF_EXT_PORT_RS232_INPUT:",
+         {"00070E151C232A31383F464D545B626970777E858C939AA1A8AFB6BDC4CBD2D9"}},
+        {"$INPUT:", {" Amplifier", "pos"}},
+        {"$PUR:", {" on", "2.5"}},
+        {"$HV:", {" +750V", "         unused"}},
+        {"$MCS_INPUT:", {"   LLD/ULD"}},
+        {"$MCS_TIME:", {"1000.0"}},
+        {"$MCS_SWEEPS:", {"65535", "100"}},
+        {"$POWER_STATE:",
+         {"I+12=  35mA", "I-12=  -3mA", "I+24= 120mA", "I-24=   0mA", "IBAT= 450mA", "IHV =   1mA",
+          "ICHR=   0mA", "UBAT=7400mV", "UHVs=3000V", "U+12=12.000V", "U-12=11.938V", "U+24=24.125V",
+          "U-24=0.000V"}},
+        {"$RT:", {"600.2500"}},
+        {"$DT:", {"2500"}},
+    });
+
+    FillGoldenKib(S());
+    check({
+        {"$DEVICE_ID:", {"MCA-KIB", "SN#  417", "HW# 0412", "FW# 0107"}},
+        {"$MCA_KIB_ID:",
+         {"SN#  417", "HW# 0412", "FW# 0107", "AP# VLTR (Veltra for Inspectors) Version 0.01.0000"}},
+        {"$DATA:", {"0 255", "       0", "       1", "       2"}},
+        {"$ROI:", {"0"}},
+        {"$THR:", {"2"}},
+        {"$GAIN_VALUE:", {"1000", "1.0000"}},
+        {"$INPUT:", {" Amplifier", "pos"}},
+        {"$PUR:", {"off"}},
+        {"$HV:", {" +500V", "         unused"}},
+        {"$MCS_INPUT:", {"extern TTL"}},
+        {"$MCS_TIME:", {"1000"}},
+        {"$POWER_STATE:",
+         {"I+12=   0mA", "I-12=   0mA", "I+24=   0mA", "I-24=   0mA", "IBAT=   0mA", "IHV =   0mA",
+          "ICHR=   0mA", "UBAT=   0mV", "UHVs=   0V"}},
+    });
+    const BlockFile kib(Compose());
+    EXPECT_FALSE(kib.Has("$MCA_ZEF_OFFSET_DAC:")) << "no ZEF group for a KIB";
+    EXPECT_FALSE(kib.Has("$MCS_AMP_DATA:")) << "extern TTL records no amplitude spectrum";
+    EXPECT_EQ(kib.Lines("$POWER_STATE:").size(), 9u);
+}
+
 TEST_F(SpectrumFileWriterTest, WrittenFileHoldsTheComposedBytesAndCountsAsSaved) {
     FillGoldenZef(S());
     S().main.bUnsavedSpectrum = true;

@@ -10,8 +10,8 @@ SeamRecorder::SeamRecorder() {
         if (!expected_.empty()) {
             Expected e = expected_.front();
             expected_.pop_front();
-            EXPECT_TRUE(m.text.contains(e.text))
-                << "message \"" << m.text.toStdString() << "\" where \"" << e.text.toStdString() << "\" was expected";
+            EXPECT_TRUE(m.text.contains(e.text)) << "message \"" << m.text.toStdString() << "\" where \""
+                                                 << e.text.toStdString() << "\" was expected";
             return e.answer;
         }
         if (!allowAny_)
@@ -31,25 +31,35 @@ SeamRecorder::SeamRecorder() {
     core::InstallSoundHandler([this](core::Sound s) { sounds.push_back(s); });
     core::InstallHelpHandler([this](int context) { helpContexts.push_back(context); });
     core::InstallFileDialogHandler(
-        [this](core::FileDialogKind, const core::FileDialogRequest& r) -> std::optional<core::FileDialogResult> {
+        [this](core::FileDialogKind,
+               const core::FileDialogRequest& r) -> std::optional<core::FileDialogResult> {
             fileRequests.push_back(r);
             if (fileAnswers_.empty()) {
                 ADD_FAILURE() << "unexpected file dialog: " << r.title.toStdString();
                 return std::nullopt;
             }
-            auto a = fileAnswers_.front();
+            // Taken out by value before the pop: an optional copied whole trips GCC 12's uninitialised-use
+            // warning in optimised builds.
+            const bool cancelled = !fileAnswers_.front().has_value();
+            core::FileDialogResult a = cancelled ? core::FileDialogResult{} : *fileAnswers_.front();
             fileAnswers_.pop_front();
+            if (cancelled)
+                return std::nullopt;
             return a;
         });
-    core::InstallDirectoryDialogHandler([this](const QString& title, const QString&) -> std::optional<QString> {
-        if (directoryAnswers_.empty()) {
-            ADD_FAILURE() << "unexpected directory dialog: " << title.toStdString();
-            return std::nullopt;
-        }
-        auto a = directoryAnswers_.front();
-        directoryAnswers_.pop_front();
-        return a;
-    });
+    core::InstallDirectoryDialogHandler(
+        [this](const QString& title, const QString&) -> std::optional<QString> {
+            if (directoryAnswers_.empty()) {
+                ADD_FAILURE() << "unexpected directory dialog: " << title.toStdString();
+                return std::nullopt;
+            }
+            const bool cancelled = !directoryAnswers_.front().has_value();
+            QString a = cancelled ? QString() : *directoryAnswers_.front();
+            directoryAnswers_.pop_front();
+            if (cancelled)
+                return std::nullopt;
+            return a;
+        });
 }
 
 SeamRecorder::~SeamRecorder() {
@@ -62,7 +72,9 @@ SeamRecorder::~SeamRecorder() {
     core::InstallDirectoryDialogHandler(nullptr);
 }
 
-void SeamRecorder::ExpectMessage(const QString& text, core::Answer answer) { expected_.push_back({text, answer}); }
+void SeamRecorder::ExpectMessage(const QString& text, core::Answer answer) {
+    expected_.push_back({text, answer});
+}
 
 void SeamRecorder::AnswerFileDialog(const QStringList& files, int filterIndex) {
     if (files.isEmpty())
@@ -81,7 +93,9 @@ void SeamRecorder::AnswerDirectoryDialog(const QString& directory) {
 int SeamRecorder::WarningSounds() const {
     return int(std::count(sounds.begin(), sounds.end(), core::Sound::Warning));
 }
-int SeamRecorder::ShortSounds() const { return int(std::count(sounds.begin(), sounds.end(), core::Sound::Short)); }
+int SeamRecorder::ShortSounds() const {
+    return int(std::count(sounds.begin(), sounds.end(), core::Sound::Short));
+}
 
 QStringList SeamRecorder::MessageTexts() const {
     QStringList l;

@@ -3,6 +3,7 @@
 // and the read-out through the spectrum query.
 #include "tests/support/SimFixture.h"
 
+#include <algorithm>
 #include <numeric>
 
 using namespace devlink;
@@ -135,10 +136,14 @@ TEST_F(Measure, AFullSixteenThousandChannelSpectrumReadsBackInBlocksOf32) {
     uint32_t past[32];
     ASSERT_EQ(QORN_QUERY_SPECTRA_EX(16384, 1, selector::Amplitude, past), reply::Done);
     EXPECT_TRUE(std::all_of(std::begin(past), std::end(past), [](uint32_t c) { return c == 0; }));
-    // Several channels per value, as the live display reads them.
+    // Several channels per value, as the live display reads them: each value is the largest count of its
+    // channels, as a display column of the transferred spectrum shows it.
     uint32_t wide[32];
     ASSERT_EQ(QORN_QUERY_SPECTRA_EX(0, 512, selector::Amplitude, wide), reply::Done);
-    EXPECT_EQ(std::accumulate(std::begin(wide), std::end(wide), 0ull), Sum(row));
+    for (size_t k = 0; k < 32; ++k) {
+        const auto first = row.begin() + std::ptrdiff_t(k * 512);
+        EXPECT_EQ(wide[k], *std::max_element(first, first + 512)) << "value " << k;
+    }
 }
 
 TEST_F(Measure, RepeatSweepsSetTheCycleStatusAndReadingTheCycleClearsIt) {

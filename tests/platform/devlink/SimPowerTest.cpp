@@ -33,6 +33,7 @@ TEST_F(SimTest, HighVoltageRampsTowardsItsSetValueAndFallsToZero) {
     const McaPower on = Power();
     EXPECT_EQ(on.lHighVoltage, 750);
     EXPECT_EQ(on.lHvMonitor, 625) << "volts = monitor x 3000 / 2499";
+    EXPECT_EQ(on.lHvCurrent, 0) << "a detector supply draws microamperes: 0 in whole mA";
     ASSERT_EQ(QORN_SET_HIGH_VOLTAGES(0, 0), reply::Done);
     clock.Advance(3000);
     EXPECT_EQ(Power().lHighVoltage, 210);
@@ -92,6 +93,9 @@ TEST_F(SimTest, HighVoltageAboveTheFirmwareLimitIsRefusedWithStatus4AndTheSupply
     Open();
     EXPECT_EQ(QORN_SET_HIGH_VOLTAGES(4500, -1), reply::Done) << "newer firmware allows more";
     EXPECT_EQ(State().nHighVoltage, 4500);
+    clock.Advance(120000);
+    ASSERT_EQ(Power().lHighVoltage, 4500);
+    EXPECT_EQ(Power().lHvCurrent, 0) << "microamperes also at the supply's top";
 }
 
 TEST_F(SimTest, AZefWithoutPowerModuleTakesHighVoltageCallsButMeasuresNone) {
@@ -207,4 +211,43 @@ TEST_F(SimTest, TemperaturesAreReportedWhereSensorsExist) {
     EXPECT_FALSE(TemperatureMeasured(z.nDetectorTemperature));
     EXPECT_FALSE(TemperatureMeasured(z.nPowerModuleTemperature));
     EXPECT_NEAR(Power().nPin3Reading / 64.0, 23.0, 0.2);
+}
+
+TEST_F(SimTest, AWeakSupplyStallsBelowItsSetValueUntilMended) {
+    QStringList errors;
+    const std::vector<sim::Profile> weak = sim::ParseSimSetting(QStringLiteral("zef:hvstall=500"), &errors);
+    ASSERT_EQ(weak.size(), 1u);
+    ASSERT_TRUE(errors.isEmpty());
+    UseFresh(weak[0]);
+    backend->SetChargeLinkTime(false);
+    Open();
+    ASSERT_EQ(QORN_SET_HIGH_VOLTAGES(750, 0), reply::Done);
+    clock.Advance(60000);
+    EXPECT_EQ(Power().lHighVoltage, 500);
+    EXPECT_EQ(State().nHighVoltage, 750) << "the set value stays";
+    Analyser().SetSupplyStall(std::nullopt);
+    clock.Advance(5000);
+    EXPECT_EQ(Power().lHighVoltage, 750);
+    Analyser().SetSupplyStall(int16_t(100));
+    clock.Advance(60000);
+    EXPECT_EQ(Power().lHighVoltage, 100) << "falls back to where it stalls";
+}
+
+TEST_F(SimTest, ADetectorOfTheOppositePolarityReportsIt) {
+    for (const char* setting : {"zef", "zef:detpol=same", "zef:detpol=opposite"}) {
+        QStringList errors;
+        const std::vector<sim::Profile> p = sim::ParseSimSetting(QString::fromLatin1(setting), &errors);
+        ASSERT_EQ(p.size(), 1u) << setting;
+        ASSERT_TRUE(errors.isEmpty()) << setting;
+        UseFresh(p[0]);
+        Open();
+        DetectorInfo info{};
+        ASSERT_EQ(QORN_QUERY_DETECTOR_INFO(0, info), reply::Done);
+        const bool opposite = QByteArray(setting).endsWith("opposite");
+        EXPECT_EQ(info.nPolarity, opposite ? 1 : State().nHvPolarity) << setting;
+        ASSERT_EQ(COMM_CLOSE(), reply::Done);
+    }
+    QStringList errors;
+    EXPECT_EQ(sim::ParseSimSetting(QStringLiteral("zef:detpol=sideways"), &errors).size(), 1u);
+    EXPECT_EQ(errors.size(), 1);
 }

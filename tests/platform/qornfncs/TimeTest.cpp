@@ -25,6 +25,28 @@ protected:
     platform::ScopedClock scope{clock};
 };
 
+// The system's time zone for one scope; the test programs run in UTC otherwise.
+class ScopedZone {
+public:
+    explicit ScopedZone(const char* zone) { qputenv("TZ", zone); }
+    ~ScopedZone() { qputenv("TZ", "UTC"); }
+    ScopedZone(const ScopedZone&) = delete;
+    ScopedZone& operator=(const ScopedZone&) = delete;
+};
+
+int64_t UtcMs(int year, int month, int day, int hour, int minute) {
+    return QDateTime(QDate(year, month, day), QTime(hour, minute), QTimeZone::utc()).toMSecsSinceEpoch();
+}
+
+uint32_t StampOf(int64_t utcMs) {
+    return static_cast<uint32_t>(utcMs / 1000 + kDeviceEpochOffsetSeconds);
+}
+
+// hh:mm of a local date value.
+QString ClockText(double dateValue) {
+    return UtcOf(dateValue).toString(u"yyyy-MM-dd hh:mm");
+}
+
 } // namespace
 
 TEST_F(TimeRoutines, SecondsCountStartsEightHoursBeforeTheUnixEpoch) {
@@ -113,4 +135,34 @@ TEST_F(TimeRoutines, StopwatchRunsOnTheClock) {
     EXPECT_EQ(clock.SleptMs(), 1500);
     clock.Set(clock.NowMs() - 10000); // a clock put back never gives a negative time
     EXPECT_EQ(GetStopWatchTime(), 0);
+}
+
+// A stamp turns into the local time of its own second: a July measurement saved in December reads in summer
+// time, a January one saved in July in winter time; zones without summer time never shift.
+TEST_F(TimeRoutines, AStampReadsInTheZoneOffsetOfItsOwnSecond) {
+    const struct {
+        const char* zone;
+        int64_t measuredUtcMs;
+        int64_t savedUtcMs;
+        const char* local;
+    } cases[] = {
+        {"Europe/Berlin", UtcMs(2026, 7, 15, 10, 0), UtcMs(2026, 12, 14, 12, 0), "2026-07-15 12:00"},
+        {"Europe/Berlin", UtcMs(2026, 1, 15, 10, 0), UtcMs(2026, 7, 14, 12, 0), "2026-01-15 11:00"},
+        {"America/New_York", UtcMs(2026, 7, 15, 14, 0), UtcMs(2026, 12, 14, 17, 0), "2026-07-15 10:00"},
+        {"America/New_York", UtcMs(2026, 1, 15, 14, 0), UtcMs(2026, 7, 14, 17, 0), "2026-01-15 09:00"},
+        {"Asia/Tokyo", UtcMs(2026, 7, 15, 1, 0), UtcMs(2026, 12, 14, 1, 0), "2026-07-15 10:00"},
+        {"Asia/Kolkata", UtcMs(2026, 1, 15, 4, 30), UtcMs(2026, 7, 14, 4, 30), "2026-01-15 10:00"},
+        {"UTC", UtcMs(2026, 7, 15, 10, 0), UtcMs(2026, 12, 14, 12, 0), "2026-07-15 10:00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + c.local);
+        ScopedZone zone(c.zone);
+        clock.Set(c.savedUtcMs);
+        const uint32_t stamp = StampOf(c.measuredUtcMs);
+        const double now = NowAsDateValue();
+        EXPECT_EQ(ClockText(SecondsToDouble2(stamp, now)), c.local);
+        EXPECT_EQ(DoubleToSeconds2(SecondsToDouble2(stamp, now), now), stamp);
+        // The same with a present time that the caller read itself.
+        EXPECT_EQ(ClockText(SecondsToDouble2(stamp, now + 2.0 / 86400)), c.local);
+    }
 }

@@ -142,8 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
         GainCase{"GermaniumBelowHalfBias", DetectorType::HPGe, [](AnalogSetup& s) { s.highVoltage = 300; },
                  0},
         GainCase{"CdZnTeBiasAboveOperating", DetectorType::CdZnTe,
-                 [](AnalogSetup& s) { s.highVoltage = 800; }, 1}),
-    [](const testing::TestParamInfo<GainCase>& c) { return c.param.name; });
+                 [](AnalogSetup& s) { s.highVoltage = 800; }, 1}));
 
 struct ResolutionCase {
     DetectorType detector;
@@ -178,10 +177,7 @@ INSTANTIATE_TEST_SUITE_P(Detectors, SimPhysicsResolution,
                                          ResolutionCase{DetectorType::CsI, 6.5, 7.0},
                                          ResolutionCase{DetectorType::LaBr3, 2.8, 3.2},
                                          ResolutionCase{DetectorType::CdZnTe, 1.8, 2.2},
-                                         ResolutionCase{DetectorType::HPGe, 0.18, 0.23}),
-                         [](const testing::TestParamInfo<ResolutionCase>& c) {
-                             return Name(c.param.detector);
-                         });
+                                         ResolutionCase{DetectorType::HPGe, 0.18, 0.23}));
 
 TEST(SimPhysics, ScintillatorsWidenAsRootEnergyAndSemiconductorsAsRootOfLinear) {
     for (DetectorType d : {DetectorType::NaI, DetectorType::CsI, DetectorType::LaBr3})

@@ -1,0 +1,17 @@
+#pragma once
+// The Setup menu's commands that open the setup dialogs (high voltage, MCS, MCA, gating), each following the
+// convention of SetupCommands.h. The high-voltage command is also the main window's public
+// CmdSetupHighVoltage_Click; the measurement start opens the same dialog.
+namespace main_window {
+
+class MainWindow;
+
+// Connects the commands, and gives the setup dialogs and the measurement start what they need of the window.
+void InstallSetupMenu(MainWindow& window);
+void UninstallSetupMenu();
+
+void CmdSetupMcs_Click(MainWindow& window);
+void CmdSetupMca_Click(MainWindow& window);
+void CmdSetupGating_Click(MainWindow& window);
+
+} // namespace main_window

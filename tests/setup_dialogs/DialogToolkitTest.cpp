@@ -1,0 +1,318 @@
+#include "core/HelpWindow.h"
+#include "core/ProgramState.h"
+#include "setup_dialogs/CharacterRules.h"
+#include "setup_dialogs/NumericBox.h"
+#include "setup_dialogs/OkGate.h"
+#include "setup_dialogs/SetupDialog.h"
+#include "tests/support/Fixtures.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+using setup_dialogs::NumericBox;
+using setup_dialogs::OkGate;
+using setup_dialogs::SetupDialog;
+
+// A setup dialog with one box, counting how often its close handling runs.
+class ProbeDialog : public SetupDialog {
+public:
+    explicit ProbeDialog(bool byTimer = false)
+        : SetupDialog(nullptr, QStringLiteral("ProbeWindow"), QStringLiteral("Probe setup"), 4711) {
+        auto* layout = new QVBoxLayout(this);
+        Box = new NumericBox(QStringLiteral("TextValue"), this, {.decimals = true});
+        Other = new NumericBox(QStringLiteral("TextOther"), this);
+        CommandOk = new QPushButton(QStringLiteral("OK"), this);
+        CommandCancel = new QPushButton(QStringLiteral("Cancel"), this);
+        CommandHelp = new QPushButton(QStringLiteral("Help"), this);
+        for (QWidget* w : std::initializer_list<QWidget*>{Box, Other, CommandOk, CommandCancel, CommandHelp})
+            layout->addWidget(w);
+        UseButtons(CommandOk, CommandCancel, CommandHelp);
+        connect(CommandOk, &QPushButton::clicked, this, &QDialog::accept);
+        UnloadByTimer(byTimer);
+    }
+    NumericBox* Box;
+    NumericBox* Other;
+    QPushButton* CommandOk;
+    QPushButton* CommandCancel;
+    QPushButton* CommandHelp;
+    int unloads = 0;
+    bool onlineAtUnload = true;
+
+protected:
+    void Form_Unload() override {
+        ++unloads;
+        onlineAtUnload = core::State().core.bMcaOnline;
+    }
+};
+
+class DialogToolkitTest : public testing_support::VeltraTest {
+protected:
+    static bool IsRed(const QLineEdit* box) {
+        return box->palette().color(QPalette::Text) == QColor(Qt::red);
+    }
+    static void Type(QLineEdit* box, const QString& keys) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, keys);
+    }
+};
+
+TEST_F(DialogToolkitTest, TypedAndPastedTextKeepsOnlyWhatANumberHolds) {
+    struct Case {
+        NumericBox::Accepts accepts;
+        QString typed;
+        QString expected;
+    };
+    const Case cases[] = {
+        {{}, QStringLiteral("12a3"), QStringLiteral("123")},
+        {{}, QStringLiteral("1.5"), QStringLiteral("15")},
+        {{}, QStringLiteral("-7"), QStringLiteral("7")},
+        {{.decimals = true}, QStringLiteral("7,5"), QStringLiteral("7.5")},
+        {{.decimals = true}, QStringLiteral("1.2.3"), QStringLiteral("1.23")}, // the second "." is dropped
+        {{.decimals = true}, QStringLiteral("1,2,"), QStringLiteral("1.2")},
+        {{.decimals = true, .minus = true}, QStringLiteral("-1-2.5"), QStringLiteral("-12.5")},
+        {{.minus = true}, QStringLiteral("3-"), QStringLiteral("3")},
+    };
+    QWidget host;
+    for (const Case& c : cases) {
+        NumericBox box(QStringLiteral("TextValue"), &host, c.accepts);
+        host.show();
+        Type(&box, c.typed);
+        EXPECT_EQ(box.text(), c.expected) << c.typed.toStdString();
+    }
+    // A paste keeps its digits; a paste that would bring a second "." is refused as a whole.
+    NumericBox box(QStringLiteral("TextValue"), &host, {.decimals = true});
+    QGuiApplication::clipboard()->setText(QStringLiteral(" 1 2a,5 V"));
+    box.paste();
+    EXPECT_EQ(box.text(), "12.5");
+    QGuiApplication::clipboard()->setText(QStringLiteral("3.4"));
+    box.paste();
+    EXPECT_EQ(box.text(), "12.5");
+}
+
+TEST_F(DialogToolkitTest, TheRangeIsCheckedOnEveryChangeAndRaisesTheFlagOfTheBox) {
+    ProbeDialog d;
+    OkGate gate;
+    gate.AddButton(d.CommandOk);
+    d.Box->setText(QStringLiteral("61"));
+    d.Box->SetRange(std::nullopt, 60);
+    d.Box->ReportTo(gate, QStringLiteral("threshold"));
+    // Text set before the range came: checked as the range is given.
+    EXPECT_TRUE(IsRed(d.Box));
+    EXPECT_FALSE(d.CommandOk->isEnabled());
+
+    struct Case {
+        QString text;
+        bool valid;
+    };
+    const Case cases[] = {{"60", true}, {"60.1", false}, {"", true},
+                          {"0", true},  {"999", false},  {"7.", true}};
+    for (const Case& c : cases) {
+        d.Box->setText(c.text); // text the program sets
+        EXPECT_EQ(d.Box->InRange(), c.valid) << c.text.toStdString();
+        EXPECT_EQ(IsRed(d.Box), !c.valid) << c.text.toStdString();
+        EXPECT_EQ(d.CommandOk->isEnabled(), c.valid) << c.text.toStdString();
+    }
+    // Two boxes, two flags: OK waits for both.
+    d.Other->SetRange(1, 10);
+    d.Other->ReportTo(gate, QStringLiteral("ULD"));
+    d.Box->setText(QStringLiteral("99"));
+    d.Other->setText(QStringLiteral("0"));
+    d.Box->setText(QStringLiteral("5"));
+    EXPECT_FALSE(d.CommandOk->isEnabled());
+    EXPECT_TRUE(gate.HasError(QStringLiteral("ULD")));
+    d.Other->setText(QStringLiteral("10"));
+    EXPECT_TRUE(d.CommandOk->isEnabled());
+    // A flag of the dialog's own, with a button that has its own condition too.
+    QPushButton visual;
+    bool online = false;
+    gate.AddButton(&visual, [&] { return online; });
+    EXPECT_FALSE(visual.isEnabled());
+    online = true;
+    gate.Update();
+    EXPECT_TRUE(visual.isEnabled());
+    int changes = 0;
+    gate.OnChange([&] { ++changes; });
+    gate.SetError(QStringLiteral("LLD>=ULD"), true);
+    EXPECT_FALSE(d.CommandOk->isEnabled());
+    EXPECT_FALSE(visual.isEnabled());
+    gate.SetError(QStringLiteral("LLD>=ULD"), false);
+    EXPECT_TRUE(d.CommandOk->isEnabled());
+    EXPECT_EQ(changes, 2);
+}
+
+TEST_F(DialogToolkitTest, TheBoxSelectsAllOnFocusAndRepairsWhenTheFocusLeaves) {
+    ProbeDialog d;
+    d.Box->SetRepair([](const QString& t) {
+        return t.isEmpty() ? QStringLiteral("0.5") : QString::number(NumericBox::NumberOf(t), 'f', 1);
+    });
+    d.show();
+    QApplication::setActiveWindow(&d);
+    d.Box->setText(QStringLiteral("12.5"));
+    d.Other->setFocus();
+    d.Box->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(d.Box->selectedText(), "12.5");
+    QTest::keyClick(d.Box, Qt::Key_Backspace);
+    EXPECT_EQ(d.Box->text(), "");
+    d.Other->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(d.Box->text(), "0.5");
+    d.Box->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(d.Box, QStringLiteral("7"));
+    d.Other->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(d.Box->text(), "7.0");
+    // Another window taking the focus is no leaving of the box.
+    d.Box->setFocus(Qt::TabFocusReason);
+    QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    d.Box->setText(QStringLiteral("7"));
+    QApplication::sendEvent(d.Box, &away);
+    EXPECT_EQ(d.Box->text(), "7");
+    d.done(QDialog::Rejected);
+}
+
+TEST_F(DialogToolkitTest, NumbersAreReadLikeTheProgramReadsThem) {
+    struct Case {
+        QString text;
+        double value;
+        int32_t rounded;
+    };
+    const Case cases[] = {{"", 0, 0},        {"-", 0, 0},     {".", 0, 0},        {"12", 12, 12},
+                          {"2.5", 2.5, 2},   {"3.5", 3.5, 4}, {"-2.5", -2.5, -2}, {"7.", 7, 7},
+                          {"0.05", 0.05, 0}, {"12a3", 12, 0}, {"1.2.3", 1.2, 0}};
+    QWidget host;
+    NumericBox box(QStringLiteral("TextValue"), &host, {.decimals = true, .minus = true});
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(NumericBox::NumberOf(c.text), c.value) << c.text.toStdString();
+        if (NumericBox::NumberOf(c.text) == c.value && !c.text.contains(QLatin1Char('a')) &&
+            c.text.count(QLatin1Char('.')) < 2) {
+            box.setText(c.text);
+            EXPECT_EQ(box.RoundedValue(), c.rounded) << c.text.toStdString();
+        }
+    }
+    // Text the program sets is filtered like typed text.
+    NumericBox digits(QStringLiteral("TextValue"), &host);
+    digits.setText(QStringLiteral("12a3"));
+    EXPECT_EQ(digits.text(), "123");
+}
+
+TEST_F(DialogToolkitTest, EscAndTheCloseBoxActAsCancelUnlessCancelIsDisabled) {
+    for (const bool closeBox : {false, true}) {
+        ProbeDialog d;
+        d.show();
+        auto tryClose = [&] {
+            if (closeBox)
+                d.close();
+            else
+                QTest::keyClick(&d, Qt::Key_Escape);
+        };
+        d.CommandCancel->setEnabled(false); // busy
+        tryClose();
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(d.unloads, 0);
+        d.CommandCancel->setEnabled(true);
+        tryClose();
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(d.result(), QDialog::Rejected);
+        EXPECT_EQ(d.unloads, 1);
+    }
+}
+
+TEST_F(DialogToolkitTest, HelpSendsF1WithTheDialogsContext) {
+    core::InstallHelpKey();
+    ProbeDialog d;
+    d.show();
+    QTest::mouseClick(d.CommandHelp, Qt::LeftButton);
+    EXPECT_EQ(seams.helpContexts, std::vector<int>{4711});
+    EXPECT_EQ(core::HelpContextOf(d.Box), 4711);
+    EXPECT_TRUE(d.isVisible());
+    d.done(QDialog::Rejected);
+}
+
+TEST_F(DialogToolkitTest, QornOfflineClosesOnceAndLiftsTheRefusal) {
+    // At once.
+    {
+        S().core.bMcaOnline = true;
+        ProbeDialog d;
+        d.show();
+        d.CommandCancel->setEnabled(false);
+        d.QORNOffline();
+        EXPECT_FALSE(S().core.bMcaOnline);
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(d.unloads, 1);
+        EXPECT_FALSE(d.onlineAtUnload);
+        // A second failure, and a late Esc, run nothing again.
+        d.QORNOffline();
+        d.reject();
+        EXPECT_EQ(d.unloads, 1);
+    }
+    // Through TimerUnload: the handler that failed finishes first, then the dialog closes, even while busy.
+    {
+        S().core.bMcaOnline = true;
+        ProbeDialog d(true);
+        d.show();
+        d.CommandCancel->setEnabled(false);
+        {
+            setup_dialogs::WaitCursor wait;
+            EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+            d.QORNOffline();
+            EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        }
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        d.QORNOffline();
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_TRUE(d.TimerUnload->isActive());
+        EXPECT_EQ(d.TimerUnload->interval(), 1);
+        EXPECT_EQ(d.unloads, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!d.isVisible(), 5000);
+        EXPECT_EQ(d.unloads, 1);
+        EXPECT_EQ(d.result(), QDialog::Rejected);
+    }
+    // Closed by the person before the timer came: the close handling still runs once.
+    {
+        ProbeDialog d(true);
+        d.show();
+        d.CommandCancel->setEnabled(false);
+        d.QORNOffline();
+        d.close();
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_FALSE(d.TimerUnload->isActive());
+        EXPECT_EQ(d.unloads, 1);
+    }
+}
+
+TEST_F(DialogToolkitTest, CharacterRulesRefuseAChangeThatBringsAForbiddenCharacter) {
+    using setup_dialogs::Typed;
+    struct Case {
+        Typed rule;
+        QString text;
+        bool accepted;
+        QString result;
+    };
+    const Case cases[] = {
+        {Typed::Digits, "0815", true, "0815"}, {Typed::Digits, "08a", false, ""},
+        {Typed::Id, "ab12", true, "AB12"},     {Typed::Id, "a-1", false, ""},
+        {Typed::NoSlash, "a b", true, "a b"},  {Typed::NoSlash, "a/b", false, ""},
+        {Typed::NameSafe, "F-1", true, "F-1"}, {Typed::NameSafe, "F:1", false, ""},
+        {Typed::Any, "/:?", true, "/:?"},
+    };
+    for (const Case& c : cases) {
+        setup_dialogs::TypedValidator validator(c.rule, nullptr);
+        QString text = c.text;
+        int position = 0;
+        const bool accepted = validator.validate(text, position) == QValidator::Acceptable;
+        EXPECT_EQ(accepted, c.accepted) << c.text.toStdString();
+        if (accepted) {
+            EXPECT_EQ(text, c.result);
+        }
+    }
+}
+
+} // namespace
