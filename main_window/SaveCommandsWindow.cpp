@@ -86,21 +86,6 @@ public:
         setup_dialogs::RemarksWindow remarks(&window_);
         core::RunModal(remarks);
     }
-    void PrintFromMenu(MainWindow& window) {
-        if (!BringSpectrumIn(window))
-            return;
-        auto& print = core::State().print;
-        print.nPrintSelection = 0;
-        {
-            printing::PrintManagerWindow manager(&window);
-            core::RunModal(manager);
-        }
-        if ((print.nPrintSelection & 3) != 0)
-            printing::PrintCurrentSpectrum(&window, print.nPrintSelection);
-        else if ((print.nPrintSelection & 12) != 0)
-            printing::PrintSpectrumFiles(&window);
-    }
-
     void ShowSavedSpectrumFile(const QString& path) override {
         main_window::ShowSavedSpectrumFile(window_, path);
     }

@@ -1,14 +1,20 @@
 #include "printing/PrintCanvas.h"
 
 namespace printing {
+namespace {
+Primitive Make(Primitive::Kind kind, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    Primitive p;
+    p.kind = kind;
+    p.x1 = x1;
+    p.y1 = y1;
+    p.x2 = x2;
+    p.y2 = y2;
+    return p;
+}
+} // namespace
 
 void RecordingCanvas::LineTo(int32_t x, int32_t y) {
-    Primitive p;
-    p.kind = Primitive::Kind::Line;
-    p.x1 = x_;
-    p.y1 = y_;
-    p.x2 = x;
-    p.y2 = y;
+    Primitive p = Make(Primitive::Kind::Line, x_, y_, x, y);
     p.pen = pen_;
     primitives.push_back(std::move(p));
     x_ = x;
@@ -16,22 +22,14 @@ void RecordingCanvas::LineTo(int32_t x, int32_t y) {
 }
 
 void RecordingCanvas::Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom, bool hollow) {
-    Primitive p;
-    p.kind = Primitive::Kind::Rectangle;
-    p.x1 = left;
-    p.y1 = top;
-    p.x2 = right;
-    p.y2 = bottom;
+    Primitive p = Make(Primitive::Kind::Rectangle, left, top, right, bottom);
     p.hollow = hollow;
     p.pen = pen_;
     primitives.push_back(std::move(p));
 }
 
 void RecordingCanvas::TextOut(int32_t x, int32_t y, const QString& text) {
-    Primitive p;
-    p.kind = Primitive::Kind::Text;
-    p.x1 = x;
-    p.y1 = y;
+    Primitive p = Make(Primitive::Kind::Text, x, y, 0, 0);
     p.text = text;
     p.font = font_;
     p.alignment = alignment_;

@@ -13,6 +13,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 namespace printing {
 namespace {
 
@@ -26,13 +28,24 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
     return button;
 }
 
-QHBoxLayout* ButtonRow(QPushButton* ok, QPushButton* cancel, QPushButton* help) {
+// The options frame above a row of OK (the default button), Cancel and Help; Cancel and Help do their part.
+std::tuple<QPushButton*, QPushButton*, QPushButton*> FrameAboveButtons(QDialog& dialog, QGroupBox* frame) {
+    auto* ok = MakeButton(&dialog, "CommandOk", QStringLiteral("OK"));
+    ok->setDefault(true);
+    auto* cancel = MakeButton(&dialog, "CommandCancel", QStringLiteral("Cancel"));
+    auto* help = MakeButton(&dialog, "CommandHelp", QStringLiteral("Help"));
     auto* row = new QHBoxLayout;
     row->addStretch();
     row->addWidget(ok);
     row->addWidget(cancel);
     row->addWidget(help);
-    return row;
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(frame);
+    layout->addLayout(row);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    QObject::connect(help, &QPushButton::clicked, &dialog, [&dialog] { core::SendHelpKey(dialog); });
+    return {ok, cancel, help};
 }
 
 void Prepare(QDialog& dialog, const char* name, const QString& caption, int32_t helpContext) {
@@ -71,17 +84,8 @@ PrintManagerWindow::PrintManagerWindow(QWidget* parent) : QDialog(parent, kDialo
         connect(OptionPrint[std::size_t(i)], &QRadioButton::clicked, this,
                 [this, i] { OptionPrint_Click(i); });
     }
-    CommandOk = MakeButton(this, "CommandOk", QStringLiteral("OK"));
-    CommandOk->setDefault(true);
-    CommandCancel = MakeButton(this, "CommandCancel", QStringLiteral("Cancel"));
-    CommandHelp = MakeButton(this, "CommandHelp", QStringLiteral("Help"));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Frame1);
-    layout->addLayout(ButtonRow(CommandOk, CommandCancel, CommandHelp));
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    std::tie(CommandOk, CommandCancel, CommandHelp) = FrameAboveButtons(*this, Frame1);
     connect(CommandOk, &QPushButton::clicked, this, &PrintManagerWindow::CommandOk_Click);
-    connect(CommandCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(CommandHelp, &QPushButton::clicked, this, [this] { core::SendHelpKey(*this); });
 
     // Load: the boxes of the last OK, the current spectrum selected.
     const auto& state = core::State();
@@ -142,14 +146,7 @@ ScaleWindow::ScaleWindow(QWidget* parent) : QDialog(parent, kDialogFlags) {
         OptionScaleMode[std::size_t(i)]->setObjectName(QStringLiteral("OptionScaleMode(%1)").arg(i));
         frame->addWidget(OptionScaleMode[std::size_t(i)]);
     }
-    CommandOk = MakeButton(this, "CommandOk", QStringLiteral("OK"));
-    CommandOk->setDefault(true);
-    CommandCancel = MakeButton(this, "CommandCancel", QStringLiteral("Cancel"));
-    CommandHelp = MakeButton(this, "CommandHelp", QStringLiteral("Help"));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Frame1);
-    layout->addLayout(ButtonRow(CommandOk, CommandCancel, CommandHelp));
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    std::tie(CommandOk, CommandCancel, CommandHelp) = FrameAboveButtons(*this, Frame1);
     setTabOrder(OptionScaleMode[0], OptionScaleMode[1]);
     setTabOrder(OptionScaleMode[1], OptionScaleMode[2]);
     setTabOrder(OptionScaleMode[2], CommandHelp);
@@ -159,8 +156,6 @@ ScaleWindow::ScaleWindow(QWidget* parent) : QDialog(parent, kDialogFlags) {
     OptionScaleMode[0]->setChecked(true);
     OptionScaleMode[0]->setFocus();
     connect(CommandOk, &QPushButton::clicked, this, &ScaleWindow::CommandOk_Click);
-    connect(CommandCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(CommandHelp, &QPushButton::clicked, this, [this] { core::SendHelpKey(*this); });
     adjustSize();
     core::CentreWindow(*this, parent);
 }

@@ -14,8 +14,8 @@
 #include "platform/qornfncs/QornFncs.h"
 #include "printing/CurrentSpectrumPrint.h"
 #include "printing/PainterCanvas.h"
-#include "printing/PrintScales.h"
 #include "printing/PrintDialogs.h"
+#include "printing/PrintScales.h"
 #include "spectrum_file/QuickReader.h"
 
 #include <QFileInfo>
