@@ -2,6 +2,8 @@
 // each against the floor of a plain std::to_chars or std::from_chars pass over the same numbers and bytes.
 #include "core/ProgramState.h"
 #include "core/Progress.h"
+#include "core/Seams.h"
+#include "spectrum_file/SetupFileReading.h"
 #include "spectrum_file/SpectrumFileFormat.h"
 #include "spectrum_file/SpectrumFileReader.h"
 #include "spectrum_file/SpectrumFileVars.h"
@@ -95,6 +97,40 @@ void ReadSpectrumFile(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
 }
 BENCHMARK(ReadSpectrumFile)->Unit(benchmark::kMillisecond);
+
+// Opening the same file offline as File > Open does with every open option: the reading, then the checks, the
+// application of its setup and the take-over of its data. Target: the part after the reading adds at most
+// half of the reader's time.
+void OpenFullFileOffline(benchmark::State& state) {
+    Fixture& f = Shared();
+    core::ProgramState& s = f.state.get();
+    s.core.bMcaOnline = false;
+    spectrum_file::ReadOptions options;
+    options.bReadData = options.bReadEnergyCalibration = options.bReadRois = options.bReadSetup = true;
+    spectrum_file::ReadWindows windows;
+    windows.ShowRemarks = [&s](const QString&, const QString&) { s.spectrumFile.bContinueConfirmed = true; };
+    int messages = 0;
+    core::InstallMessageHandler([&messages](const core::Message&) {
+        ++messages;
+        return core::Answer::Ok;
+    });
+    const core::SpectrumRecord kept = s.main.tSpectrum;
+    for (auto _ : state) {
+        auto content = spectrum_file::ParseSpectrumFile(f.bytes, options, s.spectrumFile);
+        if (!spectrum_file::VerifyApplyAndTakeOver(QStringLiteral("/data/bench.spe"), false, content,
+                                                   windows)) {
+            state.SkipWithError("the file was not taken over");
+            break;
+        }
+        benchmark::DoNotOptimize(s.main.tSpectrum.lData[0].data());
+    }
+    if (messages != 0)
+        state.SkipWithError("a message was shown");
+    core::InstallMessageHandler(nullptr);
+    s.main.tSpectrum = kept;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
+}
+BENCHMARK(OpenFullFileOffline)->Unit(benchmark::kMillisecond);
 
 // The floor of the reader: every line of the same bytes through std::from_chars, nothing else.
 void FromCharsFloor(benchmark::State& state) {

@@ -160,4 +160,10 @@ bool QueryExtendedState() {
     return true;
 }
 
+int32_t DwellTimeFactorFor(bool detectorConnected, bool kib, bool trendOn) {
+    if (detectorConnected)
+        return 10000;
+    return kib || trendOn ? 100 : 1;
+}
+
 } // namespace core

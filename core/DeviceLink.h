@@ -25,6 +25,9 @@ QString PortNameOf(int16_t portCode);
 // A connected analyser is a ZEF when its state record's firmware word reads 0xFFFF; the MCS time base
 // follows. The extended ZEF records (and on a KIB the ZEF record) start empty until they are read.
 void AdoptModelOf(const devlink::McaState& state);
+// The time base of the MCS time per channel (units of 100 us): whole seconds while the neutron detector is
+// connected, 10 ms on a KIB or with the trend analysis on, else 100 us.
+int32_t DwellTimeFactorFor(bool detectorConnected, bool kib, bool trendOn);
 // Channel counts an analyser may report; anything else is a device failure.
 bool ChannelCountsValid(const devlink::McaState& state);
 

@@ -48,7 +48,8 @@ struct MainVars {
     bool bRoiTableWindowShown = false;
     bool bDiagnosticsWindowShown = false;
     bool bMessageWindowShown = false;
-    QString sRepeatDirectory; // directory of the program's repeat series
+    QString sRepeatDirectory;     // directory of the program's repeat series
+    QString sRepeatFilenameBegin; // first part of its file names
     // Points of the smooth command, 3 or 5; -1 when the smoothing box was left without OK.
     int16_t SmoothPoints = 0;
     bool bDebugWindowShown = false;

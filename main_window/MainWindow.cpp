@@ -18,14 +18,16 @@
 #include "main_window/LaterParts.h"
 #include "main_window/MainWindowAcquisition.h"
 #include "main_window/OfflineHandling.h"
-#include "main_window/SetupMenu.h"
+#include "main_window/OpenCommands.h"
 #include "main_window/SaveCommandsWindow.h"
+#include "main_window/SetupMenu.h"
 #include "main_window/SmoothWindow.h"
 #include "main_window/Windows.h"
 #include "platform/devlink/Devlink.h"
 #include "platform/qornfncs/QornFncs.h"
 #include "platform/tarso/Tarso.h"
 #include "setup_dialogs/InspectionWindow.h"
+#include "spectrum_file/SpectrumFileSeams.h"
 
 #include <QAction>
 #include <QApplication>
@@ -53,6 +55,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     BuildToolbar();
     BuildStatusbar();
     InstallOfflineHandling(*this);
+    InstallOpenCommands(*this);
     connect(Command(QStringLiteral("CmdFileSave")), &QAction::triggered, this,
             &MainWindow::CmdFileSave_Click);
     connect(Command(QStringLiteral("CmdFilePrint")), &QAction::triggered, this,
@@ -80,6 +83,8 @@ MainWindow::~MainWindow() {
     UninstallSetupMenu();
     if (core::MainWindow() == this)
         core::InstallMainWindow(nullptr);
+    // The reader's windows were this window's.
+    spectrum_file::InstallReadContinuation(nullptr);
     core::InstallPaletteHandler(nullptr);
 }
 

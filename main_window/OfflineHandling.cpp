@@ -73,24 +73,18 @@ void Warn(const QString& text) {
     (void)core::ShowMessage({text, core::Buttons::Ok, core::Icon::Exclamation});
 }
 
+// The high voltage of a setup file read before is not the connected analyser's.
+void ForgetSetupFileHighVoltage() {
+    auto& vars = core::State().spectrumFile;
+    vars.sHvSetupFileVoltage.clear();
+    vars.sHvSetupFileInhibitMode.clear();
+    vars.bHvSetupFilePending = false;
+}
+
 // USB charging after a connection: the command shows what the analyser does.
 void ShowUsbCharger(MainWindow& window) {
     if (core::State().core.bUsbLink)
         SetCheck(window, "CmdSetupUsbCharger", devlink::GET_USB_CHARGER() != 0);
-}
-
-// The presented spectrum after a connection: the accepted counterpart when no rejected spectrum is recorded,
-// and the MCS view when no amplitude spectrum is.
-void CorrectPresentation() {
-    auto& state = core::State();
-    auto& display = state.display;
-    const auto& spectrum = state.main.tSpectrum;
-    if (!spectrum.bRejectedSpectrumOn) {
-        display.bShowRejected = false;
-        display.nPresentation = int16_t(display.nPresentation & 1);
-    }
-    if (spectrum.tMcaState.nMcsInputType == devlink::mcsinput::ExternalTtl)
-        display.nPresentation = display.bShowRejected ? int16_t(2) : int16_t(0);
 }
 
 // The windows that show the analyser's live values go with it.
@@ -116,18 +110,11 @@ void DisconnectNeutronDetector(MainWindow& window) {
     state.core.bAdditionalDeviceConnected = false;
     tarso::CloseTarso();
     const bool zef = state.main.tSpectrum.nMcaModel == devlink::model::Zef;
-    state.core.lDwellTimeFactor = zef && !state.main.tSpectrum.bTrendAnalysisOn ? 1 : 100;
+    state.core.lDwellTimeFactor =
+        core::DwellTimeFactorFor(false, !zef, state.main.tSpectrum.bTrendAnalysisOn);
     QAction* connect2 = Cmd(window, "CmdFileConnect2");
     connect2->setText(QStringLiteral("&Connect addional device"));
     connect2->setToolTip(QStringLiteral("Connect additional device"));
-}
-
-// A new connection: the analyser's own high voltage counts again, not a setup file's.
-void ForgetHvSetupFile() {
-    auto& files = core::State().spectrumFile;
-    files.sHvSetupFileVoltage.clear();
-    files.sHvSetupFileInhibitMode.clear();
-    files.bHvSetupFilePending = false;
 }
 
 void OpenInspectionWindow(MainWindow& window) {
@@ -141,7 +128,7 @@ void FinishOffline(MainWindow& window, bool wasAcquiring) {
     auto& state = core::State();
     if (state.core.bMcaOnline) {
         CorrectPresentation();
-        ForgetHvSetupFile();
+        ForgetSetupFileHighVoltage();
         spectrum_file::ClearFileIdentity();
         if (state.core.bPromptInspectionInfo)
             OpenInspectionWindow(window);
@@ -175,13 +162,14 @@ void Connect(MainWindow& window) {
     }
     if (core.bMcaOnline) {
         CorrectPresentation();
+        ForgetSetupFileHighVoltage();
         spectrum_file::ClearFileIdentity();
         ShowUsbCharger(window);
         const bool zef = spectrum.nMcaModel == devlink::model::Zef;
         SetCheck(window, "CmdFileMcaZef", zef);
         SetCheck(window, "CmdFileMcaKib", !zef);
-        core.lDwellTimeFactor = zef && !spectrum.bTrendAnalysisOn ? 1 : 100;
-        ForgetHvSetupFile();
+        core.lDwellTimeFactor =
+            core::DwellTimeFactorFor(core.bAdditionalDeviceConnected, !zef, spectrum.bTrendAnalysisOn);
         const bool trendNow = spectrum.bTrendAnalysisOn;
         if (trendBefore && !trendNow) {
             core::PlaySound(core::Sound::Warning);
@@ -246,6 +234,18 @@ void Disconnect(MainWindow& window) {
 }
 
 } // namespace
+
+void CorrectPresentation() {
+    auto& state = core::State();
+    auto& display = state.display;
+    const auto& spectrum = state.main.tSpectrum;
+    if (!spectrum.bRejectedSpectrumOn) {
+        display.bShowRejected = false;
+        display.nPresentation = int16_t(display.nPresentation & 1);
+    }
+    if (spectrum.tMcaState.nMcsInputType == devlink::mcsinput::ExternalTtl)
+        display.nPresentation = display.bShowRejected ? int16_t(2) : int16_t(0);
+}
 
 void InstallOfflineHandling(MainWindow& window) {
     (void)Adapter(window);
@@ -324,7 +324,8 @@ void CmdFileMcaKib_Click(MainWindow& window) {
     mca.nAdcChannels = std::min<int16_t>(mca.nAdcChannels, 4096);
     if (mca.nAdcInputMode == 6)
         mca.nAdcInputMode = mca.nInputPolarity == 0 ? int16_t(3) : int16_t(4);
-    state.core.lDwellTimeFactor = std::max(state.core.lDwellTimeFactor, 100);
+    state.core.lDwellTimeFactor =
+        core::DwellTimeFactorFor(state.core.bAdditionalDeviceConnected, true, spectrum.bTrendAnalysisOn);
     window.SetToolbarAndMenu();
 }
 
@@ -340,8 +341,8 @@ void CmdFileMcaZef_Click(MainWindow& window) {
     spectrum.tMcaState.nSerialNumber = 0;
     spectrum.tMcaStateZef.nHardwareVersion = 0;
     spectrum.tMcaStateZef.nFirmwareVersion = 0;
-    if (!spectrum.bTrendAnalysisOn)
-        state.core.lDwellTimeFactor = 1;
+    state.core.lDwellTimeFactor =
+        core::DwellTimeFactorFor(state.core.bAdditionalDeviceConnected, false, spectrum.bTrendAnalysisOn);
     window.SetToolbarAndMenu();
 }
 

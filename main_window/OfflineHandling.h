@@ -17,6 +17,10 @@ void ShowConnectionDialog(MainWindow& window);
 // dialog is open that dialog asks instead, and the rest is done when it closes.
 void GoOffline(MainWindow& window);
 
+// The presentation of a spectrum that came from elsewhere (a reconnection, a read file): without rejected
+// spectra the accepted one of the same view, and with the external TTL input the MCS view.
+void CorrectPresentation();
+
 void CmdFileConnect_Click(MainWindow& window);
 void CmdFileMcaKib_Click(MainWindow& window);
 void CmdFileMcaZef_Click(MainWindow& window);

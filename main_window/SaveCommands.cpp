@@ -147,6 +147,14 @@ bool PutOnTopOfRecentFiles(std::array<QString, 4>& files, const QString& path) {
     return true;
 }
 
+void RemoveFromRecentFiles(std::array<QString, 4>& files, int index) {
+    if (index < 0 || index >= static_cast<int>(files.size()))
+        return;
+    for (auto k = static_cast<size_t>(index); k + 1 < files.size(); ++k)
+        files[k] = files[k + 1];
+    files.back().clear();
+}
+
 QString SpectrumTitleOfFile(const QString& path) {
     return QStringLiteral(" [") + core::AbbreviatePath(core::GetDirectoryPart(path)) + QLatin1Char('/') +
            core::GetFileNamePart(path) + QLatin1Char(']');

@@ -37,6 +37,9 @@ bool NoteSavedSpectrumFile(const QString& path);
 // compare as exact texts.
 bool PutOnTopOfRecentFiles(std::array<QString, 4>& files, const QString& path);
 
+// Removes entry `index` (0..3) of the recently used files: the later ones move up, the last slot empties.
+void RemoveFromRecentFiles(std::array<QString, 4>& files, int index);
+
 // The spectrum's title for a file: " [" + the shortened directory + "/" + the file name + "]".
 QString SpectrumTitleOfFile(const QString& path);
 

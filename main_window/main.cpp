@@ -9,6 +9,7 @@
 #include "main_window/LinkFaults.h"
 #include "main_window/MainWindow.h"
 #include "main_window/MessageWindow.h"
+#include "main_window/SetupViewOpeners.h"
 #include "main_window/TermSignal.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@ int main(int argc, char* argv[]) {
     core::InstallHelpWindow();
     core::InstallHelpKey();
     core::InstallPortSelectDialog();
+    main_window::InstallSetupViewOpeners();
     main_window::MainWindow window;
     // VELTRA_DROP_LINK: pulling the simulated analyser's cable by hand, for trials.
     const auto linkFaults = main_window::InstallLinkFaultsFromEnvironment(window);

@@ -9,10 +9,13 @@
 #include "core/Sounds.h"
 #include "core/SpectrumReset.h"
 #include "core/TextHelpers.h"
+#include "core/UiSeams.h"
 #include "core/WindowHooks.h"
 #include "platform/devlink/Devlink.h"
+#include "setup_dialogs/HighVoltageWindow.h"
 #include "setup_dialogs/NumericBox.h"
 #include "setup_dialogs/SetupRules.h"
+#include "setup_dialogs/VisualAdjustment.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -81,9 +84,9 @@ McaWindow::McaWindow(QWidget* parent)
     LabelAdcInput = NamedLabel(QStringLiteral("LabelAdcInput"), QStringLiteral("ADC input:"), this);
     ComboAdcInput = new QComboBox(this);
     ComboAdcInput->setObjectName(QStringLiteral("ComboAdcInput"));
-    // The device-style setup windows they open are not part of the program yet.
-    CommandThr->setVisible(false);
-    CommandLldUld->setVisible(false);
+    // The buttons show once the windows they open are installed.
+    CommandThr->setVisible(bool(Visual().ShowVisualThresholdWindow));
+    CommandLldUld->setVisible(bool(Visual().ShowDiscriminatorWindow));
 
     auto* grid = new QGridLayout;
     int row = 0;
@@ -135,6 +138,8 @@ McaWindow::McaWindow(QWidget* parent)
     connect(TextLLD, &QLineEdit::textChanged, this, &McaWindow::TextLLD_Change);
     connect(TextULD, &QLineEdit::textChanged, this, &McaWindow::TextULD_Change);
     connect(CommandOk, &QPushButton::clicked, this, &McaWindow::CommandOk_Click);
+    connect(CommandThr, &QPushButton::clicked, this, &McaWindow::CommandThr_Click);
+    connect(CommandLldUld, &QPushButton::clicked, this, &McaWindow::CommandLldUld_Click);
     Form_Load();
     connect(ComboChannels, &QComboBox::currentIndexChanged, this, &McaWindow::ComboChannels_Click);
 }
@@ -415,6 +420,111 @@ void McaWindow::CommandOk_Click() {
     wait.Release();
     bOkPressed_ = true;
     accept();
+}
+
+bool McaWindow::ShowVisualWindow(bool threshold) {
+    VisualHandover handover;
+    handover.nTempMcaChannels = nTempMcaChannels_;
+    handover.nOldMcaChannels = nOldMcaChannels_;
+    handover.nSavedRoiCount = nSavedRoiCount_;
+    handover.tSavedRoiTable = tSavedRoiTable_;
+    handover.bTemp2EcalState = bTemp2EcalState;
+    if (!PrepareVisualView(handover, *this))
+        return false;
+    HandOverEnergyAxis(handover);
+    lTempEnergyChannelFlags = handover.lTempEnergyChannelFlags;
+    core::McaDialogReport report;
+    const auto& show = threshold ? Visual().ShowVisualThresholdWindow : Visual().ShowDiscriminatorWindow;
+    if (show)
+        show(*this, lTempEnergyChannelFlags, report);
+    if (report.bClear)
+        bClear = true;
+    if (report.reported) {
+        nUsedMcaChannels = report.nUsedMcaChannels;
+        nUsedLLD = report.nUsedLLD;
+        nUsedULD = report.nUsedULD;
+        nUsedMcaInputAdc = report.nUsedMcaInputAdc;
+        nUsedThreshold = report.nUsedThreshold;
+    }
+    TakeBackFromView(handover);
+    bTemp2EcalState = handover.bTemp2EcalState;
+    nSavedRoiCount_ = handover.nSavedRoiCount;
+    tSavedRoiTable_ = handover.tSavedRoiTable;
+    return true;
+}
+
+void McaWindow::CommandThr_Click() {
+    auto& state = core::State();
+    const core::SpectrumRecord& live = Live();
+    const bool powerModule = !zef_ || (live.tMcaStateZef.lFeatureFlags & devlink::feature::PowerModule) != 0;
+    if (live.tMcaPower.lHighVoltage == 0 && state.main.bWarnHighVoltageOff && state.core.bUserGuidedMode &&
+        powerModule) {
+        core::PlayWarningSound();
+        core::Message m;
+        m.text = QStringLiteral("Detector high voltage is off.\r\rTurn on?");
+        m.buttons = core::Buttons::YesNo;
+        m.icon = core::Icon::Exclamation;
+        m.helpButton = true;
+        m.helpContext = 10301;
+        if (core::ShowMessage(m) == core::Answer::Yes) {
+            core::PlayWarningSound();
+            HighVoltageWindow highVoltage(this);
+            (void)core::RunModal(highVoltage);
+            if (!Online()) {
+                QORNOffline();
+                return;
+            }
+            if (!core::QueryDeviceStatus(*this))
+                return;
+        } else {
+            state.main.bWarnHighVoltageOff = false;
+        }
+    }
+    {
+        WaitCursor wait;
+        if (!SendEntries())
+            return;
+    }
+    if (!ShowVisualWindow(true))
+        return;
+    if (!Online()) {
+        QORNOffline();
+        return;
+    }
+    if (!core::QueryDeviceStatus(*this))
+        return;
+    TextThreshold->setText(
+        zef_ ? core::FormatWithPoint(live.tMcaStateZef.nThreshold / 10.0, QStringLiteral("0.0"))
+             : QString::number(live.tMcaState.nThreshold));
+}
+
+void McaWindow::CommandLldUld_Click() {
+    const bool wasOnline = Online();
+    devlink::McaState& mca = Live().tMcaState;
+    if (wasOnline) {
+        {
+            WaitCursor wait;
+            if (!SendEntries())
+                return;
+        }
+        const int16_t analyserThreshold = zef_ ? Live().tMcaStateZef.nThreshold : mca.nThreshold;
+        if (ThresholdEntry() != analyserThreshold && !core::ClearSpectra(*this))
+            return;
+    } else {
+        mca.nAdcChannels = nTempMcaChannels_;
+        mca.nAdcLowerLevel = int16_t(lTempLLD_);
+        mca.nAdcUpperLevel = int16_t(lTempULD_);
+    }
+    if (!ShowVisualWindow(false))
+        return;
+    if (Online() != wasOnline) {
+        QORNOffline();
+        return;
+    }
+    if (Online() && !core::QueryDeviceStatus(*this))
+        return;
+    TextLLD->setText(QString::number(mca.nAdcLowerLevel));
+    TextULD->setText(QString::number(mca.nAdcUpperLevel));
 }
 
 void McaWindow::Form_Unload() {

@@ -63,11 +63,17 @@ private:
     void TextLLD_Change();
     void TextULD_Change();
     void CommandOk_Click();
+    void CommandThr_Click();
+    void CommandLldUld_Click();
     void ShowEntryErrors();
     void SetRangeLabels();
     // The threshold entry in the model's unit (tenths on the ZEF).
     [[nodiscard]] int16_t ThresholdEntry() const;
     [[nodiscard]] bool SendEntries();
+    // The view fitted to the dialog's channel count, the axis handed over, the window of a visual button
+    // shown, and the axis, the ROIs and what the window reports taken back; false when fitting the view
+    // failed.
+    [[nodiscard]] bool ShowVisualWindow(bool threshold);
 
     OkGate gate_;
     bool zef_ = true;

@@ -116,8 +116,9 @@ void SimAnalyser::FactorySetup() {
     state_.nPzcValue2 = 0;
     state_.nPzcValue3 = 0;
     state_.nStabCentroid = 0;
-    state_.nStabRoiBegin = 0;
-    state_.nStabRoiEnd = 0;
+    // Factory values are ones the program's own dialogs and setup files can hold.
+    state_.nStabRoiBegin = 4;
+    state_.nStabRoiEnd = 120;
     state_.nAdcInputMode = 0;
     state_.nInputPolarity = profile_.positiveSignals ? 0 : 1;
     state_.nShapingTimeSelect = 1;
@@ -140,7 +141,7 @@ void SimAnalyser::FactorySetup() {
     zef_.byTriggerFilterHigh = 1;
     zef_.nEvalFilterType = 0;
     zef_.nFlatTopTime = 8;
-    zef_.nTriggerThresholdCoefficient = 48;
+    zef_.nTriggerThresholdCoefficient = 112; // 7.0
     zef_.lFixedTriggerThreshold = 0;
     zef_.byJitterCorrection = 0;
     zef_.byBaselineRestoring = profile_.Has(feature::BaselineRestoring) ? 3 : 0;
@@ -157,9 +158,9 @@ void SimAnalyser::FactorySetup() {
     zefEx_.lExtPulser1Width = 1000;
     zefEx_.lExtPulser2Period = 100000;
     zefEx_.lExtPulser2Width = 1000;
-    zefEx_.nExtRs232Divisor = 651; // 9600 Bd
-    zefEx_.nExtRs232Format = 3;    // 8 data bits
-    zefEx_.nTriggerThresholdCoefficientDirect = 32;
+    zefEx_.nExtRs232Divisor = 651;                   // 9600 Bd
+    zefEx_.nExtRs232Format = 3;                      // 8 data bits
+    zefEx_.nTriggerThresholdCoefficientDirect = 320; // 20.0
     zefEx2_.lExtPulser3Period = 100000;
     zefEx2_.lExtPulser3Width = 1000;
     zefEx2_.nMinEventDistance = 0;

@@ -1,0 +1,365 @@
+// File > Open, the recently used files of the File menu and Setup > Read setup file, driven as the operator
+// does with no analyser connected: the file dialog, what the main window shows afterwards, the recent list
+// and its menu, and the TREND99 switch.
+#include "main_window/OpenCommands.h"
+
+#include "core/InOutWindow.h"
+#include "core/PathHelpers.h"
+#include "core/Settings.h"
+#include "core/SettingsStore.h"
+#include "core/UiSeams.h"
+#include "main_window/LaterParts.h"
+#include "main_window/MainWindow.h"
+#include "platform/devlink/FaultInjector.h"
+#include "platform/qornfncs/QornFncs.h"
+#include "setup_dialogs/RemarksWindow.h"
+#include "spectrum_file/ConfirmationWindows.h"
+#include "tests/spectrum_file/SetupFileSupport.h"
+#include "tests/support/SimFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+using main_window::MainWindow;
+using RecentFiles = std::array<QString, 4>;
+using spectrum_file_test::BlockFile;
+using spectrum_file_test::ConsistentZefFile;
+
+// The operator lets the reading go on in each confirmation window and keeps the analyser's setup (or declines
+// to reconnect) in the connection dialog.
+int Operate(QDialog& dialog, QStringList& shown) {
+    dialog.show();
+    shown << dialog.objectName();
+    if (auto* inOut = dynamic_cast<core::InOutWindow*>(&dialog))
+        QTest::mouseClick(inOut->CommandCancel, Qt::LeftButton);
+    else if (auto* remarks = dynamic_cast<setup_dialogs::RemarksWindow*>(&dialog))
+        QTest::mouseClick(remarks->CommandOk, Qt::LeftButton);
+    else if (auto* safety = dynamic_cast<spectrum_file::SafetyWindow*>(&dialog))
+        QTest::mouseClick(safety->CommandOk, Qt::LeftButton);
+    else
+        ADD_FAILURE() << "unexpected dialog " << dialog.objectName().toStdString();
+    return dialog.result();
+}
+
+QString WriteIn(const QTemporaryDir& dir, const BlockFile& file, const char* name) {
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    QFile out(path);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    const std::string text = file.Text();
+    out.write(text.data(), static_cast<qint64>(text.size()));
+    return path;
+}
+
+class OpenCommandTest : public devlink::testing::SimTest {
+protected:
+    void SetUp() override {
+        Use(std::vector<devlink::sim::Profile>{});
+        savedParts = main_window::Later();
+        main_window::Later().ShowInOutWindow = [](QWidget&) {};
+        core::InstallModalHandler([this](QDialog& dialog) { return Operate(dialog, shownDialogs); });
+        window.emplace();
+        auto& core = S().core;
+        core.bReadData = core.bReadRois = core.bReadEnergyCalibration = core.bReadSetup = true;
+        core.sRecentFiles = {QStringLiteral("/d/x.spe"), QStringLiteral("/d/y.spe"), {}, {}};
+        window->BuildRecentFilesMenu();
+    }
+    void TearDown() override {
+        window.reset();
+        core::InstallModalHandler(nullptr);
+        main_window::Later() = savedParts;
+    }
+
+    QString Write(const BlockFile& file, const char* name) { return WriteIn(dir, file, name); }
+    void Open(const QString& path) {
+        seams.AnswerFileDialog({path});
+        window->Command(QStringLiteral("CmdFileOpen"))->trigger();
+    }
+    void OpenRecent(int k) { window->Command(QStringLiteral("CmdFileFiles(%1)").arg(k))->trigger(); }
+    QString MenuEntry(int k) const {
+        QAction* entry = window->Command(QStringLiteral("CmdFileFiles(%1)").arg(k));
+        return entry->isVisible() ? entry->text() : QString();
+    }
+    QString Title(const QString& path) const {
+        return QStringLiteral(" [") + core::AbbreviatePath(dir.path()) + QLatin1Char('/') +
+               QFileInfo(path).fileName() + QLatin1Char(']');
+    }
+
+    main_window::LaterParts savedParts;
+    std::optional<MainWindow> window;
+    QTemporaryDir dir;
+    QStringList shownDialogs;
+};
+
+TEST_F(OpenCommandTest, CtrlOOpensTheFileOnTheEvaluationScreenAndPutsItOnTop) {
+    window->show();
+    QApplication::setActiveWindow(&*window);
+    const QString path = Write(ConsistentZefFile(), "a.spe");
+    seams.AnswerFileDialog({path});
+    QTest::keyClick(&*window, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(seams.fileRequests.size(), 1u) << "Ctrl+O runs the command";
+    const core::FileDialogRequest& request = seams.fileRequests.front();
+    EXPECT_EQ(request.title, QStringLiteral("Open spectrum"));
+    EXPECT_EQ(request.initialDirectory, S().core.sFavoriteDataDirectory);
+    EXPECT_EQ(request.filter, QStringLiteral("Spectrum-File (*.spe)"));
+    EXPECT_EQ(request.defaultSuffix, QStringLiteral("spe"));
+    EXPECT_TRUE(request.mustExist);
+
+    EXPECT_EQ(S().main.tSpectrum.lData[core::row::Mcs][1], 42u);
+    EXPECT_EQ(S().main.tSpectrum.sTitle, Title(path));
+    EXPECT_EQ(S().main.sCurrentSpectrumFile, dir.filePath(QStringLiteral("a")));
+    EXPECT_TRUE(S().main.bEvaluationScreen);
+    EXPECT_EQ(window->windowTitle(),
+              QStringLiteral("Veltra (I)") + Title(path) + " - Evaluation screen (Accepted spectrum)")
+        << "the file records rejected spectra";
+    EXPECT_EQ(S().core.sRecentFiles, (RecentFiles{path, "/d/x.spe", "/d/y.spe", ""}));
+    EXPECT_EQ(MenuEntry(0), "&1  " + core::AbbreviatePath(dir.path()) + "/a.spe");
+    EXPECT_EQ(MenuEntry(2), "&3  /d/y.spe");
+    // The file's TREND99 switch is on: the command is checked without a message.
+    EXPECT_TRUE(window->Command(QStringLiteral("CmdAnalysisTrend"))->isChecked());
+    EXPECT_TRUE(seams.messages.empty());
+    EXPECT_EQ(shownDialogs, QStringList{QStringLiteral("RemarksWindow")});
+    EXPECT_FALSE(window->TimerComm->isActive()) << "offline the poll stays off";
+}
+
+TEST_F(OpenCommandTest, TheRecentListFollowsEachOpen) {
+    const QString a = Write(ConsistentZefFile(), "a.spe");
+    const QString b = Write(ConsistentZefFile(), "b.spe");
+    const QString c = Write(ConsistentZefFile(), "c.spe");
+    const QString d = Write(ConsistentZefFile(), "d.spe");
+    const QString e = Write(ConsistentZefFile(), "e.spe");
+    const QString upperA = Write(ConsistentZefFile(), "A.spe");
+    struct Step {
+        std::function<void()> act;
+        RecentFiles expected;
+    } steps[] = {
+        {[&] { Open(a); }, {a, "/d/x.spe", "/d/y.spe", ""}},
+        {[&] { Open(a); }, {a, "/d/x.spe", "/d/y.spe", ""}}, // already on top: nothing changes
+        {[&] { Open(b); }, {b, a, "/d/x.spe", "/d/y.spe"}},
+        {[&] { Open(c); }, {c, b, a, "/d/x.spe"}},                          // the oldest drops out
+        {[&] { Open(a); }, {a, c, b, "/d/x.spe"}},                          // from entry 3 to the top
+        {[&] { Open(QStringLiteral("/d/x.spe")); }, {a, c, b, "/d/x.spe"}}, // missing: the reader refuses
+        {[&] { Open(upperA); }, {upperA, a, c, b}},                         // letter case counts
+        {[&] { OpenRecent(2); }, {c, upperA, a, b}},
+        {[&] { OpenRecent(3); }, {b, c, upperA, a}}, // entry 4, as a new file would
+        {[&] { OpenRecent(0); }, {b, c, upperA, a}},
+        {[&] { Open(d); }, {d, b, c, upperA}},
+        {[&] { Open(e); }, {e, d, b, c}},
+    };
+    int n = 0;
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(S().core.sRecentFiles, step.expected) << "step " << n;
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(MenuEntry(k).endsWith(QFileInfo(step.expected[size_t(k)]).fileName()),
+                      !step.expected[size_t(k)].isEmpty())
+                << "step " << n << " entry " << k;
+        ++n;
+    }
+}
+
+TEST_F(OpenCommandTest, AMissingRecentFileIsReportedAndLeavesTheMenu) {
+    S().core.sRecentFiles = {dir.filePath(QStringLiteral("gone.spe")), {}, {}, {}};
+    window->BuildRecentFilesMenu();
+    ASSERT_TRUE(window->Command(QStringLiteral("SeparatorF6"))->isVisible());
+    seams.ExpectMessage(QStringLiteral("Cannot find this spectrum file."));
+    OpenRecent(0);
+    EXPECT_EQ(seams.messages.front().helpContext, 10003);
+    EXPECT_EQ(seams.messages.front().icon, core::Icon::Exclamation);
+    EXPECT_EQ(seams.WarningSounds(), 1);
+    EXPECT_EQ(S().core.sRecentFiles, (RecentFiles{"", "", "", ""}));
+    EXPECT_FALSE(window->Command(QStringLiteral("SeparatorF6"))->isVisible());
+    EXPECT_EQ(MenuEntry(0), QString());
+
+    // In the middle of the list the later entries move up.
+    const QString a = Write(ConsistentZefFile(), "a.spe");
+    S().core.sRecentFiles = {a, dir.filePath(QStringLiteral("gone.spe")), "/d/y.spe", "/d/z.spe"};
+    window->BuildRecentFilesMenu();
+    seams.ExpectMessage(QStringLiteral("Cannot find this spectrum file."));
+    OpenRecent(1);
+    EXPECT_EQ(S().core.sRecentFiles, (RecentFiles{a, "/d/y.spe", "/d/z.spe", ""}));
+    EXPECT_EQ(MenuEntry(3), QString());
+}
+
+TEST_F(OpenCommandTest, ARefusedRecentFileKeepsItsPlace) {
+    BlockFile faulty = ConsistentZefFile();
+    faulty.Set("$PZC_VALUE:", {"abc"});
+    const QString path = Write(faulty, "faulty.spe");
+    S().core.sRecentFiles = {"/d/x.spe", path, {}, {}};
+    window->BuildRecentFilesMenu();
+    seams.ExpectMessage(QStringLiteral("The following blocks contain syntax errors"));
+    OpenRecent(1);
+    EXPECT_EQ(S().core.sRecentFiles, (RecentFiles{"/d/x.spe", path, "", ""}));
+    EXPECT_FALSE(S().main.bEvaluationScreen);
+    EXPECT_NE(S().main.tSpectrum.sTitle, Title(path));
+}
+
+TEST_F(OpenCommandTest, AFileWithTheTrendSwitchOffUnchecksTrendOnce) {
+    S().main.tSpectrum.bTrendAnalysisOn = true;
+    window->Command(QStringLiteral("CmdAnalysisTrend"))->setChecked(true);
+    BlockFile file = ConsistentZefFile();
+    std::vector<std::string> info = file.Lines("$VELTRA_INFO:");
+    info[0] = "ANALYSIS:NONE";
+    info.erase(info.begin() + 12); // no reactor type without TREND99
+    file.Set("$VELTRA_INFO:", info);
+    const QString path = Write(file, "plain.spe");
+    seams.ExpectMessage(QStringLiteral("The TREND99 analysis program is unchecked now."));
+    Open(path);
+    ASSERT_EQ(seams.messages.size(), 1u);
+    EXPECT_EQ(seams.messages.front().helpContext, 10402);
+    EXPECT_FALSE(window->Command(QStringLiteral("CmdAnalysisTrend"))->isChecked());
+    EXPECT_FALSE(S().main.tSpectrum.bTrendAnalysisOn);
+    Open(path);
+    EXPECT_EQ(seams.messages.size(), 1u) << "off already: no message again";
+}
+
+TEST_F(OpenCommandTest, AnExternalTtlFileShowsTheMcsView) {
+    BlockFile file = ConsistentZefFile();
+    file.Set("$MCS_INPUT:", {"extern TTL"}).Remove("$MCS_AMP_DATA:").Remove("$MCS_AMP_DATA_REJECTED:");
+    file.Remove("$MCS_AMP_ROI:").Set("$STAB:", {"off", "40", "90", "64"});
+    S().display.nPresentation = 1;
+    Open(Write(file, "ttl.spe"));
+    EXPECT_EQ(S().display.nPresentation, 0);
+}
+
+TEST_F(OpenCommandTest, ACancelledDialogChangesNothing) {
+    seams.AnswerFileDialog({});
+    window->Command(QStringLiteral("CmdFileOpen"))->trigger();
+    seams.AnswerFileDialog({});
+    window->Command(QStringLiteral("CmdSetupRead"))->trigger();
+    EXPECT_EQ(seams.fileRequests.size(), 2u);
+    EXPECT_TRUE(seams.messages.empty());
+    EXPECT_EQ(S().core.sRecentFiles, (RecentFiles{"/d/x.spe", "/d/y.spe", "", ""}));
+    EXPECT_FALSE(S().main.bEvaluationScreen);
+}
+
+TEST_F(OpenCommandTest, ReadSetupFileAppliesTheSetupAndKeepsTheRecentList) {
+    BlockFile file = ConsistentZefFile();
+    const QString path = Write(file, "setup.spe");
+    seams.AnswerFileDialog({path});
+    window->Command(QStringLiteral("CmdSetupRead"))->trigger();
+    const core::FileDialogRequest& request = seams.fileRequests.front();
+    EXPECT_EQ(request.title, QStringLiteral("Read setup file"));
+    EXPECT_EQ(request.initialDirectory, S().core.sFavoriteSetupDirectory);
+    EXPECT_EQ(S().main.tSpectrum.tMcaState.nMcsChannels, 512);
+    EXPECT_TRUE(S().spectrumFile.bHvSetupFilePending);
+    EXPECT_EQ(S().core.sRecentFiles, (RecentFiles{"/d/x.spe", "/d/y.spe", "", ""}));
+    EXPECT_EQ(window->windowTitle(),
+              QStringLiteral("Veltra (I)") + Title(path) + " - Evaluation screen (Accepted spectrum)")
+        << "the file records rejected spectra";
+    EXPECT_TRUE(S().core.sTipText.isEmpty()) << "offline no hint to start a measurement";
+
+    // A file that names another program is no setup file, though it opens as a spectrum.
+    file.Set("$APPLICATION_ID:", {"OTHR (Another program) Version 1.0"}).Set("$MCA_KIB_ID:", {"AP# OTHR"});
+    const QString other = Write(file, "other.spe");
+    seams.AnswerFileDialog({other});
+    seams.ExpectMessage(QStringLiteral("No MCS or Veltra setup file!"));
+    window->Command(QStringLiteral("CmdSetupRead"))->trigger();
+    EXPECT_EQ(S().main.tSpectrum.sTitle, Title(path));
+    Open(other);
+    EXPECT_EQ(S().main.tSpectrum.sTitle, Title(other));
+}
+
+TEST_F(OpenCommandTest, AnOfflineKibFileChecksTheAssumedModel) {
+    BlockFile file(spectrum_file_test::Fixture("golden_kib.spe"));
+    file.Set("$STAB:", {"off", "0", "10", "1", "accepted"}).Set("$STAB_PARAM:", {"60", "5000"});
+    seams.ExpectMessage(QStringLiteral("Some information is missing"), core::Answer::Yes);
+    seams.ExpectMessage(QStringLiteral("ULD according to $ADC"));
+    seams.AnswerFileDialog({Write(file, "kib.spe")});
+    window->Command(QStringLiteral("CmdSetupRead"))->trigger();
+    EXPECT_TRUE(window->Command(QStringLiteral("CmdFileMcaKib"))->isChecked());
+    EXPECT_FALSE(window->Command(QStringLiteral("CmdFileMcaZef"))->isChecked());
+    EXPECT_EQ(S().main.tSpectrum.nMcaModel, devlink::model::Kib);
+    EXPECT_EQ(S().core.lDwellTimeFactor, 100);
+}
+
+// With the analyser connected: the poll rests while the file is read, the analyser's memory is emptied after
+// it, and the TREND99 switch reaches the analyser's word.
+class OnlineOpenTest : public devlink::testing::SimTest {
+protected:
+    void SetUp() override {
+        Use(std::vector<devlink::sim::Profile>{});
+        savedParts = main_window::Later();
+        core::InstallModalHandler([this](QDialog& dialog) { return Operate(dialog, shownDialogs); });
+        // An analyser this program used last, its link closed, behind the fault injector.
+        UseFresh(devlink::sim::ZefProfile(devlink::Edition::Tolv));
+        Open();
+        ASSERT_EQ(devlink::QORN_SET_USER_DATA(4, qornfncs::AppNameToUserData(u"VLTR")), 0);
+        ASSERT_EQ(devlink::COMM_CLOSE(), 0);
+        faults = std::make_unique<devlink::FaultInjector>(*backend);
+        faultsInstalled.emplace(*faults);
+
+        core::SettingsStore store(core::ApplicationName(1));
+        store.SetText(QStringLiteral("Miscellaneous"), QStringLiteral("Prompt inspection information"),
+                      QStringLiteral("False"));
+        ASSERT_TRUE(store.Save());
+        window.emplace();
+        ASSERT_TRUE(window->Form_Load(QString()));
+        ASSERT_TRUE(S().core.bMcaOnline);
+        auto& core = S().core;
+        core.bReadData = core.bReadRois = core.bReadEnergyCalibration = core.bReadSetup = true;
+        core.bUserGuidedMode = true;
+        S().main.tSpectrum.tMcaState.nHighVoltage = 0;
+        shownDialogs.clear();
+        faults->ClearLog();
+    }
+    void TearDown() override {
+        window.reset();
+        core::InstallModalHandler(nullptr);
+        faultsInstalled.reset();
+        main_window::Later() = savedParts;
+    }
+    int Find(const std::string& prefix, int from = 0) const {
+        return spectrum_file_test::FindCall(faults->Calls(), prefix, from);
+    }
+    QString Write(const BlockFile& file) { return WriteIn(dir, file, "setup.spe"); }
+
+    main_window::LaterParts savedParts;
+    std::unique_ptr<devlink::FaultInjector> faults;
+    std::optional<devlink::ScopedBackend> faultsInstalled;
+    std::optional<MainWindow> window;
+    QTemporaryDir dir;
+    QStringList shownDialogs;
+};
+
+TEST_F(OnlineOpenTest, ReadSetupSendsTheFileClearsTheAnalyserAndPromptsTheStart) {
+    ASSERT_FALSE(window->Command(QStringLiteral("CmdAnalysisTrend"))->isChecked());
+    seams.AnswerFileDialog({Write(spectrum_file_test::PlainZefFile())});
+    window->Command(QStringLiteral("CmdSetupRead"))->trigger();
+    EXPECT_EQ(shownDialogs, (QStringList{QStringLiteral("RemarksWindow"), QStringLiteral("SafetyWindow")}));
+    const int sent = Find("QORN_SET_ADC_RES_DISCR(128, 3, 120)");
+    const int calibration = Find("QORN_SET_USER_DATA(10, ", sent);
+    const int cleared = Find("QORN_CLEAR_MEMORY", calibration);
+    EXPECT_GE(sent, 0);
+    EXPECT_GT(calibration, sent);
+    EXPECT_GT(cleared, calibration) << "the memory is emptied after the read";
+    EXPECT_GT(Find("QORN_CLEAR_TIME", cleared), cleared);
+    EXPECT_GT(Find("QORN_SET_USER_DATA(0, 1)", cleared), cleared) << "the file's TREND99 switch is on";
+    EXPECT_TRUE(window->Command(QStringLiteral("CmdAnalysisTrend"))->isChecked());
+    EXPECT_TRUE(window->TimerComm->isActive());
+    EXPECT_EQ(S().core.sTipText, QStringLiteral("To start measurement press F4."));
+    EXPECT_TRUE(S().main.bEvaluationScreen);
+    EXPECT_EQ(backend->Analyser(0).UserWord(48), 1000);
+}
+
+TEST_F(OnlineOpenTest, ALinkLostWhileSendingLeavesThePollOffAndTheTitleAlone) {
+    const QString titleBefore = S().main.tSpectrum.sTitle;
+    faults->FailAlways(devlink::Routine::SetAdcResDiscr);
+    seams.AllowAnyMessage();
+    seams.AnswerFileDialog({Write(spectrum_file_test::PlainZefFile())});
+    window->Command(QStringLiteral("CmdSetupRead"))->trigger();
+    EXPECT_FALSE(S().core.bMcaOnline);
+    EXPECT_FALSE(window->TimerComm->isActive());
+    EXPECT_EQ(S().main.tSpectrum.sTitle, titleBefore);
+    const int failed = Find("QORN_SET_ADC_RES_DISCR");
+    ASSERT_GE(failed, 0);
+    EXPECT_EQ(Find("QORN_CLEAR_MEMORY", failed), -1) << "the command ended at the reader";
+}
+
+} // namespace

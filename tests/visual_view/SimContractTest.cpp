@@ -1,0 +1,102 @@
+// What the setup view relies on of the simulated analyser in MCA mode: a start clears the spectrum and the
+// times and takes the start stamp, a read of N channels per value combines exactly those channels (into
+// their largest count, the display columns' rule), and a preset stops the acquisition at its exact instant.
+#include "tests/support/SimFixture.h"
+
+#include <algorithm>
+#include <numeric>
+
+using namespace devlink;
+using namespace devlink::testing;
+
+namespace {
+
+class McaContract : public SimTest {
+protected:
+    void SetUp() override {
+        UseFresh(sim::DefaultProfile());
+        Open();
+        const sim::Profile& p = Analyser().GetProfile();
+        int16_t zero = 0;
+        ASSERT_EQ(QORN_SET_MODE_MCA(), reply::Done);
+        ASSERT_EQ(QORN_SET_PZC_VALUE(int16_t(p.pzcOptimum), zero), reply::Done);
+        ASSERT_EQ(QORN_SET_HIGH_VOLTAGES(int16_t(p.operatingVoltage), 0), reply::Done);
+        clock.Advance(60000);
+        ASSERT_EQ(QORN_SET_ADC_RES_DISCR(4096, 0, 4095), reply::Done);
+    }
+    static McaState State() {
+        McaState s{};
+        EXPECT_EQ(QORN_QUERY_STATE(s), reply::Done);
+        return s;
+    }
+    static std::vector<uint32_t> Values(int16_t first, int16_t perValue) {
+        std::vector<uint32_t> values(32);
+        EXPECT_EQ(QORN_QUERY_SPECTRA_EX(first, perValue, selector::Mcs, values.data()), reply::Done);
+        return values;
+    }
+};
+
+} // namespace
+
+TEST_F(McaContract, AStartClearsSpectrumAndTimesAndTakesTheStamp) {
+    ASSERT_EQ(QORN_SET_PRESET_NONE(), reply::Done);
+    ASSERT_EQ(QORN_START_ACQUIRE(startcode::Single, 1111), reply::Done);
+    clock.Advance(20000);
+    ASSERT_EQ(QORN_STOP_ACQUIRE(), reply::Done);
+    const McaState before = State();
+    ASSERT_GT(before.lRealTime, 0);
+    const auto counted = Values(0, 128);
+    ASSERT_GT(std::accumulate(counted.begin(), counted.end(), 0ull), 0ull);
+
+    ASSERT_EQ(QORN_START_ACQUIRE(startcode::Single, 2222), reply::Done);
+    const McaState after = State();
+    EXPECT_EQ(after.lStartTime, 2222);
+    EXPECT_EQ(after.nAcquisitionState, 2);
+    EXPECT_EQ(after.lRealTime, 0);
+    const auto fresh = Values(0, 128);
+    EXPECT_EQ(std::accumulate(fresh.begin(), fresh.end(), 0ull), 0ull);
+}
+
+TEST_F(McaContract, AValueOfNChannelsIsTheLargestOfThem) {
+    ASSERT_EQ(QORN_SET_PRESET_REAL_TIME(30), reply::Done);
+    ASSERT_EQ(QORN_START_ACQUIRE(startcode::Single, 1), reply::Done);
+    clock.Advance(40000);
+    for (const int16_t n : {int16_t(2), int16_t(8), int16_t(16)}) {
+        SCOPED_TRACE(n);
+        const auto combined = Values(1024, n);
+        for (int j = 0; j < 32; j += 7) {
+            uint32_t largest = 0;
+            for (int k = 0; k < n; k += 32) {
+                const int16_t first = int16_t(1024 + j * n + k);
+                const auto single = Values(first, 1);
+                largest = std::max(largest,
+                                   *std::max_element(single.begin(), single.begin() + std::min(32, n - k)));
+            }
+            EXPECT_EQ(combined[size_t(j)], largest) << "value " << j;
+        }
+    }
+}
+
+TEST_F(McaContract, APresetStopsAtItsExactInstant) {
+    // The real time of an MCA acquisition, in 100 µs, as the ZEF reports it, well after the stop.
+    const auto realTicks = [] {
+        McaStateZef z{};
+        EXPECT_EQ(QORN_QUERY_STATEZEF(z), reply::Done);
+        return z.lChannelTime;
+    };
+    ASSERT_EQ(QORN_SET_PRESET_REAL_TIME(10), reply::Done);
+    ASSERT_EQ(QORN_START_ACQUIRE(startcode::Single, 1), reply::Done);
+    clock.Advance(9000);
+    EXPECT_EQ(State().nAcquisitionState, 2);
+    clock.Advance(5000);
+    const McaState s = State();
+    EXPECT_NE(s.nAcquisitionState, 2);
+    EXPECT_EQ(s.lRealTime, 10);
+    EXPECT_EQ(realTicks(), 100000);
+
+    ASSERT_EQ(QORN_SET_PRESET_REAL_TIME_MILLISECONDS(2500), reply::Done);
+    ASSERT_EQ(QORN_START_ACQUIRE(startcode::Single, 1), reply::Done);
+    clock.Advance(6000);
+    EXPECT_NE(State().nAcquisitionState, 2);
+    EXPECT_EQ(realTicks(), 25000);
+}
