@@ -231,13 +231,7 @@ bool ReadRepeatModeFromDevice() {
         st.main.nRepeatMode = 0;
         st.main.bRepeatSetupPending = true;
     }
-    if (st.main.nRepeatMode == 1 || st.main.nRepeatMode == 4) {
-        const SweepTiming t =
-            ComputeSweepTiming(TimePerChannel100us(sp), sp.tMcaState.nMcsChannels, st.core.lBaudRate);
-        st.core.lSweepWatchTime = t.watch;
-        st.core.lSweepWaitTime = t.wait;
-        st.core.lRepeatPollInterval = t.pollInterval;
-    }
+    UpdateSweepTiming();
     return true;
 }
 
@@ -348,6 +342,19 @@ SweepTiming ComputeSweepTiming(int64_t timePerChannel100us, int mcsChannels, int
     t.wait = RoundToInt32(sweepMs - (baudRate == 38400 ? 53.0 : 17.0));
     t.pollInterval = t.watch <= 0 ? 1 : 1500;
     return t;
+}
+
+void UpdateSweepTiming() {
+    ProgramState& st = State();
+    const int16_t mode = st.main.nRepeatMode;
+    if (mode != 1 && mode != 4)
+        return;
+    const SpectrumRecord& sp = st.main.tSpectrum;
+    const SweepTiming t =
+        ComputeSweepTiming(TimePerChannel100us(sp), sp.tMcaState.nMcsChannels, st.core.lBaudRate);
+    st.core.lSweepWatchTime = t.watch;
+    st.core.lSweepWaitTime = t.wait;
+    st.core.lRepeatPollInterval = t.pollInterval;
 }
 
 bool KibRepeatTooFast(int adcChannels, int mcsChannels, uint16_t timePerChannel10ms) {

@@ -48,6 +48,9 @@ struct SweepTiming {
     int32_t pollInterval = 0; // between cycles
 };
 SweepTiming ComputeSweepTiming(int64_t timePerChannel100us, int mcsChannels, int32_t baudRate);
+// The timing of the analyser's own repeat (modes 1 and 4) from the live MCS setup; other repeat modes leave
+// it as it is.
+void UpdateSweepTiming();
 // A KIB on a 38400 Bd link cannot read a sweep out before the next one ends.
 bool KibRepeatTooFast(int adcChannels, int mcsChannels, uint16_t timePerChannel10ms);
 

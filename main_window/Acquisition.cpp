@@ -60,14 +60,8 @@ void Acquisition::NormalPoll() {
     host_.UpdateStatusbar();
     if (m.bAcquiring && !m.bEvaluationScreen)
         UpdateMeasurementLabels();
-    if (m.bDiagnosticsWindowShown && hooks_.UpdateDiagnostics)
-        hooks_.UpdateDiagnostics();
-    if (m.bDebugWindowShown && hooks_.UpdateDebugInfo)
-        hooks_.UpdateDebugInfo();
-    if (m.bExtInputWindowShown && hooks_.UpdateExtInput && !hooks_.UpdateExtInput()) {
-        host_.QORNOffline();
+    if (!RefreshCompanionWindows())
         return;
-    }
     const SpectrumRecord& s = m.tSpectrum;
     if (s.tMcaPower.lHighVoltage != 0)
         m.bWarnHighVoltageOff = true;
@@ -79,6 +73,19 @@ void Acquisition::NormalPoll() {
         SpecialMsgBox(QStringLiteral("TREND99: counting rate has exceeded the maximum."), 10405);
         m.bTrendRateWarningArmed = false;
     }
+}
+
+bool Acquisition::RefreshCompanionWindows() {
+    const MainVars& m = core::State().main;
+    if (m.bDiagnosticsWindowShown && hooks_.UpdateDiagnostics)
+        hooks_.UpdateDiagnostics();
+    if (m.bDebugWindowShown && hooks_.UpdateDebugInfo)
+        hooks_.UpdateDebugInfo();
+    if (m.bExtInputWindowShown && hooks_.UpdateExtInput && !hooks_.UpdateExtInput()) {
+        host_.QORNOffline();
+        return false;
+    }
+    return true;
 }
 
 bool Acquisition::UpdateAcquisition() {

@@ -8,6 +8,7 @@
 #include "core/Titles.h"
 #include "keyboard/KeyDispatcher.h"
 #include "main_window/MeasurementLabels.h"
+#include "main_window/RepeatRules.h"
 
 #include <QString>
 
@@ -44,7 +45,11 @@ public:
     // OrganizeRoiTable of the ROI table window when it is shown.
     virtual void OrganizeRoiTable(int16_t option) = 0;
 
+    // The labels of a finished cycle of the analyser's repeat.
+    virtual void ShowCycleLabels(const CycleLabelTexts& texts) = 0;
+
     // TimerComm.
+    [[nodiscard]] virtual int PollInterval() const = 0;
     virtual void SetPollInterval(int ms) = 0;
     virtual void SetPollEnabled(bool enabled) = 0;
     // Mouse work on the diagram, and the Exit command (refused during a repeat series).
@@ -109,6 +114,13 @@ public:
 
     void UpdateMeasurementLabels();
 
+    // One poll of a repeat series in its mode (1 and 4 the analyser's, 100 the program's).
+    void PollRepeat(int16_t mode);
+    // Reads the finished cycle of the analyser's repeat into the spectrum in memory, without a window; false
+    // after a failed device call (the program is offline then).
+    [[nodiscard]] bool TransferCycleSpectrum();
+    void UpdateCycleLabels();
+
     // The measurement keys.
     void StartStopKeyPressed();
     void RestartKeyPressed();
@@ -120,6 +132,8 @@ public:
 
 private:
     void NormalPoll();
+    // The shown diagnostics, debug and extension-port windows; false when the last one lost the analyser.
+    [[nodiscard]] bool RefreshCompanionWindows();
     bool MeasurementEnded();
     void StartMeasurement();
     bool PreStartChecks();
@@ -131,7 +145,21 @@ private:
     void AskForAnotherF4();
     void ResetGraph();
     int32_t TakeStartStamp();
+    // Starts the neutron detector with the measurement's stamp when it is connected; its label follows.
+    static void StartAdditionalDetector(int32_t stamp, int32_t sweeps);
     [[nodiscard]] bool TransferRows(core::ProgressTask& progress);
+    void PollAnalyserRepeat();
+    void PollProgramRepeat();
+    // Waits for the end of the sweep and reads, shows and saves the finished cycle.
+    void CatchCycle();
+    // Saving a finished cycle; the series stops when there is no room, or when a number that has wrapped
+    // meets an existing file.
+    enum class CycleSave { Written, Skipped, SeriesStopped };
+    [[nodiscard]] CycleSave SaveCycle(bool analyserRepeat);
+    [[nodiscard]] bool CycleSavedByThreshold(bool countDown);
+    void StopSeriesForFile(const QString& message);
+    void RepeatDirectoryAutomation(bool lastCycleGuard);
+    [[nodiscard]] bool ReadCycleRow(const CycleRead& read);
 
     AcquisitionHost& host_;
     keyboard::BusyGate& gate_;

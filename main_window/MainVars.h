@@ -49,7 +49,6 @@ struct MainVars {
     bool bDiagnosticsWindowShown = false;
     bool bMessageWindowShown = false;
     QString sRepeatDirectory;     // directory of the program's repeat series
-    QString sRepeatFilenameBegin; // first part of its file names
     // Points of the smooth command, 3 or 5; -1 when the smoothing box was left without OK.
     int16_t SmoothPoints = 0;
     bool bDebugWindowShown = false;
@@ -87,6 +86,11 @@ struct MainVars {
     int16_t nSaveCountdown = 0;
     double dLastRepeatDirectoryDate = 0;
     int32_t lAutoSaveFilesLeft = 0;
+    // First part of the cycle files' names (up to 3 characters), the start code of the running series, and
+    // whether its file number has passed 999999 (from then on an existing file is never replaced).
+    QString sRepeatFilenameBegin;
+    uint16_t nStartFlags = 0;
+    bool bRepeatNumberWrapped = false;
     // The answer to "Trigger each sub-measurement discretely?" of the program's repeat series.
     bool bTriggerEachSubMeasurement = false;
 

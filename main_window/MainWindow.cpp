@@ -19,6 +19,7 @@
 #include "main_window/MainWindowAcquisition.h"
 #include "main_window/OfflineHandling.h"
 #include "main_window/OpenCommands.h"
+#include "main_window/RepeatCommand.h"
 #include "main_window/SaveCommandsWindow.h"
 #include "main_window/SetupMenu.h"
 #include "main_window/SmoothWindow.h"
@@ -73,6 +74,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     InstallDisplayHooks();
     acquisition_ = std::make_unique<MainWindowAcquisition>(*this);
     InstallSetupMenu(*this);
+    InstallRepeatCommand(*this);
     InitWindowLayout();
     OrganizeSpectrumDisplay();
     Windows().Main = this;

@@ -49,6 +49,7 @@ MainWindowAcquisition::MainWindowAcquisition(MainWindow& window)
         setup_dialogs::InspectionWindow inspection(&window_);
         core::RunModal(inspection);
     };
+    measurement.PollRepeat = [this](int16_t mode) { acquisition_.PollRepeat(mode); };
     measurement.ShowRemarksWindow = [this] {
         setup_dialogs::RemarksWindow remarks(&window_);
         core::RunModal(remarks);
@@ -145,6 +146,22 @@ void MainWindowAcquisition::UpdateStatusbar() {
 
 void MainWindowAcquisition::OrganizeRoiTable(int16_t option) {
     window_.Display()->OrganizeRoiTableIfShown(option);
+}
+
+void MainWindowAcquisition::ShowCycleLabels(const CycleLabelTexts& texts) {
+    display::MainDisplay& display = *window_.Display();
+    display.LabelWaiting()->setVisible(false);
+    if (texts.deadTimeShown) {
+        display.LabelDt(0)->setText(texts.deadTimeCaption);
+        display.LabelDt(1)->setText(texts.deadTimeValue);
+    }
+    display.LabelCps()->clear();
+    display.LabelElapsed()->setText(texts.elapsed);
+    display.LabelElapsed()->repaint();
+}
+
+int MainWindowAcquisition::PollInterval() const {
+    return window_.TimerComm->interval();
 }
 
 void MainWindowAcquisition::SetPollInterval(int ms) {

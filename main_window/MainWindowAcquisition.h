@@ -58,6 +58,8 @@ public:
     void UpdateCursorInfo() override;
     void UpdateStatusbar() override;
     void OrganizeRoiTable(int16_t option) override;
+    void ShowCycleLabels(const CycleLabelTexts& texts) override;
+    [[nodiscard]] int PollInterval() const override;
     void SetPollInterval(int ms) override;
     void SetPollEnabled(bool enabled) override;
     void SetDiagramEnabled(bool enabled) override;

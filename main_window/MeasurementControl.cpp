@@ -40,18 +40,6 @@ void ClearAmplitudeRow(SpectrumRecord& s) {
     std::fill_n(amplitude.begin(), channels, 0u);
 }
 
-// Starts the neutron detector with the measurement's stamp when it is connected; its label follows.
-void StartAdditionalDetector(int32_t stamp, int32_t sweeps) {
-    core::ProgramState& state = core::State();
-    state.main.bAdditionalSpectrum = state.core.bAdditionalDeviceConnected;
-    if (state.core.bAdditionalDeviceConnected) {
-        tarso::StartTarso(stamp, sweeps);
-        state.main.sAdditionalDataLabel = QStringLiteral("neutrons");
-    } else {
-        state.main.sAdditionalDataLabel.clear();
-    }
-}
-
 // Seconds of one sweep of the analyser's repeat, to the fraction.
 double SweepSecondsExact(const SpectrumRecord& s) {
     const double channels = std::max<int16_t>(s.tMcaState.nMcsChannels, 0);
@@ -61,6 +49,17 @@ double SweepSecondsExact(const SpectrumRecord& s) {
 }
 
 } // namespace
+
+void Acquisition::StartAdditionalDetector(int32_t stamp, int32_t sweeps) {
+    core::ProgramState& state = core::State();
+    state.main.bAdditionalSpectrum = state.core.bAdditionalDeviceConnected;
+    if (state.core.bAdditionalDeviceConnected) {
+        tarso::StartTarso(stamp, sweeps);
+        state.main.sAdditionalDataLabel = QStringLiteral("neutrons");
+    } else {
+        state.main.sAdditionalDataLabel.clear();
+    }
+}
 
 int32_t Acquisition::TakeStartStamp() {
     const auto stamp = static_cast<int32_t>(qornfncs::GetGTSeconds2());
@@ -241,19 +240,14 @@ bool Acquisition::StartRepeatSeries(uint16_t startFlags) {
 
     if (automation >= 2) {
         const double now = qornfncs::NowAsDateValue();
-        QString directory = state.core.sFavoriteRepeatDirectory;
-        if (!directory.endsWith(QLatin1Char('/')))
-            directory += QLatin1Char('/');
-        m.sRepeatDirectory = directory + core::FormatWithPoint(st.nSerialNumber, QStringLiteral("0000")) +
-                             core::FormatDateEnglish(now, QStringLiteral("yymmddhhnn"));
+        m.sRepeatDirectory =
+            NewRepeatDirectoryPath(state.core.sFavoriteRepeatDirectory, st.nSerialNumber, now);
         m.lRepeatFilenameCount = 0;
         m.nSaveCountdown = static_cast<int16_t>(m.nSaveAtLeastOneOf - 1);
-        if (automation == 3) {
+        if (automation == 3)
             m.dLastRepeatDirectoryDate = std::floor(now);
-        } else if (automation >= 4 && automation <= 9) {
-            constexpr std::array<int32_t, 6> kFilesPerDirectory{100, 200, 500, 1000, 2000, 5000};
-            m.lAutoSaveFilesLeft = kFilesPerDirectory[static_cast<size_t>(automation - 4)];
-        }
+        else if (automation >= 4 && automation <= 9)
+            m.lAutoSaveFilesLeft = FilesPerRepeatDirectory(automation);
     }
     // An endless series (0 sweeps) never runs out of room here.
     if (core::CountSpectrumFilesThatFit(m.sRepeatDirectory) < int32_t{st.nSweeps}) {
@@ -265,8 +259,17 @@ bool Acquisition::StartRepeatSeries(uint16_t startFlags) {
         return false;
     }
     spectrum_file::ClearFileIdentity();
-    if (automation >= 2)
-        (void)core::CreateDirectoryPath(m.sRepeatDirectory);
+    // A series whose new directory cannot be made would save nothing: it does not start.
+    if (automation >= 2 && !core::CreateDirectoryPath(m.sRepeatDirectory)) {
+        core::PlayWarningSound();
+        core::Message message;
+        message.text = QStringLiteral("The repeat directory cannot be created.\r\r") + m.sRepeatDirectory;
+        message.icon = core::Icon::Exclamation;
+        (void)core::ShowMessage(message);
+        return false;
+    }
+    m.nStartFlags = startFlags;
+    m.bRepeatNumberWrapped = false;
 
     m.bAcquiring = true;
     m.bEvaluationScreen = false;

@@ -61,8 +61,15 @@ SpectrumFileComposer::SpectrumFileComposer(const core::ProgramState& state, Line
                                            ComposerSteps& steps)
     : s_(state), sp_(state.main.tSpectrum), out_(out), steps_(&steps) {}
 
+SpectrumFileComposer::SpectrumFileComposer(const core::ProgramState& state, LineWriter& out)
+    : s_(state), sp_(state.main.tSpectrum), out_(out) {}
+
+void SpectrumFileComposer::UseCycleFigures() {
+    cycle_ = true;
+}
+
 bool SpectrumFileComposer::InForce() const {
-    return s_.spectrumFile.bFileIdentityInForce;
+    return !cycle_ && s_.spectrumFile.bFileIdentityInForce;
 }
 bool SpectrumFileComposer::IsZef() const {
     return sp_.nMcaModel == devlink::model::Zef;
@@ -70,7 +77,7 @@ bool SpectrumFileComposer::IsZef() const {
 void SpectrumFileComposer::Step() {
     if (steps_)
         steps_->Step();
-    else
+    else if (progress_ != nullptr)
         progress_->Increment();
 }
 
@@ -79,7 +86,7 @@ bool SpectrumFileComposer::WritesZefGroup() const {
 }
 
 bool SpectrumFileComposer::WritesAnalyserTemperature() const {
-    return s_.spectrumFile.FileTemperatureBlock.isEmpty() && !InForce() && IsZef();
+    return (cycle_ || s_.spectrumFile.FileTemperatureBlock.isEmpty()) && !InForce() && IsZef();
 }
 
 float SpectrumFileComposer::ProgressSteps(const core::ProgramState& s) {
@@ -197,16 +204,18 @@ void SpectrumFileComposer::Date(bool useCarriedDate) {
     if (useCarriedDate && InForce() && !s_.spectrumFile.FileDateText.isEmpty()) {
         out_.Text(s_.spectrumFile.FileDateText);
     } else {
-        const int32_t start = sp_.lStartTime;
-        const QString mask = QStringLiteral("mm/dd/yyyy hh:nn:ss");
-        const double local =
-            qornfncs::SecondsToDouble2(static_cast<uint32_t>(start), qornfncs::NowAsDateValue());
-        out_.Line(Text(core::FormatDateEnglish(local, mask)));
-        // The analyser's own reckoning: seconds from 1969-12-31 16:00.
-        const double deviceDate = 25568.6666666666 + static_cast<double>(start) / 86400.0;
-        out_.Line(Join({Text(core::FormatDateEnglish(deviceDate, mask)), " UTC"}));
+        DateLines(sp_.lStartTime);
     }
     Step();
+}
+
+void SpectrumFileComposer::DateLines(int32_t start) {
+    const QString mask = QStringLiteral("mm/dd/yyyy hh:nn:ss");
+    const double local = qornfncs::SecondsToDouble2(static_cast<uint32_t>(start), qornfncs::NowAsDateValue());
+    out_.Line(Text(core::FormatDateEnglish(local, mask)));
+    // The analyser's own reckoning: seconds from 1969-12-31 16:00.
+    const double deviceDate = 25568.6666666666 + static_cast<double>(start) / 86400.0;
+    out_.Line(Join({Text(core::FormatDateEnglish(deviceDate, mask)), " UTC"}));
 }
 
 void SpectrumFileComposer::MeasTime() {
@@ -252,7 +261,10 @@ void SpectrumFileComposer::DataBlocks() {
     }
     if (s_.main.bAdditionalSpectrum) {
         out_.Line("$MCS_ADD_DATA:");
-        out_.Text(SafeItemText(s_.main.sAdditionalDataLabel));
+        if (cycle_)
+            out_.Line("neutrons");
+        else
+            out_.Text(SafeItemText(s_.main.sAdditionalDataLabel));
         DataBlock(4, mcs);
     }
 }
@@ -456,7 +468,9 @@ void SpectrumFileComposer::ZefGroup(bool evaluationFilter, bool coreClock) {
     }
     Step();
 
-    if (rs232A || rs232C) {
+    // A cycle's received bytes were fetched only for a part that receives.
+    const bool received = cycle_ ? feature[0] == 5 || feature[2] == 5 : rs232A || rs232C;
+    if (received) {
         out_.Line("$MCA_ZEF_EXT_PORT_RS232_INPUT:");
         std::string line;
         for (std::size_t n = 0; n < 32; ++n) {
@@ -469,8 +483,13 @@ void SpectrumFileComposer::ZefGroup(bool evaluationFilter, bool coreClock) {
     Step();
 
     out_.Line("$MCA_ZEF_EXT_PORT_COUNTERS:");
-    for (std::size_t k = 0; k < 3; ++k)
-        out_.Line(Decimal(static_cast<uint32_t>(spectrum.lExtPortCounter[k])));
+    const std::array<int32_t, 3> counters =
+        cycle_ ? std::array<int32_t, 3>{ex.lExtCounter1Kept, ex.lExtCounter2Kept, ex2.lExtCounter3Kept}
+               : std::array<int32_t, 3>{static_cast<int32_t>(spectrum.lExtPortCounter[0]),
+                                        static_cast<int32_t>(spectrum.lExtPortCounter[1]),
+                                        static_cast<int32_t>(spectrum.lExtPortCounter[2])};
+    for (const int32_t counter : counters)
+        out_.Line(Decimal(static_cast<uint32_t>(counter)));
     Step();
 }
 
@@ -596,12 +615,12 @@ void SpectrumFileComposer::PowerState(bool liveWhileAcquiring) {
             out_.Line(Join({"U-24=", FixedPoint(un24 / 8.0, 3), "V"}));
         }
     };
-    if (liveWhileAcquiring && s_.main.bAcquiring) {
+    if (liveWhileAcquiring && s_.main.bAcquiring && !cycle_) {
         write(power.lPreampCurrentP12, power.lPreampCurrentN12, power.lPreampCurrentP24,
               power.lPreampCurrentN24, power.lBatteryCurrent, power.lHvCurrent, power.lChargeCurrent,
               power.lBatteryVoltage, power.lHvMonitor, power.byPreampVoltageP12, power.byPreampVoltageN12,
               power.byPreampVoltageP24, power.byPreampVoltageN24);
-    } else if (!s_.spectrumFile.FilePowerStateText.isEmpty()) {
+    } else if (!cycle_ && !s_.spectrumFile.FilePowerStateText.isEmpty()) {
         out_.Text(s_.spectrumFile.FilePowerStateText);
     } else if (!InForce()) {
         write(power.lPreampCurrentP12Kept, power.lPreampCurrentN12Kept, power.lPreampCurrentP24Kept,
@@ -713,12 +732,12 @@ void SpectrumFileComposer::RoiInfo() {
 
 void SpectrumFileComposer::Temperature() {
     const auto& file = s_.spectrumFile;
-    if (!file.FileTemperatureBlock.isEmpty()) {
+    if (!cycle_ && !file.FileTemperatureBlock.isEmpty()) {
         out_.Text(file.FileTemperatureBlock);
     } else if (WritesAnalyserTemperature()) {
         const auto& zef = sp_.tMcaStateZef;
         const auto& power = sp_.tMcaPower;
-        const bool live = s_.main.bAcquiring;
+        const bool live = s_.main.bAcquiring && !cycle_;
         const int16_t detector = live ? zef.nDetectorTemperature : zef.nDetectorTemperatureKept;
         const int16_t pin3 = live ? power.nPin3Reading : power.nPin3ReadingKept;
         const uint8_t supply = live ? power.byPreampVoltageP12 : power.byPreampVoltageP12Kept;
@@ -800,6 +819,70 @@ void SpectrumFileComposer::WriteAll(const QString& path) {
     DebugInfo();
 }
 
+void SpectrumFileComposer::CycleDate() {
+    out_.Line("$DATE_MEA:");
+    DateLines(sp_.tMcaSystemData.lCycleStartTime);
+    Step();
+}
+
+void SpectrumFileComposer::CycleMeasTime() {
+    const auto& system = sp_.tMcaSystemData;
+    // Wide arithmetic: the difference of two extreme figures still comes out right.
+    const int64_t live = int64_t{system.lCycleRealTime} - int64_t{system.lCycleDeadTime / 1000};
+    out_.Line("$MEAS_TIM:");
+    out_.Line(Decimal(live) + BlankLedDecimal(system.lCycleRealTime));
+    Step();
+}
+
+void SpectrumFileComposer::CycleTdf() {
+    out_.Line("$TDF:");
+    out_.Line(Decimal(sp_.tMcaState.nTdf));
+    Step();
+}
+
+void SpectrumFileComposer::CycleCounts() {
+    const auto& system = sp_.tMcaSystemData;
+    const auto counts48 = [](int32_t high, uint16_t low) {
+        return static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(high)) * 65536u + low);
+    };
+    out_.Line("$COUNTS:");
+    out_.Line(Decimal(counts48(system.lCycleCountsHigh, system.nCycleCountsLow)));
+    Step();
+    out_.Line("$PD_COUNTS:");
+    out_.Line(Decimal(counts48(system.lCyclePdCountsHigh, system.nCyclePdCountsLow)));
+    Step();
+}
+
+void SpectrumFileComposer::CycleStatusFigures() {
+    const auto& system = sp_.tMcaSystemData;
+    out_.Line("$RT:");
+    if (IsZef()) {
+        const double channels = sp_.tMcaState.nMcsChannels;
+        out_.Line(FixedPoint(channels * static_cast<double>(sp_.tMcaStateZef.lTimePerChannel) * 0.0001, 4));
+    } else {
+        // The KIB keeps no time per channel in 100 µs: its cycle's own real time.
+        out_.Line(FixedPoint(static_cast<double>(system.lCycleRealTime), 4));
+    }
+    Step();
+    const auto block = [this](const char* key, int64_t value) {
+        out_.Line(key);
+        out_.Line(Decimal(value));
+        Step();
+    };
+    block("$DT:", system.lCycleDeadTime);
+    block("$BT:", system.lCycleBt);
+    block("$REC_COUNTER:", system.lRecCounter);
+    block("$REC_ERROR_COUNTER:", system.lRecErrorCounter);
+}
+
+void SpectrumFileComposer::CyclePurCounter() {
+    if (IsZef() && sp_.tMcaStateZef.nFirmwareVersion >= 0x1202) {
+        out_.Line("$PUR_COUNTER:");
+        out_.Line(Decimal(static_cast<uint32_t>(sp_.tMcaStateZefEx.lPurCounterKept)));
+    }
+    Step();
+}
+
 bool SaveFileBytes(const QString& path, const std::string& bytes) {
     QSaveFile file(path);
     // Unbuffered, a disk that fills up shows in the count written; a buffered write of a small file reported
@@ -807,7 +890,9 @@ bool SaveFileBytes(const QString& path, const std::string& bytes) {
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     const auto size = static_cast<qint64>(bytes.size());
-    if (file.write(bytes.data(), size) != size) {
+    // A file smaller than the write buffer reaches the disk only at the flush, and a commit after a failed
+    // flush would put the truncated file in place.
+    if (file.write(bytes.data(), size) != size || !file.flush()) {
         file.cancelWriting();
         return false;
     }
@@ -825,6 +910,46 @@ bool WriteSpectrumFile(const QString& path) {
     if (written)
         state.main.bUnsavedSpectrum = false;
     return written;
+}
+
+} // namespace spectrum_file
+
+namespace spectrum_file {
+
+bool WriteRepeatSpectrumFile(const QString& path) {
+    core::ProgramState& state = core::State();
+    LineWriter out;
+    SpectrumFileComposer file(state, out);
+    file.UseCycleFigures();
+    file.ApplicationId();
+    file.DeviceId();
+    file.KibId();
+    file.Remark(path);
+    file.Inspection();
+    file.CycleDate();
+    file.CycleMeasTime();
+    file.DataBlocks();
+    file.Rois();
+    file.EnergyCalibration();
+    file.AmplifierSettings();
+    file.ZefGroup(false, true);
+    file.Dtc(false);
+    file.InputAndStabilisation();
+    file.PowerAndHighVoltage();
+    file.McsSettings();
+    file.CycleTdf();
+    file.PowerState();
+    file.CycleCounts();
+    file.CycleStatusFigures();
+    file.CyclePurCounter();
+    file.SpecIntegral();
+    file.RoiInfo();
+    file.Temperature();
+    file.Trend();
+    if (!SaveFileBytes(path, out.Bytes()))
+        return false;
+    state.main.bUnsavedSpectrum = false;
+    return true;
 }
 
 } // namespace spectrum_file

@@ -37,6 +37,8 @@ class SpectrumFileComposer {
 public:
     SpectrumFileComposer(const core::ProgramState& state, LineWriter& out, core::ProgressTask& progress);
     SpectrumFileComposer(const core::ProgramState& state, LineWriter& out, ComposerSteps& steps);
+    // Without a progress window.
+    SpectrumFileComposer(const core::ProgramState& state, LineWriter& out);
 
     // Every block of the full writer, in order; `path` is the file's path for the remark block.
     void WriteAll(const QString& path);
@@ -77,8 +79,22 @@ public:
     // "$TEMPERATURE:" comes from the analyser's values (not carried over, not left out).
     [[nodiscard]] bool WritesAnalyserTemperature() const;
 
+    // A finished cycle of the analyser's repeat: from here on the blocks take the connected analyser's
+    // identity and its stored end-of-cycle figures, never a carried-over identity or status text; the neutron
+    // trace is labelled "neutrons"; the extension port's received bytes only when part A or C receives (code
+    // 5).
+    void UseCycleFigures();
+    // The blocks whose figures come from the cycle fields of the system data and the stored values.
+    void CycleDate();
+    void CycleMeasTime();
+    void CycleTdf();
+    void CycleCounts();
+    void CycleStatusFigures();
+    void CyclePurCounter();
+
 private:
     void DataBlock(int row, int channels);
+    void DateLines(int32_t start);
     void Step();
     [[nodiscard]] bool InForce() const;
     [[nodiscard]] bool IsZef() const;
@@ -88,6 +104,11 @@ private:
     LineWriter& out_;
     core::ProgressTask* progress_ = nullptr;
     ComposerSteps* steps_ = nullptr;
+    bool cycle_ = false;
 };
+
+// Writes the finished cycle of the analyser's repeat to `path` without any window, all or nothing: true when
+// written (the spectrum then counts as saved); false, leaving no file of it, on any failure.
+[[nodiscard]] bool WriteRepeatSpectrumFile(const QString& path);
 
 } // namespace spectrum_file

@@ -483,6 +483,8 @@ void SimAnalyser::StartSweep(int64_t ticks, bool clear) {
     acq_.sweepStartTicks = ticks;
     acq_.elapsedTicks = 0;
     acq_.deadMs = acq_.fastDeadMs = acq_.liveSeconds = acq_.inputPulses = 0;
+    // The overflows are reported against the running sweep's time, so they are the sweep's own.
+    acq_.overflows = 0;
     acq_.lastChannelCounts = 0;
     ++acq_.sweep;
 }

@@ -78,6 +78,14 @@ SimAnalyser::SimAnalyser(Profile profile, QString storeDirectory)
         supplyStall_ = profile_.hvStallVolts;
     state_.nHighVoltage = std::clamp(profile_.initialHighVoltage, int16_t(0), profile_.MaxSetVolts());
     hvMeasured_ = HighVoltageTarget();
+    if (profile_.initialMcsChannels > 0)
+        state_.nMcsChannels = profile_.initialMcsChannels;
+    if (profile_.initialTimePerChannel > 0) {
+        if (profile_.IsZef())
+            zef_.lTimePerChannel = profile_.initialTimePerChannel;
+        else
+            state_.nTimePerChannel = int16_t(uint16_t(profile_.initialTimePerChannel / 100));
+    }
     if (!profile_.initialAppTag.isEmpty())
         userData_[kAppTagWord] = qornfncs::AppNameToUserData(profile_.initialAppTag);
     Load();

@@ -15,10 +15,11 @@
 // hv (the high voltage the previous user left set, 0 up to that maximum, the supply already there; only an
 // analyser with nothing stored takes it; 0 unless given, the detector's operating voltage when VELTRA_SIM
 // is unset), tag (the application tag of up to four characters the previous user's program left, taken
-// like hv; "VLTR", this program's, when VELTRA_SIM is unset), battery (percent), mains (0 or 1), busy,
-// elsewhere, osci (0 or 1: reported busy, held by another application, left in oscilloscope mode), trigger
-// (milliseconds until an external trigger arrives, or "manual"), seed. Example:
-// VELTRA_SIM="zef-tolv:serial=3120;kib:port=com1:detector=labr3;zef-dalv".
+// like hv; "VLTR", this program's, when VELTRA_SIM is unset), mcs (MCS channels, a power of two 128..16384,
+// at most 4096 on a KIB) and tpc (time per channel in 100 µs, on a KIB a multiple of 100), both taken like
+// hv, battery (percent), mains (0 or 1), busy, elsewhere, osci (0 or 1: reported busy, held by another
+// application, left in oscilloscope mode), trigger (milliseconds until an external trigger arrives, or
+// "manual"), seed. Example: VELTRA_SIM="zef-tolv:serial=3120;kib:port=com1:detector=labr3;zef-dalv".
 
 namespace devlink::sim {
 namespace {
@@ -239,6 +240,16 @@ bool ApplyKey(Profile& p, const QString& key, const QString& value) {
     }
     if (key == QLatin1String("tag") && !value.isEmpty() && value.size() <= 4) {
         p.initialAppTag = value;
+        return true;
+    }
+    if (key == QLatin1String("mcs") && n && *n >= 128 && *n <= (p.IsZef() ? 16384 : 4096) &&
+        (*n & (*n - 1)) == 0) {
+        p.initialMcsChannels = int16_t(*n);
+        return true;
+    }
+    if (key == QLatin1String("tpc") && n && *n >= 1 &&
+        (p.IsZef() ? *n <= 0x7FFFFFFF : (*n % 100 == 0 && *n / 100 <= 0xFFFF))) {
+        p.initialTimePerChannel = int32_t(*n);
         return true;
     }
     if (key == QLatin1String("battery") && n && *n >= 0 && *n <= 100) {

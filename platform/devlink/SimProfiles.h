@@ -47,6 +47,10 @@ struct Profile {
     // The application tag (up to four characters) the previous user's program left in the user-data words;
     // empty: none. Like the high voltage, only for an analyser with nothing stored yet.
     QString initialAppTag;
+    // The MCS channels and the time per channel (100 µs units; a KIB counts in 10 ms, so a multiple of 100)
+    // the previous user left set; 0: the factory setup. Like the high voltage, only with nothing stored yet.
+    int16_t initialMcsChannels = 0;
+    int32_t initialTimePerChannel = 0;
 
     // Supply: battery, or mains for stationary analysers.
     bool mainsPowered = false;

@@ -215,4 +215,47 @@ void FillGoldenKib(core::ProgramState& state) {
         sp.lData[core::row::Mcs][static_cast<std::size_t>(i)] = static_cast<uint32_t>(i);
 }
 
+void FillGoldenRepeatZef(core::ProgramState& state) {
+    FillGoldenZef(state);
+    state.main.bAcquiring = true;
+    state.main.nRepeatMode = 1;
+    state.main.sAdditionalDataLabel = QStringLiteral("other");
+    main_window::SpectrumRecord& sp = state.main.tSpectrum;
+    sp.tMcaState.nTdf = -5;
+    devlink::McaSystemData& sys = sp.tMcaSystemData;
+    sys.lCycleStartTime = sp.lStartTime + 600;
+    sys.lCycleRealTime = 100;
+    sys.lCycleDeadTime = 1500;
+    sys.lCycleCountsHigh = -1; // the largest 48-bit count
+    sys.nCycleCountsLow = 0xFFFF;
+    sys.lCyclePdCountsHigh = 3;
+    sys.nCyclePdCountsLow = 7;
+    sys.lCycleBt = -2;
+    sp.tMcaStateZefEx.lExtCounter1Kept = 11;
+    sp.tMcaStateZefEx.lExtCounter2Kept = -1;
+    sp.tMcaStateZefEx2.lExtCounter3Kept = 7;
+    sp.tMcaStateZefEx.lPurCounterKept = static_cast<int32_t>(3000000000u);
+    // Live supply values that the stored ones must win over.
+    sp.tMcaPower.lPreampCurrentP12 = 999;
+    sp.tMcaPower.lBatteryVoltage = 1;
+    sp.tMcaStateZef.nDetectorTemperature = 1280;
+}
+
+void FillGoldenRepeatKib(core::ProgramState& state) {
+    FillGoldenKib(state);
+    state.main.bAcquiring = true;
+    state.main.nRepeatMode = 4;
+    main_window::SpectrumRecord& sp = state.main.tSpectrum;
+    sp.tMcaState.nTdf = 800;
+    sp.nTdf = 123;
+    sp.dRealTime = 77.5;
+    sp.lDeadTime = 5000;
+    sp.cyCounts = 5;
+    devlink::McaSystemData& sys = sp.tMcaSystemData;
+    sys.lCycleStartTime = 86400;
+    sys.lCycleRealTime = 3;
+    sys.lCycleDeadTime = 999;
+    sys.nCycleCountsLow = 32640;
+}
+
 } // namespace spectrum_file_test

@@ -147,6 +147,14 @@ TEST_F(SpectrumFileWriterTest, WrittenFileHoldsTheComposedBytesAndCountsAsSaved)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("A.SPE")});
 }
 
+TEST_F(SpectrumFileWriterTest, ASmallFileThatRunsOutOfSpaceIsNotPutInPlace) {
+    FillGoldenKib(S());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("small.spe"));
+    EXPECT_FALSE(testing_support::WithDiskFillingUp([&] { return WriteSpectrumFile(path); }, 1024));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
 TEST_F(SpectrumFileWriterTest, WriteThatRunsOutOfSpaceKeepsTheOldFile) {
     FillGoldenZef(S());
     S().main.tSpectrum.tMcaState.nMcsChannels = 16384;

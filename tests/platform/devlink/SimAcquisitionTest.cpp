@@ -222,6 +222,58 @@ TEST_F(Measure, AnEndlessSeriesLeftAloneKeepsRunningWithoutCountingEverySweep) {
     EXPECT_GT(Sum(Read(selector::CycleMcs, 10)), 0u);
 }
 
+TEST_F(Measure, ARepeatSeriesKeepsRejectedCycleRowsLosesUnreadCyclesAndStopsAtAPowerFail) {
+    Ready(sim::ZefProfile(Edition::Tolv), 20, 1000);  // sweeps of 2 s
+    ASSERT_EQ(QORN_SET_GATING(2, 1, 0), reply::Done); // sorted: the gate is high a quarter of the time
+    const int64_t start = clock.NowMs();
+    ASSERT_EQ(QORN_START_ACQUIRE(startcode::RepeatMode1, kStamp), reply::Done);
+
+    clock.Set(start + 1500);
+    McaStateZefEx first{};
+    ASSERT_EQ(QORN_QUERY_STATEZEF_EX(first), reply::Done);
+    const int32_t firstSweepOverflows = first.lAdcOverflows;
+    ASSERT_GT(firstSweepOverflows, 0);
+    clock.Set(start + 2500);
+    const double accepted = double(Sum(Read(selector::CycleMcs, 20)));
+    const double rejected = double(Sum(Read(selector::CycleMcs | selector::Rejected, 20)));
+    EXPECT_NEAR(rejected / (accepted + rejected), 0.25, 0.03);
+    const double amplitude = double(Sum(Read(selector::CycleAmplitude, 4096)));
+    const double amplitudeRejected = double(Sum(Read(selector::CycleAmplitude | selector::Rejected, 4096)));
+    EXPECT_NEAR(amplitudeRejected / (amplitude + amplitudeRejected), 0.25, 0.03);
+
+    // Nobody reads the second cycle: the third one takes its place.
+    clock.Set(start + 6500);
+    EXPECT_EQ(System().lCycleStartTime, kStamp + 4);
+    McaStateZefEx ex{};
+    ASSERT_EQ(QORN_QUERY_STATEZEF_EX(ex), reply::Done);
+    EXPECT_EQ(ex.nAdcOverflowTime, 1) << "the running sweep's time";
+    EXPECT_LT(ex.lAdcOverflows, 2 * firstSweepOverflows) << "and that sweep's overflows alone";
+
+    Analyser().SetPowerFail(true);
+    clock.Set(start + 7500);
+    const McaSystemData d = System();
+    EXPECT_NE(d.nSystemState, 2);
+    EXPECT_EQ(State().nAcquisitionState, acqstate::PowerFailure);
+    EXPECT_EQ(d.lCycleStartTime, kStamp + 4) << "the last finished cycle is still there to be read";
+}
+
+TEST_F(Measure, AnAnalyserWithNothingStoredTakesTheMcsTimingItWasLeftWith) {
+    sim::Profile zef = sim::ZefProfile(Edition::Tolv);
+    zef.initialMcsChannels = 16384;
+    zef.initialTimePerChannel = 25;
+    UseFresh(zef);
+    Open();
+    EXPECT_EQ(State().nMcsChannels, 16384);
+    EXPECT_EQ(Zef().lTimePerChannel, 25u);
+    sim::Profile kib = sim::KibProfile();
+    kib.initialMcsChannels = 128;
+    kib.initialTimePerChannel = 300;
+    UseFresh(kib);
+    Open();
+    EXPECT_EQ(State().nMcsChannels, 128);
+    EXPECT_EQ(State().nTimePerChannel, 3);
+}
+
 TEST_F(Measure, ATriggeredStartWaitsForTheTrigger) {
     sim::Profile p = sim::ZefProfile(Edition::Tolv);
     p.autoTriggerMs = -1;

@@ -74,6 +74,32 @@ TEST(SimProfiles, TheHighVoltageLeftSetGoesUpToWhatTheAnalyserCanBeSetTo) {
     }
 }
 
+TEST(SimProfiles, TheMcsChannelsAndTimePerChannelLeftSetAreCheckedPerModel) {
+    const struct {
+        const char* setting;
+        int channels; // 0: the factory setup
+        int time;     // 100 µs; 0: the factory setup
+        int errors;
+    } cases[] = {
+        {"zef:mcs=16384:tpc=25", 16384, 25, 0},
+        {"zef:mcs=128", 128, 0, 0},
+        {"zef:mcs=100", 0, 0, 1}, // not a power of two
+        {"zef:mcs=64", 0, 0, 1},  // below 128
+        {"kib:mcs=4096:tpc=300", 4096, 300, 0},
+        {"kib:mcs=8192", 0, 0, 1}, // a KIB counts at most 4096 time channels
+        {"kib:tpc=250", 0, 0, 1},  // the KIB counts in 10 ms
+        {"zef:tpc=0", 0, 0, 1},
+    };
+    for (const auto& c : cases) {
+        QStringList errors;
+        const std::vector<Profile> p = ParseSimSetting(QString::fromLatin1(c.setting), &errors);
+        ASSERT_EQ(p.size(), 1u) << c.setting;
+        EXPECT_EQ(p[0].initialMcsChannels, c.channels) << c.setting;
+        EXPECT_EQ(p[0].initialTimePerChannel, c.time) << c.setting;
+        EXPECT_EQ(errors.size(), c.errors) << c.setting;
+    }
+}
+
 TEST(SimProfiles, WithoutVeltraSimThereIsOneZefWithItsPowerModule) {
     const QByteArray old = qgetenv("VELTRA_SIM");
     const bool wasSet = qEnvironmentVariableIsSet("VELTRA_SIM");

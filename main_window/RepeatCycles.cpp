@@ -1,0 +1,383 @@
+// The poll of a repeat series: in the analyser's own repeat (modes 1 and 4) it paces itself to catch the end
+// of every sweep and reads, shows and saves the finished cycle while the analyser already runs the next one;
+// in the program's repeat (mode 100) it saves each finished measurement and starts the next. Both make new
+// directories as the automation asks.
+#include "core/DeviceCalls.h"
+#include "core/DeviceLink.h"
+#include "core/PathHelpers.h"
+#include "core/ProgramState.h"
+#include "core/TextHelpers.h"
+#include "main_window/Acquisition.h"
+#include "main_window/SpecialMessage.h"
+#include "platform/Clock.h"
+#include "platform/devlink/Devlink.h"
+#include "platform/qornfncs/QornFncs.h"
+#include "platform/tarso/Tarso.h"
+#include "spectrum_file/SpectrumFileWriter.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+
+namespace main_window {
+namespace {
+
+constexpr int kFastPollMs = 1;
+constexpr int kSlowPollMs = 1500;
+// However late the analyser is, the wait for a sweep's end gives up this long after the sweep should have
+// ended: a sweep's end is then taken as a failed call.
+constexpr int64_t kSweepEndGraceMs = 60000;
+// Polls of a clock that has not moved before the wait gives the analyser a millisecond.
+constexpr int kSpinsBeforeSleep = 10;
+
+// Help contexts of the repeat series' messages in the message window.
+constexpr int32_t kCycleNotSaved = 10020;
+constexpr int32_t kSeriesStoppedAtFile = 10021;
+constexpr int32_t kNeutronSweepMissing = 10022;
+
+// The length of one sweep in ms.
+int64_t SweepMs(const SpectrumRecord& s) {
+    const int64_t channels = std::max<int16_t>(s.tMcaState.nMcsChannels, 0);
+    if (s.nMcaModel == devlink::model::Zef)
+        return channels * int64_t{s.tMcaStateZef.lTimePerChannel} / 10;
+    return channels * int64_t{static_cast<uint16_t>(s.tMcaState.nTimePerChannel)} * 10;
+}
+
+bool Ready(const devlink::McaSystemData& system) {
+    return (static_cast<uint16_t>(system.nCycleStatus) & 0x8000u) != 0;
+}
+
+// Waits until `done` or until the sweep should have ended long since; false at that time-out.
+template <class Check> bool WaitForSweepEnd(int64_t sweepMs, Check done) {
+    const int64_t limit = sweepMs + kSweepEndGraceMs;
+    int64_t lastMs = platform::GetClock().NowMs();
+    int spins = 0;
+    for (;;) {
+        const auto outcome = done();
+        if (outcome)
+            return true;
+        if (qornfncs::GetStopWatchTime() > limit)
+            return false;
+        platform::GetClock().Sleep(0);
+        const int64_t nowMs = platform::GetClock().NowMs();
+        spins = nowMs == lastMs ? spins + 1 : 0;
+        lastMs = nowMs;
+        if (spins >= kSpinsBeforeSleep) {
+            platform::GetClock().Sleep(1);
+            spins = 0;
+        }
+    }
+}
+
+QString RepeatTitle(const QString& path) {
+    return QStringLiteral(" [") + core::AbbreviatePath(core::GetDirectoryPart(path)) + QLatin1Char('/') +
+           core::GetFileNamePart(path) + QLatin1Char(']');
+}
+
+} // namespace
+
+void Acquisition::PollRepeat(int16_t mode) {
+    if (mode == 100)
+        PollProgramRepeat();
+    else
+        PollAnalyserRepeat();
+}
+
+void Acquisition::PollAnalyserRepeat() {
+    core::ProgramState& state = core::State();
+    MainVars& m = state.main;
+    if (host_.PollInterval() != kFastPollMs) {
+        // Between cycles: the live picture at the slow pace until the sweep's end draws near.
+        if (!core::QueryDeviceStatus(host_))
+            return;
+        if (!UpdateAcquisition())
+            return;
+        ShowDeviceWarnings();
+        host_.UpdateStatusbar();
+        UpdateMeasurementLabels();
+        bFullRedrawPending = false;
+        const double watch = state.core.lSweepWatchTime;
+        if (m.bAcquiring && (qornfncs::GetStopWatchTime() > state.core.lSweepWatchTime ||
+                             m.tSpectrum.tMcaState.lRealTime >= watch / 1000.0))
+            host_.SetPollInterval(kFastPollMs);
+        return;
+    }
+    CatchCycle();
+}
+
+void Acquisition::CatchCycle() {
+    core::ProgramState& state = core::State();
+    MainVars& m = state.main;
+    SpectrumRecord& s = m.tSpectrum;
+    qornfncs::WaitUntil(state.core.lSweepWaitTime);
+    bool failed = false;
+    const bool answered = WaitForSweepEnd(SweepMs(s), [&] {
+        if (devlink::QORN_QUERY_SYSTEM_DATA(s.tMcaSystemData) != devlink::reply::Done) {
+            failed = true;
+            return true;
+        }
+        return Ready(s.tMcaSystemData) || s.tMcaSystemData.nSystemState != 2;
+    });
+    if (failed || !answered) {
+        host_.QORNOffline();
+        return;
+    }
+    if (!Ready(s.tMcaSystemData)) {
+        // The analyser left the sweep without finishing a cycle (a power failure, say). The slow pace's tick
+        // sees how the series ended, also where short sweeps would keep the fast pace and never look.
+        host_.SetPollInterval(kSlowPollMs);
+        return;
+    }
+
+    qornfncs::StartStopWatch();
+    if (!TransferCycleSpectrum())
+        return;
+    if (devlink::QORN_QUERY_POWER(s.tMcaPower) != devlink::reply::Done ||
+        core::QueryStateChecked(s.tMcaState) != devlink::reply::Done) {
+        host_.QORNOffline();
+        return;
+    }
+    host_.UpdateStatusbar();
+    host_.RedrawDiagram();
+    UpdateCycleLabels();
+
+    if (SaveCycle(true) == CycleSave::SeriesStopped)
+        return;
+
+    if (qornfncs::GetStopWatchTime() < state.core.lSweepWatchTime)
+        host_.SetPollInterval(state.core.lRepeatPollInterval);
+    if (s.tMcaState.nAcquisitionState != devlink::acqstate::Running) {
+        if (!UpdateAcquisition())
+            return;
+        if (state.core.nRepeatAutomation == 0)
+            m.bRepeatSetupPending = true;
+    }
+    m.bUnsavedSpectrum = false;
+    bFullRedrawPending = true;
+    RepeatDirectoryAutomation(true);
+}
+
+bool Acquisition::ReadCycleRow(const CycleRead& read) {
+    auto row = core::State().main.tSpectrum.lData[read.row];
+    if (read.first < 0 || read.first + devlink::kSpectrumBlock > static_cast<int>(row.size()))
+        return false;
+    return devlink::QORN_QUERY_SPECTRA_EX(static_cast<int16_t>(read.first), 1, read.selector,
+                                          row.data() + read.first) == devlink::reply::Done;
+}
+
+bool Acquisition::TransferCycleSpectrum() {
+    core::ProgramState& state = core::State();
+    MainVars& m = state.main;
+    SpectrumRecord& s = m.tSpectrum;
+    const auto fail = [this] {
+        host_.QORNOffline();
+        return false;
+    };
+
+    if (s.nMcaModel == devlink::model::Zef) {
+        if (devlink::QORN_QUERY_STATEZEF(s.tMcaStateZef) != devlink::reply::Done ||
+            devlink::QORN_QUERY_STATEZEF_EX(s.tMcaStateZefEx) != devlink::reply::Done)
+            return fail();
+        const uint8_t* feature = s.tMcaStateZefEx.byExtPortFeature;
+        if (feature[0] == 5 || feature[2] == 5) {
+            devlink::Rs232Receive received{};
+            if (devlink::QORN_QUERY_EXTENSION_RS232_RX(2, received) != devlink::reply::Done)
+                return fail();
+            std::copy(std::begin(received.byData), std::end(received.byData), s.byExtRs232Data.begin());
+        }
+        if (s.tMcaStateZef.nEdition == devlink::edition::Dalv && s.tMcaStateZef.nFirmwareVersion > 0x1505 &&
+            devlink::QORN_QUERY_STATEZEF_EX2(s.tMcaStateZefEx2) != devlink::reply::Done)
+            return fail();
+        if (m.bExtInputWindowShown && hooks_.UpdateBufferedData)
+            hooks_.UpdateBufferedData();
+    }
+
+    const devlink::McaState& st = s.tMcaState;
+    const int mcsChannels = std::clamp<int>(st.nMcsChannels, 0, kMaxChannels);
+    const int adcChannels = std::clamp<int>(st.nAdcChannels, 0, kMaxChannels);
+    for (const CycleRead& read : PlanCycleRead(m.nActiveRepeatMode, st.nMcsInputType, s.bRejectedSpectrumOn,
+                                               adcChannels, mcsChannels)) {
+        if (!ReadCycleRow(read))
+            return fail();
+        platform::GetClock().Sleep(0);
+    }
+
+    if (state.core.bAdditionalDeviceConnected && m.bAdditionalSpectrum) {
+        auto trace = s.lData[row::Additional];
+        const bool complete = WaitForSweepEnd(
+            SweepMs(s), [] { return (tarso::GetTarsoState() & tarso::state::SweepComplete) != 0; });
+        if (complete) {
+            tarso::GetTarsoData(trace.data(), 1, mcsChannels, tarso::kCompletedSweep);
+        } else {
+            std::fill_n(trace.begin(), mcsChannels, 0u);
+            m.bAdditionalSpectrum = false;
+            SpecialMsgBox(QStringLiteral("The neutron detector has not finished its sweep.\r\rThe cycle is "
+                                         "saved without the neutron trace."),
+                          kNeutronSweepMissing);
+        }
+    }
+
+    host_.ConvertTableGraph();
+    m.bUnsavedSpectrum = true;
+    return true;
+}
+
+void Acquisition::UpdateCycleLabels() {
+    const SpectrumRecord& s = core::State().main.tSpectrum;
+    host_.ShowCycleLabels(ComputeCycleLabels(s.nMcaModel, s.tMcaState, s.tMcaStateZef, s.tMcaSystemData));
+}
+
+bool Acquisition::CycleSavedByThreshold(bool countDown) {
+    MainVars& m = core::State().main;
+    const SpectrumRecord& s = m.tSpectrum;
+    const auto view = static_cast<std::size_t>(0);
+    const int channels = std::clamp<int>(core::State().display.nChannels[view], 0, kMaxChannels);
+    const auto mcs = s.lData[row::Mcs];
+    const uint32_t highest = channels == 0 ? 0u : *std::max_element(mcs.begin(), mcs.begin() + channels);
+    if (CycleIsSaved(m.lMinCountsToSave, s.tMcaState.nSweeps, highest, m.nSaveCountdown)) {
+        m.nSaveCountdown = static_cast<int16_t>(m.nSaveAtLeastOneOf - 1);
+        return true;
+    }
+    if (countDown)
+        --m.nSaveCountdown;
+    return false;
+}
+
+void Acquisition::StopSeriesForFile(const QString& message) {
+    SpecialMsgBox(message, kSeriesStoppedAtFile);
+    StopMeasurement();
+}
+
+Acquisition::CycleSave Acquisition::SaveCycle(bool analyserRepeat) {
+    core::ProgramState& state = core::State();
+    MainVars& m = state.main;
+    if (core::CountSpectrumFilesThatFit(m.sRepeatDirectory) < 1) {
+        // A full disk ends the series as the operator's F4 would, whichever window is active.
+        StopMeasurement();
+        return CycleSave::SeriesStopped;
+    }
+    if (!CycleSavedByThreshold(analyserRepeat))
+        return CycleSave::Skipped;
+    if (!analyserRepeat && state.core.nRepeatAutomation > 3)
+        --m.lAutoSaveFilesLeft;
+    if (!QFileInfo(m.sRepeatDirectory).isDir())
+        (void)core::CreateDirectoryPath(m.sRepeatDirectory);
+    const QString path = RepeatFilePath(m.sRepeatDirectory, m.sRepeatFilenameBegin, m.lRepeatFilenameCount);
+    if (m.bRepeatNumberWrapped && QFileInfo::exists(path)) {
+        StopSeriesForFile(QStringLiteral("The repeat series has been stopped.\r\rThe file ") + path +
+                          QStringLiteral(" already exists."));
+        return CycleSave::SeriesStopped;
+    }
+    const bool written = analyserRepeat ? spectrum_file::WriteRepeatSpectrumFile(path)
+                                        : spectrum_file::WriteSpectrumFile(path);
+    if (!written) {
+        // The series goes on; the next cycle takes the same number.
+        if (!analyserRepeat && state.core.nRepeatAutomation > 3)
+            ++m.lAutoSaveFilesLeft;
+        SpecialMsgBox(QStringLiteral("Cannot save the cycle.\r\rThe file ") + path +
+                          QStringLiteral(" could not be written."),
+                      kCycleNotSaved);
+        return CycleSave::Skipped;
+    }
+    m.tSpectrum.sTitle = RepeatTitle(path);
+    host_.UpdateCaption();
+    if (analyserRepeat) {
+        ++state.core.lSweepsDone;
+        if (state.core.nRepeatAutomation > 3)
+            --m.lAutoSaveFilesLeft;
+        m.lRepeatFilenameCount = NextRepeatFileNumber(m.lRepeatFilenameCount);
+        if (m.lRepeatFilenameCount == 0)
+            m.bRepeatNumberWrapped = true;
+    }
+    return CycleSave::Written;
+}
+
+void Acquisition::RepeatDirectoryAutomation(bool lastCycleGuard) {
+    core::ProgramState& state = core::State();
+    MainVars& m = state.main;
+    const devlink::McaState& st = m.tSpectrum.tMcaState;
+    if (lastCycleGuard && st.nSweeps == state.core.lSweepsDone)
+        return;
+    const int16_t automation = state.core.nRepeatAutomation;
+    const double now = qornfncs::NowAsDateValue();
+    const double today = std::floor(now);
+    if (automation == 3) {
+        if (today <= m.dLastRepeatDirectoryDate)
+            return;
+        m.dLastRepeatDirectoryDate = today;
+    } else if (automation >= 4 && automation <= 9) {
+        if (m.lAutoSaveFilesLeft > 0)
+            return;
+        m.lAutoSaveFilesLeft = FilesPerRepeatDirectory(automation);
+    } else {
+        return;
+    }
+    const QString directory =
+        NewRepeatDirectoryPath(state.core.sFavoriteRepeatDirectory, st.nSerialNumber, now);
+    if (core::CreateDirectoryPath(directory))
+        m.sRepeatDirectory = directory;
+}
+
+void Acquisition::PollProgramRepeat() {
+    core::ProgramState& state = core::State();
+    MainVars& m = state.main;
+    SpectrumRecord& s = m.tSpectrum;
+    if (!core::QueryDeviceStatus(host_) || !RefreshCompanionWindows())
+        return;
+    ShowDeviceWarnings();
+    UpdateMeasurementLabels();
+    if (!UpdateAcquisition())
+        return;
+    bFullRedrawPending = false;
+
+    if (!m.bAcquiring) {
+        const CycleSave save = SaveCycle(false);
+        if (save == CycleSave::SeriesStopped)
+            return;
+        const int32_t saved = save == CycleSave::Written ? 1 : 0;
+        const devlink::McaState& st = s.tMcaState;
+        const bool seriesEnds = (st.nSweeps != 0 && state.core.lSweepsDone >= int32_t{st.nSweeps} - 1) ||
+                                st.nAcquisitionState == devlink::acqstate::PowerFailure;
+        // The analyser's repeat word counts the saved cycles and says whether the series goes on.
+        const auto writeRepeatWord = [&](bool running) {
+            if (devlink::QORN_SET_USER_DATA(
+                    8, qornfncs::RepeatDataToUserData(state.core.lSweepsDone + saved, running, 100)) ==
+                devlink::reply::Done)
+                return true;
+            host_.QORNOffline();
+            return false;
+        };
+        if (seriesEnds) {
+            if (!writeRepeatWord(false))
+                return;
+            host_.UpdateCaption();
+            m.bUnsavedSpectrum = false;
+            if (state.core.nRepeatAutomation == 0)
+                m.bRepeatSetupPending = true;
+        } else {
+            m.bAcquiring = true;
+            if (!writeRepeatWord(true))
+                return;
+            host_.UpdateCaption();
+            const int32_t stamp = TakeStartStamp();
+            StartAdditionalDetector(stamp, 0);
+            if (devlink::QORN_START_ACQUIRE(static_cast<int16_t>(m.nStartFlags | 1u), stamp) !=
+                devlink::reply::Done) {
+                host_.QORNOffline();
+                return;
+            }
+            RepeatDirectoryAutomation(false);
+        }
+        if (saved != 0)
+            m.lRepeatFilenameCount = NextRepeatFileNumber(m.lRepeatFilenameCount);
+        if (saved != 0 && m.lRepeatFilenameCount == 0)
+            m.bRepeatNumberWrapped = true;
+        state.core.lSweepsDone += saved;
+        bFullRedrawPending = true;
+    }
+    host_.UpdateStatusbar();
+}
+
+} // namespace main_window

@@ -1,0 +1,95 @@
+#include "main_window/RepeatRules.h"
+
+#include "core/SpectrumRecord.h"
+#include "core/TextHelpers.h"
+#include "main_window/MeasurementLabels.h"
+#include "platform/devlink/Devlink.h"
+
+#include <algorithm>
+#include <array>
+
+namespace main_window {
+namespace {
+
+constexpr int kBlock = devlink::kSpectrumBlock;
+constexpr int32_t kFileNumbers = 1000000;
+
+} // namespace
+
+std::vector<CycleRead> PlanCycleRead(int16_t activeRepeatMode, int16_t mcsInputType, bool rejectedSpectrumOn,
+                                     int adcChannels, int mcsChannels) {
+    std::vector<CycleRead> reads;
+    const auto rowReads = [&](int channels, int16_t selector, int row) {
+        for (int first = 0; first < channels; first += kBlock)
+            reads.push_back({first, selector, row});
+    };
+    const bool modeOne = activeRepeatMode == 1;
+    if (mcsInputType != devlink::mcsinput::ExternalTtl) {
+        if (rejectedSpectrumOn)
+            rowReads(adcChannels, modeOne ? int16_t{15} : int16_t{9}, core::row::RejectedMca);
+        rowReads(adcChannels, modeOne ? int16_t{7} : int16_t{1}, core::row::Mca);
+    }
+    if (rejectedSpectrumOn)
+        rowReads(mcsChannels, 11, core::row::RejectedMcs);
+    const int last = std::max(0, mcsChannels - kBlock);
+    for (int first = 0; first < last; first += kBlock)
+        reads.push_back({first, devlink::selector::CycleMcs, core::row::Mcs});
+    reads.push_back({last, devlink::selector::CycleMcsLast, core::row::Mcs});
+    return reads;
+}
+
+QString RepeatFileName(const QString& begin, int32_t number) {
+    return begin + core::FormatWithPoint(number, QStringLiteral("000000")) + QStringLiteral(".spe");
+}
+
+QString RepeatFilePath(const QString& directory, const QString& begin, int32_t number) {
+    return directory + QLatin1Char('/') + RepeatFileName(begin, number);
+}
+
+int32_t NextRepeatFileNumber(int32_t number) {
+    const int32_t next = number + 1;
+    return next >= kFileNumbers || next < 0 ? 0 : next;
+}
+
+QString NewRepeatDirectoryPath(const QString& favourite, uint16_t serialNumber, double now) {
+    QString path = favourite;
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return path + core::FormatWithPoint(serialNumber, QStringLiteral("0000")) +
+           core::FormatDateEnglish(now, QStringLiteral("yymmddhhnn"));
+}
+
+int32_t FilesPerRepeatDirectory(int16_t automation) {
+    constexpr std::array<int32_t, 6> kFiles{100, 200, 500, 1000, 2000, 5000};
+    if (automation < 4 || automation > 9)
+        return 0;
+    return kFiles[static_cast<std::size_t>(automation - 4)];
+}
+
+bool CycleIsSaved(uint32_t minCountsToSave, uint16_t sweeps, uint32_t highestCount, int16_t saveCountdown) {
+    if (minCountsToSave == 0 || sweeps != 0)
+        return true;
+    return highestCount >= minCountsToSave || saveCountdown == 0;
+}
+
+CycleLabelTexts ComputeCycleLabels(int16_t model, const devlink::McaState& state,
+                                   const devlink::McaStateZef& zef, const devlink::McaSystemData& system) {
+    CycleLabelTexts texts;
+    const double sweepSeconds =
+        static_cast<double>(state.nMcsChannels) * static_cast<double>(zef.lTimePerChannel) * 0.0001;
+    const bool recent = IsRecentZef(model, zef);
+    if (recent) {
+        texts.deadTimeShown = true;
+        texts.deadTimeCaption = QStringLiteral("DT =");
+        double share = 0;
+        if (system.lCycleRealTime != 0 && sweepSeconds > 0)
+            share = static_cast<double>(system.lCycleDeadTime) * 0.001 / sweepSeconds;
+        texts.deadTimeValue = core::FormatWithPoint(share, QStringLiteral("0.0 %"));
+    }
+    texts.elapsed = QStringLiteral("Elapsed RT[sec] = ") +
+                    (recent ? core::FormatWithPoint(sweepSeconds, QStringLiteral("0.000"))
+                            : QString::number(static_cast<uint32_t>(system.lCycleRealTime)));
+    return texts;
+}
+
+} // namespace main_window

@@ -1,0 +1,58 @@
+#pragma once
+// The arithmetic of repeat series, free of the program state: which reads bring a finished cycle of the
+// analyser's repeat into the spectrum table, the names of cycle files and generated directories, which cycles
+// are saved, and the labels of a finished cycle.
+#include "platform/devlink/McaRecords.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace main_window {
+
+// One read of 32 channels, one channel a value, into a row of the spectrum table.
+struct CycleRead {
+    int first = 0;
+    int16_t selector = 0;
+    int row = 0;
+    friend bool operator==(const CycleRead&, const CycleRead&) = default;
+};
+
+// The reads of a finished cycle, in order: with the amplitude spectrum recorded beside the MCS data, its
+// rejected and accepted rows (the analyser's mode 1 keeps a cycle copy of it, mode 4 gathers it over the
+// series); the rejected MCS row; the MCS row, whose last read hands the cycle back to the analyser. The last
+// MCS read starts at max(0, channels - 32) and the reads before it cover everything below, so every channel
+// is read for any count and nothing lands below channel 0.
+[[nodiscard]] std::vector<CycleRead> PlanCycleRead(int16_t activeRepeatMode, int16_t mcsInputType,
+                                                   bool rejectedSpectrumOn, int adcChannels, int mcsChannels);
+
+// "PPP000017.spe": the prefix and the number with six digits.
+[[nodiscard]] QString RepeatFileName(const QString& begin, int32_t number);
+[[nodiscard]] QString RepeatFilePath(const QString& directory, const QString& begin, int32_t number);
+// The number after `number`; after 999999 comes 0.
+[[nodiscard]] int32_t NextRepeatFileNumber(int32_t number);
+// A generated directory below the favourite one: the serial number as "0000" and the date "yymmddhhnn".
+[[nodiscard]] QString NewRepeatDirectoryPath(const QString& favourite, uint16_t serialNumber, double now);
+// Files a generated directory takes under automation 4 to 9; 0 for the others.
+[[nodiscard]] int32_t FilesPerRepeatDirectory(int16_t automation);
+
+// Whether a finished cycle is saved: always in a finite series or without a threshold; in an endless one
+// with a threshold when its highest count reaches it (unsigned) or when the countdown has run out.
+[[nodiscard]] bool CycleIsSaved(uint32_t minCountsToSave, uint16_t sweeps, uint32_t highestCount,
+                                int16_t saveCountdown);
+
+struct CycleLabelTexts {
+    bool deadTimeShown = false; // the dead-time labels are written; else they keep what they show
+    QString deadTimeCaption;
+    QString deadTimeValue;
+    QString elapsed;
+    friend bool operator==(const CycleLabelTexts&, const CycleLabelTexts&) = default;
+};
+// A ZEF from firmware 0x1300 gives the cycle's length and dead-time share from its own timing; other
+// analysers the cycle's real time in whole seconds.
+[[nodiscard]] CycleLabelTexts ComputeCycleLabels(int16_t model, const devlink::McaState& state,
+                                                 const devlink::McaStateZef& zef,
+                                                 const devlink::McaSystemData& system);
+
+} // namespace main_window

@@ -1,0 +1,389 @@
+// Repeat series run by the main window's poll against a simulated analyser on the manual clock: the
+// analyser's own repeat (modes 1 and 4) with its cycle files, the program's repeat with a file that cannot be
+// written, directory automation, and a disk that fills up.
+#include "core/SettingsStore.h"
+#include "core/SetupTakeOver.h"
+#include "main_window/MessageWindow.h"
+#include "main_window/SpecialMessage.h"
+#include "tests/main_window/MeasurementFixture.h"
+#include "tests/support/DiskFilling.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstring>
+#include <map>
+#include <numeric>
+#include <set>
+
+namespace {
+
+using namespace measurement_test;
+
+constexpr int32_t kCycleNotSavedContext = 10020;
+constexpr int32_t kSeriesStoppedContext = 10021;
+
+// The blocks of a spectrum file: key line to value lines.
+std::map<QString, QStringList> Blocks(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    std::map<QString, QStringList> blocks;
+    QString key;
+    for (const QString& line : QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"))) {
+        if (line.startsWith(QLatin1Char('$')))
+            key = line;
+        else if (!key.isEmpty())
+            blocks[key].append(line);
+    }
+    return blocks;
+}
+
+uint64_t SumOfData(const QStringList& lines) {
+    uint64_t sum = 0;
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        sum += lines[i].trimmed().toULongLong();
+    return sum;
+}
+
+// An analyser whose sweep never ends: its system data always report a cycle running and none finished.
+class EndlessSweep final : public devlink::Backend {
+public:
+    explicit EndlessSweep(devlink::Backend& inner) : inner_(inner) {}
+    int32_t Execute(devlink::Call& call) override {
+        const int32_t result = inner_.Execute(call);
+        if (call.routine == Routine::QuerySystemData && result == 0) {
+            devlink::McaSystemData system{};
+            std::memcpy(&system, call.data.data(), sizeof system);
+            system.nCycleStatus = 0;
+            system.nSystemState = 2;
+            std::memcpy(call.data.data(), &system, sizeof system);
+        }
+        return result;
+    }
+
+private:
+    devlink::Backend& inner_;
+};
+
+class RepeatTest : public MeasurementTest {
+protected:
+    // The analyser set up for a series of `sweeps` sweeps (0 endless) of `channels` MCS channels of
+    // `time100us` each, its high voltage up.
+    void PrepareSeries(devlink::sim::Profile profile, int16_t channels, uint32_t time100us, uint16_t sweeps) {
+        profile.mainsPowered = true;
+        profile.initialAppTag = QStringLiteral("VLTR"); // last used with this program
+        profile.portCode = 258;                         // USB, where the program looks first
+        profile.baudRate = 3000000;
+        UseAnalyser(std::move(profile));
+        Open();
+        const bool zef = Analyser().GetProfile().IsZef();
+        serial = Analyser().SerialNumber();
+        ASSERT_EQ(devlink::QORN_SET_HIGH_VOLTAGES(750, 0), 0);
+        clock.Advance(60000);
+        ASSERT_EQ(devlink::QORN_SET_MCS_CHANNEL(channels), 0);
+        if (zef)
+            ASSERT_EQ(devlink::QORN_SET_TIME_PER_CHANNELZEF(time100us), 0);
+        else
+            ASSERT_EQ(devlink::QORN_SET_TIME_PER_CHANNEL(uint16_t(time100us / 100)), 0);
+        ASSERT_EQ(devlink::QORN_SET_REPEAT(sweeps), 0);
+        ASSERT_EQ(devlink::COMM_CLOSE(), 0);
+    }
+
+    // The program started and the series set up as the repeat dialog leaves it.
+    void StartProgram(int16_t mode, int16_t automation) {
+        // Whichever analyser this program met last, it looks for this one.
+        core::SettingsStore store(core::ApplicationName(1));
+        store.SetText(QStringLiteral("Communication"), QStringLiteral("Mca number"), QString::number(serial));
+        ASSERT_TRUE(store.Save());
+        Start();
+        ASSERT_TRUE(S().core.bMcaOnline);
+        core::ProgramState& s = S();
+        s.main.nRepeatMode = mode;
+        s.main.bRepeatSetupPending = false;
+        s.core.bPromptForRemarks = false;
+        s.core.nRepeatAutomation = automation;
+        directory = QDir::homePath() + QStringLiteral("/Repeat/Series");
+        s.core.sFavoriteRepeatDirectory = QDir::homePath() + QStringLiteral("/Repeat");
+        s.main.sRepeatDirectory = directory;
+        s.main.sRepeatFilenameBegin = QStringLiteral("R");
+        s.main.lRepeatFilenameCount = 0;
+        core::UpdateSweepTiming();
+    }
+
+    // F4, then the poll timer's ticks at its interval until the series has ended (at most `ticks`); `each`
+    // runs after every tick.
+    int RunSeries(int ticks = 100000, const std::function<void()>& each = {}) {
+        Key(Qt::Key_F4);
+        int n = 0;
+        while (S().main.nActiveRepeatMode != 0 && n < ticks) {
+            clock.Advance(window->TimerComm->interval());
+            Acq().Procedures().TimerComm_Timer();
+            if (each)
+                each();
+            ++n;
+        }
+        return n;
+    }
+
+    QStringList Files(const QString& in) const {
+        return QDir(in).entryList(QStringList{QStringLiteral("*.spe")}, QDir::Files, QDir::Name);
+    }
+
+    QString directory;
+    uint16_t serial = 0;
+    bool powerFailed = false;
+};
+
+TEST_F(RepeatTest, TheAnalysersRepeatSavesEveryCycleWithItsOwnFigures) {
+    const struct {
+        const char* name;
+        bool zef;
+        int16_t mode;
+    } cases[] = {
+        {"KIB mode 1", false, 1}, {"KIB mode 4", false, 4}, {"ZEF mode 1", true, 1}, {"ZEF mode 4", true, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.reset();
+        PrepareSeries(c.zef ? devlink::sim::DefaultProfile() : devlink::sim::KibProfile(), 20, 2500, 5);
+        // Each file's date is its own cycle's start, 5 s after the one before.
+        StartProgram(c.mode, 1);
+        QDir(directory).removeRecursively();
+        RunSeries();
+        ASSERT_EQ(S().main.nActiveRepeatMode, 0);
+        EXPECT_EQ(S().core.lSweepsDone, 5);
+        EXPECT_EQ(S().main.lRepeatFilenameCount, 5);
+        ASSERT_EQ(Files(directory),
+                  (QStringList{"R000000.spe", "R000001.spe", "R000002.spe", "R000003.spe", "R000004.spe"}));
+        EXPECT_TRUE(Caption().contains(QStringLiteral("/R000004.spe]"))) << Caption().toStdString();
+
+        QDateTime previous;
+        for (const QString& name : Files(directory)) {
+            auto blocks = Blocks(directory + QLatin1Char('/') + name);
+            const QDateTime start =
+                QDateTime::fromString(blocks[QStringLiteral("$DATE_MEA:")].value(1).left(19),
+                                      QStringLiteral("MM/dd/yyyy HH:mm:ss"));
+            ASSERT_TRUE(start.isValid()) << name.toStdString();
+            if (previous.isValid()) {
+                EXPECT_EQ(previous.secsTo(start), 5) << name.toStdString();
+            }
+            previous = start;
+            EXPECT_EQ(blocks[QStringLiteral("$MEAS_TIM:")].value(0).section(QLatin1Char(' '), -1), "5");
+            EXPECT_EQ(blocks[QStringLiteral("$MCS_SWEEPS:")], (QStringList{"5", QString::number(c.mode)}));
+            const QString cycleCounts = blocks[QStringLiteral("$COUNTS:")].value(0);
+            if (c.mode == 1) {
+                EXPECT_EQ(cycleCounts.toULongLong(), SumOfData(blocks[QStringLiteral("$MCS_AMP_DATA:")]))
+                    << "the amplitude spectrum of this cycle alone";
+            }
+            EXPECT_EQ(blocks[QStringLiteral("$RT:")].value(0), "5.0000");
+        }
+    }
+}
+
+TEST_F(RepeatTest, SweepsUnderTwoAndAHalfSecondsArePolledWithoutPause) {
+    PrepareSeries(devlink::sim::DefaultProfile(), 10, 1000, 6); // 1 s sweeps
+    StartProgram(1, 1);
+    EXPECT_EQ(S().core.lRepeatPollInterval, 1);
+    RunSeries();
+    EXPECT_EQ(Files(directory).size(), 6);
+    EXPECT_EQ(window->TimerComm->interval(), 2000) << "the series' end restores the normal pace";
+}
+
+TEST_F(RepeatTest, TheCycleReadCoversEveryChannelWithTheSelectorsOfTheMode) {
+    const struct {
+        int16_t channels;
+        int16_t mode;
+    } cases[] = {{128, 1}, {1000, 4}, {16384, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.channels);
+        window.reset();
+        PrepareSeries(devlink::sim::DefaultProfile(), c.channels, 1, 1);
+        Open();
+        ASSERT_EQ(devlink::QORN_SET_GATING(2, 1, 0), 0);
+        ASSERT_EQ(devlink::COMM_CLOSE(), 0);
+        StartProgram(c.mode, 1);
+        S().main.tSpectrum.bRejectedSpectrumOn = true;
+        injector->ClearLog();
+        RunSeries();
+        std::vector<std::string> expected;
+        const auto add = [&](const std::vector<std::string>& reads) {
+            expected.insert(expected.end(), reads.begin(), reads.end());
+        };
+        add(RowReads(4096, c.mode == 1 ? 15 : 9));
+        add(RowReads(4096, c.mode == 1 ? 7 : 1));
+        add(RowReads(c.channels, 11));
+        const int last = c.channels - 32;
+        for (int f = 0; f < last; f += 32)
+            expected.push_back("QORN_QUERY_SPECTRA_EX(" + std::to_string(f) + ", 1, 3)");
+        expected.push_back("QORN_QUERY_SPECTRA_EX(" + std::to_string(last) + ", 1, 2)");
+        std::vector<std::string> cycleReads;
+        for (const std::string& call : Calls({Routine::QuerySpectraEx})) {
+            const std::string selector = call.substr(call.rfind(", ") + 2);
+            if (selector == "15)" || selector == "9)" || selector == "7)" || selector == "11)" ||
+                selector == "3)" || selector == "2)" ||
+                (selector == "1)" && call.find(", 1, 1)") != std::string::npos))
+                cycleReads.push_back(call);
+        }
+        ASSERT_GE(cycleReads.size(), expected.size());
+        EXPECT_EQ(std::vector<std::string>(cycleReads.begin(), cycleReads.begin() + long(expected.size())),
+                  expected);
+        EXPECT_EQ(Files(directory).size(), 1);
+    }
+}
+
+TEST_F(RepeatTest, TheProgramsRepeatReusesTheNumberOfAFileThatCouldNotBeWritten) {
+    PrepareSeries(devlink::sim::DefaultProfile(), 10, 10000, 10); // cycles of 10 s
+    StartProgram(100, 1);
+    main_window::MessageWindowService messages(window.get());
+    // The third cycle's file cannot be written: a directory stands in its place until the message came.
+    const QString obstacle = directory + QStringLiteral("/R000002.spe");
+    ASSERT_TRUE(QDir().mkpath(obstacle));
+    bool messageSeen = false;
+    RunSeries(100000, [&] {
+        if (!messageSeen && main_window::MessageWindowHelpContext() == kCycleNotSavedContext) {
+            messageSeen = true;
+            EXPECT_TRUE(S().main.bAcquiring) << "the series goes on";
+            QDir(obstacle).removeRecursively();
+        }
+    });
+    EXPECT_TRUE(messageSeen);
+    EXPECT_EQ(Files(directory),
+              (QStringList{"R000000.spe", "R000001.spe", "R000002.spe", "R000003.spe", "R000004.spe",
+                           "R000005.spe", "R000006.spe", "R000007.spe", "R000008.spe", "R000009.spe"}));
+    EXPECT_EQ(Analyser().UserWord(8), qornfncs::RepeatDataToUserData(10, false, 100));
+    EXPECT_EQ(S().main.lRepeatFilenameCount, 10);
+}
+
+TEST_F(RepeatTest, AutomationFourMovesTheHundredAndFirstFileIntoANewDirectory) {
+    PrepareSeries(devlink::sim::DefaultProfile(), 10, 1000, 101); // 1 s sweeps
+    StartProgram(1, 4);
+    RunSeries();
+    const QStringList made =
+        QDir(S().core.sFavoriteRepeatDirectory).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    ASSERT_EQ(made.size(), 2) << made.join(' ').toStdString();
+    for (const QString& name : made)
+        EXPECT_TRUE(name.startsWith(QStringLiteral("3120"))) << name.toStdString();
+    const QString first = S().core.sFavoriteRepeatDirectory + QLatin1Char('/') + made[0];
+    const QString second = S().core.sFavoriteRepeatDirectory + QLatin1Char('/') + made[1];
+    EXPECT_EQ(Files(first).size(), 100);
+    EXPECT_EQ(Files(first).last(), "R000099.spe");
+    EXPECT_EQ(Files(second), QStringList{"R000100.spe"}) << "the numbering goes on";
+}
+
+TEST_F(RepeatTest, AutomationThreeMakesADirectoryAfterMidnightButNotAfterTheLastCycle) {
+    const struct {
+        uint16_t sweeps;
+        int directories;
+        int inSecond;
+    } cases[] = {{3, 2, 1}, {2, 1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sweeps);
+        window.reset();
+        // The series starts at 23:59:57 UTC (the tests' zone): its second sweep of 2 s ends after midnight.
+        const int64_t dayMs = 86400000;
+        const int64_t midnight = (clock.NowMs() / dayMs + 1) * dayMs;
+        clock.Set(midnight - 600000);
+        PrepareSeries(devlink::sim::DefaultProfile(), 10, 2000, c.sweeps);
+        StartProgram(1, 3);
+        QDir(S().core.sFavoriteRepeatDirectory).removeRecursively();
+        clock.Set(midnight - 3000);
+        RunSeries();
+        const QStringList made =
+            QDir(S().core.sFavoriteRepeatDirectory).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+        ASSERT_EQ(made.size(), c.directories) << made.join(' ').toStdString();
+        if (c.directories == 2) {
+            EXPECT_TRUE(made[1].endsWith(QStringLiteral("0000"))) << "named by the new day's first minute";
+            EXPECT_EQ(Files(S().core.sFavoriteRepeatDirectory + QLatin1Char('/') + made[1]).size(),
+                      c.inSecond);
+        }
+    }
+}
+
+TEST_F(RepeatTest, AFullDiskStopsTheSeriesWhicheverWindowIsActive) {
+    PrepareSeries(devlink::sim::DefaultProfile(), 10, 1000, 0); // endless, 1 s sweeps
+    StartProgram(1, 1);
+    main_window::MessageWindowService messages(window.get());
+    RunSeries(20000, [&] {
+        if (Files(directory).size() == 3 && S().main.sRepeatDirectory == directory) {
+            // The message window comes up and takes the focus; then the series' drive has no room left (the
+            // process file system never has).
+            main_window::SpecialMsgBox(QStringLiteral("Battery capacity is only 10%!"), 10008);
+            messages.Window()->activateWindow();
+            S().main.sRepeatDirectory = QStringLiteral("/proc/veltra-repeat");
+        }
+    });
+    EXPECT_EQ(S().main.nActiveRepeatMode, 0);
+    EXPECT_FALSE(S().main.bAcquiring);
+    EXPECT_EQ(S().core.lSweepsDone, 3);
+    ASSERT_EQ(Files(directory).size(), 3);
+    for (const QString& name : Files(directory)) {
+        auto blocks = Blocks(directory + QLatin1Char('/') + name);
+        EXPECT_EQ(blocks[QStringLiteral("$DATA:")].value(0), "0 9") << name.toStdString();
+        EXPECT_TRUE(blocks.count(QStringLiteral("$TEMPERATURE:"))) << "complete: " << name.toStdString();
+    }
+}
+
+TEST_F(RepeatTest, ADirectoryThatCannotBeMadeStopsTheStartButNotARunningSeries) {
+    PrepareSeries(devlink::sim::DefaultProfile(), 10, 1000, 0); // endless: the free-space check passes
+    StartProgram(1, 2);
+    S().core.sFavoriteRepeatDirectory = QStringLiteral("/proc/veltra-repeat");
+    seams.ExpectMessage(QStringLiteral("The repeat directory cannot be created."));
+    Key(Qt::Key_F4);
+    EXPECT_FALSE(S().main.bAcquiring);
+    EXPECT_EQ(S().main.nActiveRepeatMode, 0);
+    EXPECT_EQ(Count(Routine::StartAcquire), 0);
+
+    // Under way, a directory that cannot be made leaves the series where it is.
+    window.reset();
+    PrepareSeries(devlink::sim::DefaultProfile(), 10, 1000, 4);
+    StartProgram(1, 4);
+    Key(Qt::Key_F4);
+    const QString started = S().main.sRepeatDirectory;
+    S().main.lAutoSaveFilesLeft = 1;
+    S().core.sFavoriteRepeatDirectory = QStringLiteral("/proc/veltra-repeat");
+    while (S().main.nActiveRepeatMode != 0) {
+        clock.Advance(window->TimerComm->interval());
+        Acq().Procedures().TimerComm_Timer();
+    }
+    EXPECT_EQ(S().main.sRepeatDirectory, started);
+    EXPECT_EQ(Files(started).size(), 4);
+}
+
+TEST_F(RepeatTest, APowerFailEndsTheSeriesAndKeepsEveryFileWritten) {
+    PrepareSeries(devlink::sim::DefaultProfile(), 10, 1000, 0); // endless, 1 s sweeps
+    StartProgram(4, 1);
+    RunSeries(20000, [&] {
+        if (Files(directory).size() == 3 && !powerFailed) {
+            powerFailed = true;
+            Analyser().SetPowerFail(true);
+        }
+    });
+    EXPECT_TRUE(powerFailed);
+    EXPECT_EQ(S().main.nActiveRepeatMode, 0);
+    EXPECT_FALSE(S().main.bAcquiring);
+    EXPECT_TRUE(window->Display()->Diagram()->isEnabled()) << "the keys and the mouse are free again";
+    const QStringList files = Files(directory);
+    ASSERT_GE(files.size(), 3);
+    for (const QString& name : files) {
+        auto blocks = Blocks(directory + QLatin1Char('/') + name);
+        EXPECT_TRUE(blocks.count(QStringLiteral("$TEMPERATURE:"))) << "complete: " << name.toStdString();
+    }
+}
+
+TEST_F(RepeatTest, TheWaitForASweepsEndGivesUpAMinuteAfterTheSweepShouldHaveEnded) {
+    PrepareSeries(devlink::sim::DefaultProfile(), 10, 1000, 0); // endless, 1 s sweeps
+    StartProgram(1, 1);
+    EndlessSweep endless(*injector);
+    installed.reset();
+    installed.emplace(endless);
+    const int64_t startMs = clock.NowMs();
+    RunSeries(100);
+    EXPECT_FALSE(S().core.bMcaOnline) << "taken as a failed call";
+    EXPECT_GE(clock.NowMs() - startMs, 61000);
+    EXPECT_LT(clock.NowMs() - startMs, 70000);
+    installed.reset();
+    installed.emplace(*injector);
+}
+
+} // namespace

@@ -1,0 +1,162 @@
+// The arithmetic of repeat series: the reads of a finished cycle, file and directory names, which cycles are
+// saved, and the labels of a finished cycle.
+#include "main_window/RepeatRules.h"
+#include "core/SpectrumRecord.h"
+#include "tests/support/QtPrinting.h"
+
+#include <gtest/gtest.h>
+
+using namespace main_window;
+
+namespace {
+
+// The reads of one row: blocks of 32 from channel 0 while the block starts below `channels`.
+void AddRow(std::vector<CycleRead>& reads, int channels, int16_t selector, int row) {
+    for (int f = 0; f < channels; f += 32)
+        reads.push_back({f, selector, row});
+}
+
+} // namespace
+
+TEST(RepeatRules, TheCycleReadTakesEveryRowWithTheSelectorsOfItsMode) {
+    {
+        SCOPED_TRACE("mode 1, rejected spectra, amplitude beside the MCS data");
+        std::vector<CycleRead> expected;
+        AddRow(expected, 4096, 15, core::row::RejectedMca);
+        AddRow(expected, 4096, 7, core::row::Mca);
+        AddRow(expected, 128, 11, core::row::RejectedMcs);
+        expected.push_back({0, 3, core::row::Mcs});
+        expected.push_back({32, 3, core::row::Mcs});
+        expected.push_back({64, 3, core::row::Mcs});
+        expected.push_back({96, 2, core::row::Mcs});
+        EXPECT_EQ(PlanCycleRead(1, devlink::mcsinput::Window, true, 4096, 128), expected);
+    }
+    {
+        SCOPED_TRACE("mode 4 takes the live amplitude rows");
+        const auto reads = PlanCycleRead(4, devlink::mcsinput::Window, true, 64, 128);
+        ASSERT_EQ(reads.size(), 2u + 2u + 4u + 4u);
+        EXPECT_EQ(reads[0].selector, 9);
+        EXPECT_EQ(reads[2].selector, 1);
+    }
+    {
+        SCOPED_TRACE("an external TTL input records no amplitude spectrum; no rejected rows");
+        const auto reads = PlanCycleRead(1, devlink::mcsinput::ExternalTtl, false, 4096, 128);
+        EXPECT_EQ(reads.size(), 4u);
+    }
+    const struct {
+        int channels;
+        int lastFirst;
+        std::size_t reads;
+    } mcs[] = {
+        {20, 0, 1},      // fewer than 32 channels: one read from channel 0, nothing below it
+        {32, 0, 1},      //
+        {1000, 968, 32}, // 0 .. 960 and the last block: channels 960 .. 967 are not skipped
+        {16384, 16352, 512},
+    };
+    for (const auto& c : mcs) {
+        SCOPED_TRACE(c.channels);
+        const auto reads = PlanCycleRead(1, devlink::mcsinput::ExternalTtl, false, 0, c.channels);
+        ASSERT_EQ(reads.size(), c.reads);
+        EXPECT_EQ(reads.back(), (CycleRead{c.lastFirst, 2, core::row::Mcs}));
+        int covered = 0;
+        for (const CycleRead& r : reads) {
+            EXPECT_GE(r.first, 0);
+            EXPECT_LE(r.first, covered) << "no gap below " << r.first;
+            covered = std::max(covered, r.first + 32);
+        }
+        EXPECT_GE(covered, c.channels);
+    }
+}
+
+TEST(RepeatRules, FileNumbersRunToSixDigitsAndStartAgainAtZero) {
+    EXPECT_EQ(RepeatFileName(QStringLiteral("XYZ"), 17), "XYZ000017.spe");
+    EXPECT_EQ(RepeatFilePath(QStringLiteral("/data/rep"), QString(), 999999), "/data/rep/999999.spe");
+    EXPECT_EQ(NextRepeatFileNumber(0), 1);
+    EXPECT_EQ(NextRepeatFileNumber(999998), 999999);
+    EXPECT_EQ(NextRepeatFileNumber(999999), 0);
+}
+
+TEST(RepeatRules, AGeneratedDirectoryIsNamedBySerialNumberDateAndTime) {
+    // 2026-03-02 08:15:40 as a date value.
+    const double when = 46083.0 + (8 * 3600 + 15 * 60 + 40) / 86400.0;
+    EXPECT_EQ(NewRepeatDirectoryPath(QStringLiteral("/data/rep"), 3120, when), "/data/rep/31202603020815");
+    EXPECT_EQ(NewRepeatDirectoryPath(QStringLiteral("/data/rep/"), 12, when), "/data/rep/00122603020815")
+        << "no second separator";
+    const int32_t files[] = {0, 0, 0, 0, 100, 200, 500, 1000, 2000, 5000, 0};
+    for (int16_t automation = 0; automation <= 10; ++automation)
+        EXPECT_EQ(FilesPerRepeatDirectory(automation), files[automation]) << automation;
+}
+
+TEST(RepeatRules, EveryCycleIsSavedUnlessAnEndlessSeriesHasAThreshold) {
+    const struct {
+        uint32_t minCounts;
+        uint16_t sweeps;
+        uint32_t highest;
+        int16_t countdown;
+        bool saved;
+    } cases[] = {
+        {0, 0, 0, 5, true},                      // no threshold
+        {1000, 10, 0, 5, true},                  // a finite series
+        {1000, 0, 999, 5, false},                // below the threshold, the countdown running
+        {1000, 0, 1000, 5, true},                // the threshold reached
+        {1000, 0, 999, 0, true},                 // the countdown out (one of nSaveAtLeastOneOf = 1)
+        {3000000000u, 0, 4000000000u, 1, true},  // compared unsigned
+        {4000000000u, 0, 3000000000u, 1, false}, //
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CycleIsSaved(c.minCounts, c.sweeps, c.highest, c.countdown), c.saved)
+            << c.minCounts << " " << c.sweeps << " " << c.highest << " " << c.countdown;
+}
+
+TEST(RepeatRules, CycleLabelsComeFromTheCycleFigures) {
+    const struct {
+        const char* name;
+        int16_t model;
+        int16_t firmware;
+        uint32_t time;
+        int32_t real;
+        int32_t dead;
+        CycleLabelTexts texts;
+    } cases[] = {
+        {"recent ZEF",
+         devlink::model::Zef,
+         0x1300,
+         2500,
+         5,
+         250,
+         {true, "DT =", "5.0 %", "Elapsed RT[sec] = 5.000"}},
+        {"no real time yet",
+         devlink::model::Zef,
+         0x2003,
+         2500,
+         0,
+         250,
+         {true, "DT =", "0.0 %", "Elapsed RT[sec] = 5.000"}},
+        {"no time per channel",
+         devlink::model::Zef,
+         0x2003,
+         0,
+         5,
+         250,
+         {true, "DT =", "0.0 %", "Elapsed RT[sec] = 0.000"}},
+        {"older ZEF", devlink::model::Zef, 0x1299, 2500, 5, 250, {false, "", "", "Elapsed RT[sec] = 5"}},
+        {"KIB, unsigned",
+         devlink::model::Kib,
+         0x0107,
+         100,
+         -1,
+         0,
+         {false, "", "", "Elapsed RT[sec] = 4294967295"}},
+    };
+    for (const auto& c : cases) {
+        devlink::McaState state{};
+        state.nMcsChannels = 20;
+        devlink::McaStateZef zef{};
+        zef.nFirmwareVersion = c.firmware;
+        zef.lTimePerChannel = c.time;
+        devlink::McaSystemData system{};
+        system.lCycleRealTime = c.real;
+        system.lCycleDeadTime = c.dead;
+        EXPECT_EQ(ComputeCycleLabels(c.model, state, zef, system), c.texts) << c.name;
+    }
+}
