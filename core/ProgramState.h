@@ -3,6 +3,7 @@
 // State(). main() and every test install a fresh one with ScopedProgramState.
 #include "core/CoreVars.h"
 #include "display/DisplayVars.h"
+#include "extension_port/ExtPortVars.h"
 #include "keyboard/KeyboardVars.h"
 #include "main_window/MainVars.h"
 #include "printing/PrintVars.h"
@@ -22,6 +23,7 @@ struct ProgramState {
     spectrum_file::SpectrumFileVars spectrumFile;
     printing::PrintVars print;
     visual_view::VisualVars visual;
+    extension_port::ExtPortVars extPort;
     setup_dialogs::SetupDialogVars setup;
 };
 

@@ -14,6 +14,7 @@
 #include "core/UiSeams.h"
 #include "display/MainDisplay.h"
 #include "main_window/CommandLine.h"
+#include "main_window/ExtensionPortCommands.h"
 #include "main_window/InfoWindow.h"
 #include "main_window/LaterParts.h"
 #include "main_window/MainWindowAcquisition.h"
@@ -73,6 +74,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     InstallDisplayHooks();
     acquisition_ = std::make_unique<MainWindowAcquisition>(*this);
+    InstallExtensionPortCommands(*this);
     InstallSetupMenu(*this);
     InstallRepeatCommand(*this);
     InitWindowLayout();

@@ -11,6 +11,7 @@
 #include "core/UiSeams.h"
 #include "core/WindowHooks.h"
 #include "display/MainDisplay.h"
+#include "extension_port/ExtPortWindows.h"
 #include "main_window/LaterParts.h"
 #include "main_window/MainWindow.h"
 #include "main_window/SpecialMessage.h"
@@ -91,6 +92,8 @@ void ShowUsbCharger(MainWindow& window) {
 void UnloadAnalyserWindows() {
     if (core::State().main.bMessageWindowShown)
         UnloadMessageWindow();
+    extension_port::UnloadDiagnosticsWindow();
+    extension_port::UnloadDebugWindow();
 }
 
 // The main window usable again after a repeat series or a measurement.

@@ -102,9 +102,10 @@ bool Acquisition::TransferSpectrum(const QString& text) {
                 return false;
             }
             std::copy(std::begin(received.byData), std::end(received.byData), s.byExtRs232Data.begin());
-            if (m.bExtInputWindowShown && hooks_.UpdateBufferedData)
-                hooks_.UpdateBufferedData();
         }
+        // The data window shows the counters kept with the spectrum whatever the RS232 part does.
+        if (m.bExtInputWindowShown && hooks_.UpdateBufferedData)
+            hooks_.UpdateBufferedData();
     } else {
         s.lPurCounter = -1;
         s.lExtPortCounter = {};

@@ -3,6 +3,8 @@
 // ASCII except the user's texts, which travel as Windows-1252 bytes; every line ends with CR LF.
 #include <QString>
 
+#include "core/Rs232Rates.h"
+
 #include <array>
 #include <cstdint>
 #include <initializer_list>
@@ -41,28 +43,9 @@ struct AdcInput {
 inline constexpr std::array<AdcInput, 4> kAdcInputs = {
     {{0, "Amplifier"}, {3, "+3V dir."}, {4, "-3V dir."}, {6, "direct (PIA)"}}};
 
-// RS232 baud rates of the extension port and the device's divisor (6.25 MHz / rate) as a 16-bit word.
-struct BaudRate {
-    uint16_t divisor;
-    int32_t rate;
-};
-inline constexpr std::array<BaudRate, 17> kBaudRates = {{{2, 3000000},
-                                                         {20, 307200},
-                                                         {24, 256000},
-                                                         {49, 128000},
-                                                         {54, 115200},
-                                                         {109, 57600},
-                                                         {112, 56000},
-                                                         {163, 38400},
-                                                         {326, 19200},
-                                                         {434, 14400},
-                                                         {651, 9600},
-                                                         {1302, 4800},
-                                                         {2604, 2400},
-                                                         {5208, 1200},
-                                                         {10416, 600},
-                                                         {20832, 300},
-                                                         {56818, 110}}};
+// RS232 baud rates of the extension port and the device's divisor as a 16-bit word.
+using BaudRate = core::Rs232BaudRate;
+inline constexpr const auto& kBaudRates = core::kRs232BaudRates;
 
 // The text forms of the format.
 // The parts one after the other.

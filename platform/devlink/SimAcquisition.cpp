@@ -84,10 +84,56 @@ void SimAnalyser::StepEnvironment(int64_t from, int64_t to) {
     }
 }
 
+// Extension-port parts, and the feature codes of the pulsers, counters and triggers on them.
+namespace {
+constexpr size_t kPartB = 1, kPartC = 2, kPartD = 3, kPartE = 4, kPartF = 5;
+} // namespace
+
+double SimAnalyser::PulserRate(int n) const {
+    const auto* f = zefEx_.byExtPortFeature;
+    const bool running = acq_.phase == Phase::Running;
+    uint8_t code = 0, common = 0, separate = 0;
+    uint32_t period = 0, width = 0;
+    double unitSeconds = 10e-9;
+    switch (n) {
+    case 1:
+        code = f[kPartD], common = 1, separate = 2;
+        period = uint32_t(zefEx_.lExtPulser2Period), width = uint32_t(zefEx_.lExtPulser2Width);
+        break;
+    case 2:
+        code = f[kPartB], common = 1, separate = 2;
+        period = uint32_t(zefEx_.lExtPulser1Period), width = uint32_t(zefEx_.lExtPulser1Width);
+        if (profile_.edition != Edition::Fesk)
+            unitSeconds = 10e-6;
+        break;
+    case 3:
+        code = f[kPartF], common = 6, separate = 7;
+        period = uint32_t(zefEx2_.lExtPulser3Period), width = uint32_t(zefEx2_.lExtPulser3Width);
+        break;
+    default:
+        return 0;
+    }
+    // A common-start pulser runs with the measurement, a separate-start one from the moment it is set.
+    const bool on = code == separate || (code == common && running);
+    if (!on || period == 0 || width >= period)
+        return 0;
+    return 1.0 / (double(period) * unitSeconds);
+}
+
 std::array<double, 3> SimAnalyser::ExtCounterRates() const {
     const auto* f = zefEx_.byExtPortFeature;
-    return {(f[4] == 1 || f[3] == 4) ? 137.0 : 0.0, (f[2] == 1 || f[1] == 5) ? 42.0 : 0.0,
-            f[5] == 9 ? 9.5 : 0.0};
+    const std::array<bool, 3> counting = {f[kPartE] == 1 || f[kPartD] == 4, f[kPartC] == 1 || f[kPartB] == 5,
+                                          f[kPartF] == 9};
+    // The bench plug: pulser n's output reaches counter n when the pulser's part is set to a pulser.
+    const std::array<bool, 3> pulserSet = {f[kPartD] == 1 || f[kPartD] == 2, f[kPartB] == 1 || f[kPartB] == 2,
+                                           f[kPartF] == 6 || f[kPartF] == 7};
+    std::array<double, 3> rates{};
+    for (size_t i = 0; i < 3; ++i) {
+        if (!counting[i])
+            continue;
+        rates[i] = pulserSet[i] ? PulserRate(int(i) + 1) : profile_.extOutsideRates[i];
+    }
+    return rates;
 }
 
 void SimAnalyser::StepAcquisition(int64_t from, int64_t to) {
@@ -233,14 +279,19 @@ double SimAnalyser::Warmed(double seconds) const {
     return 1 - std::exp(-std::max(0.0, on) / seconds);
 }
 
+// Warm analysers still drift a little with the room and their load, over a few minutes.
 double SimAnalyser::InternalTemperature() const {
-    return 24.0 + 9.0 * Warmed(1500);
+    return 24.0 + 9.0 * Warmed(1500) + Drift(300, 0.15);
 }
 double SimAnalyser::DetectorTemperature() const {
-    return 21.5 + 1.5 * Warmed(3600);
+    return 21.5 + 1.5 * Warmed(3600) + Drift(420, 0.1);
 }
 double SimAnalyser::PowerModuleTemperature() const {
-    return 26.0 + 8.0 * Warmed(1200);
+    return 26.0 + 8.0 * Warmed(1200) + Drift(240, 0.15);
+}
+double SimAnalyser::Drift(double periodSeconds, double amplitude) const {
+    constexpr double kTwoPi = 6.283185307179586;
+    return amplitude * std::sin(kTwoPi * double(lastTicks_) / kTicksPerSecond / periodSeconds);
 }
 
 bool SimAnalyser::RecordsAmplitude() const {
@@ -448,9 +499,22 @@ int32_t SimAnalyser::StartAcquisition(int16_t code, int32_t stamp) {
         acq_.powerFailStop = true;
         return reply::Done;
     }
+    if (hardwareFailure_)
+        return reply::Done; // the state reports the failure; nothing is counted
     if (uint16_t(code) & startcode::TriggerMask) {
         acq_.phase = Phase::WaitingTrigger;
         acq_.triggerAtTicks = profile_.autoTriggerMs >= 0 ? lastTicks_ + profile_.autoTriggerMs * 10 : -1;
+        // The bench plug wires pulser 1 to trigger 1 (part E) and pulser 2 to trigger 2 (part C): a plugged
+        // trigger input hears only its pulser, whose next pulse starts the measurement.
+        const auto* f = zefEx_.byExtPortFeature;
+        const bool pluggedE =
+            (uint16_t(code) & startcode::TriggerE) && f[kPartE] == 2 && (f[kPartD] == 1 || f[kPartD] == 2);
+        const bool pluggedC =
+            (uint16_t(code) & startcode::TriggerC) && f[kPartC] == 2 && (f[kPartB] == 1 || f[kPartB] == 2);
+        if (pluggedE || pluggedC) {
+            const double rate = std::max(pluggedE ? PulserRate(1) : 0.0, pluggedC ? PulserRate(2) : 0.0);
+            acq_.triggerAtTicks = rate > 0 ? lastTicks_ + CeilTicks(1 / rate) : -1;
+        }
     } else {
         BeginCounting(lastTicks_);
     }
@@ -548,6 +612,7 @@ void SimAnalyser::KeepFinishedValues() {
     power_.lChargeCurrentKept = power_.lChargeCurrent;
     if (!profile_.IsZef())
         return;
+    rs232KeptTicks_ = lastTicks_;
     FillZef();
     zef_.nMcaTemperatureKept = zef_.nMcaTemperature;
     zef_.nDetectorTemperatureKept = zef_.nDetectorTemperature;

@@ -50,6 +50,7 @@ int64_t RoundedHundredths(int64_t value) {
 // Part masks of the extension port: the codes each part can take (bit n = code n).
 constexpr std::array<int16_t, 6> kPartMasks = {0x0031, 0x00FF, 0x003F, 0x007F, 0x000F, 0x0E47};
 constexpr int16_t kFastTriggerCode = 15;
+constexpr int64_t kTicksPerSecondHere = 10000;
 
 } // namespace
 
@@ -89,6 +90,10 @@ SimAnalyser::SimAnalyser(Profile profile, QString storeDirectory)
     if (!profile_.initialAppTag.isEmpty())
         userData_[kAppTagWord] = qornfncs::AppNameToUserData(profile_.initialAppTag);
     Load();
+    overCurrent_ = profile_.overCurrent;
+    hardwareFailure_ = profile_.hardwareFailure;
+    if (Rs232Receiving())
+        rs232SinceTicks_ = lastTicks_ - 3600LL * kTicksPerSecondHere; // listening since the analyser came on
     if (profile_.oscilloscopeMode && !oscilloscopeMode_ && profile_.IsZef()) {
         // The oscilloscope tool keeps the tag it displaced in word 3.
         oscilloscopeMode_ = true;
@@ -840,6 +845,10 @@ int32_t SimAnalyser::HandleZefSetting(Call& call) {
                 mask = (zefEx_.byExtPortCaps >> part & 1) ? kPartMasks[size_t(part)] : int16_t(1);
             zefEx_.byExtPortFeature[part] = (mask >> code & 1) ? uint8_t(code) : uint8_t(0);
         }
+        if (!Rs232Receiving())
+            rs232SinceTicks_ = -1;
+        else if (rs232SinceTicks_ < 0)
+            rs232SinceTicks_ = lastTicks_;
         return reply::Done;
     case Routine::SetExtensionPolarity:
         if (!p.Has(feature::ExtensionPort))
@@ -929,6 +938,18 @@ void SimAnalyser::SetSources(std::vector<SourceStrength> sources) {
     FlushPending(true);
     sources_ = std::move(sources);
     modelDirty_ = true;
+}
+
+void SimAnalyser::InjectOverCurrent(uint8_t supplyBits) {
+    AdvanceTo(NowTicks());
+    overCurrent_ = uint8_t(supplyBits & 0xF0);
+}
+
+void SimAnalyser::InjectHardwareFailure(bool on) {
+    AdvanceTo(NowTicks());
+    if (on && acq_.phase != Phase::Idle)
+        Stop();
+    hardwareFailure_ = on;
 }
 
 void SimAnalyser::SetBusy(bool busy) {

@@ -44,6 +44,10 @@ public:
     void SetBatteryPercent(double percent);
     void SetSources(std::vector<SourceStrength> sources);
     void SetBusy(bool busy);
+    // Faults: preamplifier supplies in over-current (bits 0x10 to 0x80 of McaState.byStatusFlags; 0 clears),
+    // and a hardware failure (acquisition state 5), which stops a running acquisition.
+    void InjectOverCurrent(uint8_t supplyBits);
+    void InjectHardwareFailure(bool on);
 
     // Read-outs without the link, for tests.
     [[nodiscard]] int32_t UserWord(int index) const { return userData_[size_t(index)]; }
@@ -133,6 +137,7 @@ private:
     [[nodiscard]] double DrainPercentPerHour() const;
     [[nodiscard]] int SuppliesOn() const;
     [[nodiscard]] double Warmed(double seconds) const;
+    [[nodiscard]] double Drift(double periodSeconds, double amplitude) const;
     [[nodiscard]] double InternalTemperature() const;
     [[nodiscard]] double DetectorTemperature() const;
     [[nodiscard]] double PowerModuleTemperature() const;
@@ -164,6 +169,11 @@ private:
     [[nodiscard]] double EffectiveVolts() const;
     [[nodiscard]] bool SignalReachesAdc() const;
     [[nodiscard]] std::array<double, 3> ExtCounterRates() const;
+    // Pulses per second at the output of pulser n (1 on part D, 2 on part B, 3 on part F); 0 while it is not
+    // running or its width is not below its period.
+    [[nodiscard]] double PulserRate(int n) const;
+    [[nodiscard]] bool Rs232Receiving() const;
+    [[nodiscard]] QByteArray ReceivedRs232(int64_t ticks) const;
     void ClearMemory();
     void ClearTime();
     void Stop();
@@ -207,6 +217,11 @@ private:
     bool powerFailInjected_ = false;
     std::optional<int16_t> supplyStall_;
     double battery_ = 100;
+    uint8_t overCurrent_ = 0;
+    bool hardwareFailure_ = false;
+    // Since when the RS232 part listens, and when the last measurement or cycle ended (its data kept).
+    int64_t rs232SinceTicks_ = -1;
+    int64_t rs232KeptTicks_ = -1;
 
     Acquisition acq_;
     Cycle cycle_;

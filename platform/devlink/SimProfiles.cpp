@@ -17,9 +17,12 @@
 // is unset), tag (the application tag of up to four characters the previous user's program left, taken
 // like hv; "VLTR", this program's, when VELTRA_SIM is unset), mcs (MCS channels, a power of two 128..16384,
 // at most 4096 on a KIB) and tpc (time per channel in 100 µs, on a KIB a multiple of 100), both taken like
-// hv, battery (percent), mains (0 or 1), busy, elsewhere, osci (0 or 1: reported busy, held by another
-// application, left in oscilloscope mode), trigger (milliseconds until an external trigger arrives, or
-// "manual"), seed. Example: VELTRA_SIM="zef-tolv:serial=3120;kib:port=com1:detector=labr3;zef-dalv".
+// hv, battery (percent), mains (0 or 1), busy,
+// elsewhere, osci (0 or 1: reported busy, held by another application, left in oscilloscope mode), trigger
+// (milliseconds until an external trigger arrives, or "manual"), seed, gpsbaud (the GPS receiver's baud rate
+// on the extension port, 0 for none), overcurrent (bits 0x10 to 0x80: preamplifier supplies +12 V, -12 V, +24
+// V, -24 V in over-current), failure (0 or 1: a hardware failure, acquisition state 5). Example:
+// VELTRA_SIM="zef-tolv:serial=3120;kib:port=com1:detector=labr3;zef-dalv".
 
 namespace devlink::sim {
 namespace {
@@ -274,6 +277,16 @@ bool ApplyKey(Profile& p, const QString& key, const QString& value) {
         p.autoTriggerMs = *n;
         return true;
     }
+    if (key == QLatin1String("gpsbaud") && n && *n >= 0 && *n <= 3000000) {
+        p.gpsBaudRate = int32_t(*n);
+        return true;
+    }
+    if (key == QLatin1String("overcurrent") && n && *n >= 0 && *n <= 0xF0 && (*n & 0x0F) == 0) {
+        p.overCurrent = uint8_t(*n);
+        return true;
+    }
+    if (key == QLatin1String("failure"))
+        return flag(p.hardwareFailure);
     if (key == QLatin1String("seed") && n && *n >= 0) {
         p.seed = uint64_t(*n);
         return true;

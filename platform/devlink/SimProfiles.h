@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -73,7 +74,20 @@ struct Profile {
     std::vector<SourceStrength> sources;
     double externalTtlRate = 250; // pulses per second on the MCS TTL input
     double gateDuty = 0.25;       // share of the time the gating input is high
-    double neutronRate = 3.5;     // for the neutron detector beside it (counts per second)
+    // Pulses per second that reach the extension port's counter inputs 1 to 3 from outside, where no pulser
+    // of the same number is plugged to them (the bench plug wires pulser n to counter and trigger n).
+    std::array<double, 3> extOutsideRates = {137.0, 42.0, 9.5};
+    // The GPS receiver on the extension port's RS232 receiving part: its rate (8 data bits, no parity, one
+    // stop bit) and the position it reports. 0 baud: no receiver.
+    int32_t gpsBaudRate = 4800;
+    double gpsLatitude = 52.25;
+    double gpsLongitude = 13.5;
+    double gpsAltitude = 34.5;
+    // Faults present from the start: over-current of preamplifier supplies (McaState.byStatusFlags bits 4 to
+    // 7) and a hardware failure (acquisition state 5).
+    uint8_t overCurrent = 0;
+    bool hardwareFailure = false;
+    double neutronRate = 3.5; // for the neutron detector beside it (counts per second)
 
     // Conditions found when the program connects.
     bool busy = false;              // the analyser reports itself busy

@@ -68,6 +68,7 @@ void SimAnalyser::FillState() {
     // The high-voltage mark flags a supply fault, which a working supply never raises: it is no "on" lamp.
     if (PowerFailed())
         flags |= 0x04;
+    flags |= overCurrent_;
     state_.byStatusFlags = flags;
     state_.nBatteryCapacity = int16_t(std::lround(battery_));
     const double drain = DrainPercentPerHour();
@@ -84,7 +85,8 @@ void SimAnalyser::FillState() {
     state_.lCountRate = profile_.FirmwareAtLeast(0x1300) ? int32_t(std::lround(inputRate)) : 0;
     state_.nDeadTimeRate = int16_t(std::lround(dead * 1000));
     state_.nHvInhibitSignal = inhibitTripped_ ? 1 : 0;
-    state_.nAcquisitionState = running                               ? acqstate::Running
+    state_.nAcquisitionState = hardwareFailure_                      ? acqstate::HardwareFailure
+                               : running                             ? acqstate::Running
                                : acq_.phase == Phase::WaitingTrigger ? acqstate::WaitingForTrigger
                                : acq_.powerFailStop                  ? acqstate::PowerFailure
                                                                      : int16_t(0);
@@ -98,23 +100,41 @@ void SimAnalyser::FillPower() {
     power_.byPreampVoltageN12 = Supply(n12, 11.94, 1.0 / 16);
     power_.byPreampVoltageP24 = Supply(p24, 24.1, 1.0 / 8);
     power_.byPreampVoltageN24 = Supply(n24, 23.9, 1.0 / 8);
-    power_.lPreampCurrentP12 = p12 ? 28 : 0;
-    power_.lPreampCurrentN12 = n12 ? 16 : 0;
-    power_.lPreampCurrentP24 = p24 ? 9 : 0;
-    power_.lPreampCurrentN24 = n24 ? 4 : 0;
+    // A supply in over-current runs at its limit.
+    const auto current = [this](bool on, uint8_t overBit, int32_t normal) {
+        return !on ? 0 : (overCurrent_ & overBit) ? 250 : normal;
+    };
+    power_.lPreampCurrentP12 = current(p12, status::OverCurrentP12, 28);
+    power_.lPreampCurrentN12 = current(n12, status::OverCurrentN12, 16);
+    power_.lPreampCurrentP24 = current(p24, status::OverCurrentP24, 9);
+    power_.lPreampCurrentN24 = current(n24, status::OverCurrentN24, 4);
     const bool hv = hvMeasured_ > 0;
     power_.lBatteryVoltage = profile_.mainsPowered ? 12000 : int32_t(std::lround(3300 + 9 * battery_));
     power_.lBatteryCurrent =
-        profile_.mainsPowered
-            ? 0
-            : int32_t(280 + (hv ? 90 : 0) + 25 * SuppliesOn() + (acq_.phase == Phase::Running ? 20 : 0));
+        profile_.mainsPowered ? 0
+                              : int32_t(std::lround(280 + (hv ? 90 : 0) + 25 * SuppliesOn() +
+                                                    (acq_.phase == Phase::Running ? 20 : 0) + Drift(7, 3)));
+    // Under load the battery's voltage sags by its internal resistance.
+    if (!profile_.mainsPowered)
+        power_.lBatteryVoltage -= power_.lBatteryCurrent / 5;
     power_.lChargeCurrent = Charging() ? 450 : 0;
     power_.lHighVoltage = profile_.HasHighVoltage() ? int32_t(std::lround(hvMeasured_)) : 0;
     power_.lHvMonitor = int32_t(std::lround(hvMeasured_ * 2499 / 3000));
     // The detector's divider (about 150 MOhm) draws a few microamperes: 0 in whole milliamperes.
     power_.lHvCurrent = int32_t(std::lround(hvMeasured_ / 150.0e6 * 1000.0));
     power_.nPin3Reading = int16_t(std::lround(DetectorTemperature() * 64));
-    power_.nPin5Reading = power_.nPin5Mode == 1 ? 2350 : 4000;
+    // Pin 5: with the current source on, the detector's thermistor (B = 3530 K, 0.00721 ohm at infinite
+    // temperature) parallel to the input resistance; else a sensor voltage near 1.25 V.
+    const double scale5 = power_.nPin5Scale != 0 ? power_.nPin5Scale : 3200.0;
+    const double gain5 = 1 + power_.byPin5Gain / 1000.0;
+    double volts5 = 1.25 + Drift(60, 0.01);
+    if (power_.nPin5Mode == 1 && power_.nPin5CurrentSource != 0) {
+        const double thermistor = 0.00721 * std::exp(3530 / (DetectorTemperature() + 273.15));
+        const double input = std::max(1, int(power_.nPin5InputResistance)) * 1000.0;
+        volts5 = power_.nPin5CurrentSource / 1e7 * (thermistor * input / (thermistor + input));
+    }
+    power_.nPin5Reading =
+        int16_t(std::clamp(std::lround(volts5 * scale5 * gain5 + power_.byPin5Offset), -32768L, 32767L));
 }
 
 void SimAnalyser::FillSystemData() {
@@ -322,23 +342,81 @@ float SimAnalyser::Centroid(int first, int last) {
     return net < 20 ? 0.0f : float(moment / net);
 }
 
-void SimAnalyser::FillRs232(int which, Rs232Receive& record) const {
+bool SimAnalyser::Rs232Receiving() const {
     const auto* f = zefEx_.byExtPortFeature;
-    const bool receiving = f[0] == 4 || f[0] == 5 || f[2] == 4 || f[2] == 5;
-    if (!receiving)
-        return;
-    // A GPS receiver on the RS232 part: one position a second, the newest last.
-    const int64_t nowMs = lastTicks_ / 10 - (which == 0 ? 0 : 1000);
+    return f[0] == 4 || f[0] == 5 || f[2] == 4 || f[2] == 5;
+}
+
+// What the RS232 part has received by `ticks`: the GPS receiver sends an RMC and a GGA sentence at the start
+// of every second, or of every few seconds when its rate cannot carry them within one. The receive buffer
+// keeps the newest whole sentences that fit, then the sentence still arriving. A port set to another rate or
+// format than the receiver's reads nothing but garbled bytes.
+QByteArray SimAnalyser::ReceivedRs232(int64_t ticks) const {
+    const int64_t baud = profile_.gpsBaudRate;
+    if (baud <= 0 || rs232SinceTicks_ < 0 || ticks <= rs232SinceTicks_)
+        return {};
+    const auto pair = [this](int64_t startMs) {
+        const QDateTime t = QDateTime::fromMSecsSinceEpoch(startMs, Qt::UTC);
+        const QByteArray hms = t.toString(QStringLiteral("HHmmss")).toLatin1() + ".00";
+        const auto angle = [](double value, int degreeDigits) {
+            const double a = std::abs(value);
+            const double degrees = std::floor(a);
+            return QByteArray::number(int(degrees)).rightJustified(degreeDigits, '0') +
+                   QByteArray::number((a - degrees) * 60, 'f', 4).rightJustified(7, '0');
+        };
+        const QByteArray lat = angle(profile_.gpsLatitude, 2) + (profile_.gpsLatitude < 0 ? ",S," : ",N,");
+        const QByteArray lon = angle(profile_.gpsLongitude, 3) + (profile_.gpsLongitude < 0 ? ",W," : ",E,");
+        const QByteArray date = t.toString(QStringLiteral("ddMMyy")).toLatin1();
+        // The position fix with its altitude comes last in each second.
+        return std::array<QByteArray, 2>{
+            NmeaSentence("GPRMC," + hms + ",A," + lat + lon + "0.0,0.0," + date + ",,,A"),
+            NmeaSentence("GPGGA," + hms + "," + lat + lon + "1,08,0.9," +
+                         QByteArray::number(profile_.gpsAltitude, 'f', 1) + ",M,46.9,M,,")};
+    };
+    const int64_t nowMs = ticks / 10, sinceMs = rs232SinceTicks_ / 10;
+    const auto sample = pair(0);
+    const int64_t pairBytes = sample[0].size() + sample[1].size();
+    const int64_t periodMs =
+        std::max<int64_t>(1, (pairBytes * 10 * 1000 + baud * 1000 - 1) / (baud * 1000)) * 1000;
     QByteArray text;
-    for (int64_t s = 0; s < 30; ++s) {
-        const QDateTime t = QDateTime::fromMSecsSinceEpoch(nowMs - s * 1000, Qt::UTC);
-        const QByteArray hms = t.toString(QStringLiteral("HHmmss")).toLatin1();
-        const QByteArray gga =
-            NmeaSentence("GPGGA," + hms + ".00,4807.0380,N,01131.0000,E,1,08,0.9,545.4,M,46.9,M,,");
-        if (text.size() + gga.size() > int(sizeof record.byData))
-            break;
-        text.prepend(gga);
+    for (int64_t start = nowMs / periodMs * periodMs; start >= sinceMs - periodMs && start >= 0;
+         start -= periodMs) {
+        const int64_t arrived = (nowMs - start) * baud / 10000;
+        const auto sentences = pair(start);
+        QByteArray part;
+        int64_t left = arrived;
+        if (start >= sinceMs) // what was sent before the part listened is lost
+            for (const QByteArray& sentence : sentences) {
+                part += sentence.left(int(std::clamp<int64_t>(left, 0, sentence.size())));
+                left -= sentence.size();
+            }
+        // Only whole sentences of an older pair that still fit.
+        while (!part.isEmpty() && text.size() + part.size() > 1024) {
+            const qsizetype next = part.indexOf('$', 1);
+            part = next < 0 ? QByteArray() : part.mid(next);
+        }
+        text.prepend(part);
+        if (part.size() < pairBytes && start < nowMs / periodMs * periodMs)
+            break; // the buffer is full, or the part listened only from within this pair
     }
+    const bool sameRate =
+        zefEx_.nExtRs232Divisor != 0 &&
+        std::abs(6250000.0 / uint16_t(zefEx_.nExtRs232Divisor) - double(baud)) < 0.03 * double(baud);
+    const bool sameFormat = (zefEx_.nExtRs232Format & 0x1F) == 0x03; // 8 data bits, no parity, one stop bit
+    if (!sameRate || !sameFormat)
+        for (qsizetype i = 0; i < text.size(); ++i)
+            text[i] = char(uint8_t(uint8_t(text[i]) * 0x9D ^ uint8_t(0xA5 + i * 7)) | 0x80);
+    return text;
+}
+
+void SimAnalyser::FillRs232(int which, Rs232Receive& record) const {
+    if (!Rs232Receiving())
+        return;
+    // With data buffering (code 5) the transfer's selectors read what the last measurement or cycle received.
+    const auto* f = zefEx_.byExtPortFeature;
+    const bool buffering = f[0] == 5 || f[2] == 5;
+    const int64_t ticks = which != 0 && buffering && rs232KeptTicks_ >= 0 ? rs232KeptTicks_ : lastTicks_;
+    const QByteArray text = ReceivedRs232(ticks);
     std::memcpy(record.byData, text.constData(), size_t(text.size()));
     record.nReceived = int16_t(text.size());
 }

@@ -506,11 +506,14 @@ TEST_F(Measure, TheExtensionPortCountsAndReceivesWhereItIsSetUpTo) {
     ASSERT_EQ(QORN_QUERY_EXTENSION_RS232_RX(0, rx), reply::Done);
     EXPECT_EQ(rx.nReceived, 0);
     ASSERT_EQ(QORN_SET_EXTENSION_PORT(4, 0, 1, 0, 1, 0), reply::Done); // RS232, counter 2, counter 1
+    ASSERT_EQ(QORN_SET_EXTENSION_RS232(1302, 3), reply::Done);         // the GPS receiver's 4800 Bd, 8N1
     ASSERT_EQ(QORN_START_ACQUIRE(startcode::Single, kStamp), reply::Done);
     clock.Advance(10000);
     ASSERT_EQ(QORN_QUERY_EXTENSION_RS232_RX(0, rx), reply::Done);
     ASSERT_GT(rx.nReceived, 0);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(rx.byData), 7), "$GPGGA,");
+    const std::string received(reinterpret_cast<const char*>(rx.byData), size_t(rx.nReceived));
+    EXPECT_EQ(received.substr(0, 3), "$GP") << "the buffer keeps whole sentences";
+    EXPECT_NE(received.find("$GPGGA,"), std::string::npos);
     McaStateZefEx ex{};
     ASSERT_EQ(QORN_QUERY_STATEZEF_EX(ex), reply::Done);
     EXPECT_NEAR(ex.lExtCounter1, 1370, 2);

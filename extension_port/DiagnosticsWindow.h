@@ -1,0 +1,54 @@
+#pragma once
+// The diagnostics window: the analyser's identity and its live readings, in frames chosen by model, edition
+// and feature words when the window loads. Modeless over the main window; the poll refreshes it.
+#include "core/OfflineHandler.h"
+#include "extension_port/DiagnosticsValues.h"
+
+#include <QDialog>
+
+#include <array>
+
+class QGroupBox;
+class QLabel;
+class QRadioButton;
+class QTimer;
+
+namespace extension_port {
+
+class DiagnosticsWindow final : public QDialog, public core::OfflineHandler {
+    Q_OBJECT
+public:
+    static constexpr int kHelpContext = 12101;
+
+    explicit DiagnosticsWindow(QWidget* owner);
+    ~DiagnosticsWindow() override;
+
+    // The records as they stand into the labels; no device call except the pin-5 unit the analyser changed.
+    void UpdateDiagnostics();
+    void QORNOffline() override;
+
+    std::array<QGroupBox*, 9> Frame{};
+    std::array<bool, 9> bFrameShown{};
+    QTimer* TimerLock;
+    QTimer* TimerReleaseFocus;
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void reject() override;
+
+private:
+    void Form_Load();
+    void OptionPin5Unit_Click(int index);
+    void SelectPin5Unit(int index);
+    void TimerReleaseFocus_Timer();
+    [[nodiscard]] QLabel* L(const QString& name) const;
+    [[nodiscard]] bool DelaysFocus() const;
+
+    std::array<QRadioButton*, 2> OptionPin5Unit{};
+    bool loaded_ = false;
+};
+
+} // namespace extension_port
