@@ -6,6 +6,7 @@
 #include "extension_port/ExtPortVars.h"
 #include "keyboard/KeyboardVars.h"
 #include "main_window/MainVars.h"
+#include "printing/PrintVars.h"
 #include "setup_dialogs/SetupDialogVars.h"
 #include "spectrum_file/SpectrumFileVars.h"
 #include "visual_view/VisualVars.h"
@@ -20,6 +21,7 @@ struct ProgramState {
     display::DisplayVars display;
     keyboard::KeyboardVars keyboard;
     spectrum_file::SpectrumFileVars spectrumFile;
+    printing::PrintVars print;
     visual_view::VisualVars visual;
     extension_port::ExtPortVars extPort;
     setup_dialogs::SetupDialogVars setup;

@@ -117,10 +117,11 @@ void InstallModalHandler(ModalHandler handler) {
     gModal = std::move(handler);
 }
 
-bool ChoosePrinter(QPrinter& printer) {
+bool ChoosePrinter(QPrinter& printer, bool offerSelection) {
     if (gPrinter)
-        return gPrinter(printer);
+        return gPrinter(printer, offerSelection);
     QPrintDialog dialog(&printer, ActiveParent());
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, offerSelection);
     return dialog.exec() == QDialog::Accepted;
 }
 void InstallPrinterHandler(PrinterHandler handler) {

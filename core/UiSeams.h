@@ -13,9 +13,10 @@ int RunModal(QDialog& dialog);
 using ModalHandler = std::function<int(QDialog&)>;
 void InstallModalHandler(ModalHandler handler);
 
-// Lets the person choose and set up a printer; false when cancelled.
-bool ChoosePrinter(QPrinter& printer);
-using PrinterHandler = std::function<bool(QPrinter&)>;
+// Lets the person choose and set up a printer, with the choice of printing only the selection when offered;
+// false when cancelled.
+bool ChoosePrinter(QPrinter& printer, bool offerSelection = false);
+using PrinterHandler = std::function<bool(QPrinter&, bool offerSelection)>;
 void InstallPrinterHandler(PrinterHandler handler);
 
 // Installs the real message box, dialogs, sounds and printer choice of the desktop.

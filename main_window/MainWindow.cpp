@@ -62,6 +62,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     InstallOpenCommands(*this);
     connect(Command(QStringLiteral("CmdFileSave")), &QAction::triggered, this,
             &MainWindow::CmdFileSave_Click);
+    connect(Command(QStringLiteral("CmdFilePrint")), &QAction::triggered, this,
+            &MainWindow::CmdFilePrint_Click);
     connect(Command(QStringLiteral("CmdAnalysisSmooth")), &QAction::triggered, this,
             &MainWindow::CmdAnalysisSmooth_Click);
     connect(Command(QStringLiteral("CmdHelpAbout")), &QAction::triggered, this,
@@ -282,6 +284,10 @@ void MainWindow::CmdFileRetrieval_Click() {}
 
 void MainWindow::CmdFileSave_Click() {
     SaveSpectrumAs(*this);
+}
+
+void MainWindow::CmdFilePrint_Click() {
+    PrintFromMenu(*this);
 }
 
 void MainWindow::CmdAnalysisSmooth_Click() {

@@ -6,6 +6,8 @@
 #include "main_window/MainWindow.h"
 #include "main_window/SaveCommands.h"
 #include "printing/Autosave.h"
+#include "printing/PrintDialogs.h"
+#include "printing/PrintJobs.h"
 #include "setup_dialogs/RemarksWindow.h"
 
 #include <QCoreApplication>
@@ -14,15 +16,23 @@
 
 namespace main_window {
 
+namespace {
+// Online, the status first and, on the live screen of a running measurement, the whole spectrum, which is not
+// in memory yet. False when either fails (the window has gone offline).
+bool BringSpectrumIn(MainWindow& window) {
+    const core::ProgramState& state = core::State();
+    if (!state.core.bMcaOnline)
+        return true;
+    if (!core::QueryDeviceStatus(window))
+        return false;
+    return state.main.bEvaluationScreen || !state.main.bAcquiring || window.TransferSpectrum();
+}
+} // namespace
+
 void SaveSpectrumAs(MainWindow& window) {
     core::ProgramState& state = core::State();
-    if (state.core.bMcaOnline) {
-        if (!core::QueryDeviceStatus(window))
-            return;
-        // On the live screen of a running measurement the whole spectrum is not in memory yet.
-        if (!state.main.bEvaluationScreen && state.main.bAcquiring && !window.TransferSpectrum())
-            return;
-    }
+    if (!BringSpectrumIn(window))
+        return;
     window.TimerComm->stop();
     if (RemarksPromptDue()) {
         // Whichever button closes it, the save goes on.
@@ -39,6 +49,21 @@ void SaveSpectrumAs(MainWindow& window) {
     }
     if (state.core.bMcaOnline)
         window.TimerComm->start();
+}
+
+void PrintFromMenu(MainWindow& window) {
+    if (!BringSpectrumIn(window))
+        return;
+    auto& print = core::State().print;
+    print.nPrintSelection = 0;
+    {
+        printing::PrintManagerWindow manager(&window);
+        core::RunModal(manager);
+    }
+    if ((print.nPrintSelection & 3) != 0)
+        printing::PrintCurrentSpectrum(&window, print.nPrintSelection);
+    else if ((print.nPrintSelection & 12) != 0)
+        printing::PrintSpectrumFiles(&window);
 }
 
 void ShowSavedSpectrumFile(MainWindow& window, const QString& path) {

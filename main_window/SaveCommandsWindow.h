@@ -15,6 +15,10 @@ void SaveSpectrumAs(MainWindow& window);
 // next step follow it.
 void ShowSavedSpectrumFile(MainWindow& window, const QString& path);
 
+// The Print command: after the status query (and, during a measurement, the transfer) the Print Manager
+// decides between the spectrum in memory and spectrum files.
+void PrintFromMenu(MainWindow& window);
+
 // The automatic saving after a measurement with the main window's remarks dialog, File menu and caption; a
 // hand-over to Save as arrives as the key F5 after it has returned.
 void AutosaveSpectrum(MainWindow& window);

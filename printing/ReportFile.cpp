@@ -1,6 +1,5 @@
 #include "printing/ReportFile.h"
 
-#include "platform/Clock.h"
 #include "core/Cp1252.h"
 #include "core/EnergyCalibration.h"
 #include "core/ProgramState.h"
@@ -8,6 +7,7 @@
 #include "core/Seams.h"
 #include "core/TextHelpers.h"
 #include "core/Titles.h"
+#include "platform/Clock.h"
 #include "platform/qornfncs/QornFncs.h"
 #include "platform/trend99/TrendCredit.h"
 #include "spectrum_file/SpectrumFileWriter.h"
@@ -213,8 +213,8 @@ private:
         Empty();
         for (int k = 0; k < count; ++k) {
             const auto& roi = RoiOf(0, k);
-            const qornfncs::PeakFigures peak = qornfncs::ComputePeakInfo(sp_.lData[core::row::Mcs],
-                                                                         roi.nBegin, roi.nEnd, ChannelsOf(0));
+            const qornfncs::PeakFigures peak =
+                qornfncs::ComputePeakInfo(sp_.lData[core::row::Mcs], roi.nBegin, roi.nEnd, ChannelsOf(0));
             Add(RightAligned(Plain(k + 1), 3) + RightAligned(Plain(roi.nBegin), 6) +
                 RightAligned(Plain(roi.nEnd), 6) + RightAligned(Whole(peak.dIntegral), 11) +
                 RightAligned(Plain(peak.lArea), 12) + RightAligned(Plain(peak.lAreaError), 12));

@@ -23,8 +23,7 @@ void AppendCount(QByteArray& out, uint32_t count) {
 }
 
 int ChannelsInMemory(const core::ProgramState& state) {
-    return std::clamp(static_cast<int>(state.main.tSpectrum.tMcaState.nAdcChannels), 0,
-                      core::kMaxChannels);
+    return std::clamp(static_cast<int>(state.main.tSpectrum.tMcaState.nAdcChannels), 0, core::kMaxChannels);
 }
 
 // Composes the file, calling `block` after each channel 1, 33, 65 ..., then puts it in place.
