@@ -2,14 +2,20 @@
 // fits the MCS time per channel, the failure message, and the disconnect, against both simulators.
 #include "main_window/AdditionalDevice.h"
 #include "core/ProgramState.h"
+#include "core/SetupSender.h"
+#include "main_window/MainWindowAcquisition.h"
 #include "platform/tarso/SimTarso.h"
 #include "platform/tarso/Tarso.h"
 #include "setup_dialogs/Connect2Dialog.h"
+#include "spectrum_file/SpectrumFileReader.h"
+#include "spectrum_file/SpectrumFileWriter.h"
 #include "tests/support/SetupDialogFixture.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <numeric>
 
 namespace {
 
@@ -28,6 +34,8 @@ protected:
     void StartWith(devlink::sim::Profile profile, int16_t channels, uint32_t time) {
         const bool zef = profile.IsZef();
         StartLastUsed(std::move(profile), [&] {
+            ASSERT_EQ(devlink::QORN_SET_HIGH_VOLTAGES(750, 0), 0);
+            clock.Advance(60000);
             ASSERT_EQ(devlink::QORN_SET_MCS_CHANNEL(channels), 0);
             if (zef)
                 ASSERT_EQ(devlink::QORN_SET_TIME_PER_CHANNELZEF(time), 0);
@@ -235,6 +243,69 @@ TEST_F(AdditionalDeviceTest, DisconnectRestoresTheAnalysersTimeBase) {
         EXPECT_FALSE(StatusText().contains("TARSO"));
         S().main.tSpectrum.bTrendAnalysisOn = false;
     }
+}
+
+// A measurement with the detector connected: both start with one stamp, the trace is transferred into row 4,
+// kept in the file as "neutrons" and read back; a trace of another start is dropped.
+TEST_F(AdditionalDeviceTest, TheTraceRunsInStepWithTheMcsSweepAndKeepsToItsFile) {
+    StartWith(devlink::sim::DefaultProfile(), 20, 10000);
+    ExpectDialogOk(QStringLiteral("COM2"));
+    Connect2()->trigger();
+    ASSERT_TRUE(S().core.bAdditionalDeviceConnected);
+    auto tick = [this] {
+        clock.Advance(2000);
+        window->Acquisition().Procedures().TimerComm_Timer();
+    };
+    const auto& sp = S().main.tSpectrum;
+    S().core.bPromptToSave = false;
+
+    QTest::keyClick(window.get(), Qt::Key_F4);
+    ASSERT_TRUE(S().main.bAcquiring);
+    const std::vector<std::string> starts = detector.Calls({"StartTarso"});
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(S().main.sAdditionalDataLabel, "neutrons");
+    for (int t = 0; t < 12 && S().main.bAcquiring; ++t)
+        tick();
+    ASSERT_FALSE(S().main.bAcquiring);
+    EXPECT_EQ(starts[0], "StartTarso(" + std::to_string(sp.lStartTime) + ", 0)");
+    EXPECT_EQ(detector.StartStamp(), sp.lStartTime);
+    EXPECT_TRUE(S().main.bAdditionalSpectrum);
+    std::vector<uint32_t> trace(20);
+    tarso::GetTarsoData(trace.data(), 1, 20, tarso::kTraceNow);
+    EXPECT_EQ(std::vector<uint32_t>(sp.lData[4].begin(), sp.lData[4].begin() + 20), trace);
+    EXPECT_GT(std::accumulate(trace.begin(), trace.end(), 0ull), 0u);
+
+    const QString path = QDir::homePath() + QStringLiteral("/neutrons.spe");
+    ASSERT_TRUE(spectrum_file::WriteSpectrumFile(path));
+    const auto content = spectrum_file::ReadSpectrumFileContent(path, false);
+    ASSERT_TRUE(content.has_value());
+    EXPECT_TRUE(content->bReadAdditional);
+    EXPECT_EQ(content->sReadAdditionalLabel, "neutrons");
+    EXPECT_EQ(std::vector<uint32_t>(content->lReadData[4].begin(), content->lReadData[4].begin() + 20), trace);
+
+    // A detector whose trace carries another stamp: the measurement keeps no trace.
+    detector.SetFault(SimTarso::Fault::ForeignStamp);
+    QTest::keyClick(window.get(), Qt::Key_F4);
+    for (int t = 0; t < 12 && S().main.bAcquiring; ++t)
+        tick();
+    ASSERT_FALSE(S().main.bAcquiring);
+    EXPECT_FALSE(S().main.bAdditionalSpectrum);
+    EXPECT_EQ(std::accumulate(sp.lData[4].begin(), sp.lData[4].begin() + 20, 0ull), 0u);
+}
+
+TEST_F(AdditionalDeviceTest, ASetupSentWhileConnectedGivesTheDetectorItsChannelsAndDwellTime) {
+    StartWith(devlink::sim::KibProfile(), 60, 20000);
+    ExpectDialogOk(QStringLiteral("COM2"));
+    Connect2()->trigger();
+    ASSERT_TRUE(S().core.bAdditionalDeviceConnected);
+    detector.ClearLog();
+    S().main.tSpectrum.tMcaState.nMcsChannels = 128;
+    S().main.tSpectrum.tMcaState.nTimePerChannel = 500; // 5 s in 10-ms units
+    ASSERT_TRUE(core::SendSetupToDevice());
+    EXPECT_EQ(detector.Calls({"SetTarsoChannels", "SetTarsoDwellTime"}),
+              (std::vector<std::string>{"SetTarsoChannels(128)", "SetTarsoDwellTime(5)"}));
+    EXPECT_EQ(detector.Channels(), 128);
+    EXPECT_EQ(detector.DwellSeconds(), 5);
 }
 
 } // namespace
