@@ -34,6 +34,12 @@ int64_t AnalyserTimePerChannel() {
                    : int64_t(spectrum.tMcaState.nTimePerChannel) * 100;
 }
 
+// Offline the status bar says so and keeps saying it.
+void RefreshStatusbar(MainWindow& window) {
+    if (core::State().core.bMcaOnline)
+        window.UpdateStatusbar();
+}
+
 bool AskToFit() {
     core::Message m;
     m.text = QStringLiteral("The time per channel must be an integer multiple of 1 second.\r\rFit now?");
@@ -91,11 +97,12 @@ void Connect(MainWindow& window) {
     tarso::SetTarsoDwellTime(int32_t(time / kSecond));
     Connect2(window)->setText(QStringLiteral("Disconnect &additional device"));
     Connect2(window)->setToolTip(QStringLiteral("Disconnect additional device"));
-    window.UpdateStatusbar();
+    RefreshStatusbar(window);
 }
 
 void Disconnect(MainWindow& window) {
     DisconnectNeutronDetector(window);
+    RefreshStatusbar(window);
     core::Message m;
     m.text = QStringLiteral("Tarso has been disconnected.");
     m.icon = core::Icon::Exclamation;
@@ -118,7 +125,6 @@ void DisconnectNeutronDetector(MainWindow& window) {
     tarso::CloseTarso();
     Connect2(window)->setText(QStringLiteral("&Connect addional device"));
     Connect2(window)->setToolTip(QStringLiteral("Connect additional device"));
-    window.UpdateStatusbar();
 }
 
 void CmdFileConnect2_Click(MainWindow& window) {
