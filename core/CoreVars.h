@@ -65,6 +65,8 @@ struct CoreVars : SettingsVars {
 
     // The additional neutron detector is connected.
     bool bAdditionalDeviceConnected = false;
+    // The additional-device dialog's answer: 0 cancelled, 1 the neutron detector.
+    int16_t nAdditionalDeviceChoice = 0;
 };
 
 } // namespace core

@@ -69,7 +69,8 @@ void AdoptModelOf(const devlink::McaState& state) {
     const bool zef = devlink::IsZefState(state);
     auto& sp = st.main.tSpectrum;
     sp.nMcaModel = zef ? devlink::model::Zef : devlink::model::Kib;
-    st.core.lDwellTimeFactor = zef ? 1 : 100;
+    st.core.lDwellTimeFactor =
+        DwellTimeFactorFor(st.core.bAdditionalDeviceConnected, !zef, sp.bTrendAnalysisOn);
     // The extended records are an earlier analyser's until this one's are read: their feature words would
     // send it settings it does not have.
     sp.tMcaStateZefEx = {};

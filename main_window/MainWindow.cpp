@@ -1,4 +1,5 @@
 #include "main_window/MainWindow.h"
+#include "main_window/AdditionalDevice.h"
 
 #include "core/DeviceLink.h"
 #include "core/EnergyCalibration.h"
@@ -59,6 +60,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     BuildToolbar();
     BuildStatusbar();
     InstallOfflineHandling(*this);
+    InstallAdditionalDevice(*this);
     InstallOpenCommands(*this);
     connect(Command(QStringLiteral("CmdFileSave")), &QAction::triggered, this,
             &MainWindow::CmdFileSave_Click);

@@ -12,11 +12,11 @@
 #include "core/WindowHooks.h"
 #include "display/MainDisplay.h"
 #include "extension_port/ExtPortWindows.h"
+#include "main_window/AdditionalDevice.h"
 #include "main_window/LaterParts.h"
 #include "main_window/MainWindow.h"
 #include "main_window/SpecialMessage.h"
 #include "platform/devlink/Devlink.h"
-#include "platform/tarso/Tarso.h"
 #include "setup_dialogs/InspectionWindow.h"
 #include "spectrum_file/FileIdentity.h"
 
@@ -105,19 +105,6 @@ void EndMeasurementState(MainWindow& window) {
     main.bKeysLocked = false;
     window.Display()->setEnabled(true);
     Cmd(window, "CmdFileExit")->setEnabled(true);
-}
-
-// The neutron detector leaves with the analyser; the MCS time base goes back to the analyser's own.
-void DisconnectNeutronDetector(MainWindow& window) {
-    auto& state = core::State();
-    state.core.bAdditionalDeviceConnected = false;
-    tarso::CloseTarso();
-    const bool zef = state.main.tSpectrum.nMcaModel == devlink::model::Zef;
-    state.core.lDwellTimeFactor =
-        core::DwellTimeFactorFor(false, !zef, state.main.tSpectrum.bTrendAnalysisOn);
-    QAction* connect2 = Cmd(window, "CmdFileConnect2");
-    connect2->setText(QStringLiteral("&Connect addional device"));
-    connect2->setToolTip(QStringLiteral("Connect additional device"));
 }
 
 void OpenInspectionWindow(MainWindow& window) {

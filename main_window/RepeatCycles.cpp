@@ -29,6 +29,9 @@ constexpr int kSlowPollMs = 1500;
 // However late the analyser is, the wait for a sweep's end gives up this long after the sweep should have
 // ended: a sweep's end is then taken as a failed call.
 constexpr int64_t kSweepEndGraceMs = 60000;
+// The detector's sweep started just before the analyser's, in whole seconds: by the analyser's sweep end it
+// is complete but for the serial lag. A longer wait would let the analyser's next cycle go by unread.
+constexpr int64_t kNeutronSweepGraceMs = 1000;
 // Polls of a clock that has not moved before the wait gives the analyser a millisecond.
 constexpr int kSpinsBeforeSleep = 10;
 
@@ -50,8 +53,8 @@ bool Ready(const devlink::McaSystemData& system) {
 }
 
 // Waits until `done` or until the sweep should have ended long since; false at that time-out.
-template <class Check> bool WaitForSweepEnd(int64_t sweepMs, Check done) {
-    const int64_t limit = sweepMs + kSweepEndGraceMs;
+template <class Check> bool WaitForSweepEnd(int64_t sweepMs, Check done, int64_t graceMs = kSweepEndGraceMs) {
+    const int64_t limit = sweepMs + graceMs;
     int64_t lastMs = platform::GetClock().NowMs();
     int spins = 0;
     for (;;) {
@@ -207,7 +210,8 @@ bool Acquisition::TransferCycleSpectrum() {
     if (state.core.bAdditionalDeviceConnected && m.bAdditionalSpectrum) {
         auto trace = s.lData[row::Additional];
         const bool complete = WaitForSweepEnd(
-            SweepMs(s), [] { return (tarso::GetTarsoState() & tarso::state::SweepComplete) != 0; });
+            0, [] { return (tarso::GetTarsoState() & tarso::state::SweepComplete) != 0; },
+            kNeutronSweepGraceMs);
         if (complete) {
             tarso::GetTarsoData(trace.data(), 1, mcsChannels, tarso::kCompletedSweep);
         } else {

@@ -1,5 +1,6 @@
 #include "main_window/TrendMenu.h"
 
+#include "core/DeviceLink.h"
 #include "core/ProgramState.h"
 #include "core/Seams.h"
 #include "core/Sounds.h"
@@ -72,8 +73,8 @@ void SwitchTrendOff(MainWindow& window) {
     if (!WriteTrendOnWord(window, false))
         return;
     AskInspectionAgain(window);
-    if (!state.core.bAdditionalDeviceConnected)
-        state.core.lDwellTimeFactor = state.main.tSpectrum.nMcaModel == devlink::model::Zef ? 1 : 100;
+    state.core.lDwellTimeFactor = core::DwellTimeFactorFor(
+        state.core.bAdditionalDeviceConnected, state.main.tSpectrum.nMcaModel != devlink::model::Zef, false);
     window.SetFunctionKeyBar();
 }
 
@@ -119,7 +120,9 @@ bool SwitchTrendOn(MainWindow& window) {
         return true;
     }
     if (s.bTrendAnalysisOn) {
-        state.core.lDwellTimeFactor = std::max(state.core.lDwellTimeFactor, 100);
+        state.core.lDwellTimeFactor =
+            core::DwellTimeFactorFor(state.core.bAdditionalDeviceConnected,
+                                     state.main.tSpectrum.nMcaModel != devlink::model::Zef, true);
         SetTrendCheck(window, true);
         if (!WriteTrendOnWord(window, true))
             return false;

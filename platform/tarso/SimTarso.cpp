@@ -5,6 +5,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <string>
 
 namespace tarso {
 namespace {
@@ -18,7 +19,7 @@ int64_t NowMs() {
 } // namespace
 
 SimTarso::SimTarso(QString port, double rate, uint64_t seed)
-    : port_(std::move(port)), rate_(rate), engine_(seed), trace_(size_t(channels_)),
+    : port_(std::move(port)), rate_(rate), rng_(seed), trace_(size_t(channels_)),
       completed_(size_t(channels_)) {}
 
 std::unique_ptr<SimTarso> SimTarso::FromEnvironment() {
@@ -42,7 +43,19 @@ std::unique_ptr<SimTarso> SimTarso::FromEnvironment() {
     return std::make_unique<SimTarso>(parts[0].trimmed().toUpper(), rate);
 }
 
+std::vector<std::string> SimTarso::Calls(std::initializer_list<std::string_view> only) const {
+    std::vector<std::string> out;
+    for (const std::string& call : log_) {
+        const std::string_view routine = std::string_view(call).substr(0, call.find('('));
+        if (only.size() == 0 || std::find(only.begin(), only.end(), routine) != only.end())
+            out.push_back(call);
+    }
+    return out;
+}
+
 bool SimTarso::Open(QString& port) {
+    if (fault_ == Fault::Absent)
+        return false;
     // The driver answers with the port's own spelling.
     if (port.trimmed().compare(port_, Qt::CaseInsensitive) != 0)
         return false;
@@ -120,6 +133,10 @@ void SimTarso::Data(uint32_t* buffer, int channelsPerPoint, int points, int mode
 }
 
 void SimTarso::AdvanceTo(int64_t nowMs) {
+    if (fault_ == Fault::StopsCounting) {
+        countedToMs_ = nowMs;
+        return;
+    }
     const int64_t dwellMs = int64_t(dwellSeconds_) * 1000;
     const int64_t sweepMs = dwellMs * channels_;
     while (running_ && countedToMs_ < nowMs) {
@@ -130,7 +147,7 @@ void SimTarso::AdvanceTo(int64_t nowMs) {
             const int64_t part = std::min(sweepStartMs_ + (channel + 1) * dwellMs, end) - t;
             const double mean = rate_ * double(part) / 1000.0;
             if (mean > 0)
-                trace_[size_t(channel)] += std::poisson_distribution<uint32_t>(mean)(engine_);
+                trace_[size_t(channel)] += rng_.Poisson(mean);
             t += part;
         }
         countedToMs_ = end;

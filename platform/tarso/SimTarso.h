@@ -1,10 +1,16 @@
 #pragma once
 // The simulated neutron detector: a He-3 counter on a serial port whose trace advances one channel per dwell
-// time on the program's clock, lazily, like the simulated analysers.
+// time on the program's clock, lazily, like the simulated analysers. Its counts come from the analyser
+// physics' seeded generator, so a trace is the same on every machine. It logs every library call and can be
+// told to misbehave, for the tests of its callers.
+#include "platform/devlink/sim/Physics.h"
+
 #include <QString>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
-#include <random>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarso {
@@ -19,6 +25,22 @@ public:
 
     [[nodiscard]] const QString& Port() const { return port_; }
     [[nodiscard]] bool IsOpen() const { return open_; }
+    // What the callers last gave it.
+    [[nodiscard]] int Channels() const { return channels_; }
+    [[nodiscard]] int DwellSeconds() const { return dwellSeconds_; }
+
+    enum class Fault {
+        None,
+        Absent,        // nothing answers on the port: InitTarso fails
+        StopsCounting, // the trace freezes after its start and never reports a finished sweep
+        ForeignStamp,  // the running trace was started by another start stamp
+    };
+    void SetFault(Fault fault) { fault_ = fault; }
+
+    // The library calls as text, "SetTarsoChannels(1024)", optionally only those of the named routines.
+    [[nodiscard]] std::vector<std::string> Calls(std::initializer_list<std::string_view> only = {}) const;
+    void Record(std::string call) { log_.push_back(std::move(call)); }
+    void ClearLog() { log_.clear(); }
 
     bool Open(QString& port);
     void Close();
@@ -27,7 +49,7 @@ public:
     void Start(int32_t stamp, int32_t sweeps);
     void Stop();
     int32_t State();
-    [[nodiscard]] int32_t StartStamp() const { return stamp_; }
+    [[nodiscard]] int32_t StartStamp() const { return fault_ == Fault::ForeignStamp ? stamp_ + 1 : stamp_; }
     void Data(uint32_t* buffer, int channelsPerPoint, int points, int mode);
 
 private:
@@ -35,7 +57,9 @@ private:
 
     QString port_;
     double rate_;
-    std::mt19937_64 engine_;
+    devlink::sim::Rng rng_;
+    Fault fault_ = Fault::None;
+    std::vector<std::string> log_;
     bool open_ = false;
     int channels_ = 1024;
     int dwellSeconds_ = 1;

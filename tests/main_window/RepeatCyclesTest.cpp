@@ -5,6 +5,8 @@
 #include "core/SetupTakeOver.h"
 #include "main_window/MessageWindow.h"
 #include "main_window/SpecialMessage.h"
+#include "platform/tarso/SimTarso.h"
+#include "platform/tarso/Tarso.h"
 #include "tests/main_window/MeasurementFixture.h"
 #include "tests/support/DiskFilling.h"
 
@@ -13,9 +15,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <set>
 
 namespace {
@@ -387,3 +391,72 @@ TEST_F(RepeatTest, TheWaitForASweepsEndGivesUpAMinuteAfterTheSweepShouldHaveEnde
 }
 
 } // namespace
+
+// The neutron detector in the analyser's repeat: each cycle's file carries the sweep that the detector
+// finished with it; a detector that stops counting delays no cycle beyond its bound and leaves the analyser's
+// data whole.
+class RepeatWithDetectorTest : public RepeatTest {
+protected:
+    tarso::SimTarso detector{QStringLiteral("COM2"), 6.0};
+    tarso::ScopedDetector detectorInstalled{detector};
+
+    void ConnectDetector() {
+        QString port = QStringLiteral("COM2");
+        ASSERT_NE(tarso::InitTarso(port), 0);
+        tarso::SetTarsoChannels(5);
+        tarso::SetTarsoDwellTime(1);
+        S().core.bAdditionalDeviceConnected = true;
+        S().core.lDwellTimeFactor = 10000;
+    }
+    // The trace of a file: nullopt without one.
+    std::optional<std::vector<uint64_t>> Trace(const QString& name) {
+        auto blocks = Blocks(directory + QLatin1Char('/') + name);
+        const auto it = blocks.find(QStringLiteral("$MCS_ADD_DATA:"));
+        if (it == blocks.end())
+            return std::nullopt;
+        EXPECT_EQ(it->second.value(0), "neutrons");
+        std::vector<uint64_t> values;
+        for (qsizetype i = 2; i < it->second.size(); ++i)
+            if (!it->second[i].trimmed().isEmpty())
+                values.push_back(it->second[i].trimmed().toULongLong());
+        return values;
+    }
+};
+
+TEST_F(RepeatWithDetectorTest, EachCycleFileHoldsItsOwnSweepOfTheTrace) {
+    PrepareSeries(devlink::sim::DefaultProfile(), 5, 10000, 3); // 5 s sweeps of 1-s channels
+    StartProgram(1, 1);
+    ConnectDetector();
+    RunSeries();
+    ASSERT_EQ(Files(directory), (QStringList{"R000000.spe", "R000001.spe", "R000002.spe"}));
+    EXPECT_EQ(detector.Calls({"StartTarso"}).size(), 1u);
+    EXPECT_EQ(detector.Calls({"StartTarso"})[0].substr(detector.Calls({"StartTarso"})[0].size() - 4), ", 3)");
+    std::vector<std::vector<uint64_t>> traces;
+    for (const QString& name : Files(directory)) {
+        SCOPED_TRACE(name.toStdString());
+        const auto trace = Trace(name);
+        ASSERT_TRUE(trace.has_value());
+        ASSERT_EQ(trace->size(), 5u);
+        // 6 neutrons a second for 5 s, within five standard deviations.
+        EXPECT_NEAR(double(std::accumulate(trace->begin(), trace->end(), 0ull)), 30.0, 5 * std::sqrt(30.0));
+        traces.push_back(*trace);
+    }
+    EXPECT_NE(traces[0], traces[1]) << "each cycle its own sweep, not the first one again";
+    EXPECT_NE(traces[1], traces[2]);
+}
+
+TEST_F(RepeatWithDetectorTest, ADetectorThatStopsCountingDelaysNoCycleAndSpoilsNoData) {
+    PrepareSeries(devlink::sim::DefaultProfile(), 5, 10000, 3);
+    StartProgram(1, 1);
+    ConnectDetector();
+    detector.SetFault(tarso::SimTarso::Fault::StopsCounting);
+    const int ticks = RunSeries(2000);
+    ASSERT_EQ(S().main.nActiveRepeatMode, 0) << "the series ended in " << ticks << " ticks";
+    ASSERT_EQ(Files(directory).size(), 3);
+    for (const QString& name : Files(directory)) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_FALSE(Trace(name).has_value());
+        auto blocks = Blocks(directory + QLatin1Char('/') + name);
+        EXPECT_GT(SumOfData(blocks[QStringLiteral("$MCS_AMP_DATA:")]), 0u) << "the analyser's cycle is whole";
+    }
+}

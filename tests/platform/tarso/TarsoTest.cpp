@@ -5,6 +5,8 @@
 #include "tests/support/Fixtures.h"
 
 #include <numeric>
+#include <string>
+#include <vector>
 
 using namespace tarso;
 
@@ -93,4 +95,56 @@ TEST(TarsoEnvironment, VeltraTarsoNamesThePortOrNone) {
     EXPECT_EQ(SimTarso::FromEnvironment()->Port(), "COM2");
     if (wasSet)
         qputenv("VELTRA_TARSO", old);
+}
+
+TEST_F(TarsoTest, LogsEveryCallAndReportsWhatItWasGiven) {
+    Connect(256, 3);
+    StartTarso(42, -1);
+    StopTarso(0);
+    CloseTarso();
+    EXPECT_EQ(detector.Calls({"InitTarso", "SetTarsoChannels", "SetTarsoDwellTime", "StartTarso", "StopTarso",
+                              "CloseTarso"}),
+              (std::vector<std::string>{"InitTarso(com2)", "SetTarsoChannels(256)", "SetTarsoDwellTime(3)",
+                                        "StartTarso(42, -1)", "StopTarso(0)", "CloseTarso()"}));
+    EXPECT_EQ(detector.Channels(), 256);
+    EXPECT_EQ(detector.DwellSeconds(), 3);
+}
+
+TEST_F(TarsoTest, FaultModes) {
+    detector.SetFault(SimTarso::Fault::Absent);
+    QString port = QStringLiteral("COM2");
+    EXPECT_EQ(InitTarso(port), 0) << "nothing answers on the port";
+
+    detector.SetFault(SimTarso::Fault::StopsCounting);
+    Connect(4, 1);
+    StartTarso(9, 0);
+    clock.Advance(60000);
+    EXPECT_NE(GetTarsoState() & state::Running, 0) << "it still claims to run";
+    EXPECT_EQ(GetTarsoState() & state::SweepComplete, 0) << "and never finishes the sweep";
+    const std::vector<uint32_t> t = Trace(4);
+    EXPECT_EQ(std::accumulate(t.begin(), t.end(), 0ull), 0u);
+
+    detector.SetFault(SimTarso::Fault::ForeignStamp);
+    StartTarso(9, 0);
+    EXPECT_NE(GetTarsoStartTime(), 9);
+}
+
+TEST_F(TarsoTest, TheSameSeedGivesTheSameTraceOnEveryRun) {
+    auto run = [&](uint64_t seed) {
+        SimTarso d(QStringLiteral("COM2"), 20.0, seed);
+        ScopedDetector seeded(d);
+        QString port = QStringLiteral("COM2");
+        InitTarso(port);
+        SetTarsoChannels(8);
+        SetTarsoDwellTime(1);
+        StartTarso(1, 0);
+        clock.Advance(8000);
+        std::vector<uint32_t> data(8);
+        GetTarsoData(data.data(), 1, 8, kTraceNow);
+        CloseTarso();
+        return data;
+    };
+    const std::vector<uint32_t> first = run(11);
+    EXPECT_EQ(run(11), first);
+    EXPECT_NE(run(12), first);
 }
