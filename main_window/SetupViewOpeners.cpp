@@ -1,7 +1,9 @@
 #include "main_window/SetupViewOpeners.h"
 
+#include "core/UiSeams.h"
+#include "setup_dialogs/HighVoltageWindow.h"
 #include "setup_dialogs/VisualAdjustment.h"
-#include "visual_view/SetupSpectrumView.h"
+#include "visual_view/DiscriminatorWindow.h"
 #include "visual_view/VisualThresholdWindow.h"
 
 namespace main_window {
@@ -14,6 +16,8 @@ void ShowView(visual_view::SetupSpectrumView& view, int32_t energyChannelFlags,
     (void)view.ShowModal();
     if (view.report.reported) {
         report = view.report;
+    } else if (view.report.bClear) {
+        report.bClear = true;
     }
 }
 
@@ -26,8 +30,12 @@ void InstallSetupViewOpeners() {
         ShowView(window, flags, r);
     };
     windows.ShowDiscriminatorWindow = [](QWidget& owner, int32_t flags, core::McaDialogReport& r) {
-        visual_view::SetupSpectrumView view(visual_view::ViewKind::Discriminator, &owner);
-        ShowView(view, flags, r);
+        visual_view::DiscriminatorWindow window(&owner);
+        window.showHighVoltageWindow = [](QWidget& parent) {
+            setup_dialogs::HighVoltageWindow dialog(&parent);
+            (void)core::RunModal(dialog);
+        };
+        ShowView(window, flags, r);
     };
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Installs the windows that the MCA dialog's visual buttons open. Until the visual LLD/ULD window is built,
-// its button opens the setup spectrum view itself, with the view's keys only, in that window's frame.
+// Installs the windows that the MCA dialog's visual buttons open: the visual threshold window and the visual
+// LLD/ULD window, which may open the high-voltage dialog before a measurement.
 namespace main_window {
 
 void InstallSetupViewOpeners();
