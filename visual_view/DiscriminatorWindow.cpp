@@ -2,6 +2,7 @@
 
 #include "core/DeviceLink.h"
 #include "core/EnergyCalibration.h"
+#include "core/HighVoltageQuestion.h"
 #include "core/ProgramState.h"
 #include "core/Seams.h"
 #include "core/Sounds.h"
@@ -31,11 +32,6 @@ core::ProgramState& S() {
 }
 devlink::McaState& Mca() {
     return S().main.tSpectrum.tMcaState;
-}
-void SetTextColor(QLabel* label, const QColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
 }
 
 } // namespace
@@ -91,14 +87,14 @@ void DiscriminatorWindow::LayoutReadouts(double fontFactor) {
     LabelRoi->move(250, 260);
     LabelRoi->adjustSize();
     for (QLabel* label : {LabelLld[0], LabelLld[1], LabelUld[0], LabelUld[1]}) {
-        SetTextColor(label, Qt::magenta);
+        SetReadoutColor(label, Qt::magenta);
     }
-    SetTextColor(LabelRoi, Qt::cyan);
+    SetReadoutColor(LabelRoi, Qt::cyan);
 }
 
 void DiscriminatorWindow::MakeReadoutsGrey() {
     for (QLabel* label : {LabelLld[0], LabelLld[1], LabelUld[0], LabelUld[1], LabelRoi}) {
-        SetTextColor(label, Qt::black);
+        SetReadoutColor(label, Qt::black);
     }
 }
 
@@ -211,22 +207,14 @@ void DiscriminatorWindow::StartStopDiscriminatorMeasurement() {
 bool DiscriminatorWindow::HighVoltageReady() {
     auto& state = S();
     const auto& spectrum = state.main.tSpectrum;
-    const bool powerModule = spectrum.nMcaModel != devlink::model::Zef ||
-                             (spectrum.tMcaStateZef.lFeatureFlags & devlink::feature::PowerModule) != 0;
-    if (spectrum.tMcaPower.lHighVoltage != 0 || !state.main.bWarnHighVoltageOff ||
-        !state.core.bUserGuidedMode || !powerModule) {
+    if (!core::HighVoltageQuestionDue(spectrum.nMcaModel == devlink::model::Zef,
+                                      spectrum.tMcaStateZef.lFeatureFlags, spectrum.tMcaPower.lHighVoltage,
+                                      state.main.bWarnHighVoltageOff, state.core.bUserGuidedMode)) {
         return true;
     }
     bool ready = true;
     WithPollStopped([&] {
-        core::PlayWarningSound();
-        core::Message m;
-        m.text = QStringLiteral("Detector high voltage is off.\r\rTurn on?");
-        m.buttons = core::Buttons::YesNo;
-        m.icon = core::Icon::Exclamation;
-        m.helpButton = true;
-        m.helpContext = 10301;
-        if (core::ShowMessage(m) != core::Answer::Yes) {
+        if (!core::AskToTurnOnHighVoltage()) {
             state.main.bWarnHighVoltageOff = false;
             return;
         }

@@ -25,14 +25,6 @@ constexpr int kPlusButton = 4;
 core::ProgramState& S() {
     return core::State();
 }
-bool Zef() {
-    return S().main.tSpectrum.nMcaModel == devlink::model::Zef;
-}
-void SetTextColor(QLabel* label, const QColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
 
 } // namespace
 
@@ -74,16 +66,16 @@ void VisualThresholdWindow::LayoutReadouts(double fontFactor) {
     LabelDeadTime[0]->adjustSize();
     const double grow = 12.0 / ScaleDivisor();
     LabelDeadTime[1]->setGeometry(470 + LabelDeadTime[0]->width(), 260, qRound(71 * grow), qRound(21 * grow));
-    SetTextColor(LabelThreshold, Qt::green);
+    SetReadoutColor(LabelThreshold, Qt::green);
     for (QLabel* label : LabelDeadTime) {
-        SetTextColor(label, Qt::cyan);
+        SetReadoutColor(label, Qt::cyan);
     }
 }
 
 void VisualThresholdWindow::MakeReadoutsGrey() {
-    SetTextColor(LabelThreshold, Qt::black);
+    SetReadoutColor(LabelThreshold, Qt::black);
     for (QLabel* label : LabelDeadTime) {
-        SetTextColor(label, Qt::black);
+        SetReadoutColor(label, Qt::black);
     }
 }
 
@@ -92,7 +84,7 @@ void VisualThresholdWindow::UpdateOwnLabels() {
 }
 
 void VisualThresholdWindow::UpdateThresholdLabel() {
-    LabelThreshold->setText(ThresholdHint(nNewThreshold, Zef()));
+    LabelThreshold->setText(ThresholdHint(nNewThreshold, ZefModel()));
     LabelThreshold->adjustSize();
     LabelThreshold->repaint();
 }
@@ -106,7 +98,7 @@ int32_t VisualThresholdWindow::BaseKeyBits() const {
     if (nNewThreshold > 0) {
         bits |= fkey::F4;
     }
-    if (nNewThreshold < MaxThreshold(Zef())) {
+    if (nNewThreshold < MaxThreshold(ZefModel())) {
         bits |= fkey::F5;
     }
     return bits;
@@ -135,13 +127,13 @@ void VisualThresholdWindow::StepKeyReleased() {
 
 void VisualThresholdWindow::SaveOwnSettings() {
     nOldThreshold =
-        Zef() ? S().main.tSpectrum.tMcaStateZef.nThreshold : S().main.tSpectrum.tMcaState.nThreshold;
+        ZefModel() ? S().main.tSpectrum.tMcaStateZef.nThreshold : S().main.tSpectrum.tMcaState.nThreshold;
     nNewThreshold = nOldThreshold;
 }
 
 bool VisualThresholdWindow::SendThreshold(int16_t threshold) {
     const int16_t status =
-        Zef() ? devlink::QORN_SET_THRESHOLD_TENTHS(threshold) : devlink::QORN_SET_THRESHOLD(threshold);
+        ZefModel() ? devlink::QORN_SET_THRESHOLD_TENTHS(threshold) : devlink::QORN_SET_THRESHOLD(threshold);
     if (status != 0) {
         QORNOffline();
         return false;
@@ -179,7 +171,7 @@ void VisualThresholdWindow::ThresholdUp() {
 }
 
 void VisualThresholdWindow::Step(bool up) {
-    const int16_t bound = up ? MaxThreshold(Zef()) : int16_t{0};
+    const int16_t bound = up ? MaxThreshold(ZefModel()) : int16_t{0};
     if (up ? nNewThreshold >= bound : nNewThreshold <= bound) {
         return;
     }
