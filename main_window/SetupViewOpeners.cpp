@@ -1,19 +1,23 @@
 #include "main_window/SetupViewOpeners.h"
 
+#include "core/UiSeams.h"
+#include "setup_dialogs/HighVoltageWindow.h"
 #include "setup_dialogs/VisualAdjustment.h"
-#include "visual_view/SetupSpectrumView.h"
+#include "visual_view/DiscriminatorWindow.h"
+#include "visual_view/VisualThresholdWindow.h"
 
 namespace main_window {
 
 namespace {
 
-void ShowView(visual_view::ViewKind kind, QWidget& owner, int32_t energyChannelFlags,
+void ShowView(visual_view::SetupSpectrumView& view, int32_t energyChannelFlags,
               core::McaDialogReport& report) {
-    visual_view::SetupSpectrumView view(kind, &owner);
     view.energyChannelFlags = energyChannelFlags;
     (void)view.ShowModal();
     if (view.report.reported) {
         report = view.report;
+    } else if (view.report.bClear) {
+        report.bClear = true;
     }
 }
 
@@ -22,10 +26,16 @@ void ShowView(visual_view::ViewKind kind, QWidget& owner, int32_t energyChannelF
 void InstallSetupViewOpeners() {
     setup_dialogs::VisualWindows& windows = setup_dialogs::Visual();
     windows.ShowVisualThresholdWindow = [](QWidget& owner, int32_t flags, core::McaDialogReport& r) {
-        ShowView(visual_view::ViewKind::Threshold, owner, flags, r);
+        visual_view::VisualThresholdWindow window(&owner);
+        ShowView(window, flags, r);
     };
     windows.ShowDiscriminatorWindow = [](QWidget& owner, int32_t flags, core::McaDialogReport& r) {
-        ShowView(visual_view::ViewKind::Discriminator, owner, flags, r);
+        visual_view::DiscriminatorWindow window(&owner);
+        window.showHighVoltageWindow = [](QWidget& parent) {
+            setup_dialogs::HighVoltageWindow dialog(&parent);
+            (void)core::RunModal(dialog);
+        };
+        ShowView(window, flags, r);
     };
 }
 

@@ -1,7 +1,6 @@
 #pragma once
-// Installs the windows that the MCA dialog's visual buttons open. Until the visual threshold and LLD/ULD
-// windows are built, both buttons open the setup spectrum view itself, with the view's keys only, in the
-// frame of the window they stand for.
+// Installs the windows that the MCA dialog's visual buttons open: the visual threshold window and the visual
+// LLD/ULD window, which may open the high-voltage dialog before a measurement.
 namespace main_window {
 
 void InstallSetupViewOpeners();

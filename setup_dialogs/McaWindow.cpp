@@ -2,6 +2,7 @@
 
 #include "core/DeviceCalls.h"
 #include "core/DeviceLink.h"
+#include "core/HighVoltageQuestion.h"
 #include "core/PathHelpers.h"
 #include "core/ProgramState.h"
 #include "core/Rounding.h"
@@ -456,17 +457,9 @@ bool McaWindow::ShowVisualWindow(bool threshold) {
 void McaWindow::CommandThr_Click() {
     auto& state = core::State();
     const core::SpectrumRecord& live = Live();
-    const bool powerModule = !zef_ || (live.tMcaStateZef.lFeatureFlags & devlink::feature::PowerModule) != 0;
-    if (live.tMcaPower.lHighVoltage == 0 && state.main.bWarnHighVoltageOff && state.core.bUserGuidedMode &&
-        powerModule) {
-        core::PlayWarningSound();
-        core::Message m;
-        m.text = QStringLiteral("Detector high voltage is off.\r\rTurn on?");
-        m.buttons = core::Buttons::YesNo;
-        m.icon = core::Icon::Exclamation;
-        m.helpButton = true;
-        m.helpContext = 10301;
-        if (core::ShowMessage(m) == core::Answer::Yes) {
+    if (core::HighVoltageQuestionDue(zef_, live.tMcaStateZef.lFeatureFlags, live.tMcaPower.lHighVoltage,
+                                     state.main.bWarnHighVoltageOff, state.core.bUserGuidedMode)) {
+        if (core::AskToTurnOnHighVoltage()) {
             core::PlayWarningSound();
             HighVoltageWindow highVoltage(this);
             (void)core::RunModal(highVoltage);

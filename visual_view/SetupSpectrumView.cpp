@@ -180,6 +180,14 @@ void SetupSpectrumView::BuildControls() {
     }
 }
 
+void SetupSpectrumView::SetReadoutColor(QLabel* label, const QColor& color) {
+    SetTextColor(label, color);
+}
+
+bool SetupSpectrumView::ZefModel() {
+    return Zef();
+}
+
 // ---- Identity and the key bar
 
 QString SetupSpectrumView::Caption() const {

@@ -17,6 +17,7 @@
 #include <optional>
 #include <utility>
 
+class QColor;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -190,6 +191,10 @@ protected:
     [[nodiscard]] virtual bool PollWork() { return true; }
     // ---- The LLD-ULD band of the discriminator window, as channels.
     virtual std::optional<std::pair<int16_t, int16_t>> BandChannels() const { return std::nullopt; }
+
+    // The text colour of a readout of the carrying window.
+    static void SetReadoutColor(QLabel* label, const QColor& color);
+    [[nodiscard]] static bool ZefModel();
 
     // Runs a message box or sub-dialog with the poll stopped; the poll runs again afterwards when it ran
     // before and the analyser is online.

@@ -9,8 +9,10 @@
 #include "setup_dialogs/VisualAdjustment.h"
 #include "tests/support/SetupDialogFixture.h"
 #include "visual_view/SetupSpectrumView.h"
+#include "visual_view/VisualThresholdWindow.h"
 
 #include <QComboBox>
+#include <QLabel>
 
 namespace {
 
@@ -104,6 +106,29 @@ TEST_F(VisualButtonsTest, ARoiMarkedInTheVisualThresholdWindowReachesTheMainWind
     const auto& s = S().main.tSpectrum;
     ASSERT_EQ(s.nRoiCount[1], 1);
     EXPECT_EQ(s.Roi[1][0], marked);
+}
+
+TEST_F(VisualButtonsTest, TheThresholdButtonSetsTheThresholdWithF5AndTheDialogShowsIt) {
+    PlugReady();
+    Start();
+    Operate<McaWindow>([&](McaWindow& mca) {
+        const int16_t before = S().main.tSpectrum.tMcaStateZef.nThreshold;
+        Operate<visual_view::VisualThresholdWindow>([&](visual_view::VisualThresholdWindow& view) {
+            EXPECT_EQ(view.nNewThreshold, before);
+            Key(view, Qt::Key_F5);
+            Key(view, Qt::Key_F5);
+            Tick(view);
+            EXPECT_EQ(view.LabelDeadTime[1]->text(),
+                      core::FormatWithPoint(S().main.tSpectrum.tMcaState.nDeadTimeRate / 1000.0,
+                                            QStringLiteral("0.0 %")));
+            Key(view, Qt::Key_F11);
+        });
+        Click(mca.CommandThr);
+        EXPECT_EQ(mca.TextThreshold->text(),
+                  core::FormatWithPoint((before + 2) / 10.0, QStringLiteral("0.0")));
+        Click(mca.CommandOk);
+    });
+    Command("CmdSetupMca");
 }
 
 TEST_F(VisualButtonsTest, CancelPutsTheAnalyserBackKeepsTheMarkedRoisAndClearsTheSpectra) {

@@ -466,6 +466,11 @@ SpectrumModel ComputeModel(const AnalogSetup& setup) {
         model.overflowRate = std::max(builder.overflow, 0.0);
     }
 
+    // Pulses below the threshold are not triggered on, so they cost no dead time.
+    double detectorBelowThreshold = 0;
+    for (int c = 0; c < n && c < setup.threshold; ++c)
+        detectorBelowThreshold += model.rate[static_cast<size_t>(c)];
+
     // Amplifier noise: a narrow half-Gaussian in the lowest channels whether or not the detector delivers
     // anything; its width follows the amplifier gain, not the detector's.
     const double noiseSigma = std::max(0.6, 2.5 * setup.coarseGain / 10 * setup.fineGain * n / 4096.0);
@@ -489,7 +494,7 @@ SpectrumModel ComputeModel(const AnalogSetup& setup) {
         window += r;
     }
     model.windowRate = window;
-    model.inputRate = detectorRate + noiseAboveThreshold;
+    model.inputRate = std::max(detectorRate - detectorBelowThreshold, 0.0) + noiseAboveThreshold;
     const double tau = DeadTimePerPulseUs(setup) * 1e-6;
     model.deadTimeFraction = model.inputRate * tau / (1 + model.inputRate * tau);
     return model;

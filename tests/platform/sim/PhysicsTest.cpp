@@ -232,15 +232,14 @@ void PrintTo(const CutCase& c, std::ostream* os) {
 
 class SimPhysicsCuts : public testing::TestWithParam<CutCase> {};
 
-TEST_P(SimPhysicsCuts, NothingOutsideTheWindowAndTheInputRateUntouched) {
+TEST_P(SimPhysicsCuts, NothingOutsideTheWindowAndTheInputRateUntouchedByTheDiscriminators) {
     const CutCase& k = GetParam();
     AnalogSetup s = Reference();
     s.sources.push_back({Source::K40Background, 1.0});
-    s.threshold = 100; // above the amplifier noise
+    s.threshold = k.threshold;
     const double uncutInput = ComputeModel(s).inputRate;
     s.lowerLevel = k.lowerLevel;
     s.upperLevel = k.upperLevel;
-    s.threshold = k.threshold;
     const SpectrumModel m = ComputeModel(s);
     const double from = std::max<double>(k.lowerLevel, k.threshold);
     for (int c = 0; c < s.adcChannels; ++c) {
@@ -255,6 +254,21 @@ TEST_P(SimPhysicsCuts, NothingOutsideTheWindowAndTheInputRateUntouched) {
 INSTANTIATE_TEST_SUITE_P(Windows, SimPhysicsCuts,
                          testing::Values(CutCase{300, 2500, 100}, CutCase{300, 2500, 400.5},
                                          CutCase{1500, 1500, 100}, CutCase{0, 4095, 1000}));
+
+TEST(SimPhysics, PulsesBelowTheThresholdCauseNoDeadTime) {
+    AnalogSetup s = Reference();
+    s.sources.push_back({Source::Cs137, 10.0});
+    s.threshold = 100; // above the amplifier noise
+    const SpectrumModel low = ComputeModel(s);
+    // The detector pulses between the two thresholds no longer trigger.
+    AnalogSetup open = s;
+    open.threshold = 0;
+    const std::vector<double> all = ComputeModel(open).rate;
+    s.threshold = 1000;
+    const SpectrumModel high = ComputeModel(s);
+    EXPECT_NEAR(low.inputRate - high.inputRate, Sum(all, 100, 999), 1e-6 * low.inputRate);
+    EXPECT_LT(high.deadTimeFraction, low.deadTimeFraction);
+}
 
 TEST(SimPhysics, SpectrumHasExactlyTheAdcChannels) {
     for (int channels : {128, 1000, 16384}) {
@@ -271,7 +285,9 @@ TEST(SimPhysics, PulsesAboveTheLastChannelCountAtTheInputOnly) {
     const SpectrumModel inRange = ComputeModel(s);
     s.coarseGain = 40; // Cs-137 near channel 5600 of 4096
     const SpectrumModel beyond = ComputeModel(s);
-    EXPECT_NEAR(beyond.inputRate, inRange.inputRate, 1e-9 * inRange.inputRate);
+    // Nothing beyond the last channel is lost at the input; the higher gain lifts more pulses over the
+    // threshold besides.
+    EXPECT_GE(beyond.inputRate, inRange.inputRate);
     const double fwhm = FwhmChannels(Reference(), kCs);
     const double peakRate = Sum(inRange.rate, 1400 - 1.5 * fwhm, 1400 + 1.5 * fwhm);
     EXPECT_GT(beyond.overflowRate, inRange.overflowRate + peakRate);
