@@ -1,5 +1,6 @@
 #include "calibration/ECal1Window.h"
 
+#include "calibration/EnergyBox.h"
 #include "core/EnergyCalibration.h"
 #include "setup_dialogs/NumericBox.h"
 
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace calibration {
@@ -21,49 +21,9 @@ namespace {
 
 const QString kPointsFlag = QStringLiteral("points");
 
-// The keys of an energy box: digits, backspace and one "." ("," counts as "."). Only keys are filtered, as a
-// picked row's text carries its nuclide until the box is left.
-class EnergyBoxFilter : public QObject {
-public:
-    explicit EnergyBoxFilter(QLineEdit* box) : QObject(box), box_(box) { box->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::FocusIn) {
-            QTimer::singleShot(0, box_, &QLineEdit::selectAll);
-        } else if (event->type() == QEvent::FocusOut) {
-            const auto reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
-                const QString repaired = EnergyText(float(ReadNumber(box_->text())));
-                if (repaired != box_->text())
-                    box_->setText(repaired);
-            }
-        } else if (event->type() == QEvent::KeyPress) {
-            auto* key = static_cast<QKeyEvent*>(event);
-            const QString text = key->text();
-            if (text.size() == 1 && text[0].isPrint()) {
-                const QChar c = text[0] == QLatin1Char(',') ? QLatin1Char('.') : text[0];
-                const bool point = c == QLatin1Char('.');
-                if ((point && box_->text().contains(QLatin1Char('.'))) ||
-                    (!point && !(c >= QLatin1Char('0') && c <= QLatin1Char('9'))))
-                    return true;
-                if (point && text[0] != c) {
-                    box_->insert(QStringLiteral("."));
-                    return true;
-                }
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QLineEdit* box_;
-};
-
 void Colour(QWidget* box, bool red) {
     QPalette colours = box->palette();
-    colours.setColor(QPalette::Text,
-                     red ? QColor(Qt::red) : QApplication::palette(box).color(QPalette::Text));
+    colours.setColor(QPalette::Text, red ? QColor(Qt::red) : QApplication::palette(box).color(QPalette::Text));
     box->setPalette(colours);
 }
 
@@ -85,15 +45,9 @@ ECal1Window::ECal1Window(ECalWorkingCopy& copy, int adcChannels, QWidget* parent
         channel->setMaxLength(7);
         channel->SetRepair([](const QString& t) { return ChannelText(float(ReadNumber(t))); });
         auto* energyLabel = new QLabel(QStringLiteral("Energy:"), this);
-        auto* combo = new QComboBox(this);
+        QComboBox* combo = NewEnergyCombo(QStringLiteral("ComboEnergy(%1)").arg(i), this);
         ComboEnergy[size_t(i)] = combo;
-        combo->setObjectName(QStringLiteral("ComboEnergy(%1)").arg(i));
-        combo->setEditable(true);
-        combo->setInsertPolicy(QComboBox::NoInsert);
-        combo->lineEdit()->setAlignment(Qt::AlignRight);
-        new EnergyBoxFilter(combo->lineEdit());
-        for (int row = 0; row < int(kReferenceLines.size()); ++row)
-            combo->addItem(ReferenceLineText(row));
+        FilterEnergyKeys(combo->lineEdit(), true);
         auto* kev = new QLabel(QStringLiteral("keV"), this);
         if (i == 2) {
             grid->addWidget(Check3rdPoint, i, 0);
@@ -140,9 +94,7 @@ ECal1Window::ECal1Window(ECalWorkingCopy& copy, int adcChannels, QWidget* parent
 }
 
 void ECal1Window::SelectReferenceLine(int point, float energy) {
-    QComboBox* combo = ComboEnergy[size_t(point)];
-    combo->setCurrentIndex(ReferenceRowOf(energy));
-    combo->setEditText(EnergyText(energy));
+    calibration::SelectReferenceLine(ComboEnergy[size_t(point)], energy);
     ComboEnergy_Change(point); // setting an equal text reports no change
 }
 
