@@ -45,7 +45,7 @@ TEST_F(PointDialogsTest, TheEnergyOpensOnItsReferenceLineAndIsTakenAsANumber) {
     // A picked row reads as its energy, the nuclide ignored.
     d.ComboEnergy->setCurrentIndex(6);
     EXPECT_EQ(d.ComboEnergy->currentText(), "  661.657 (Cs137)");
-    QTest::mouseClick(d.CommandOk, Qt::LeftButton);
+    QTest::keyClick(d.CommandOk, Qt::Key_Space);
     EXPECT_EQ(d.fManKev, 661.657F);
     EXPECT_EQ(d.result(), QDialog::Accepted);
 }
@@ -74,10 +74,10 @@ TEST_F(PointDialogsTest, ThePeakPositionOpensOnCentroid) {
         d.show();
         EXPECT_TRUE(d.OptionPeakPosition[1]->isChecked());
         if (cursor)
-            d.OptionPeakPosition[0]->click();
+            QTest::keyClick(d.OptionPeakPosition[0], Qt::Key_Space);
         QTest::keyClick(&d, Qt::Key_Escape);
         EXPECT_TRUE(d.isVisible());
-        QTest::mouseClick(d.CommandOk, Qt::LeftButton);
+        QTest::keyClick(d.CommandOk, Qt::Key_Space);
         EXPECT_EQ(d.bCentroid, !cursor);
         EXPECT_FALSE(d.isVisible());
     }
