@@ -23,7 +23,8 @@ const QString kPointsFlag = QStringLiteral("points");
 
 void Colour(QWidget* box, bool red) {
     QPalette colours = box->palette();
-    colours.setColor(QPalette::Text, red ? QColor(Qt::red) : QApplication::palette(box).color(QPalette::Text));
+    colours.setColor(QPalette::Text,
+                     red ? QColor(Qt::red) : QApplication::palette(box).color(QPalette::Text));
     box->setPalette(colours);
 }
 
@@ -152,15 +153,7 @@ bool ECal1Window::CalibrateFromFields() {
 }
 
 void ECal1Window::CommandOk_Click() {
-    if (nPointCount == 3)
-        OrderPointsByChannel(fPointChannel, fPointEnergy);
-    copy_.fTempECalManCh1 = fPointChannel[0];
-    copy_.fTempECalManCh2 = fPointChannel[1];
-    copy_.fTempECalManCh3 = fPointChannel[2];
-    copy_.fTempECalManKev1 = fPointEnergy[0];
-    copy_.fTempECalManKev2 = fPointEnergy[1];
-    copy_.fTempECalManKev3 = fPointEnergy[2];
-    copy_.nTempECalPoints = float(nPointCount);
+    StorePoints(copy_, fPointChannel, fPointEnergy, nPointCount);
     accept();
 }
 

@@ -51,20 +51,25 @@ bool CalibrateFromCoefficients(ECalWorkingCopy& c) {
 }
 
 QString FormulaText(const ECalWorkingCopy& c) {
+    return FormulaWithUnits(
+        {c.fTempECalActSlope, c.fTempECalActOffset, c.fTempECalActSquare},
+        {QStringLiteral(" keV/Ch"), QStringLiteral(" keV"), QStringLiteral(" keV/Ch\u00b2")});
+}
+
+QString FormulaWithUnits(const std::array<float, 3>& k, const std::array<QString, 3>& units) {
     const QString three = QStringLiteral("0.000");
     const QString scientific = QStringLiteral("0.000E+");
-    QString text = QStringLiteral("E = ") + core::FormatWithPoint(double(c.fTempECalActSlope), three);
-    if (c.fTempECalActOffset < -0.0009F)
-        text += QStringLiteral(" keV/Ch * N - ") +
-                core::FormatWithPoint(std::fabs(double(c.fTempECalActOffset)), three);
+    QString text = QStringLiteral("E = ") + core::FormatWithPoint(double(k[0]), three) + units[0];
+    if (k[1] < -0.0009F)
+        text += QStringLiteral(" * N - ") + core::FormatWithPoint(std::fabs(double(k[1])), three);
     else
-        text += QStringLiteral(" keV/Ch * N + ") + core::FormatWithPoint(double(c.fTempECalActOffset), three);
-    if (c.fTempECalActSquare < 0)
-        text += QStringLiteral(" keV - ") +
-                core::FormatWithPoint(std::fabs(double(c.fTempECalActSquare)), scientific);
+        text += QStringLiteral(" * N + ") + core::FormatWithPoint(double(k[1]), three);
+    text += units[1];
+    if (k[2] < 0)
+        text += QStringLiteral(" - ") + core::FormatWithPoint(std::fabs(double(k[2])), scientific);
     else
-        text += QStringLiteral(" keV + ") + core::FormatWithPoint(double(c.fTempECalActSquare), scientific);
-    return text + QStringLiteral(" keV/Ch\u00b2 * N\u00b2");
+        text += QStringLiteral(" + ") + core::FormatWithPoint(double(k[2]), scientific);
+    return text + units[2] + QStringLiteral(" * N\u00b2");
 }
 
 void CommitWorkingCopy(const ECalWorkingCopy& c, int methodNumber, bool energyAxis, int adcChannels,
@@ -142,6 +147,18 @@ double ReadNumber(const QString& text) {
     bool ok = false;
     const double value = kept.toDouble(&ok);
     return ok ? value : 0.0;
+}
+
+void StorePoints(ECalWorkingCopy& c, std::array<float, 3> ch, std::array<float, 3> kev, int count) {
+    if (count == 3)
+        OrderPointsByChannel(ch, kev);
+    c.fTempECalManCh1 = ch[0];
+    c.fTempECalManCh2 = ch[1];
+    c.fTempECalManCh3 = ch[2];
+    c.fTempECalManKev1 = kev[0];
+    c.fTempECalManKev2 = kev[1];
+    c.fTempECalManKev3 = kev[2];
+    c.nTempECalPoints = float(count);
 }
 
 void OrderPointsByChannel(std::array<float, 3>& ch, std::array<float, 3>& kev) {

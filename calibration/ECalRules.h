@@ -44,6 +44,9 @@ inline const QString kCalibrationMissing = QStringLiteral("Energy calibration is
 [[nodiscard]] bool CalibrateFromCoefficients(ECalWorkingCopy& copy);
 // "E = 3.000 keV/Ch * N + 0.000 keV + 0.000E+0 keV/Ch² * N²" for the working copy's calibration.
 [[nodiscard]] QString FormulaText(const ECalWorkingCopy& copy);
+// The same for coefficients (slope, offset, quadratic term), the units given by the caller: slope, offset,
+// quadratic term ("" for the graphical window's panel).
+[[nodiscard]] QString FormulaWithUnits(const std::array<float, 3>& k, const std::array<QString, 3>& units);
 // The working copy into the record, with the straight line through points 1 and 2 as the fit.
 void CommitWorkingCopy(const ECalWorkingCopy& copy, int methodNumber, bool energyAxis, int adcChannels,
                        core::SpectrumRecord& spectrum);
@@ -71,6 +74,11 @@ inline constexpr std::array<ReferenceLine, 9> kReferenceLines{{{0.0F, ""},
 [[nodiscard]] QString ChannelText(float channel);
 // The number a box's text starts with, blanks ignored; 0 for none.
 [[nodiscard]] double ReadNumber(const QString& text);
+
+// Points into the working copy: with three, ordered by channel first (OrderPointsByChannel); all three are
+// written also when two are in use.
+void StorePoints(ECalWorkingCopy& copy, std::array<float, 3> channels, std::array<float, 3> energies,
+                 int count);
 
 // Three points by channel, each energy moving with its channel: the lowest first, the highest second, the
 // middle one third.

@@ -41,18 +41,7 @@ SequenceKeys KeysOf(int calibrationState, bool calibrationOk) {
 }
 
 QString PanelFormula(const std::array<float, 3>& k) {
-    const QString three = QStringLiteral("0.000");
-    QString text = QStringLiteral("E = ") + core::FormatWithPoint(double(k[0]), three);
-    if (k[1] < -0.0009F)
-        text += QStringLiteral(" * N - ") + core::FormatWithPoint(std::fabs(double(k[1])), three);
-    else
-        text += QStringLiteral(" * N + ") + core::FormatWithPoint(double(k[1]), three);
-    const QString scientific = QStringLiteral("0.000E+");
-    if (k[2] < 0)
-        text += QStringLiteral(" - ") + core::FormatWithPoint(std::fabs(double(k[2])), scientific);
-    else
-        text += QStringLiteral(" + ") + core::FormatWithPoint(double(k[2]), scientific);
-    return text + QStringLiteral(" * N\u00b2");
+    return FormulaWithUnits(k, {});
 }
 
 void GraphicalSequence::Load(const ECalWorkingCopy& c) {
@@ -166,14 +155,8 @@ bool GraphicalSequence::OkKeyPressed(ECalWorkingCopy& copy) {
     if (!ComputeCalibration())
         return false;
     if (nPointCount == 3)
-        OrderPointsByChannel(fPointChannel, fPointEnergy);
-    copy.fTempECalManCh1 = fPointChannel[0];
-    copy.fTempECalManCh2 = fPointChannel[1];
-    copy.fTempECalManCh3 = fPointChannel[2];
-    copy.fTempECalManKev1 = fPointEnergy[0];
-    copy.fTempECalManKev2 = fPointEnergy[1];
-    copy.fTempECalManKev3 = fPointEnergy[2];
-    copy.nTempECalPoints = float(nPointCount);
+        OrderPointsByChannel(fPointChannel, fPointEnergy); // the panel shows them so until the window closes
+    StorePoints(copy, fPointChannel, fPointEnergy, nPointCount);
     if (io_.Close)
         io_.Close();
     return true;

@@ -58,12 +58,8 @@ struct Script {
 
 ECalWorkingCopy Stored(std::array<float, 3> ch, std::array<float, 3> kev, int points) {
     ECalWorkingCopy c;
-    c.fTempECalManCh1 = ch[0];
-    c.fTempECalManCh2 = ch[1];
-    c.fTempECalManCh3 = ch[2];
-    c.fTempECalManKev1 = kev[0];
-    c.fTempECalManKev2 = kev[1];
-    c.fTempECalManKev3 = kev[2];
+    // Written as they stand: no ordering for the stored points.
+    calibration::StorePoints(c, ch, kev, 2);
     c.nTempECalPoints = float(points);
     c.fTempECalActSlope = 3;
     return c;
