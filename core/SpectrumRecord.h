@@ -91,7 +91,7 @@ struct SpectrumRecord {
     InspectionInfo Inspection;
     bool bEnergyAxis = false;
     int16_t nECalPoints = 0; // 2 or 3
-    int16_t nECalMethod = 0; // 0 graphical, 1 channel/energy pairs, 2 coefficients typed in
+    int16_t nECalMethod = 0; // 0 channel/energy pairs, 1 graphical, 2 coefficients typed in
     std::array<float, 3> fECalManCh{};
     std::array<float, 3> fECalManKev{};
     float fECalFitSlope = 0;

@@ -1,5 +1,6 @@
 #include "main_window/SetupMenu.h"
 
+#include "calibration/ECalWindow.h"
 #include "core/ProgramState.h"
 #include "core/Seams.h"
 #include "core/Sounds.h"
@@ -98,6 +99,8 @@ void InstallSetupMenu(MainWindow& window) {
                      [&window] { CmdSetupMca_Click(window); });
     QObject::connect(window.Command(QStringLiteral("CmdSetupGating")), &QAction::triggered, &window,
                      [&window] { CmdSetupGating_Click(window); });
+    QObject::connect(window.Command(QStringLiteral("CmdAnalysisECalibration")), &QAction::triggered, &window,
+                     [&window] { CmdAnalysisECalibration_Click(window); });
 
     setup_dialogs::DialogHooks& hooks = setup_dialogs::Hooks();
     hooks.ClearFileIdentity = [] { spectrum_file::ClearFileIdentity(); };
@@ -189,6 +192,29 @@ void CmdSetupGating_Click(MainWindow& window) {
                                  [&window] {
                                      PollOn(window);
                                      if (!QueryStatusOnline(window))
+                                         return;
+                                     PollOn(window);
+                                     window.OrganizeSpectrumDisplay();
+                                 }});
+}
+
+void CmdAnalysisECalibration_Click(MainWindow& window) {
+    RunSetupCommand(window, {.before =
+                                 [&window] {
+                                     // A running measurement is calibrated on what it has counted so far.
+                                     const auto& main = core::State().main;
+                                     return main.bEvaluationScreen || !main.bAcquiring ||
+                                            window.TransferSpectrum();
+                                 },
+                             .copyView = true,
+                             .show =
+                                 [&window] {
+                                     calibration::ECalWindow dialog(&window);
+                                     core::RunModal(dialog);
+                                 },
+                             .after =
+                                 [&window] {
+                                     if (!WriteRoisOnline(window))
                                          return;
                                      PollOn(window);
                                      window.OrganizeSpectrumDisplay();

@@ -1,0 +1,84 @@
+#include "calibration/EnergyBox.h"
+
+#include "calibration/ECalRules.h"
+
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
+
+namespace calibration {
+
+namespace {
+
+class EnergyBoxFilter : public QObject {
+public:
+    EnergyBoxFilter(QLineEdit* box, bool commaIsPoint)
+        : QObject(box), box_(box), commaIsPoint_(commaIsPoint) {
+        box->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn) {
+            QTimer::singleShot(0, box_, &QLineEdit::selectAll);
+        } else if (event->type() == QEvent::FocusOut) {
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            // Another window or the list taking the focus is no leaving of the box.
+            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
+                const QString repaired = EnergyText(float(ReadNumber(box_->text())));
+                if (repaired != box_->text())
+                    box_->setText(repaired);
+            }
+        } else if (event->type() == QEvent::KeyPress) {
+            const QString text = static_cast<QKeyEvent*>(event)->text();
+            if (text.size() == 1 && text[0].isPrint())
+                return Refuse(text[0]);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    // True when the key is consumed here.
+    bool Refuse(QChar typed) {
+        const QChar c = commaIsPoint_ && typed == QLatin1Char(',') ? QLatin1Char('.') : typed;
+        if (c == QLatin1Char('.')) {
+            if (box_->text().contains(QLatin1Char('.')))
+                return true;
+            if (c != typed) {
+                box_->insert(QStringLiteral("."));
+                return true;
+            }
+            return false;
+        }
+        return !(c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+    }
+
+    QLineEdit* box_;
+    bool commaIsPoint_;
+};
+
+} // namespace
+
+QComboBox* NewEnergyCombo(const QString& name, QWidget* parent) {
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(name);
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->lineEdit()->setAlignment(Qt::AlignRight);
+    for (int row = 0; row < int(kReferenceLines.size()); ++row)
+        combo->addItem(ReferenceLineText(row));
+    return combo;
+}
+
+void FilterEnergyKeys(QLineEdit* box, bool commaIsPoint) {
+    new EnergyBoxFilter(box, commaIsPoint);
+}
+
+void SelectReferenceLine(QComboBox* combo, float energy) {
+    combo->setCurrentIndex(ReferenceRowOf(energy));
+    combo->setEditText(EnergyText(energy));
+}
+
+} // namespace calibration
