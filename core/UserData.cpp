@@ -54,6 +54,20 @@ bool WriteRoisToDevice(OfflineHandler& window) {
     return true;
 }
 
+std::array<int32_t, 5> TrendParameterWords(const trend99::TrendParameters& t) {
+    return {t.lMinCountingRate, t.lMaxCountingRate, qornfncs::IntegersToUserData(t.nMinPeriod, t.nMaxPeriod),
+            int32_t(t.nIntervalWidth), qornfncs::FloatToUserData(t.fErrorProbability)};
+}
+
+bool WriteTrendParametersToDevice(OfflineHandler& window) {
+    int16_t word = UserDataTrendParameters;
+    for (const int32_t value : TrendParameterWords(State().main.tSpectrum.Trend99)) {
+        if (!Done(devlink::QORN_SET_USER_DATA(word++, value), window))
+            return false;
+    }
+    return true;
+}
+
 bool WriteEnergyCalibrationToDevice(OfflineHandler& window) {
     const core::SpectrumRecord& sp = State().main.tSpectrum;
     const auto write = [&window](int16_t word, int32_t value) {

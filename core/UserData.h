@@ -2,8 +2,10 @@
 // The analyser's user-data words: the part of the setup that this program keeps in the analyser between runs,
 // under its application tag. Layout, tag rules and the shared writers.
 #include "platform/devlink/McaRecords.h"
+#include "platform/trend99/TrendParameters.h"
 
 #include <QString>
+#include <array>
 #include <cstdint>
 
 namespace core {
@@ -50,6 +52,10 @@ int32_t OptionFlagsWord(int32_t oldWord, int32_t bits, bool set);
 [[nodiscard]] bool WriteRoisToDevice(OfflineHandler& window);
 // The calibration into words 10 to 15.
 [[nodiscard]] bool WriteEnergyCalibrationToDevice(OfflineHandler& window);
+// Words 48 to 52 of trend parameters: the rates, both periods packed, the width, the error probability.
+[[nodiscard]] std::array<int32_t, 5> TrendParameterWords(const trend99::TrendParameters& t);
+// The trend parameters into words 48 to 52: the rates, both periods packed, the width, the error probability.
+[[nodiscard]] bool WriteTrendParametersToDevice(OfflineHandler& window);
 // Sets or clears bits of the option word 64 (ZEF only). A failed read closes the link without the window.
 [[nodiscard]] bool SetDeviceOptionBit(OfflineHandler& window, int32_t bits, bool set);
 

@@ -24,6 +24,7 @@
 #include "main_window/SaveCommandsWindow.h"
 #include "main_window/SetupMenu.h"
 #include "main_window/SmoothWindow.h"
+#include "main_window/TrendMenu.h"
 #include "main_window/Windows.h"
 #include "platform/devlink/Devlink.h"
 #include "platform/qornfncs/QornFncs.h"
@@ -74,6 +75,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     acquisition_ = std::make_unique<MainWindowAcquisition>(*this);
     InstallExtensionPortCommands(*this);
     InstallSetupMenu(*this);
+    InstallTrendMenu(*this);
     InstallRepeatCommand(*this);
     InitWindowLayout();
     OrganizeSpectrumDisplay();
@@ -83,6 +85,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
 MainWindow::~MainWindow() {
     UninstallSetupMenu();
+    UninstallTrendMenu();
     if (core::MainWindow() == this)
         core::InstallMainWindow(nullptr);
     // The reader's windows were this window's.

@@ -3,6 +3,7 @@
 // file changes afterwards (recently used files, prompt, title, caption). These are the steps that need no
 // window; the command that runs them with the main window is in SaveCommandsWindow.h.
 #include "core/Seams.h"
+#include "printing/SaveByEnding.h"
 
 #include <QString>
 
@@ -11,15 +12,8 @@
 
 namespace main_window {
 
-// The file dialog of Save as: the facility code as proposed name when inspection prompting is on and the code
-// is set, else the current spectrum file; the favourite data directory; the spectrum, toolkit (only with an
-// amplitude spectrum) and report types.
-core::FileDialogRequest SaveDialogRequest();
-
-// Before the file dialog: true when the remarks are to be asked for. Otherwise the additional remarks of the
-// last file are dropped when remarks are not prompted for at all, and an automatic save's "asked already"
-// is used up.
-[[nodiscard]] bool RemarksPromptDue();
+using printing::RemarksPromptDue;
+using printing::SaveDialogRequest;
 
 // Everything that follows the file dialog up to the written file: a read-only target is refused, the chosen
 // name becomes the current spectrum file, the type is taken from the ending (".spe", ".tka" or ".rep", any

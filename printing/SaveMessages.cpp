@@ -17,12 +17,13 @@ void ShowSaveMessage(const QString& line1, const QString& line2, Sound sound) {
     core::ShowMessage(message);
 }
 
-void SaveReportBeside(const QString& spectrumPath, Sound sound) {
+void SaveReportBeside(const QString& spectrumPath, Sound sound,
+                      const std::function<bool(const QString&)>& writer) {
     const QString report = ReportPathOf(spectrumPath);
     if (core::CountFilesThatFit(report, kReportFileSize) < 1)
         ShowSaveMessage(QStringLiteral("The disk is full!"), QStringLiteral("Cannot save the report."),
                         sound);
-    else if (!WriteReportFile(report))
+    else if (!(writer ? writer(report) : WriteReportFile(report)))
         ShowSaveMessage(QStringLiteral("Cannot save the report file."),
                         QStringLiteral("The file could not be written."), sound);
 }

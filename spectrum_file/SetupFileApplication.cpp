@@ -501,11 +501,10 @@ bool SetupFileRead::TakeTrend() {
     if (!Online())
         return true;
     const int16_t first = core::UserDataTrendParameters;
-    const int32_t words[] = {trend.lMinCountingRate, trend.lMaxCountingRate,
-                             qornfncs::IntegersToUserData(trend.nMinPeriod, trend.nMaxPeriod),
-                             trend.nIntervalWidth, qornfncs::FloatToUserData(trend.fErrorProbability)};
+    const std::array<int32_t, 5> words = core::TrendParameterWords(trend);
     for (int16_t k = 0; k < 5; ++k)
-        if (!core::DoneForMain(devlink::QORN_SET_USER_DATA(static_cast<int16_t>(first + k), words[k])))
+        if (!core::DoneForMain(
+                devlink::QORN_SET_USER_DATA(static_cast<int16_t>(first + k), words[size_t(k)])))
             return false;
     return true;
 }

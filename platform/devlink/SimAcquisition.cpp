@@ -186,9 +186,16 @@ void SimAnalyser::StepAcquisition(int64_t from, int64_t to) {
             const int64_t channelEnd = (channel + 1) * perChannel;
             const int64_t part = std::min(channelEnd, tEnd) - t;
             const double partSeconds = double(part) / kTicksPerSecond;
-            AddSaturating(mcs_[0][size_t(channel)], rng_.Poisson(accepted * partSeconds));
+            // The source's own swing or drift; an external TTL input does not see it.
+            double factor = 1;
+            if (!profile_.modulation.Steady() && state_.nMcsInputType != mcsinput::ExternalTtl) {
+                const double since =
+                    double(from - acq_.runStartTicks + (t - acq_.elapsedTicks)) / kTicksPerSecond;
+                factor = profile_.modulation.MeanFactor(since, since + partSeconds);
+            }
+            AddSaturating(mcs_[0][size_t(channel)], rng_.Poisson(accepted * factor * partSeconds));
             if (rejected > 0)
-                AddSaturating(mcs_[1][size_t(channel)], rng_.Poisson(rejected * partSeconds));
+                AddSaturating(mcs_[1][size_t(channel)], rng_.Poisson(rejected * factor * partSeconds));
             t += part;
             if (t == channelEnd)
                 acq_.lastChannelCounts = int32_t(std::min<uint32_t>(mcs_[0][size_t(channel)], 0x7FFFFFFF));

@@ -952,6 +952,11 @@ void SimAnalyser::InjectHardwareFailure(bool on) {
     hardwareFailure_ = on;
 }
 
+void SimAnalyser::SetRateModulation(const RateModulation& modulation) {
+    AdvanceTo(NowTicks());
+    profile_.modulation = modulation;
+}
+
 void SimAnalyser::SetBusy(bool busy) {
     busy_ = busy;
 }

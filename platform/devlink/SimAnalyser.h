@@ -43,6 +43,8 @@ public:
     void FireTrigger();
     void SetBatteryPercent(double percent);
     void SetSources(std::vector<SourceStrength> sources);
+    // The sources' rate swings or drifts from the start of the next counting on.
+    void SetRateModulation(const RateModulation& modulation);
     void SetBusy(bool busy);
     // Faults: preamplifier supplies in over-current (bits 0x10 to 0x80 of McaState.byStatusFlags; 0 clears),
     // and a hardware failure (acquisition state 5), which stops a running acquisition.

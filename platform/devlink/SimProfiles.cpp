@@ -4,6 +4,9 @@
 
 #include <QStringList>
 
+#include <cmath>
+#include <numbers>
+
 // VELTRA_SIM lists the analysers that exist, separated by ";":
 //   none                          no analyser is connected
 //   zef[-EDITION][:KEY=VALUE]...  a ZEF; EDITION is tolv (the default), sorn, ristel, dalv or fesk
@@ -21,10 +24,24 @@
 // elsewhere, osci (0 or 1: reported busy, held by another application, left in oscilloscope mode), trigger
 // (milliseconds until an external trigger arrives, or "manual"), seed, gpsbaud (the GPS receiver's baud rate
 // on the extension port, 0 for none), overcurrent (bits 0x10 to 0x80: preamplifier supplies +12 V, -12 V, +24
-// V, -24 V in over-current), failure (0 or 1: a hardware failure, acquisition state 5). Example:
-// VELTRA_SIM="zef-tolv:serial=3120;kib:port=com1:detector=labr3;zef-dalv".
+// V, -24 V in over-current), failure (0 or 1: a hardware failure, acquisition state 5), modulation
+// (PERIOD/DEPTH: the sources' rate swings as a sine of PERIOD seconds by DEPTH per cent), ramp (per cent a
+// minute, signed). Example: VELTRA_SIM="zef-tolv:serial=3120;kib:port=com1:detector=labr3;zef-dalv".
 
 namespace devlink::sim {
+
+double RateModulation::MeanFactor(double a, double b) const {
+    if (b <= a)
+        return 1;
+    double integral = b - a;
+    if (periodSeconds > 0 && depth != 0) {
+        const double w = 2 * std::numbers::pi / periodSeconds;
+        integral += depth / w * (std::cos(w * a) - std::cos(w * b));
+    }
+    integral += rampPerMinute / 60 * (b * b - a * a) / 2;
+    return std::max(0.0, integral / (b - a));
+}
+
 namespace {
 
 using namespace feature;
@@ -287,6 +304,25 @@ bool ApplyKey(Profile& p, const QString& key, const QString& value) {
     }
     if (key == QLatin1String("failure"))
         return flag(p.hardwareFailure);
+    if (key == QLatin1String("modulation")) {
+        const QStringList parts = value.split(QLatin1Char('/'));
+        bool okPeriod = false, okDepth = false;
+        const double period = parts.size() == 2 ? parts[0].toDouble(&okPeriod) : 0;
+        const double depth = parts.size() == 2 ? parts[1].toDouble(&okDepth) : 0;
+        if (!okPeriod || !okDepth || period <= 0 || depth < 0 || depth > 100)
+            return false;
+        p.modulation.periodSeconds = period;
+        p.modulation.depth = depth / 100;
+        return true;
+    }
+    if (key == QLatin1String("ramp")) {
+        bool ok = false;
+        const double ramp = value.toDouble(&ok);
+        if (!ok || ramp < -100 || ramp > 100)
+            return false;
+        p.modulation.rampPerMinute = ramp / 100;
+        return true;
+    }
     if (key == QLatin1String("seed") && n && *n >= 0) {
         p.seed = uint64_t(*n);
         return true;

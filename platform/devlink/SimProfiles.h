@@ -15,6 +15,19 @@ namespace devlink::sim {
 
 enum class Model { Kib, Zef };
 
+// A source whose rate changes while it is measured, so that the MCS series carries a known trend: a sine of
+// `periodSeconds` and `depth` (share of the mean rate) and a ramp of `rampPerMinute` (share of the starting
+// rate a minute), both from the start of counting. All zero: a steady source.
+struct RateModulation {
+    double periodSeconds = 0;
+    double depth = 0;
+    double rampPerMinute = 0;
+
+    // The rate's mean factor over seconds a to b of the run (never below 0).
+    [[nodiscard]] double MeanFactor(double a, double b) const;
+    [[nodiscard]] bool Steady() const { return (periodSeconds <= 0 || depth == 0) && rampPerMinute == 0; }
+};
+
 struct Profile {
     Model model = Model::Zef;
     Edition edition = Edition::Tolv; // ZEF only
@@ -72,6 +85,7 @@ struct Profile {
     int pzcOptimum = 1180;
     bool positiveSignals = true; // polarity of the preamplifier pulses
     std::vector<SourceStrength> sources;
+    RateModulation modulation;
     double externalTtlRate = 250; // pulses per second on the MCS TTL input
     double gateDuty = 0.25;       // share of the time the gating input is high
     // Pulses per second that reach the extension port's counter inputs 1 to 3 from outside, where no pulser

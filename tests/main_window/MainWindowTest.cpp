@@ -181,6 +181,8 @@ TEST_F(MainWindowTest, CheckCommandsKeepTheirMarkUntilTheirHandlerSetsIt) {
     QAction* trend = w.Command(QStringLiteral("CmdAnalysisTrend"));
     ASSERT_TRUE(trend->isCheckable());
     EXPECT_FALSE(trend->isChecked());
+    // Without an MCS setup the handler refuses, and the mark stays off.
+    seams.ExpectMessage(QStringLiteral("The setup is not suitable for TREND99!"));
     trend->trigger();
     EXPECT_FALSE(trend->isChecked()) << "a click alone does not check the command";
 }

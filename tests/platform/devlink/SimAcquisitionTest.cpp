@@ -552,3 +552,35 @@ TEST_F(Measure, TheOverflowRateOfAPartSecondIsThatOfTheWholeSecondsReported) {
     EXPECT_EQ(ex.nAdcOverflowTime, 1);
     EXPECT_NEAR(double(ex.lAdcOverflows) / ex.nAdcOverflowTime, steadyRate, 2.5);
 }
+
+TEST_F(Measure, AModulatedSourceCarriesItsSwingAndRampIntoTheMcsSeries) {
+    struct Case {
+        sim::RateModulation modulation;
+        double depth;  // expected share of the sine in the series
+        double growth; // expected ratio of the last to the first 20 channels
+    };
+    for (const Case c : {Case{{20, 0.3, 0}, 0.3, 1.0}, Case{{0, 0, 0.1}, 0.0, 1 + 0.1 * 100.0 / 60},
+                         Case{{0, 0, -0.2}, 0.0, 1 - 0.2 * 100.0 / 60}}) {
+        sim::Profile p = sim::ZefProfile(Edition::Tolv);
+        p.sources = {{sim::Source::Cs137, 1.0}};
+        Ready(p, 120, 10000); // 120 channels of 1 s
+        Analyser().SetRateModulation(c.modulation);
+        ASSERT_EQ(QORN_SET_MCS_INPUT_ICR(), reply::Done);
+        ASSERT_EQ(QORN_START_ACQUIRE(startcode::Single, kStamp), reply::Done);
+        clock.Advance(125000);
+        const std::vector<uint32_t> mcs = Read(selector::Mcs, 120);
+        double total = 0, sine = 0;
+        for (size_t i = 0; i < mcs.size(); ++i) {
+            total += mcs[i];
+            sine += mcs[i] * std::sin(2 * M_PI * (double(i) + 0.5) / 20);
+        }
+        ASSERT_GT(total, 120 * 1000.0);
+        // The sine over a whole channel is a little flatter than at its middle.
+        if (c.depth > 0) {
+            EXPECT_NEAR(2 * sine / total, c.depth * std::sin(M_PI / 20) / (M_PI / 20), 0.02);
+        }
+        const auto head = std::accumulate(mcs.begin(), mcs.begin() + 20, 0.0);
+        const auto tail = std::accumulate(mcs.end() - 20, mcs.end(), 0.0);
+        EXPECT_NEAR(tail / head, c.growth, 0.03);
+    }
+}

@@ -36,6 +36,32 @@ TEST(SimProfiles, SimSpecListsAnalysersWithTheirKeys) {
     EXPECT_TRUE(p[3].busy && p[3].operatedElsewhere && p[3].oscilloscopeMode);
 }
 
+TEST(SimProfiles, ASourceCanSwingOrDriftAndTheMeanFactorIntegratesIt) {
+    QStringList errors;
+    const std::vector<Profile> p = ParseSimSetting(
+        QStringLiteral("zef:modulation=35/5;kib:ramp=-1.8;zef:modulation=0/5;zef:modulation=35;zef:ramp=x"),
+        &errors);
+    ASSERT_EQ(p.size(), 5u) << "a wrong key leaves the analyser as it was";
+    EXPECT_EQ(errors.size(), 3);
+    EXPECT_EQ(p[0].modulation.periodSeconds, 35);
+    EXPECT_DOUBLE_EQ(p[0].modulation.depth, 0.05);
+    EXPECT_DOUBLE_EQ(p[1].modulation.rampPerMinute, -0.018);
+    EXPECT_TRUE(p[2].modulation.Steady());
+
+    const struct {
+        sim::RateModulation m;
+        double a, b, factor;
+    } cases[] = {
+        {{}, 0, 10, 1.0},
+        {{40, 0.5, 0}, 0, 20, 1 + 0.5 * 40 / (2 * M_PI) * 2 / 20}, // the rising half of the sine
+        {{40, 0.5, 0}, 0, 40, 1.0},                                // a whole period
+        {{0, 0, 0.6}, 60, 120, 1 + 0.6 * 1.5},                     // mean of minutes 1 to 2
+        {{0, 0, -2}, 0, 60, 0.0},                                  // a rate never goes below nothing
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(c.m.MeanFactor(c.a, c.b), c.factor, 1e-9) << c.a << ".." << c.b;
+}
+
 TEST(SimProfiles, UnknownEntriesAndKeysAreReportedAndSkipped) {
     QStringList errors;
     const std::vector<Profile> p =

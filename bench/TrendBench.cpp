@@ -1,0 +1,57 @@
+// The trend analysis runs once a measurement ends, while the poll waits for it; it should take well under a
+// quarter of the 2000 ms poll period even on a full 16384-channel series. Measured for the proposed
+// parameters, for the widest interval with the widest period band (the most periodogram work), and for
+// 10 ms channels.
+#include "platform/trend99/Trend99.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr size_t kChannels = 16384;
+
+// 100 kcps swinging by 5 % with a period of 35 s, Poisson scatter, repeatable.
+std::vector<int32_t> MakeSeries(double secondsPerChannel) {
+    std::mt19937_64 rng(27);
+    std::vector<int32_t> counts(kChannels);
+    for (size_t i = 0; i < kChannels; ++i) {
+        const double t = (double(i) + 0.5) * secondsPerChannel;
+        const double rate = 100000 * (1 + 0.05 * std::sin(2 * std::numbers::pi * t / 35));
+        counts[i] = std::poisson_distribution<int32_t>(rate * secondsPerChannel)(rng);
+    }
+    return counts;
+}
+
+void Analyse(benchmark::State& state, uint16_t timePerChannel, int16_t width, int16_t minPeriod,
+             int16_t maxPeriod) {
+    const std::vector<int32_t> counts = MakeSeries(timePerChannel / 100.0);
+    trend99::TrendParameters p;
+    p.lMinCountingRate = 1;
+    p.nIntervalWidth = width;
+    p.nMinPeriod = minPeriod;
+    p.nMaxPeriod = maxPeriod;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(trend99::AnalyseSeries(counts, timePerChannel, p));
+}
+
+void ProposedParameters(benchmark::State& state) {
+    Analyse(state, 100, 4096, 30, 40);
+}
+void WholeSeriesWidestBand(benchmark::State& state) {
+    Analyse(state, 100, 16384, 30, 1000);
+}
+void TenMillisecondChannels(benchmark::State& state) {
+    Analyse(state, 1, 4096, 30, 40);
+}
+
+BENCHMARK(ProposedParameters)->Unit(benchmark::kMillisecond);
+BENCHMARK(WholeSeriesWidestBand)->Unit(benchmark::kMillisecond);
+BENCHMARK(TenMillisecondChannels)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,208 @@
+#include "platform/trend99/Trend99.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using trend99::AnalyseSeries;
+using trend99::TrendOutcome;
+using trend99::TrendParameters;
+
+// A Poisson series whose expected count per channel follows `rate` (counts per second at time t seconds).
+std::vector<int32_t> Series(size_t channels, double secondsPerChannel, uint64_t seed,
+                            const std::function<double(double)>& rate) {
+    std::mt19937_64 rng(seed);
+    std::vector<int32_t> counts(channels);
+    for (size_t i = 0; i < channels; ++i) {
+        const double t = (double(i) + 0.5) * secondsPerChannel;
+        std::poisson_distribution<int32_t> poisson(std::max(0.0, rate(t)) * secondsPerChannel);
+        counts[i] = poisson(rng);
+    }
+    return counts;
+}
+
+TrendParameters Parameters(int32_t minRate, int16_t width, float errorProbability = 0.1f) {
+    TrendParameters p;
+    p.lMinCountingRate = minRate;
+    p.lMaxCountingRate = 500000;
+    p.nMinPeriod = 30;
+    p.nMaxPeriod = 40;
+    p.nIntervalWidth = width;
+    p.fErrorProbability = errorProbability;
+    return p;
+}
+
+bool StartsWith(const std::string& text, const char* head) {
+    return text.rfind(head, 0) == 0;
+}
+
+void ExpectWellFormed(const TrendOutcome& outcome) {
+    for (const std::string* text : {&outcome.result, &outcome.errors}) {
+        EXPECT_LE(text->size(), 99u) << *text;
+        EXPECT_EQ(text->find_first_of("\r\n"), std::string::npos) << *text;
+        EXPECT_FALSE(StartsWith(*text, "$")) << *text;
+    }
+}
+
+double PeriodOf(const std::string& result) {
+    const auto at = result.find("T=");
+    return at == std::string::npos ? -1 : std::stod(result.substr(at + 2));
+}
+
+TEST(TrendEngine, ConstantRatesGiveNoTrendAtLeast99PercentOfSeeds) {
+    struct Case {
+        double rate;
+        uint16_t timePerChannel; // 10 ms
+        size_t channels;
+        int16_t width;
+    };
+    for (const Case c : {Case{100000, 100, 2048, 1024}, Case{60000, 10, 4096, 4096}}) {
+        int noTrend = 0;
+        for (uint64_t seed = 1; seed <= 200; ++seed) {
+            const auto counts =
+                Series(c.channels, c.timePerChannel / 100.0, seed, [&](double) { return c.rate; });
+            const TrendOutcome outcome =
+                AnalyseSeries(counts, c.timePerChannel, Parameters(50000, c.width, 0.1f));
+            ExpectWellFormed(outcome);
+            if (StartsWith(outcome.result, "No trend"))
+                ++noTrend;
+            else
+                EXPECT_TRUE(StartsWith(outcome.result, "Periodic") || StartsWith(outcome.result, "Linear") ||
+                            StartsWith(outcome.result, "Excess"))
+                    << outcome.result;
+        }
+        EXPECT_GE(noTrend, 198) << "rate " << c.rate;
+    }
+}
+
+TEST(TrendEngine, FindsA35SecondSinusoidOf5PercentAt100kcps) {
+    for (uint64_t seed : {7u, 8u, 9u}) {
+        const auto counts = Series(4096, 1.0, seed, [](double t) {
+            return 100000 * (1 + 0.05 * std::sin(2 * std::numbers::pi * t / 35));
+        });
+        const TrendOutcome outcome = AnalyseSeries(counts, 100, Parameters(50000, 4096));
+        ExpectWellFormed(outcome);
+        ASSERT_TRUE(StartsWith(outcome.result, "Periodic trend: T=")) << outcome.result;
+        EXPECT_GE(PeriodOf(outcome.result), 30.0);
+        EXPECT_LE(PeriodOf(outcome.result), 40.0);
+        EXPECT_NEAR(PeriodOf(outcome.result), 35.0, 0.5);
+        const auto at = outcome.result.find("amplitude ");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_NEAR(std::stod(outcome.result.substr(at + 10)), 5.0, 0.3) << outcome.result;
+        EXPECT_EQ(outcome.errors, "");
+    }
+}
+
+TEST(TrendEngine, APeriodOutsideTheBandIsNotReportedAsPeriodic) {
+    const auto counts = Series(4096, 1.0, 3, [](double t) {
+        return 100000 * (1 + 0.05 * std::sin(2 * std::numbers::pi * t / 120));
+    });
+    const TrendOutcome outcome = AnalyseSeries(counts, 100, Parameters(50000, 4096));
+    EXPECT_FALSE(StartsWith(outcome.result, "Periodic")) << outcome.result;
+}
+
+TEST(TrendEngine, ARampGivesALinearTrendOfItsSign) {
+    struct Case {
+        double percentPerMinute;
+        const char* head;
+    };
+    for (const Case c : {Case{+1.0, "Linear trend: +"}, Case{-1.0, "Linear trend: -"}}) {
+        const auto counts =
+            Series(1200, 1.0, 11, [&](double t) { return 80000 * (1 + c.percentPerMinute / 100 * t / 60); });
+        const TrendOutcome outcome = AnalyseSeries(counts, 100, Parameters(50000, 600));
+        ExpectWellFormed(outcome);
+        ASSERT_TRUE(StartsWith(outcome.result, c.head)) << outcome.result;
+        // The slope is taken against each interval's own mean, which the ramp moves a little.
+        const double slope = std::stod(outcome.result.substr(std::strlen("Linear trend: ")));
+        EXPECT_NEAR(slope, c.percentPerMinute, 0.2 * std::abs(c.percentPerMinute)) << outcome.result;
+    }
+}
+
+TEST(TrendEngine, ScatterBeyondPoissonIsFoundWhenNoTrendExplainsIt) {
+    // Each channel's expected count jumps at random by a few per cent: no period, no slope.
+    std::mt19937_64 jitter(5);
+    std::normal_distribution<double> gauss(0, 0.02);
+    const auto counts = Series(1024, 1.0, 5, [&](double) { return 100000 * (1 + gauss(jitter)); });
+    const TrendOutcome outcome = AnalyseSeries(counts, 100, Parameters(50000, 1024));
+    EXPECT_TRUE(StartsWith(outcome.result, "Excess scatter: variance ")) << outcome.result;
+}
+
+TEST(TrendEngine, IntervalsOutsideTheRateLimitsAreCountedAndNotEvaluated) {
+    // 2048 channels, width 1024: three intervals at half overlap.
+    const auto low = Series(2048, 1.0, 2, [](double) { return 1000; });
+    TrendOutcome outcome = AnalyseSeries(low, 100, Parameters(50000, 1024));
+    ExpectWellFormed(outcome);
+    EXPECT_EQ(outcome.result, "Not evaluated");
+    EXPECT_EQ(outcome.errors, "3 of 3 intervals below minimum rate");
+
+    TrendParameters tight = Parameters(1, 1024);
+    tight.lMaxCountingRate = 500;
+    outcome = AnalyseSeries(low, 100, tight);
+    EXPECT_EQ(outcome.result, "Not evaluated");
+    EXPECT_EQ(outcome.errors, "3 of 3 intervals above maximum rate");
+
+    // A rate that drops midway: the first interval is evaluated, the two that reach the low part are not.
+    const auto step = Series(2048, 1.0, 2, [](double t) { return t < 1024 ? 100000 : 20000; });
+    outcome = AnalyseSeries(step, 100, Parameters(70000, 1024));
+    EXPECT_EQ(outcome.errors, "2 of 3 intervals below minimum rate");
+    EXPECT_TRUE(StartsWith(outcome.result, "No trend: Poisson scatter in 1 of 3 intervals"))
+        << outcome.result;
+}
+
+TEST(TrendEngine, SeriesThatCannotBeEvaluated) {
+    const auto counts = Series(1024, 1.0, 1, [](double) { return 100000; });
+    const std::vector<int32_t> zeros(1024, 0);
+    struct Case {
+        std::span<const int32_t> counts;
+        uint16_t timePerChannel;
+        const char* errors;
+    };
+    for (const Case c :
+         {Case{counts, 0, "Time per channel 0: the series is not evaluable"},
+          Case{{}, 100, "The series holds no counts"}, Case{zeros, 100, "The series holds no counts"},
+          Case{std::span(counts).first(5), 100, "Fewer than 8 measured channels"}}) {
+        const TrendOutcome outcome = AnalyseSeries(c.counts, c.timePerChannel, Parameters(1, 4096));
+        ExpectWellFormed(outcome);
+        EXPECT_EQ(outcome.result, "Not evaluated");
+        EXPECT_EQ(outcome.errors, c.errors);
+    }
+}
+
+TEST(TrendEngine, OnlyTheMeasuredPartCountsAndAWideIntervalIsNarrowedToIt) {
+    // A stopped sweep: 600 channels measured of 4096.
+    auto counts = Series(600, 1.0, 4, [](double) { return 100000; });
+    counts.resize(4096, 0);
+    const TrendOutcome outcome = AnalyseSeries(counts, 100, Parameters(50000, 4096));
+    EXPECT_EQ(outcome.result, "No trend: Poisson scatter in 1 of 1 intervals");
+    EXPECT_EQ(outcome.errors, "interval narrowed to 600 channels");
+}
+
+TEST(TrendEngine, TheFourLibraryCallsHandOverZeroTerminatedTexts) {
+    char version[100];
+    std::memset(version, 'x', sizeof version);
+    trend99::TrendGetVersion(version);
+    EXPECT_STREQ(version, trend99::kVersion);
+
+    const auto counts = Series(
+        4096, 1.0, 7, [](double t) { return 100000 * (1 + 0.05 * std::sin(2 * std::numbers::pi * t / 35)); });
+    const TrendParameters p = Parameters(50000, 4096);
+    trend99::TrendStart(counts.data(), 4096, 100, &p);
+    EXPECT_EQ(trend99::TrendGetProgress(), 100);
+    char result[100];
+    char errors[100];
+    std::memset(result, 0, sizeof result);
+    std::memset(errors, 0, sizeof errors);
+    ASSERT_EQ(trend99::TrendGetResult(result, errors), 0);
+    EXPECT_EQ(std::string(result), AnalyseSeries(counts, 100, p).result);
+    EXPECT_STREQ(errors, "");
+}
+
+} // namespace

@@ -1,0 +1,10 @@
+#include "trend/TrendHooks.h"
+
+namespace trend {
+
+TrendHooks& Hooks() {
+    static TrendHooks hooks;
+    return hooks;
+}
+
+} // namespace trend
