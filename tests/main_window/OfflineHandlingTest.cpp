@@ -117,6 +117,22 @@ protected:
         ASSERT_TRUE(w.Form_Load(QString()));
         shownModes.clear();
     }
+    // The analyser found at a start: a ZEF with its high voltage left on.
+    void PlugZefWithHighVoltageOn() {
+        devlink::sim::Profile zef = devlink::sim::ZefProfile(Edition::Tolv);
+        zef.serialNumber = 3120;
+        Plug(zef, 750);
+    }
+    // After the start the program is online and its poll runs: the next tick shows the analyser.
+    void ExpectPolling(MainWindow& w) {
+        ASSERT_TRUE(S().core.bMcaOnline);
+        ASSERT_TRUE(w.TimerComm->isActive());
+        clock.Advance(2000);
+        w.Acquisition().Procedures().TimerComm_Timer();
+        EXPECT_EQ(w.StatusbarPanel[0]->text(), "MCA-ZEFTolv#3120 via USB");
+        S().main.bQuitConfirmed = true;
+        w.close();
+    }
     QAction* Cmd(MainWindow& w, const char* name) { return w.Command(QString::fromLatin1(name)); }
     bool LinkOpen() { return backend->Connected() != nullptr; }
     void MarkSpectrum() {
@@ -235,9 +251,7 @@ TEST_F(OfflineHandlingTest, TheOfflineHandlingOfAnOpenDialogLetsTheDialogAsk) {
 }
 
 TEST_F(OfflineHandlingTest, ResettingTheAnalyserAtTheStartLeavesTheProgramPollingIt) {
-    devlink::sim::Profile zef = devlink::sim::ZefProfile(Edition::Tolv);
-    zef.serialNumber = 3120;
-    Plug(zef, 750);
+    PlugZefWithHighVoltageOn();
     MainWindow w;
     Expect([](core::InOutWindow& d) {
         EXPECT_EQ(d.LabelRequest->text(), "Reset Qorn and clear all spectra?");
@@ -248,19 +262,11 @@ TEST_F(OfflineHandlingTest, ResettingTheAnalyserAtTheStartLeavesTheProgramPollin
     ASSERT_TRUE(S().core.bMcaOnline);
     EXPECT_EQ(S().main.tSpectrum.tMcaState.nHighVoltage, 0);
     EXPECT_EQ(S().core.sTipText, "Read setup file or do setup.");
-    ASSERT_TRUE(w.TimerComm->isActive());
-    // The next tick of the poll shows the analyser.
-    clock.Advance(2000);
-    w.Acquisition().Procedures().TimerComm_Timer();
-    EXPECT_EQ(w.StatusbarPanel[0]->text(), "MCA-ZEFTolv#3120 via USB");
-    S().main.bQuitConfirmed = true;
-    w.close();
+    ExpectPolling(w);
 }
 
 TEST_F(OfflineHandlingTest, ALinkLostDuringTheStartResetAndRegainedLeavesTheProgramPollingIt) {
-    devlink::sim::Profile zef = devlink::sim::ZefProfile(Edition::Tolv);
-    zef.serialNumber = 3120;
-    Plug(zef, 750);
+    PlugZefWithHighVoltageOn();
     MainWindow w;
     Expect([&](core::InOutWindow& d) {
         faults->FailNext(Routine::Reset);
@@ -273,13 +279,7 @@ TEST_F(OfflineHandlingTest, ALinkLostDuringTheStartResetAndRegainedLeavesTheProg
         EXPECT_FALSE(d.isVisible());
     });
     Start(w);
-    ASSERT_TRUE(S().core.bMcaOnline);
-    EXPECT_TRUE(w.TimerComm->isActive());
-    clock.Advance(2000);
-    w.Acquisition().Procedures().TimerComm_Timer();
-    EXPECT_EQ(w.StatusbarPanel[0]->text(), "MCA-ZEFTolv#3120 via USB");
-    S().main.bQuitConfirmed = true;
-    w.close();
+    ExpectPolling(w);
 }
 
 TEST_F(OfflineHandlingTest, ConnectTakesTheSetupOverAndDisconnectLeavesTheAnalyserMeasuring) {
