@@ -12,6 +12,7 @@
 #include "main_window/CommandLine.h"
 #include "main_window/LinkFaults.h"
 #include "main_window/MainWindow.h"
+#include "main_window/MainWindowAcquisition.h"
 #include "platform/qornfncs/QornFncs.h"
 #include "tests/support/QtPrinting.h"
 #include "tests/support/SimFixture.h"
@@ -115,6 +116,22 @@ protected:
         ASSERT_TRUE(store.Save());
         ASSERT_TRUE(w.Form_Load(QString()));
         shownModes.clear();
+    }
+    // The analyser found at a start: a ZEF with its high voltage left on.
+    void PlugZefWithHighVoltageOn() {
+        devlink::sim::Profile zef = devlink::sim::ZefProfile(Edition::Tolv);
+        zef.serialNumber = 3120;
+        Plug(zef, 750);
+    }
+    // After the start the program is online and its poll runs: the next tick shows the analyser.
+    void ExpectPolling(MainWindow& w) {
+        ASSERT_TRUE(S().core.bMcaOnline);
+        ASSERT_TRUE(w.TimerComm->isActive());
+        clock.Advance(2000);
+        w.Acquisition().Procedures().TimerComm_Timer();
+        EXPECT_EQ(w.StatusbarPanel[0]->text(), "MCA-ZEFTolv#3120 via USB");
+        S().main.bQuitConfirmed = true;
+        w.close();
     }
     QAction* Cmd(MainWindow& w, const char* name) { return w.Command(QString::fromLatin1(name)); }
     bool LinkOpen() { return backend->Connected() != nullptr; }
@@ -231,6 +248,38 @@ TEST_F(OfflineHandlingTest, TheOfflineHandlingOfAnOpenDialogLetsTheDialogAsk) {
     EXPECT_FALSE(S().main.bAcquiring);
     EXPECT_EQ(S().main.tSpectrum.lData[0][7], 0u) << "the given-up measurement is cleared";
     EXPECT_FALSE(w.TimerComm->isActive());
+}
+
+TEST_F(OfflineHandlingTest, ResettingTheAnalyserAtTheStartLeavesTheProgramPollingIt) {
+    PlugZefWithHighVoltageOn();
+    MainWindow w;
+    Expect([](core::InOutWindow& d) {
+        EXPECT_EQ(d.LabelRequest->text(), "Reset Qorn and clear all spectra?");
+        Click(d.CommandOk);
+        EXPECT_FALSE(d.isVisible()) << "the reset went through";
+    });
+    Start(w);
+    ASSERT_TRUE(S().core.bMcaOnline);
+    EXPECT_EQ(S().main.tSpectrum.tMcaState.nHighVoltage, 0);
+    EXPECT_EQ(S().core.sTipText, "Read setup file or do setup.");
+    ExpectPolling(w);
+}
+
+TEST_F(OfflineHandlingTest, ALinkLostDuringTheStartResetAndRegainedLeavesTheProgramPollingIt) {
+    PlugZefWithHighVoltageOn();
+    MainWindow w;
+    Expect([&](core::InOutWindow& d) {
+        faults->FailNext(Routine::Reset);
+        Click(d.CommandOk);
+        ASSERT_EQ(S().core.nInOutMode, mode::Reconnect);
+        EXPECT_EQ(w.StatusbarPanel[0]->text(), "No MCA connected");
+        Click(d.CommandOk);
+        ASSERT_TRUE(S().core.bMcaOnline);
+        Click(d.CommandCancel);
+        EXPECT_FALSE(d.isVisible());
+    });
+    Start(w);
+    ExpectPolling(w);
 }
 
 TEST_F(OfflineHandlingTest, ConnectTakesTheSetupOverAndDisconnectLeavesTheAnalyserMeasuring) {
