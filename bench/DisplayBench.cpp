@@ -131,13 +131,3 @@ void BM_FullRedrawOfTheSameDiagram(benchmark::State& st) {
 BENCHMARK(BM_FullRedrawOfTheSameDiagram)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-// Widgets need the application object for the whole run, and it must go before the program ends.
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -93,13 +93,3 @@ void BM_BatchPrint(benchmark::State& st) {
 BENCHMARK(BM_BatchPrint)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
-
-// The PDF output and the dialogs need the application object for the whole run.
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

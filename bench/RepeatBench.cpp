@@ -35,14 +35,3 @@ void CycleReadAndWrite(benchmark::State& st) {
 BENCHMARK(CycleReadAndWrite)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-// Widgets need the application object for the whole run, and it must go before the program ends.
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Veltra for Inspectors"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

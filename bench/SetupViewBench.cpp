@@ -110,14 +110,3 @@ void SetupViewPollFullRedraw(benchmark::State& st) {
 BENCHMARK(SetupViewPollFullRedraw)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-// Widgets need the application object for the whole run, and it must go before the program ends.
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Veltra for Inspectors"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
