@@ -25,12 +25,6 @@
 namespace main_window {
 namespace {
 
-void SetCheck(MainWindow& window, const char* name, bool checked) {
-    QAction* action = window.Command(QString::fromLatin1(name));
-    const QSignalBlocker block(action);
-    action->setChecked(checked);
-}
-
 core::FileDialogRequest SpectrumFileRequest(const QString& title, const QString& directory) {
     core::FileDialogRequest request;
     request.title = title;
@@ -104,13 +98,13 @@ bool ReconcileTrend(MainWindow& window, bool trendBefore) {
         core::PlayWarningSound();
         (void)core::ShowMessage({QStringLiteral("The TREND99 analysis program is unchecked now."),
                                  core::Buttons::Ok, core::Icon::Exclamation, 0, true, 10402});
-        SetCheck(window, "CmdAnalysisTrend", false);
+        window.SetCheck("CmdAnalysisTrend", false);
         if (state.core.bMcaOnline &&
             !core::Done(devlink::QORN_SET_USER_DATA(core::UserDataTrendOn, 0), window))
             return false;
     }
     if (!window.Command(QStringLiteral("CmdAnalysisTrend"))->isChecked() && trendNow) {
-        SetCheck(window, "CmdAnalysisTrend", true);
+        window.SetCheck("CmdAnalysisTrend", true);
         if (state.core.bMcaOnline &&
             !core::Done(devlink::QORN_SET_USER_DATA(core::UserDataTrendOn, 1), window))
             return false;
@@ -211,11 +205,11 @@ void InstallOpenCommands(MainWindow& window) {
         core::RunModal(safety);
     };
     windows.ShowAssumedModel = [&window](int16_t model) {
-        SetCheck(window, "CmdFileMcaKib", model == devlink::model::Kib);
-        SetCheck(window, "CmdFileMcaZef", model == devlink::model::Zef);
+        window.SetCheck("CmdFileMcaKib", model == devlink::model::Kib);
+        window.SetCheck("CmdFileMcaZef", model == devlink::model::Zef);
         window.SetToolbarAndMenu();
     };
-    windows.ShowUsbCharger = [&window](bool on) { SetCheck(window, "CmdSetupUsbCharger", on); };
+    windows.ShowUsbCharger = [&window](bool on) { window.SetCheck("CmdSetupUsbCharger", on); };
     spectrum_file::InstallSetupFileReading(std::move(windows));
 }
 
