@@ -2,10 +2,10 @@
 // All state that more than one window uses: one data struct per subsystem, gathered here and reached through
 // State(). main() and every test install a fresh one with ScopedProgramState.
 #include "core/CoreVars.h"
+#include "core/MainVars.h"
 #include "display/DisplayVars.h"
 #include "extension_port/ExtPortVars.h"
 #include "keyboard/KeyboardVars.h"
-#include "main_window/MainVars.h"
 #include "printing/PrintVars.h"
 #include "setup_dialogs/SetupDialogVars.h"
 #include "spectrum_file/SpectrumFileVars.h"
@@ -17,7 +17,7 @@ namespace core {
 
 struct ProgramState {
     CoreVars core;
-    main_window::MainVars main;
+    core::MainVars main;
     display::DisplayVars display;
     keyboard::KeyboardVars keyboard;
     spectrum_file::SpectrumFileVars spectrumFile;

@@ -290,7 +290,7 @@ void InstallPaletteHandler(PaletteHandler handler) {
 
 void LoadSettings() {
     CoreVars& v = State().core;
-    main_window::MainVars& mv = State().main;
+    core::MainVars& mv = State().main;
     display::DisplayVars& iv = State().display;
     const SettingsStore store(ApplicationName(mv.nInstance));
 
@@ -334,7 +334,7 @@ void LoadSettings() {
 
 void SaveSettings() {
     CoreVars& v = State().core;
-    main_window::MainVars& mv = State().main;
+    core::MainVars& mv = State().main;
     display::DisplayVars& iv = State().display;
     SettingsStore store(ApplicationName(mv.nInstance));
 

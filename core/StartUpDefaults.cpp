@@ -5,7 +5,7 @@ namespace {
 
 void ApplyProgramStateDefaults(ProgramState& state) {
     CoreVars& core = state.core;
-    main_window::MainVars& main = state.main;
+    core::MainVars& main = state.main;
     core::SpectrumRecord& spectrum = main.tSpectrum;
 
     core.nInOutMode = 0;

@@ -1,7 +1,7 @@
 #pragma once
 // The texts, visibility and battery picture of the main window's six status-bar panels, formatted from the
 // live device records as the last status query left them.
-#include "main_window/MainVars.h"
+#include "core/MainVars.h"
 
 #include <QString>
 

@@ -7,18 +7,7 @@
 
 #include <cstdint>
 
-namespace main_window {
-
-// The spectrum record is everybody's data and lives in core; the main window's code names it as its own.
-using core::ChannelData;
-using core::kMaxChannels;
-using core::kMaxRois;
-using core::kSpectrumRows;
-using core::kViews;
-using core::RoiLimits;
-using core::SpectrumRecord;
-namespace row = core::row;
-namespace view = core::view;
+namespace core {
 
 struct MainVars {
     SpectrumRecord tSpectrum;          // the spectrum in memory, with the live device records
@@ -48,7 +37,7 @@ struct MainVars {
     bool bRoiTableWindowShown = false;
     bool bDiagnosticsWindowShown = false;
     bool bMessageWindowShown = false;
-    QString sRepeatDirectory;     // directory of the program's repeat series
+    QString sRepeatDirectory; // directory of the program's repeat series
     // Points of the smooth command, 3 or 5; -1 when the smoothing box was left without OK.
     int16_t SmoothPoints = 0;
     bool bDebugWindowShown = false;
@@ -97,5 +86,21 @@ struct MainVars {
     QString sCurrentSpectrumFile;
     QString sTrendVersion; // as the trend library reports it
 };
+
+} // namespace core
+
+namespace main_window {
+// The main window's variables and the spectrum record live in core, where the program state gathers them;
+// the main window's code names them as its own.
+using core::ChannelData;
+using core::kMaxChannels;
+using core::kMaxRois;
+using core::kSpectrumRows;
+using core::kViews;
+using core::MainVars;
+using core::RoiLimits;
+using core::SpectrumRecord;
+namespace row = core::row;
+namespace view = core::view;
 
 } // namespace main_window
