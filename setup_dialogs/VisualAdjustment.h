@@ -24,6 +24,9 @@ struct VisualWindows {
         ShowVisualThresholdWindow;
     std::function<void(QWidget& owner, int32_t energyChannelFlags, core::McaDialogReport& report)>
         ShowDiscriminatorWindow;
+    // The visual amplifier window, shown modally without arguments by the amplifier dialogs and, on a KIB whose
+    // ADC input is not its amplifier, by the main window's amplifier command.
+    std::function<void(QWidget& owner)> ShowVisualAmplifierWindow;
 };
 VisualWindows& Visual();
 
