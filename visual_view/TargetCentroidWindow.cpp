@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace visual_view {
 
 namespace {
@@ -38,6 +40,11 @@ TargetCentroidWindow::TargetCentroidWindow(QWidget* parent, float target, float 
     Label = new QLabel(QStringLiteral("Target centroid:"), this);
     Label->setObjectName(QStringLiteral("Label"));
     Label->setGeometry(Twips(240, 360, 1452, 252));
+    // The dialog font here may be wider than the one the sizes were made for: the label may reach up to the
+    // text box rather than lose its colon.
+    Label->resize(
+        std::min(std::max(Label->width(), Label->sizeHint().width()), core::TwipsToPixels(1800 - 240 - 60)),
+        Label->height());
     TextTargetCentroid = new setup_dialogs::NumericBox(QStringLiteral("TextTargetCentroid"), this,
                                                        setup_dialogs::NumericAccepts{.decimals = true});
     TextTargetCentroid->setGeometry(Twips(1800, 336, 1092, 360));
