@@ -3,6 +3,7 @@
 // itself. Timed is the CPU time of the whole run; the counters give it against the simulated measuring time
 // the run takes (cpu_pct, target below 1 %), the same without the simulated analyser's own work, which
 // stands in for the instrument (program_pct), that time itself (measured_s), the polls and the gain changes.
+#include "bench/BenchHome.h"
 #include "core/DeviceLink.h"
 #include "core/ProgramState.h"
 #include "core/UiSeams.h"
@@ -16,7 +17,6 @@
 #include "visual_view/VisualAmplifierWindow.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -40,17 +40,8 @@ private:
     devlink::Backend& inner_;
 };
 
-struct Program {
-    QTemporaryDir home;
-    bool homeSet = [this] {
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
-        return true;
-    }();
-    core::ScopedProgramState state;
-    platform::ManualClock clock;
-    platform::ScopedClock clockScope{clock};
-    devlink::sim::SimBackend sim{{devlink::sim::KibProfile()}, home.path() + "/sim"};
+struct Program : bench::PrivateHome {
+    devlink::sim::SimBackend sim{{devlink::sim::KibProfile()}, SimDirectory()};
     TimedAnalyser timed{sim};
     std::optional<devlink::ScopedBackend> installed{std::in_place, timed};
     std::optional<visual_view::VisualAmplifierWindow> window;

@@ -12,12 +12,10 @@
 #include "keyboard/KeyEvents.h"
 #include "platform/Clock.h"
 #include "platform/devlink/Devlink.h"
-#include "platform/qornfncs/QornFncs.h"
 #include "visual_view/AmplifierRules.h"
 #include "visual_view/TargetCentroidWindow.h"
 #include "visual_view/ViewMath.h"
 
-#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -26,8 +24,6 @@ namespace visual_view {
 
 namespace {
 
-constexpr int kFirstRepeatMs = 200;
-constexpr int kRepeatMs = 50;
 // The analyser needs a moment after a coarse-gain change before it measures again.
 constexpr int64_t kCoarseSettleMs = 2000;
 constexpr int kCoarseDownKey = 1;
@@ -61,10 +57,7 @@ VisualAmplifierWindow::VisualAmplifierWindow(QWidget* parent)
                      make(QStringLiteral("LabelCentroid1"), QString())};
     LabelCoarseGain = make(QStringLiteral("LabelCoarseGain"), QString());
     LabelFineGain = make(QStringLiteral("LabelFineGain"), QString());
-    TimerButtons = new QTimer(this);
-    TimerButtons->setObjectName(QStringLiteral("TimerButtons"));
-    TimerButtons->setInterval(kFirstRepeatMs);
-    connect(TimerButtons, &QTimer::timeout, this, &VisualAmplifierWindow::TimerButtons_Timer);
+    UseStepButtons();
 }
 
 bool VisualAmplifierWindow::ExternalAmplifier() {
@@ -215,11 +208,9 @@ void VisualAmplifierWindow::SpaceKey(bool shift) {
 void VisualAmplifierWindow::StepKeyReleased() {
     // The guard that ignores keys during the automatic fine gain holds for their releases too: a release
     // must not send a gain in the midst of a run.
-    if (bAutoGainRunning) {
-        return;
+    if (!bAutoGainRunning) {
+        SetupSpectrumView::StepKeyReleased();
     }
-    bStepButtonHeld = false;
-    F4F5Released();
 }
 
 void VisualAmplifierWindow::AnyKeyReleased() {
@@ -268,17 +259,8 @@ bool VisualAmplifierWindow::PollWork() {
     return !bAutoGainRunning || AutoGainStep();
 }
 
-bool VisualAmplifierWindow::SendGain() {
+bool VisualAmplifierWindow::SendSetting() {
     if (devlink::QORN_SET_GAIN(nNewCoarseGain, static_cast<uint16_t>(lNewFineGain)) != 0) {
-        QORNOffline();
-        return false;
-    }
-    return true;
-}
-
-bool VisualAmplifierWindow::RestartAcquire() {
-    if (devlink::QORN_START_ACQUIRE(devlink::startcode::Single,
-                                    static_cast<int32_t>(qornfncs::GetGTSeconds2())) != 0) {
         QORNOffline();
         return false;
     }
@@ -311,7 +293,7 @@ void VisualAmplifierWindow::CoarseStep(bool up) {
     }
     lNewFineGain = std::min(lNewFineGain, lMaxFineGain);
     core::SetBusyPointer(true);
-    if (!SendGain()) {
+    if (!SendSetting()) {
         return;
     }
     TimerComm->stop();
@@ -321,7 +303,7 @@ void VisualAmplifierWindow::CoarseStep(bool up) {
     }
     platform::GetClock().Sleep(kCoarseSettleMs);
     TimerComm->start();
-    if (!RestartAcquire() || !AcquireSpectrum()) {
+    if (!RestartAcquisition() || !AcquireSpectrum()) {
         return;
     }
     core::SetBusyPointer(false);
@@ -347,7 +329,7 @@ void VisualAmplifierWindow::FineStep(bool up) {
     if (ExternalAmplifier()) {
         // F4 "Clear": the acquisition starts afresh at the external amplifier's new setting.
         core::SetBusyPointer(true);
-        if (!RestartAcquire() || !AcquireSpectrum()) {
+        if (!RestartAcquisition() || !AcquireSpectrum()) {
             return;
         }
         core::SetBusyPointer(false);
@@ -357,76 +339,20 @@ void VisualAmplifierWindow::FineStep(bool up) {
     if (!StepFineGain(lNewFineGain, nFineGainStep, up, lMaxFineGain)) {
         return;
     }
-    TimerComm->stop();
-    const bool atBound = up ? lNewFineGain == lMaxFineGain : lNewFineGain == kMinFineGain;
-    if (atBound) {
-        TimerButtons->stop();
-        TimerComm->start();
-    }
-    SetFunctionKeyBar();
-    nGraph.fill(static_cast<int16_t>(kViewHeight));
-    RefreshDiagram();
-    UpdateGainLabels();
-    if (!bStepButtonHeld) {
-        TimerComm->start();
-        if (!SendGain() || !RestartAcquire()) {
-            return;
-        }
-    }
-    if (atBound) {
-        F4F5Released();
-    }
+    AfterStep(up ? lNewFineGain == lMaxFineGain : lNewFineGain == kMinFineGain);
 }
 
 void VisualAmplifierWindow::F4F5Released() {
-    if (S().core.bMcaOnline) {
-        TimerComm->start();
-    } else {
-        TimerComm->stop();
-    }
-    if (!SendGain() || !RestartAcquire() || !AcquireSpectrum()) {
+    if (!SendReached()) {
         return;
     }
     RedrawAfterRestart();
     (void)UpdateCentroid();
 }
 
-void VisualAmplifierWindow::TimerButtons_Timer() {
-    TimerButtons->setInterval(kRepeatMs);
-    if (nStepButtonIndex == kFineDownKey) {
-        FineGainDown();
-    } else {
-        FineGainUp();
-    }
-}
-
-bool VisualAmplifierWindow::eventFilter(QObject* watched, QEvent* event) {
-    const auto stepButton = [&]() -> int {
-        for (const int index : {kFineDownKey, kFineUpKey}) {
-            if (watched == CommandFunctionButton[static_cast<size_t>(index)]) {
-                return index;
-            }
-        }
-        return -1;
-    };
-    if (event->type() == QEvent::MouseButtonPress && !ExternalAmplifier()) {
-        if (const int index = stepButton();
-            index >= 0 && CommandFunctionButton[static_cast<size_t>(index)]->isEnabled()) {
-            nStepButtonIndex = static_cast<int16_t>(index);
-            TimerButtons->setInterval(kFirstRepeatMs);
-            TimerButtons->start();
-            bStepButtonHeld = true;
-        }
-    } else if (event->type() == QEvent::MouseButtonRelease) {
-        // The release sends what the holding reached; the button's click that follows adds one sent step.
-        if (const int index = stepButton(); index >= 0 && bStepButtonHeld && index == nStepButtonIndex) {
-            TimerButtons->stop();
-            F4F5Released();
-            nFineGainStep = 1;
-            bStepButtonHeld = false;
-        }
-    }
-    return SetupSpectrumView::eventFilter(watched, event);
+void VisualAmplifierWindow::StepButtonReleased() {
+    F4F5Released();
+    nFineGainStep = 1;
 }
 
 // ---- Centroid and cursor
@@ -547,7 +473,7 @@ bool VisualAmplifierWindow::AutoGainStep() {
         break;
     }
     lNewFineGain = step.fineGain;
-    if (!SendGain() || !RestartAcquire()) {
+    if (!SendSetting() || !RestartAcquisition()) {
         return false;
     }
     nGraph.fill(static_cast<int16_t>(kViewHeight));

@@ -22,7 +22,7 @@ public:
     void FineGainDown();
     void FineGainUp();
     // Ends a stepping press: sends the gain reached and restarts the acquisition.
-    void F4F5Released();
+    void F4F5Released() override;
     void UpdateGainLabels();
     // The centroid of the ROI under the cursor; false after a failed query, when QORNOffline has run.
     [[nodiscard]] bool UpdateCentroid();
@@ -31,7 +31,6 @@ public:
     void ToggleAutoGain();
     // One reading of the automatic fine gain, run by the poll; false after a failed device call.
     [[nodiscard]] bool AutoGainStep();
-    void TimerButtons_Timer();
 
     // The analyser's ADC input is not its amplifier (KIB only): the gain is not adjusted here.
     [[nodiscard]] static bool ExternalAmplifier();
@@ -39,7 +38,6 @@ public:
     std::array<QLabel*, 2> LabelCentroid{};
     QLabel* LabelCoarseGain = nullptr;
     QLabel* LabelFineGain = nullptr;
-    QTimer* TimerButtons = nullptr;
 
     int16_t nNewCoarseGain = 0;
     int32_t lNewFineGain = 0;
@@ -48,8 +46,6 @@ public:
     int16_t nOldCoarseGain = 0;
     uint16_t nOldFineGain = 0;
     int16_t nOldOffsetDac = 0;
-    bool bStepButtonHeld = false;
-    int16_t nStepButtonIndex = 0;
     float fCentroid = 0;
     int16_t nLastRoiBegin = 0;
     int16_t nLastRoiEnd = 0;
@@ -76,7 +72,11 @@ protected:
     [[nodiscard]] bool SendOwnSettingBack() override;
     bool RefusesClose() override;
     [[nodiscard]] bool PollWork() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Holding F4 or F5 repeats, except with an external amplifier, where F4 only restarts.
+    bool StepButtonsRepeat() const override { return !ExternalAmplifier(); }
+    void StepButton(bool up) override { FineStep(up); }
+    void StepButtonReleased() override;
+    [[nodiscard]] bool SendSetting() override;
 
 private:
     void CoarseStep(bool up);
@@ -87,8 +87,6 @@ private:
     void OfferAutoGain(bool offered);
     // The end of a run, by Stop or by the controller: the keys and the diagram come back, nothing is sent.
     void EndAutoGain();
-    [[nodiscard]] bool SendGain();
-    [[nodiscard]] bool RestartAcquire();
     void RedrawAfterRestart();
 };
 
