@@ -324,10 +324,9 @@ void VisualEcalWindow::UpdateCursorInfo() {
         fRoiCentroid = 0;
     } else {
         const core::RoiLimits roi = v.tVisualRoiTable[static_cast<size_t>(slot)];
-        const double centroid =
-            qornfncs::ComputePeakInfo(S().main.tSpectrum.lData[core::row::Mca], roi.nBegin, roi.nEnd,
-                                      v.nVisualChannels)
-                .dCentroid;
+        const double centroid = qornfncs::ComputePeakInfo(S().main.tSpectrum.lData[core::row::Mca],
+                                                          roi.nBegin, roi.nEnd, v.nVisualChannels)
+                                    .dCentroid;
         LabelCentroid[1]->setText(centroid != 0 ? core::FormatWithPoint(centroid, QStringLiteral(" 0.00"))
                                                 : QStringLiteral("(?\?\?)"));
         LabelRoi->setText(QStringLiteral("ROI %1: %2 - %3").arg(slot + 1).arg(roi.nBegin).arg(roi.nEnd));

@@ -72,7 +72,8 @@ public:
     void ExpandKeyPressed();
     void UnexpandKeyPressed();
     void ChannelEnergyKeyPressed();
-    // F11 and F12; a window with a sequence of its own puts it in front (F11 of the frame accepts and closes).
+    // F11 and F12; a window with a sequence of its own puts it in front (F11 of the frame accepts and
+    // closes).
     virtual void OkKeyPressed();
     virtual void EscKeyPressed();
     void QORNOffline() override;
