@@ -7,7 +7,9 @@
 #include "core/EnergyCalibration.h"
 #include "core/ProgramState.h"
 #include "display/BufferedCanvas.h"
+#include "display/MainDisplay.h"
 #include "display/Palette.h"
+#include "display/RoiTableWindow.h"
 #include "tests/support/SetupDialogFixture.h"
 
 #include <QCheckBox>
@@ -277,6 +279,26 @@ TEST_F(VisualEcalWindowTest, ThreePeaksPointedAtAreAcceptedLowestHighestMiddleAn
     EXPECT_NEAR(core::ChannelToEnergy(126), 59.541, 0.01);
     EXPECT_EQ(Record().nRoiCount[core::view::Mca], 3); // the ROI marked in the window is kept
     EXPECT_EQ(Record().Roi[core::view::Mca][1], (core::RoiLimits{1360, 1440}));
+
+    // Analysis > ROI table lists the Cs-137 ROI at its energy; a second time only activates it, with the
+    // warning sound; closed, the command's check goes off.
+    if (S().display.nPresentation != core::view::Mca)
+        QTest::keyClick(window.get(), Qt::Key_F3); // the amplitude spectrum
+    ASSERT_EQ(S().display.nPresentation, core::view::Mca);
+    Command("CmdAnalysisRoiTable");
+    display::RoiTableWindow* table = window->Display()->RoiTable();
+    ASSERT_NE(table, nullptr);
+    EXPECT_TRUE(table->isVisible());
+    EXPECT_TRUE(window->Command("CmdAnalysisRoiTable")->isChecked());
+    EXPECT_EQ(table->Cell(1, 3)->text().trimmed(), "661.66 keV");
+    const int sounds = seams.WarningSounds();
+    Command("CmdAnalysisRoiTable");
+    EXPECT_EQ(window->Display()->RoiTable(), table);
+    EXPECT_EQ(seams.WarningSounds(), sounds + 1);
+    EXPECT_TRUE(window->Command("CmdAnalysisRoiTable")->isChecked());
+    table->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window->Command("CmdAnalysisRoiTable")->isChecked());
 }
 
 // Esc in every step closes the window and leaves the working copy, and so the record, as they were.
