@@ -149,6 +149,12 @@ void SetupSpectrumView::BuildControls() {
     }
     PictureTip = new QFrame(SpectrumDisplay);
     PictureTip->setObjectName(QStringLiteral("PictureTip"));
+    // The tip box is a raised panel in the desktop's dialog colours, not part of the black display area.
+    PictureTip->setAutoFillBackground(true);
+    QPalette tipColors = PictureTip->palette();
+    tipColors.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
+    tipColors.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::WindowText));
+    PictureTip->setPalette(tipColors);
     PictureTip->hide();
     PictureHand = new QLabel(PictureTip);
     PictureHand->setObjectName(QStringLiteral("PictureHand"));

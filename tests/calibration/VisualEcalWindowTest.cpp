@@ -200,6 +200,9 @@ TEST_F(VisualEcalWindowTest, ThreePeaksPointedAtAreAcceptedLowestHighestMiddleAn
             w.TimerSequence_Timer();
             EXPECT_EQ(Text(w.LabelTip), "Move cursor to channel 1\nand press F11.");
             EXPECT_TRUE(w.PictureTip->isVisible());
+            // The prompt stands on a panel of its own over the black diagram.
+            EXPECT_TRUE(w.PictureTip->autoFillBackground());
+            EXPECT_NE(w.PictureTip->palette().color(QPalette::Window), QColor(Qt::black));
             EXPECT_EQ(Text(w.LabelEnergy[0][1]), "661.657 keV");
             EXPECT_EQ(Keys(w), "1....67...bc");
 
