@@ -172,36 +172,30 @@ void VisualEcalWindow::LayoutReadouts(double fontFactor) {
     LabelResult->setGeometry(0, px(55), px(314), px(21));
     LabelResult->setFont(panel);
 
-    SetReadoutColor(LabelCentroid[0], Qt::magenta);
-    SetReadoutColor(LabelCentroid[1], Qt::magenta);
-    SetReadoutColor(LabelRoi, Qt::cyan);
-    SetBackground(ECalInfo, Qt::black);
-    RectECalData->setStyleSheet(QStringLiteral("QFrame#RectECalData { border: 1px solid white; }"));
-    SetBackground(LineSeparator, Qt::white);
-    for (size_t row = 0; row < 3; ++row) {
-        for (size_t i = 0; i < 2; ++i) {
-            SetColors(LabelChannel[row][i], Qt::white);
-            SetColors(LabelEnergy[row][i], Qt::white);
-        }
-    }
-    SetColors(LabelResult, Qt::white);
+    ColorReadouts(Qt::magenta, Qt::cyan, Qt::black, Qt::white);
     ECalInfo->raise();
 }
 
 void VisualEcalWindow::MakeReadoutsGrey() {
-    SetReadoutColor(LabelCentroid[0], Qt::black);
-    SetReadoutColor(LabelCentroid[1], Qt::black);
-    SetReadoutColor(LabelRoi, Qt::black);
-    SetBackground(ECalInfo, Qt::white);
-    RectECalData->setStyleSheet(QStringLiteral("QFrame#RectECalData { border: 1px solid black; }"));
-    SetBackground(LineSeparator, Qt::black);
+    ColorReadouts(Qt::black, Qt::black, Qt::white, Qt::black);
+}
+
+void VisualEcalWindow::ColorReadouts(const QColor& centroid, const QColor& roi, const QColor& panelBack,
+                                     const QColor& panelText) {
+    SetReadoutColor(LabelCentroid[0], centroid);
+    SetReadoutColor(LabelCentroid[1], centroid);
+    SetReadoutColor(LabelRoi, roi);
+    SetBackground(ECalInfo, panelBack);
+    RectECalData->setStyleSheet(
+        QStringLiteral("QFrame#RectECalData { border: 1px solid %1; }").arg(panelText.name()));
+    SetBackground(LineSeparator, panelText);
     for (size_t row = 0; row < 3; ++row) {
         for (size_t i = 0; i < 2; ++i) {
-            SetColors(LabelChannel[row][i], Qt::black);
-            SetColors(LabelEnergy[row][i], Qt::black);
+            SetColors(LabelChannel[row][i], panelText);
+            SetColors(LabelEnergy[row][i], panelText);
         }
     }
-    SetColors(LabelResult, Qt::black);
+    SetColors(LabelResult, panelText);
 }
 
 // ---- The key bar

@@ -7,6 +7,7 @@
 
 #include <array>
 
+class QColor;
 class QFrame;
 class QLabel;
 class QTimer;
@@ -66,6 +67,9 @@ private:
     [[nodiscard]] bool AskCentroid(int point);
     void ShowPrompt(const QString& text);
     void PlaceInfoPanel();
+    // The readouts' and the panel's colours: the colour look's or the grey look's.
+    void ColorReadouts(const QColor& centroid, const QColor& roi, const QColor& panelBack,
+                       const QColor& panelText);
 
     ECalWorkingCopy& copy_;
     // Computing the calibration for the key bar writes its coefficients, as the panel shows them.
