@@ -12,6 +12,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QRadioButton>
 
 #include <algorithm>
@@ -32,13 +34,23 @@ protected:
     void PlugAnalyser(devlink::sim::Profile profile = devlink::sim::DefaultProfile(),
                       bool stabilised = true) {
         StartLastUsed(std::move(profile), [stabilised] {
-            if (stabilised)
+            if (stabilised) {
                 ASSERT_EQ(devlink::QORN_SET_STABILISATION(2, 4, 120), 0);
+            }
         });
     }
     void Open(std::function<void(AmplifierZefWindow&)> operate) {
         Operate<AmplifierZefWindow>(std::move(operate));
         Command("CmdSetupAmplifier");
+    }
+    // The dialog, and from it the DAC offset window, which steps the offset by 8 and keeps it; the command is
+    // the caller's.
+    void OpenThen(std::function<void(AmplifierZefWindow&)> operate) {
+        Operate<AmplifierZefWindow>(std::move(operate));
+        Operate<amplifier::HistogramWindow>([](amplifier::HistogramWindow& h) {
+            QTest::keyClick(&h, Qt::Key_F5);
+            QTest::keyClick(&h, Qt::Key_F11);
+        });
     }
     core::SpectrumRecord& Live() { return S().main.tSpectrum; }
     // The calls that change the analyser, from the first one on.
@@ -75,10 +87,11 @@ TEST_F(AmplifierZefWindowTest, LoadsWhatTheAnalyserOffers) {
         EXPECT_EQ(d.CommandAdvanced->text(), "<< Basic");
         EXPECT_TRUE(d.CommandDacOffset->isEnabled());
         EXPECT_TRUE(d.CommandTriggerThreshold->isEnabled());
-        Click(d.CommandAdvanced);
-        EXPECT_EQ(d.CommandAdvanced->text(), "Advanced >>");
-        EXPECT_FALSE(d.CheckPur->isVisible());
         // The boxes check their ranges; an empty fine gain reads 0 and holds OK.
+        EXPECT_FALSE(d.TextMinEventDistance->isEnabled()) << "pile-up rejection is off";
+        // On the box itself: the check box's row is wider than its caption.
+        QTest::mouseClick(d.CheckPur, Qt::LeftButton, {}, QPoint(8, d.CheckPur->height() / 2));
+        ASSERT_TRUE(d.TextMinEventDistance->isEnabled());
         Type(d.TextMinEventDistance, "500.1");
         EXPECT_TRUE(IsRed(d.TextMinEventDistance));
         EXPECT_FALSE(d.CommandOk->isEnabled());
@@ -86,9 +99,15 @@ TEST_F(AmplifierZefWindowTest, LoadsWhatTheAnalyserOffers) {
         Type(d.TextMinEventDistance, "500.0");
         EXPECT_TRUE(d.CommandOk->isEnabled());
         Type(d.TextFlatTopTime, "");
+        QTest::keyClick(d.TextFlatTopTime, Qt::Key_Backspace);
         EXPECT_TRUE(d.CommandOk->isEnabled()) << "the flat top has no lower bound";
         Type(d.TextFineGain, "");
+        QTest::keyClick(d.TextFineGain, Qt::Key_Backspace);
+        EXPECT_TRUE(IsRed(d.TextFineGain));
         EXPECT_FALSE(d.CommandOk->isEnabled());
+        Click(d.CommandAdvanced);
+        EXPECT_EQ(d.CommandAdvanced->text(), "Advanced >>");
+        EXPECT_FALSE(d.CheckPur->isVisible());
         Click(d.CommandCancel);
     });
 }
@@ -102,7 +121,9 @@ TEST_F(AmplifierZefWindowTest, OkWithNothingChangedClearsNothing) {
         Click(d.CommandOk);
     });
     // The Tolv's sampling rate is sent on every OK, but it changed nothing.
-    EXPECT_EQ(SettingsFrom(first),
+    auto settings = SettingsFrom(first);
+    settings.resize(std::min<size_t>(settings.size(), 3)); // the ROIs written back follow
+    EXPECT_EQ(settings,
               (std::vector<std::string>{"QORN_SET_SAMPLING_RATE(0)", "QORN_SET_STABILISATION(2, 4, 120)",
                                         "QORN_SET_MODE_MCS()"}));
     EXPECT_EQ(Count(Routine::ClearMemory), 0);
@@ -133,20 +154,18 @@ TEST_F(AmplifierZefWindowTest, CoarseGainChangeWithStabilisationLeavesItOff) {
 TEST_F(AmplifierZefWindowTest, DacToolThenCancelRestoresEverything) {
     PlugAnalyser();
     const int16_t offset = Live().tMcaStateZef.nOffsetDac;
-    Operate<amplifier::HistogramWindow>([&](amplifier::HistogramWindow& h) {
-        QTest::keyClick(&h, Qt::Key_F5);
-        QTest::keyClick(&h, Qt::Key_F11);
-    });
-    Open([&](AmplifierZefWindow& d) {
+    OpenThen([&](AmplifierZefWindow& d) {
         Click(d.CommandAdvanced);
         Click(d.CommandDacOffset);
         EXPECT_TRUE(d.bClear);
         EXPECT_EQ(Live().tMcaStateZef.nOffsetDac, offset + 8);
         Click(d.CommandCancel);
     });
+    Command("CmdSetupAmplifier");
     EXPECT_EQ(Live().tMcaStateZef.nOffsetDac, offset);
     EXPECT_GE(Count(Routine::ClearMemory), 1) << "the tool made the spectra invalid";
     const auto calls = Calls({Routine::SetOffsetDac});
+    ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back(), "QORN_SET_OFFSET_DAC(" + std::to_string(offset) + ")");
 }
 
@@ -192,11 +211,7 @@ TEST_F(AmplifierZefWindowTest, FailureAtEachCallOfCancelEndsOfflineWithTheValues
         amplifier::ZefHeld held;
         bool failed = false;
         seams.AllowAnyMessage();
-        Operate<amplifier::HistogramWindow>([&](amplifier::HistogramWindow& h) {
-            QTest::keyClick(&h, Qt::Key_F5);
-            QTest::keyClick(&h, Qt::Key_F11);
-        });
-        Open([&](AmplifierZefWindow& d) {
+        OpenThen([&](AmplifierZefWindow& d) {
             held = amplifier::HeldOf(Live());
             d.ComboCoarseGain->setCurrentIndex(4);
             Click(d.CommandAdvanced);
@@ -207,6 +222,7 @@ TEST_F(AmplifierZefWindowTest, FailureAtEachCallOfCancelEndsOfflineWithTheValues
             failed = std::any_of(injector->Log().begin() + long(before), injector->Log().end(),
                                  [](const auto& e) { return e.injected; });
         });
+        Command("CmdSetupAmplifier");
         injector->Heal();
         if (!failed) {
             EXPECT_GT(k, 2) << "Cancel sends several settings back";
@@ -222,28 +238,30 @@ TEST_F(AmplifierZefWindowTest, FailureAtEachCallOfCancelEndsOfflineWithTheValues
 
 TEST_F(AmplifierZefWindowTest, TriggerThresholdsReachTheAnalyserWithOk) {
     PlugAnalyser(devlink::sim::DefaultProfile(), false);
-    Operate<amplifier::TriggerThrWndw>([&](amplifier::TriggerThrWndw& t) {
-        EXPECT_EQ(t.TextLevelShaping->text(), "7.00");
-        EXPECT_TRUE(t.OptionShaping[0]->isChecked());
-        EXPECT_FALSE(t.FrameDirect->isEnabled());
-        Type(t.TextLevelShaping, "7.2");
-        t.TextThresholdShaping->setFocus();
-        EXPECT_EQ(t.TextLevelShaping->text(), "7.19");
-        Type(t.TextLevelShaping, "101");
-        EXPECT_FALSE(t.CommandOk->isEnabled());
-        EXPECT_FALSE(t.OptionShaping[1]->isEnabled());
-        Type(t.TextLevelShaping, "12");
-        Click(t.OptionShaping[1]);
-        Type(t.TextThresholdShaping, "16383");
-        Click(t.CommandOk);
-    });
-    Open([&](AmplifierZefWindow& d) {
+    Operate<AmplifierZefWindow>([&](AmplifierZefWindow& d) {
         Click(d.CommandAdvanced);
         Click(d.CommandTriggerThreshold);
         EXPECT_EQ(d.tTempTrigger.fixedThreshold, 268419072);
         EXPECT_EQ(d.tTempTrigger.coefficient, 112) << "the fixed mode keeps the coefficient";
         Click(d.CommandOk);
     });
+    Operate<amplifier::TriggerThrWndw>([&](amplifier::TriggerThrWndw& t) {
+        EXPECT_EQ(t.TextLevelShaping->text(), "7.00");
+        EXPECT_TRUE(t.OptionShaping[0]->isChecked());
+        EXPECT_FALSE(t.FrameDirect->isEnabled());
+        Type(t.TextLevelShaping, "7.2");
+        t.CommandHelp->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(t.TextLevelShaping->text(), "7.19");
+        Type(t.TextLevelShaping, "101");
+        EXPECT_FALSE(t.CommandOk->isEnabled());
+        EXPECT_FALSE(t.OptionShaping[1]->isEnabled());
+        Type(t.TextLevelShaping, "12");
+        QTest::mouseClick(t.OptionShaping[1], Qt::LeftButton, {},
+                          QPoint(8, t.OptionShaping[1]->height() / 2));
+        Type(t.TextThresholdShaping, "16383");
+        Click(t.CommandOk);
+    });
+    Command("CmdSetupAmplifier");
     EXPECT_EQ(Live().tMcaStateZef.lFixedTriggerThreshold, 268419072);
     EXPECT_EQ(Calls({Routine::SetTriggerParam}),
               (std::vector<std::string>{"QORN_SET_TRIGGER_PARAM(2, 268419072)"}));

@@ -18,8 +18,8 @@ class HistogramWindowTest : public testing_support::SetupDialogTest {
 protected:
     void OpenWith(const std::function<void(HistogramWindow&)>& drive) {
         Operate<HistogramWindow>(drive);
-        HistogramWindow window(this->window.get());
-        (void)window.ShowModal();
+        HistogramWindow histogram(window.get());
+        (void)histogram.ShowModal();
     }
     // Runs the search to its end on the manual clock; the number of ticks it took.
     int Search(HistogramWindow& h) {
@@ -50,14 +50,14 @@ TEST_F(HistogramWindowTest, SearchFindsTheBaseline) {
         int startFromIdeal;
         int fineTolerance; // ADC values: half a DAC step
     };
-    auto profile = [](devlink::sim::Edition edition, int16_t hardware, bool positive) {
+    auto profile = [](devlink::Edition edition, int16_t hardware, bool positive) {
         devlink::sim::Profile p = devlink::sim::ZefProfile(edition);
         if (hardware)
             p.hardwareVersion = uint16_t(hardware);
         p.positiveSignals = positive;
         return p;
     };
-    using devlink::sim::Edition;
+    using devlink::Edition;
     const std::vector<Case> cases = {
         {"0x1001 positive, far above", profile(Edition::Tolv, 0, true), 2500, 1},
         {"0x1001 positive, below", profile(Edition::Tolv, 0, true), -900, 1},
