@@ -295,22 +295,14 @@ void HistogramWindow::StepKeyPressed(int16_t step) {
 }
 
 void HistogramWindow::ExpandKeyPressed() {
-    const HistogramView view = ExpandedView({nHistogramFirst, nHistogramBinWidth}, Positive());
-    if (view.width == nHistogramBinWidth)
-        return;
-    core::SetBusyPointer(true);
-    nHistogramFirst = view.first;
-    nHistogramBinWidth = view.width;
-    if (!Read(nHistogramFirst, nHistogramBinWidth))
-        return;
-    ShowHistogram(true);
-    ShowOffset();
-    SetFunctionKeyBar();
-    core::SetBusyPointer(false);
+    ShowView(ExpandedView({nHistogramFirst, nHistogramBinWidth}, Positive()));
 }
 
 void HistogramWindow::UnexpandKeyPressed() {
-    const HistogramView view = UnexpandedView({nHistogramFirst, nHistogramBinWidth}, Positive());
+    ShowView(UnexpandedView({nHistogramFirst, nHistogramBinWidth}, Positive()));
+}
+
+void HistogramWindow::ShowView(HistogramView view) {
     if (view.width == nHistogramBinWidth)
         return;
     core::SetBusyPointer(true);

@@ -84,6 +84,8 @@ private:
     [[nodiscard]] bool Read(int16_t first, int16_t width);
     void ShowHistogram(bool withXScale);
     void ShowOffset();
+    // Expand and Unexpand: the new view read and shown; nothing when the key does not change it.
+    void ShowView(HistogramView view);
     [[nodiscard]] bool Apply(int16_t offset);
     void EndSearch();
     void RunButton(int index);
