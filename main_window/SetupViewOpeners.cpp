@@ -1,6 +1,10 @@
 #include "main_window/SetupViewOpeners.h"
 
+#include "amplifier/AmplifierTools.h"
+#include "amplifier/OscilloscopeWindow.h"
+#include "amplifier/PresetForPzcWindow.h"
 #include "core/UiSeams.h"
+#include "platform/zef_tools/ZefTools.h"
 #include "setup_dialogs/HighVoltageWindow.h"
 #include "setup_dialogs/VisualAdjustment.h"
 #include "visual_view/DiscriminatorWindow.h"
@@ -42,6 +46,11 @@ void InstallSetupViewOpeners() {
         visual_view::VisualAmplifierWindow window(&owner);
         (void)window.ShowModal();
     };
+    amplifier::Tools().ShowPresetForPzcWindow = [](QWidget& owner, uint32_t& lPzcPresetArea) {
+        amplifier::PresetForPzcWindow dialog(&owner, lPzcPresetArea);
+        (void)core::RunModal(dialog);
+    };
+    zef_tools::InstallOscilloscopeViewer(&amplifier::ShowOscilloscope);
 }
 
 } // namespace main_window

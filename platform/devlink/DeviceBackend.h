@@ -111,14 +111,15 @@ namespace devlink {
     X(SetPresetArea, "QORN_SET_PRESET_AREA")                                                                 \
     X(SetPresetRealTimeMilliseconds, "QORN_SET_PRESET_REAL_TIME_MILLISECONDS")                               \
     X(OscilloscopeReset, "ResetMcaZefOscilloscope")                                                          \
-    X(DebugInfo, "GetMcaZefDebugInfo")
+    X(DebugInfo, "GetMcaZefDebugInfo")                                                                       \
+    X(OscilloscopeTrace, "QueryMcaZefOscilloscopeTrace")
 
 enum class Routine : uint8_t {
 #define DEVLINK_ENUM(name, text) name,
     DEVLINK_ROUTINES(DEVLINK_ENUM)
 #undef DEVLINK_ENUM
 };
-constexpr int kRoutineCount = int(Routine::DebugInfo) + 1;
+constexpr int kRoutineCount = int(Routine::OscilloscopeTrace) + 1;
 
 const char* RoutineName(Routine routine);
 std::optional<Routine> RoutineByName(std::string_view name);

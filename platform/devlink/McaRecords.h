@@ -237,7 +237,8 @@ struct McaStateZefEx {
     uint8_t reserved80[4];
     int32_t lPurCounterKept; // pile-up rejection counter of the finished cycle
     int32_t lTriggerFilterMask; // bit n set: trigger filter n is offered
-    uint8_t reserved92[6];
+    uint8_t byMaxFlatTopTime; // largest flat-top time in 0.1 µs (firmware from 0x1307)
+    uint8_t reserved93[5];
     int16_t nTriggerThresholdCoefficientDirect; // trigger parameter 1: threshold coefficient for direct input
     int32_t lAdcOverflows; // ADC overflow count
     int16_t nAdcOverflowTime; // divisor of the overflow rate; a rate above 10 is warned about
@@ -462,6 +463,7 @@ static_assert(offsetof(McaStateZefEx, lExtCounter2Cps) == 72);
 static_assert(offsetof(McaStateZefEx, lExtCounter2Kept) == 76);
 static_assert(offsetof(McaStateZefEx, lPurCounterKept) == 84);
 static_assert(offsetof(McaStateZefEx, lTriggerFilterMask) == 88);
+static_assert(offsetof(McaStateZefEx, byMaxFlatTopTime) == 92);
 static_assert(offsetof(McaStateZefEx, nTriggerThresholdCoefficientDirect) == 98);
 static_assert(offsetof(McaStateZefEx, lAdcOverflows) == 100);
 static_assert(offsetof(McaStateZefEx, nAdcOverflowTime) == 104);

@@ -392,6 +392,8 @@ void SimAnalyser::UpdateModel() {
     const AnalogSetup setup = CurrentSetup();
     if (SignalReachesAdc()) {
         model_ = ComputeModel(setup);
+        if (profile_.IsZef())
+            ApplyZefSignal(*model_, CurrentZefSignal());
     } else {
         model_ = SpectrumModel{};
         model_->rate.assign(size_t(setup.adcChannels), 0.0);

@@ -418,6 +418,8 @@ int32_t SimAnalyser::Handle(Call& call) {
             SaveSettings();
         }
         return 1;
+    case Routine::OscilloscopeTrace:
+        return zef ? FillTrace(call) : reply::NotSupported;
     case Routine::DebugInfo: {
         if (call.data.empty())
             return reply::BadArgument;

@@ -8,6 +8,7 @@
 #include "platform/devlink/McaRecords.h"
 #include "platform/devlink/SimProfiles.h"
 #include "platform/devlink/sim/Physics.h"
+#include "platform/devlink/sim/ZefSignal.h"
 
 #include <QString>
 #include <array>
@@ -117,6 +118,11 @@ private:
     void FillZefEx2();
     void FillDetectorInfo(DetectorInfo& info) const;
     void FillHistogram(int first, int width, std::span<int32_t> bins);
+    // The ZEF's pulse processing (SimZefSignal.cpp): its setup, where the offset DAC puts the baseline, the
+    // oscilloscope's sweep.
+    [[nodiscard]] ZefSignalSetup CurrentZefSignal() const;
+    [[nodiscard]] double BaselineAdc() const;
+    int32_t FillTrace(Call& call);
     float Centroid(int first, int last);
     void FillRs232(int which, Rs232Receive& record) const;
     QByteArray DebugText() const;

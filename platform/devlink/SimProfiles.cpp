@@ -386,7 +386,7 @@ Profile ZefProfile(Edition edition) {
     const uint32_t modern = Expander | InternalTemperature | ExternalTemperature | MacAddress | PowerModule |
                             SdCard | PowerModuleTemperature | PinVoltageMetering | GatingInput |
                             ExtensionPort | LfRejectionFilter | JitterCorrection | TriggerFilter |
-                            BaselineRestoring | UsbRs232 | GatingByTime | feature::DetectorInfo | DebugText;
+                            BaselineRestoring | Bit14 | UsbRs232 | GatingByTime | feature::DetectorInfo | DebugText;
     switch (edition) {
     case Edition::Sorn:
         p.serialNumber = 2544;

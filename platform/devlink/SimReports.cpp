@@ -25,23 +25,6 @@ uint8_t Supply(bool on, double volts, double step) {
     return on ? uint8_t(std::lround(volts / step)) : 0;
 }
 
-// Steps of the offset DAC per full ADC range, as the search of the histogram window assumes them.
-double OffsetStepFactor(int16_t hardware, int16_t coarseGain) {
-    if (hardware == 0x0900) {
-        switch (coarseGain) {
-        case 20:
-        case 100:
-        case 1000:
-            return 435;
-        case 200:
-            return 164;
-        default:
-            return 707;
-        }
-    }
-    return hardware == 0x1001 ? 16576 : 128;
-}
-
 QByteArray NmeaSentence(const QByteArray& body) {
     uint8_t sum = 0;
     for (char c : body)
@@ -192,6 +175,8 @@ void SimAnalyser::FillZefEx() {
     const bool running = acq_.phase == Phase::Running;
     const auto rates = ExtCounterRates();
     zefEx_.lPurCounter = int32_t(std::llround(acq_.pileUps));
+    zefEx_.byMaxFlatTopTime =
+        profile_.FirmwareAtLeast(0x1307) ? uint8_t(std::clamp<int>(std::max<int>(profile_.flatTopMax, 50), 0, 255)) : 0;
     zefEx_.lExtCounter1 = int32_t(uint32_t(std::llround(acq_.extCounters[0])));
     zefEx_.lExtCounter2 = int32_t(uint32_t(std::llround(acq_.extCounters[1])));
     zefEx_.lExtCounter1Cps = running ? int32_t(rates[0]) : 0;
@@ -296,9 +281,7 @@ void SimAnalyser::FillHistogram(int first, int width, std::span<int32_t> bins) {
     // The ADC samples the baseline between pulses: a narrow peak that the offset DAC moves, with the pulses'
     // samples as a tail on the signal side. The ADC clips at its ends.
     const bool positive = state_.nInputPolarity == 0;
-    const double slope = 16384.0 / OffsetStepFactor(zef_.nHardwareVersion, state_.nCoarseGain);
-    const double ideal = positive ? 5230 + profile_.serialNumber % 97 : 11410 - profile_.serialNumber % 89;
-    const double baseline = (positive ? 1638.0 : 14746.0) + (zef_.nOffsetDac - ideal) * slope;
+    const double baseline = BaselineAdc();
     const double sigma = 4 + state_.nCoarseGain / 40.0;
     const bool pulses = SignalReachesAdc() && EffectiveVolts() > 0.5 * profile_.operatingVoltage;
     const double samples = 60000, tailShare = pulses ? 0.08 : 0.0, tailScale = 600;

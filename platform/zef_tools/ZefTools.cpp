@@ -24,3 +24,43 @@ int32_t GetMcaZefDebugInfo(char* buffer, int32_t size) {
 }
 
 } // namespace zef_tools
+
+namespace zef_tools {
+
+namespace {
+
+OscilloscopeViewer& Viewer() {
+    static OscilloscopeViewer viewer;
+    return viewer;
+}
+
+} // namespace
+
+int16_t RunMcaZefOscilloscope(int32_t ownerWindow) {
+    return Viewer() ? Viewer()(ownerWindow) : int16_t(-1);
+}
+
+void InstallOscilloscopeViewer(OscilloscopeViewer viewer) {
+    Viewer() = std::move(viewer);
+}
+
+bool OscilloscopeAvailable() {
+    return bool(Viewer());
+}
+
+int16_t ReadOscilloscopeTrace(OscilloscopeTrace& trace) {
+    // Samples, then the baseline and the trigger level.
+    std::vector<int16_t> buffer(size_t(kTraceSamples) + 2, 0);
+    devlink::Call call;
+    call.routine = devlink::Routine::OscilloscopeTrace;
+    call.data = std::as_writable_bytes(std::span<int16_t>(buffer));
+    const auto status = int16_t(devlink::Execute(call));
+    if (status != 0)
+        return status;
+    trace.samples.assign(buffer.begin(), buffer.begin() + kTraceSamples);
+    trace.baseline = buffer[size_t(kTraceSamples)];
+    trace.triggerLevel = buffer[size_t(kTraceSamples) + 1];
+    return 0;
+}
+
+} // namespace zef_tools

@@ -35,6 +35,8 @@ protected:
         devlink::sim::Profile p = devlink::sim::DefaultProfile();
         if (coarseGainFeature) {
             p.featureFlags |= devlink::feature::Bit14;
+        } else {
+            p.featureFlags &= ~devlink::feature::Bit14;
         }
         Ready(p);
         ASSERT_EQ(devlink::QORN_SET_GAIN(coarse, fine), 0);

@@ -159,8 +159,8 @@ TEST(DevlinkApi, EveryRoutineReachesTheBackendWithItsNameArgumentsAndBuffer) {
         EXPECT_EQ(recorder.dataSizes[i], cases[i].dataSize) << cases[i].text;
         names.insert(recorder.texts[i].substr(0, recorder.texts[i].find('(')));
     }
-    // The two companion-library routines aside, every routine of the library has its entry point.
-    EXPECT_EQ(names.size(), size_t(kRoutineCount - 2));
+    // The three companion-library routines aside, every routine of the library has its entry point.
+    EXPECT_EQ(names.size(), size_t(kRoutineCount - 3));
     EXPECT_EQ(recorder.data2Sizes[17], 4u)
         << "the size of the voltage and current record travels by reference";
 }
