@@ -95,7 +95,7 @@ protected:
 
 SetupSpectrumView::SetupSpectrumView(ViewKind kind, QWidget* parent) : QDialog(parent), kind_(kind) {
     static const char* const kNames[] = {"VisualAmplifierWindow", "VisualThresholdWindow",
-                                         "DiscriminatorWindow", "AutomaticPzcWindow"};
+                                         "DiscriminatorWindow", "AutomaticPzcWindow", "VisualStabWindow"};
     setObjectName(QString::fromLatin1(kNames[static_cast<int>(kind)]));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
@@ -204,7 +204,7 @@ QString SetupSpectrumView::Caption() const {
 }
 
 int SetupSpectrumView::HelpContext() const {
-    static const int kContexts[] = {1003, 1001, 1002, 1004};
+    static const int kContexts[] = {1003, 1001, 1002, 1004, 1162};
     return kContexts[static_cast<int>(kind_)];
 }
 
@@ -561,7 +561,7 @@ bool SetupSpectrumView::AcquireSpectrum() {
     const VisualVars& v = S().visual;
     std::array<uint32_t, devlink::kSpectrumBlock> block{};
     for (const SpectrumRead& read : ReadsOfPoll(v.nVisualFirstChannel, v.fVisualChannelsPerColumn)) {
-        if (devlink::QORN_QUERY_SPECTRA_EX(read.firstChannel, read.channelsPerValue, devlink::selector::Mcs,
+        if (devlink::QORN_QUERY_SPECTRA_EX(read.firstChannel, read.channelsPerValue, LiveSelector(),
                                            block.data()) != 0) {
             QORNOffline();
             return false;

@@ -8,6 +8,7 @@
 #include "platform/devlink/McaRecords.h"
 #include "platform/devlink/SimProfiles.h"
 #include "platform/devlink/sim/Physics.h"
+#include "platform/devlink/sim/Stabilisation.h"
 
 #include <QString>
 #include <array>
@@ -57,6 +58,8 @@ public:
     double BatteryPercent();
     // The analogue chain as the analyser is set up now, for predictions of where peaks lie.
     AnalogSetup Setup();
+    // The peak stabilisation as it works now.
+    [[nodiscard]] const StabilisationLoop& Stabilisation() const { return stab_; }
     // Where the persisted state of this analyser lives.
     [[nodiscard]] QString SettingsPath() const;
     [[nodiscard]] QString RunPath() const;
@@ -237,6 +240,15 @@ private:
     double modelVolts_ = -1;
     bool modelDirty_ = true;
     double discardRate_ = 0; // processing cycles per second the core clock cannot keep up with
+
+    // Gain drift and stabilisation (sim/Stabilisation.h).
+    [[nodiscard]] double GainCorrection() const;
+    [[nodiscard]] int64_t StabilisationStepTicks();
+    void FeedStabilisation(const SpectrumModel& model, double liveSeconds, double realSeconds);
+    StabilisationLoop stab_;
+    double modelGain_ = 1.0;
+    int64_t driftOriginTicks_ = 0; // the detector's temperature begins its swing here
+    std::array<int32_t, 6> stabSetupKey_{};
 };
 
 } // namespace devlink::sim
