@@ -1,7 +1,7 @@
 #pragma once
-// The Setup menu's commands that open the setup dialogs (high voltage, MCS, MCA, gating) and the energy calibration, each following the
-// convention of SetupCommands.h. The high-voltage command is also the main window's public
-// CmdSetupHighVoltage_Click; the measurement start opens the same dialog.
+// The Setup menu's commands that open the setup dialogs (high voltage, MCS, MCA, gating) and the energy
+// calibration, each following the convention of SetupCommands.h. The high-voltage command is also the main
+// window's public CmdSetupHighVoltage_Click; the measurement start opens the same dialog.
 namespace main_window {
 
 class MainWindow;

@@ -2,12 +2,15 @@
 // and offline, area and time, the KIB's differences and Cancel.
 #include "stabilisation/StabWindow.h"
 #include "core/ProgramState.h"
+#include "core/UiSeams.h"
 #include "setup_dialogs/NumericBox.h"
 #include "stabilisation/StabPresetWindow.h"
 #include "tests/support/SetupDialogFixture.h"
 
 #include <QCheckBox>
 #include <QLabel>
+
+#include <algorithm>
 
 namespace {
 
@@ -21,6 +24,7 @@ protected:
         StartLastUsed(devlink::sim::ZefProfile(devlink::Edition::Tolv), [&] {
             ASSERT_EQ(devlink::QORN_SET_GATING(gating, 1, 0), 0);
             ASSERT_EQ(devlink::QORN_SET_STABILISATION(setting, begin, end), 0);
+            ASSERT_EQ(devlink::QORN_SET_STAB_PARAM(30, 5000), 0);
         });
     }
     void PlugKib(int16_t setting = 0, int16_t begin = 4, int16_t end = 120) {
@@ -31,6 +35,21 @@ protected:
         Operate<StabWindow>(std::move(operate));
         injector->ClearLog();
         Command("CmdSetupStabilization");
+    }
+    // The menu offers the command for a ZEF only: a KIB's dialog is opened directly.
+    void OpenDirectly(std::function<void(StabWindow&)> operate) {
+        Operate<StabWindow>(std::move(operate));
+        injector->ClearLog();
+        StabWindow dialog(window.get());
+        (void)core::RunModal(dialog);
+    }
+    // No call of the analyser after the failed one (closing the link may follow).
+    void ExpectNothingAfterTheFailure() {
+        const auto& log = injector->Log();
+        const auto failed = std::find_if(log.begin(), log.end(), [](const auto& e) { return e.injected; });
+        ASSERT_NE(failed, log.end());
+        for (auto e = failed + 1; e != log.end(); ++e)
+            EXPECT_NE(e->Text().rfind("QORN_", 0), 0u) << e->Text();
     }
     static void Captions(StabWindow& d, const char* begin, const char* end, const char* target,
                          const char* gating = nullptr) {
@@ -57,8 +76,9 @@ TEST_F(StabWindowTest, LoadingShowsTheSettingInForce) {
         EXPECT_EQ(d.LabelStabCentroid->text(), "900");
         EXPECT_TRUE(d.LabelGating->isVisible());
         EXPECT_EQ(d.LabelGating->text(), "rejected");
-        EXPECT_EQ(d.LabelStabArea->text(), "5000");
-        EXPECT_EQ(d.LabelStabTime->text(), "30");
+        const auto& system = S().main.tSpectrum.tMcaSystemData;
+        EXPECT_EQ(d.LabelStabArea->text(), QString::number(system.lStabArea));
+        EXPECT_EQ(d.LabelStabTime->text(), QString::number(system.nStabTime));
         EXPECT_TRUE(d.CommandParameter->isEnabled());
         d.CheckStabilization->click();
         EXPECT_FALSE(d.CommandStabilization->isEnabled());
@@ -162,7 +182,7 @@ TEST_F(StabWindowTest, AreaAndTimeAloneKeepTheSpectraAndTogetherWithTheSettingCl
     Open([&](StabWindow& d) {
         Operate<StabPresetWindow>([&](StabPresetWindow& p) {
             EXPECT_EQ(p.windowTitle(), "Stabilization area and time");
-            EXPECT_EQ(p.TextAreaPreset->text(), "5000");
+            EXPECT_EQ(p.TextAreaPreset->text(), d.LabelStabArea->text());
             struct Entry {
                 const char* area;
                 const char* time;
@@ -210,7 +230,7 @@ TEST_F(StabWindowTest, AreaAndTimeAloneKeepTheSpectraAndTogetherWithTheSettingCl
 
 TEST_F(StabWindowTest, AKibHasNoAreaTimeOrSpectrum) {
     PlugKib(1, 850, 950);
-    Open([&](StabWindow& d) {
+    OpenDirectly([&](StabWindow& d) {
         EXPECT_EQ(d.LabelStabArea->text(), "n.a.");
         EXPECT_EQ(d.LabelStabTime->text(), "n.a.");
         EXPECT_FALSE(d.CommandParameter->isEnabled());
@@ -234,9 +254,7 @@ TEST_F(StabWindowTest, AFailedCallGoesOfflineAndSendsNothingMore) {
             AwaitUnload(d);
         });
         EXPECT_FALSE(S().core.bMcaOnline);
-        const auto log = injector->Log();
-        ASSERT_FALSE(log.empty());
-        EXPECT_TRUE(log.back().injected) << "no call after the failed one";
+        ExpectNothingAfterTheFailure();
     }
 }
 

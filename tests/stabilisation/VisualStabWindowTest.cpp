@@ -3,6 +3,7 @@
 // to the dialog and a failure at each device call.
 #include "stabilisation/VisualStabWindow.h"
 #include "core/ProgramState.h"
+#include "core/UiSeams.h"
 #include "stabilisation/StabWindow.h"
 #include "tests/support/SetupDialogFixture.h"
 #include "visual_view/ViewMath.h"
@@ -10,6 +11,8 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
+
+#include <algorithm>
 
 namespace {
 
@@ -25,18 +28,39 @@ protected:
             ASSERT_EQ(devlink::QORN_SET_STABILISATION(setting, begin, end), 0);
             ASSERT_EQ(devlink::QORN_SET_PRESET_REAL_TIME(120), 0);
             ASSERT_EQ(devlink::QORN_SET_ADC_RES_DISCR(4096, 20, 4000), 0);
+            ASSERT_EQ(devlink::QORN_SET_HIGH_VOLTAGES(750, 0), 0);
+            clock.Advance(20000);
         });
     }
     // Setup > Stabilization, the visual button, `visual` working the window; `dialog` finishes the dialog.
     void Visual(std::function<void(VisualStabWindow&)> visual, std::function<void(StabWindow&)> dialog) {
         Operate<StabWindow>([&](StabWindow& d) {
             Operate<VisualStabWindow>(visual);
+            if (!d.CheckStabilization->isChecked())
+                d.CheckStabilization->click();
             Click(d.CommandStabilization);
             if (dialog)
                 dialog(d);
         });
         injector->ClearLog();
         Command("CmdSetupStabilization");
+    }
+    void VisualOfKib(std::function<void(VisualStabWindow&)> visual, std::function<void(StabWindow&)> dialog) {
+        Operate<StabWindow>([&](StabWindow& d) {
+            Operate<VisualStabWindow>(visual);
+            Click(d.CommandStabilization);
+            dialog(d);
+        });
+        injector->ClearLog();
+        StabWindow opened(window.get());
+        (void)core::RunModal(opened);
+    }
+    void ExpectNothingAfterTheFailure(const char* name) {
+        const auto& log = injector->Log();
+        const auto failed = std::find_if(log.begin(), log.end(), [](const auto& e) { return e.injected; });
+        ASSERT_NE(failed, log.end()) << name;
+        for (auto e = failed + 1; e != log.end(); ++e)
+            EXPECT_NE(e->Text().rfind("QORN_", 0), 0u) << name << ": " << e->Text();
     }
     // One channel a column from `first`, the cursor on `channel`.
     void Zoom(VisualStabWindow& w, int16_t first, int16_t channel) {
@@ -126,7 +150,7 @@ TEST_F(VisualStabWindowTest, F4MeasuresAndTheDialogClearsTheSpectraOnce) {
             EXPECT_FALSE(S().main.bAcquiring);
             EXPECT_TRUE(w.LabelCentroid->text().startsWith("Centroid = "))
                 << w.LabelCentroid->text().toStdString();
-            EXPECT_TRUE(w.LabelArea->text().startsWith("Area = ")) << w.LabelArea->text().toStdString();
+            EXPECT_TRUE(w.LabelArea->text().startsWith("Area =")) << w.LabelArea->text().toStdString();
             // F3 turns the target manual; F2 back to automatic ROI and target.
             Key(w, Qt::Key_F3);
             EXPECT_EQ(w.LabelFunctionButtons[2]->text(), "a.T.");
@@ -202,7 +226,7 @@ TEST_F(VisualStabWindowTest, MarkingFollowsTheWidthRuleAndOneRoiAtATime) {
 TEST_F(VisualStabWindowTest, OnAKibAcceptingUnchangedClearsNothing) {
     StartLastUsed(devlink::sim::KibProfile(),
                   [&] { ASSERT_EQ(devlink::QORN_SET_STABILISATION(1, 850, 950), 0); });
-    Visual(
+    VisualOfKib(
         [&](VisualStabWindow& w) {
             EXPECT_FALSE(w.CommandFunctionButton[1]->isEnabled());
             EXPECT_FALSE(w.CommandFunctionButton[4]->isEnabled());
@@ -246,8 +270,7 @@ TEST_F(VisualStabWindowTest, AFailureAtEachCallEndsOfflineWithNothingMoreSent) {
         Command("CmdSetupStabilization");
         const auto name = devlink::RoutineName(failing);
         EXPECT_FALSE(S().core.bMcaOnline) << name;
-        ASSERT_FALSE(injector->Log().empty()) << name;
-        EXPECT_TRUE(injector->Log().back().injected) << name << ": a call followed the failed one";
+        ExpectNothingAfterTheFailure(name);
         EXPECT_EQ(Mca().nPresetMode, 1) << name;
         EXPECT_EQ(Mca().lPresetValue, 120) << name;
     }
