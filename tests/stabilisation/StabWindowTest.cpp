@@ -93,6 +93,26 @@ TEST_F(StabWindowTest, LoadingShowsTheSettingInForce) {
     EXPECT_EQ(uint16_t(S().main.tSpectrum.nStabUserSetting), 0x8384);
 }
 
+TEST_F(StabWindowTest, TheCommandCopiesTheViewTakesTheRoisBackAndQueriesTheState) {
+    PlugZef(900, 850, 950);
+    auto& spectrum = S().main.tSpectrum;
+    spectrum.nRoiCount[core::view::Mca] = 1;
+    spectrum.Roi[core::view::Mca][0] = {1300, 1500};
+    Open([&](StabWindow& d) {
+        const auto& v = S().visual;
+        EXPECT_EQ(v.nVisualChannels, S().display.nChannels[core::view::Mca]);
+        ASSERT_EQ(v.nVisualRoiCount, 1);
+        EXPECT_EQ(v.tVisualRoiTable[0].nBegin, 1300);
+        EXPECT_FALSE(window->TimerComm->isActive()) << "no poll while the dialog is open";
+        S().visual.tVisualRoiTable[0].nEnd = 1400;
+        injector->ClearLog();
+        Click(d.CommandCancel);
+    });
+    EXPECT_EQ(spectrum.Roi[core::view::Mca][0].nEnd, 1400);
+    EXPECT_EQ(Count(Routine::QueryState), 1);
+    EXPECT_TRUE(window->TimerComm->isActive());
+}
+
 TEST_F(StabWindowTest, OkSendsWordSevenThenTheSettingAndClearsOnce) {
     struct Row {
         int16_t loaded;
