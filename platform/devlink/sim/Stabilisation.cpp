@@ -10,6 +10,11 @@ namespace {
 constexpr double kTwoPi = 6.283185307179586;
 } // namespace
 
+int32_t StabOffsetUnits(double correction) {
+    const double share = (correction - 1) / kCorrectionLimit;
+    return int32_t(std::lround(share * (share < 0 ? 11142.0 : 9104.0)));
+}
+
 double GainPerDegree(DetectorType detector) {
     switch (detector) {
     case DetectorType::NaI:

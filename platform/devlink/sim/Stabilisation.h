@@ -29,6 +29,9 @@ inline constexpr double kKibCycleSeconds = 20;
 // The gain may move this much (relative) before the rates are computed again.
 inline constexpr double kGainTolerance = 1e-4;
 
+// The correction as the analyser reports it: +-kCorrectionLimit is 9104 units up and 11142 down.
+int32_t StabOffsetUnits(double correction);
+
 // Relative gain change per degree of the detector type.
 double GainPerDegree(DetectorType detector);
 

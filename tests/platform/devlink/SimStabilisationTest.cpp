@@ -71,6 +71,13 @@ TEST_F(Stabilise, ATargetChannelHoldsTheCentroidOfTheRoi) {
     EXPECT_NEAR(Loop().LastCentroid(), 900, 0.5);
     EXPECT_NEAR(peak, 900, 1.5);
     EXPECT_GT(Loop().Correction(), 1.005);
+    // The analyser reports its correction and steps as the status bar shows them.
+    McaSystemData d{};
+    ASSERT_EQ(QORN_QUERY_SYSTEM_DATA(d), reply::Done);
+    EXPECT_EQ(d.lStabCounter, Loop().Cycles());
+    EXPECT_EQ(d.lStabOffset, sim::StabOffsetUnits(Loop().Correction()));
+    EXPECT_GT(d.lStabOffset, 500);
+    EXPECT_GE(d.lStabOffsetMax, d.lStabOffset);
 }
 
 TEST_F(Stabilise, TheAutomaticTargetKeepsTheFirstCentroid) {
