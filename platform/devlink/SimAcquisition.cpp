@@ -295,7 +295,8 @@ double SimAnalyser::InternalTemperature() const {
 }
 double SimAnalyser::DetectorTemperature() const {
     return 21.5 + 1.5 * Warmed(3600) + Drift(420, 0.1) +
-           profile_.gainDrift.TemperatureOffset(profile_.detector, double(lastTicks_ - driftOriginTicks_) / kTicksPerSecond);
+           profile_.gainDrift.TemperatureOffset(profile_.detector,
+                                                double(lastTicks_ - driftOriginTicks_) / kTicksPerSecond);
 }
 double SimAnalyser::PowerModuleTemperature() const {
     return 26.0 + 8.0 * Warmed(1200) + Drift(240, 0.15);
@@ -383,10 +384,15 @@ AnalogSetup SimAnalyser::CurrentSetup() const {
 }
 
 const SpectrumModel& SimAnalyser::CurrentModel() {
+    const double gain = GainCorrection();
     if (!model_ || modelDirty_ || std::abs(EffectiveVolts() - modelVolts_) > 1.0 ||
-        std::abs(GainCorrection() / modelGain_ - 1) > kGainTolerance) {
+        std::abs(gain / modelGain_ - 1) > kModelRebuild) {
         FlushPending(true); // the pending live time was counted under the old model
         UpdateModel();
+    } else if (std::abs(gain / shownGain_ - 1) > kGainTolerance) {
+        // A drifting or corrected gain only stretches the spectrum: cheaper than computing it again.
+        model_ = ScaledModel(*baseModel_, gain / modelGain_, state_.nAdcLowerLevel, state_.nAdcUpperLevel);
+        shownGain_ = gain;
     }
     return *model_;
 }
@@ -405,6 +411,8 @@ void SimAnalyser::UpdateModel() {
     discardRate_ = std::max(0.0, model_->inputRate - capacity) * 0.05;
     modelVolts_ = setup.highVoltage;
     modelGain_ = setup.gainCorrection;
+    shownGain_ = modelGain_;
+    baseModel_ = model_;
     modelDirty_ = false;
 }
 
@@ -702,9 +710,9 @@ int64_t SimAnalyser::StabilisationStepTicks() {
 
 void SimAnalyser::FeedStabilisation(const SpectrumModel& model, double liveSeconds, double realSeconds) {
     // A changed gain, high voltage or shaping time starts the search again.
-    const std::array<int32_t, 6> key = {state_.nCoarseGain,         state_.nFineGain,
-                                        state_.nHighVoltage,        state_.nShapingTimeSelect,
-                                        system_.byShapingTimeLow,   system_.byShapingTimeHigh};
+    const std::array<int32_t, 6> key = {state_.nCoarseGain,       state_.nFineGain,
+                                        state_.nHighVoltage,      state_.nShapingTimeSelect,
+                                        system_.byShapingTimeLow, system_.byShapingTimeHigh};
     if (key != stabSetupKey_) {
         stabSetupKey_ = key;
         stab_.Restart();
@@ -718,8 +726,8 @@ void SimAnalyser::FeedStabilisation(const SpectrumModel& model, double liveSecon
         return;
     const double gate = GateRejectedShare();
     const double share = stab_.OnRejected() && SortsRejected() ? gate : 1 - gate;
-    if (stab_.Feed(model.rate, liveSeconds * share, realSeconds, rng_))
-        modelDirty_ = true;
+    // The new correction reaches the rates once the gain has moved beyond kGainTolerance (CurrentModel).
+    (void)stab_.Feed(model.rate, liveSeconds * share, realSeconds, rng_);
 }
 
 } // namespace devlink::sim

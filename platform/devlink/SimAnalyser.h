@@ -246,7 +246,9 @@ private:
     [[nodiscard]] int64_t StabilisationStepTicks();
     void FeedStabilisation(const SpectrumModel& model, double liveSeconds, double realSeconds);
     StabilisationLoop stab_;
-    double modelGain_ = 1.0;
+    double modelGain_ = 1.0; // the gain the model was computed for
+    double shownGain_ = 1.0; // the gain the model is stretched to
+    std::optional<SpectrumModel> baseModel_;
     int64_t driftOriginTicks_ = 0; // the detector's temperature begins its swing here
     std::array<int32_t, 6> stabSetupKey_{};
 };

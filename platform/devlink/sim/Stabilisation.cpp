@@ -15,6 +15,28 @@ int32_t StabOffsetUnits(double correction) {
     return int32_t(std::lround(share * (share < 0 ? 11142.0 : 9104.0)));
 }
 
+SpectrumModel ScaledModel(const SpectrumModel& base, double factor, int lowerLevel, int upperLevel) {
+    SpectrumModel scaled = base;
+    const int n = int(base.rate.size());
+    const int first = std::max(lowerLevel, 0);
+    const int last = std::min(upperLevel, n - 1);
+    std::fill(scaled.rate.begin(), scaled.rate.end(), 0.0);
+    double sum = 0;
+    for (int c = first; c <= last; ++c) {
+        // Channel c spans c - 0.5 .. c + 0.5; its centre came from (c + 0.5) / factor - 0.5.
+        const double from = (c + 0.5) / factor - 0.5;
+        const int lo = int(std::floor(from));
+        const double t = from - lo;
+        const double a = lo >= 0 && lo < n ? base.rate[size_t(lo)] : 0.0;
+        const double b = lo + 1 >= 0 && lo + 1 < n ? base.rate[size_t(lo + 1)] : 0.0;
+        const double rate = ((1 - t) * a + t * b) / factor;
+        scaled.rate[size_t(c)] = rate;
+        sum += rate;
+    }
+    scaled.windowRate = sum;
+    return scaled;
+}
+
 double GainPerDegree(DetectorType detector) {
     switch (detector) {
     case DetectorType::NaI:
@@ -108,14 +130,16 @@ bool StabilisationLoop::Feed(std::span<const double> rates, double liveSeconds, 
         if (!roiFound_)
             return false;
     }
+    // The expected events are gathered and drawn once at the end of the cycle: a sum of Poisson counts is
+    // a Poisson count of the summed means.
     const int width = std::max(0, roiEnd_ - roiBegin_ + 1);
     counts_.resize(size_t(width), 0.0);
     for (int i = 0; i < width; ++i) {
         const size_t c = size_t(roiBegin_ + i);
         if (c < rates.size()) {
-            const double n = rng.Poisson(rates[c] * liveSeconds);
-            counts_[size_t(i)] += n;
-            gathered_ += n;
+            const double mean = rates[c] * liveSeconds;
+            counts_[size_t(i)] += mean;
+            gathered_ += mean;
         }
     }
     elapsed_ += realSeconds;
@@ -125,8 +149,9 @@ bool StabilisationLoop::Feed(std::span<const double> rates, double liveSeconds, 
     double sum = 0;
     double moment = 0;
     for (int i = 0; i < width; ++i) {
-        sum += counts_[size_t(i)];
-        moment += counts_[size_t(i)] * (roiBegin_ + i);
+        const double n = rng.Poisson(counts_[size_t(i)]);
+        sum += n;
+        moment += n * (roiBegin_ + i);
     }
     std::fill(counts_.begin(), counts_.end(), 0.0);
     gathered_ = 0;

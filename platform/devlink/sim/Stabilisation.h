@@ -26,8 +26,14 @@ inline constexpr double kCorrectionLimit = 0.10;
 // A KIB has no area and time of its own.
 inline constexpr double kKibCycleArea = 3000;
 inline constexpr double kKibCycleSeconds = 20;
-// The gain may move this much (relative) before the rates are computed again.
-inline constexpr double kGainTolerance = 1e-4;
+// The gain may move this much (relative) before the rates follow it, by stretching the spectrum; beyond
+// kModelRebuild they are computed again.
+inline constexpr double kGainTolerance = 2e-4;
+inline constexpr double kModelRebuild = 5e-3;
+
+// The rates of `base` for a gain `factor` times its own: channel c takes what lay at c / factor, the total
+// kept, and nothing outside the LLD..ULD window.
+SpectrumModel ScaledModel(const SpectrumModel& base, double factor, int lowerLevel, int upperLevel);
 
 // The correction as the analyser reports it: +-kCorrectionLimit is 9104 units up and 11142 down.
 int32_t StabOffsetUnits(double correction);
@@ -85,7 +91,7 @@ private:
     double target_ = 0;
     bool targetFound_ = false;
     bool roiFound_ = false;
-    std::vector<double> counts_; // gathered per ROI channel
+    std::vector<double> counts_; // expected events gathered per ROI channel
     double gathered_ = 0;
     double elapsed_ = 0;
     int cycles_ = 0;
