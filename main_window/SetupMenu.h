@@ -16,5 +16,7 @@ void CmdSetupGating_Click(MainWindow& window);
 void CmdSetupStabilization_Click(MainWindow& window);
 // Analysis > Energy calibration, by the same convention.
 void CmdAnalysisECalibration_Click(MainWindow& window);
+// Analysis > ROI table: the ROI table window, or its activation with the warning sound when it is shown.
+void CmdAnalysisRoiTable_Click(MainWindow& window);
 
 } // namespace main_window

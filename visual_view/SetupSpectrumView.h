@@ -29,8 +29,9 @@ class BufferedCanvas;
 
 namespace visual_view {
 
-// The window that carries the view: the differences of the frame that the window tables give.
-enum class ViewKind { Amplifier, Threshold, Discriminator, AutomaticPzc, Stabilisation };
+// The window that carries the view: the differences of the frame that the window tables give. The
+// calibration window shows the spectrum in memory and never addresses the analyser.
+enum class ViewKind { Amplifier, Threshold, Discriminator, AutomaticPzc, Calibration, Stabilisation };
 
 // The virtual key codes the view's key handlers work with, beyond the main window's.
 namespace vkey {
@@ -71,8 +72,10 @@ public:
     void ExpandKeyPressed();
     void UnexpandKeyPressed();
     void ChannelEnergyKeyPressed();
-    void OkKeyPressed();
-    void EscKeyPressed();
+    // F11 and F12; a window with a sequence of its own puts it in front (F11 of the frame accepts and
+    // closes).
+    virtual void OkKeyPressed();
+    virtual void EscKeyPressed();
     void QORNOffline() override;
     // The readouts after a change of cursor, zoom or axis; the default writes the cursor channel or energy.
     virtual void UpdateCursorInfo();
@@ -108,8 +111,8 @@ public:
     std::array<QLabel*, 2> LabelCursor{};
     std::array<QLabel*, 12> LabelFunctionButtons{};
     std::array<QPushButton*, 12> CommandFunctionButton{};
-    QTimer* TimerComm = nullptr;
-    QTimer* TimerUnload = nullptr; // none in the LLD/ULD window
+    QTimer* TimerComm = nullptr;   // none in the calibration window
+    QTimer* TimerUnload = nullptr; // none in the LLD/ULD and calibration windows
     QFrame* PictureTip = nullptr;
     QLabel* PictureHand = nullptr;
     QLabel* LabelTip = nullptr;
@@ -140,6 +143,10 @@ public:
     [[nodiscard]] double ScaleDivisor() const { return scaleDivisor_; }
     // Whether the settings to restore were taken at this opening.
     [[nodiscard]] bool SettingsSaved() const { return settingsSaved_; }
+    // The view works on the spectrum in memory only: no device call, no poll.
+    [[nodiscard]] bool MemoryOnly() const { return kind_ == ViewKind::Calibration; }
+    // The cap of nKeyRepeatCount: a step of more points than the diagram has moves no further.
+    static constexpr int16_t kMaxKeyRepeat = kViewColumns;
 
 protected:
     // ---- Hooks of the carrying windows. Identity.
@@ -170,6 +177,8 @@ protected:
     virtual bool MayDeleteRoi(int slot) const { return slot >= 0; }
     // After F9 switched the axis, before UpdateCursorInfo.
     virtual void AfterAxisChange() {}
+    // Whether the x scale is drawn in keV (the calibration window's is always in channels).
+    [[nodiscard]] virtual bool EnergyAxisShown() const;
     // Whether the diagram takes the focus after a button click (the amplifier's is disabled while its
     // automatic gain runs).
     virtual bool DiagramTakesFocus() const { return true; }
@@ -217,6 +226,8 @@ protected:
     void ConvertLivePoints();
     // The graph of what is shown again, on a changed scale: the live points while a measurement runs.
     void ConvertShownGraph();
+    // The graph comes from the analyser: a measurement of this window runs.
+    [[nodiscard]] bool LiveGraph() const;
 
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

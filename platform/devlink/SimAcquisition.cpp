@@ -380,6 +380,8 @@ AnalogSetup SimAnalyser::CurrentSetup() const {
     s.pzcOptimum = profile_.pzcOptimum;
     s.pileUpRejection = state_.nPileUpRejection == 1;
     s.gainCorrection = GainCorrection();
+    s.adcZeroOffset = AdcZeroOffsetForSerial(profile_.serialNumber);
+    s.adcNonLinearity = kSimulatedAdcNonLinearity;
     return s;
 }
 
