@@ -31,7 +31,7 @@ void MeasureOneHour(benchmark::State& state) {
         p.nNoDialog = -1;
         COMM_INIT_SELECT(p, 1000, 4, 0);
         QORN_SET_HIGH_VOLTAGES(750, 0);
-        QORN_SET_GAIN(10, 6429);
+        QORN_SET_GAIN(10, 6399);
         QORN_SET_MODE_MCA();
         QORN_SET_PRESET_NONE();
         clock.Advance(30000);

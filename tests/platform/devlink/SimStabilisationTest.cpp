@@ -27,7 +27,7 @@ protected:
         int16_t zero = 0;
         ASSERT_EQ(QORN_SET_PZC_VALUE(int16_t(p.pzcOptimum), zero), reply::Done);
         ASSERT_EQ(QORN_SET_HIGH_VOLTAGES(int16_t(p.operatingVoltage), 0), reply::Done);
-        ASSERT_EQ(QORN_SET_GAIN(10, 6429), reply::Done);
+        ASSERT_EQ(QORN_SET_GAIN(10, 6399), reply::Done);
         ASSERT_EQ(QORN_SET_MODE_MCA(), reply::Done);
         ASSERT_EQ(QORN_SET_PRESET_NONE(), reply::Done);
         // The supply ramps up first; the drift has run meanwhile, so the clock starts over for the test.
