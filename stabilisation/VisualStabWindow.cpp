@@ -362,37 +362,11 @@ bool VisualStabWindow::ReadRejectedSpectrum() {
 
 // ---- Measuring
 
-bool VisualStabWindow::HighVoltageReady() {
-    auto& state = S();
-    const auto& spectrum = state.main.tSpectrum;
-    if (!core::HighVoltageQuestionDue(Zef(), spectrum.tMcaStateZef.lFeatureFlags,
-                                      spectrum.tMcaPower.lHighVoltage, state.main.bWarnHighVoltageOff,
-                                      state.core.bUserGuidedMode)) {
-        return true;
-    }
-    bool ready = true;
-    WithPollStopped([&] {
-        if (!core::AskToTurnOnHighVoltage()) {
-            state.main.bWarnHighVoltageOff = false;
-            return;
-        }
-        core::PlayWarningSound();
-        showHighVoltageWindow(*this);
-        if (!state.core.bMcaOnline) {
-            QORNOffline();
-            ready = false;
-            return;
-        }
-        ready = core::QueryDeviceStatus(*this);
-    });
-    return ready;
-}
-
 void VisualStabWindow::StartStopStabMeasurement() {
     auto& main = S().main;
     if (!main.bAcquiring) {
         owner_.bClear = true;
-        if (!HighVoltageReady())
+        if (!HighVoltageReady(showHighVoltageWindow))
             return;
         main.bAcquiring = true;
         LabelFunctionButtons[kStartStopKey]->setText(QStringLiteral("Stop"));

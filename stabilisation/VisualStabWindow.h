@@ -79,7 +79,6 @@ private:
     [[nodiscard]] bool ShowsRejected() const;
     [[nodiscard]] int ShownRow() const;
     [[nodiscard]] bool Sent(int16_t status);
-    [[nodiscard]] bool HighVoltageReady();
     [[nodiscard]] bool ReadWhole(int16_t selector, int row);
     void ReadLabels();
     void Warn(const QString& text, int helpContext);

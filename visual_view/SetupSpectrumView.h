@@ -209,6 +209,10 @@ protected:
     // Runs a message box or sub-dialog with the poll stopped; the poll runs again afterwards when it ran
     // before and the analyser is online.
     void WithPollStopped(const std::function<void()>& action);
+    // The high-voltage question before the window starts measuring, with the poll stopped: Yes opens the
+    // dialog through `showHighVoltageWindow` and queries the analyser afterwards. False when the window went
+    // offline.
+    [[nodiscard]] bool HighVoltageReady(const std::function<void(QWidget&)>& showHighVoltageWindow);
     // The scene of the diagram as the view state and the window's variables describe it.
     [[nodiscard]] virtual ViewScene Scene() const;
     // The graph rebuilt from the spectrum in memory, or from the live points while a measurement runs.
