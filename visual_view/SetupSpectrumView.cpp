@@ -1354,7 +1354,84 @@ void SetupSpectrumView::keyPressEvent(QKeyEvent* event) {
     event->accept();
 }
 
+// ---- The held step buttons
+
+namespace {
+constexpr int kFirstRepeatMs = 200;
+constexpr int kRepeatMs = 50;
+constexpr int kStepDownButton = 3;
+constexpr int kStepUpButton = 4;
+} // namespace
+
+void SetupSpectrumView::UseStepButtons() {
+    TimerButtons = new QTimer(this);
+    TimerButtons->setObjectName(QStringLiteral("TimerButtons"));
+    TimerButtons->setInterval(kFirstRepeatMs);
+    connect(TimerButtons, &QTimer::timeout, this, &SetupSpectrumView::TimerButtons_Timer);
+}
+
+void SetupSpectrumView::TimerButtons_Timer() {
+    TimerButtons->setInterval(kRepeatMs);
+    StepButton(nStepButtonIndex == kStepUpButton);
+}
+
+bool SetupSpectrumView::RestartAcquisition() {
+    return Sent(devlink::QORN_START_ACQUIRE(devlink::startcode::Single,
+                                            static_cast<int32_t>(qornfncs::GetGTSeconds2())),
+                *this);
+}
+
+void SetupSpectrumView::AfterStep(bool atBound) {
+    TimerComm->stop();
+    if (atBound) {
+        TimerButtons->stop();
+        TimerComm->start();
+    }
+    SetFunctionKeyBar();
+    nGraph.fill(static_cast<int16_t>(kViewHeight));
+    RefreshDiagram();
+    UpdateOwnLabels();
+    if (!bStepButtonHeld) {
+        TimerComm->start();
+        if (!SendSetting() || !RestartAcquisition()) {
+            return;
+        }
+    }
+    if (atBound) {
+        F4F5Released();
+    }
+}
+
+bool SetupSpectrumView::SendReached() {
+    SetPollEnabled(S().core.bMcaOnline);
+    return SendSetting() && RestartAcquisition() && AcquireSpectrum();
+}
+
 bool SetupSpectrumView::eventFilter(QObject* watched, QEvent* event) {
+    const auto stepButton = [&]() -> int {
+        for (const int index : {kStepDownButton, kStepUpButton}) {
+            if (watched == CommandFunctionButton[static_cast<size_t>(index)]) {
+                return index;
+            }
+        }
+        return -1;
+    };
+    if (TimerButtons && event->type() == QEvent::MouseButtonPress) {
+        if (const int index = stepButton(); index >= 0 && StepButtonsRepeat() &&
+                                            CommandFunctionButton[static_cast<size_t>(index)]->isEnabled()) {
+            nStepButtonIndex = static_cast<int16_t>(index);
+            TimerButtons->setInterval(kFirstRepeatMs);
+            TimerButtons->start();
+            bStepButtonHeld = true;
+        }
+    } else if (TimerButtons && event->type() == QEvent::MouseButtonRelease) {
+        // The release sends what the holding reached; the button's click that follows adds one sent step.
+        if (const int index = stepButton(); index >= 0 && bStepButtonHeld && index == nStepButtonIndex) {
+            TimerButtons->stop();
+            StepButtonReleased();
+            bStepButtonHeld = false;
+        }
+    }
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:

@@ -113,6 +113,14 @@ public:
     std::array<QPushButton*, 12> CommandFunctionButton{};
     QTimer* TimerComm = nullptr;   // none in the calibration window
     QTimer* TimerUnload = nullptr; // none in the LLD/ULD and calibration windows
+    // The held F4 and F5 buttons of the amplifier and threshold windows (UseStepButtons): a held button
+    // repeats its step after 200 ms, then every 50 ms, without sending; its release sends what was reached.
+    QTimer* TimerButtons = nullptr;
+    bool bStepButtonHeld = false;
+    int16_t nStepButtonIndex = 0;
+    void TimerButtons_Timer();
+    // Ends a stepping press: sends the value reached and restarts the acquisition.
+    virtual void F4F5Released() {}
     QFrame* PictureTip = nullptr;
     QLabel* PictureHand = nullptr;
     QLabel* LabelTip = nullptr;
@@ -171,7 +179,10 @@ protected:
     virtual void OwnFunctionKey(int index) { (void)index; }
     virtual void PlusMinusKey(bool plus) { (void)plus; }
     virtual void SpaceKey(bool shift) { (void)shift; }
-    virtual void StepKeyReleased() {}
+    virtual void StepKeyReleased() {
+        bStepButtonHeld = false;
+        F4F5Released();
+    }
     virtual void AnyKeyReleased() {}
     virtual void AfterCursorMove() {}
     virtual bool MayDeleteRoi(int slot) const { return slot >= 0; }
@@ -201,6 +212,26 @@ protected:
     [[nodiscard]] virtual bool PollWork() { return true; }
     // ---- The LLD-ULD band of the discriminator window, as channels.
     virtual std::optional<std::pair<int16_t, int16_t>> BandChannels() const { return std::nullopt; }
+
+    // ---- The held step buttons, for the windows that call UseStepButtons: whether a press repeats now; one
+    // step of F4 (down) or F5 (up); the end of a held press, which sends what was reached.
+    void UseStepButtons();
+    virtual bool StepButtonsRepeat() const { return true; }
+    virtual void StepButton(bool up) { (void)up; }
+    virtual void StepButtonReleased() {}
+    // Sends the window's setting (gain or threshold); false after a failure, when QORNOffline has run.
+    [[nodiscard]] virtual bool SendSetting() { return true; }
+    // What follows a step of F4 or F5 that moved the value: the graph erased, the key bar and the label
+    // routine; the value sent at once with a restart unless the button is held; at the bound the repetition
+    // stops and the press ends there.
+    void AfterStep(bool atBound);
+    // The start of F4F5Released: the poll as the link allows, the value sent, the acquisition restarted and
+    // read; false after a failure, when QORNOffline has run.
+    [[nodiscard]] bool SendReached();
+    // Starts the acquisition afresh with the current time stamp; false after a failure, when QORNOffline has
+    // run.
+    [[nodiscard]] bool RestartAcquisition();
+    void SetPollEnabled(bool enabled);
 
     // The text colour of a readout of the carrying window.
     static void SetReadoutColor(QLabel* label, const QColor& color);
@@ -249,7 +280,6 @@ private:
     void ScaleKey(bool up);
     void MoveCursorTo(int16_t column, bool byKey);
     void HideTip();
-    void SetPollEnabled(bool enabled);
     void ResumePoll();
     bool HandleKeyEvent(QKeyEvent& event);
     int16_t ViewKeyCode(const QKeyEvent& event) const;
