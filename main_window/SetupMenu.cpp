@@ -19,6 +19,7 @@
 #include "setup_dialogs/McaWindow.h"
 #include "setup_dialogs/McsWindow.h"
 #include "spectrum_file/FileIdentity.h"
+#include "stabilisation/StabWindow.h"
 
 #include <QAction>
 #include <QSignalBlocker>
@@ -99,6 +100,8 @@ void InstallSetupMenu(MainWindow& window) {
                      [&window] { CmdSetupMca_Click(window); });
     QObject::connect(window.Command(QStringLiteral("CmdSetupGating")), &QAction::triggered, &window,
                      [&window] { CmdSetupGating_Click(window); });
+    QObject::connect(window.Command(QStringLiteral("CmdSetupStabilization")), &QAction::triggered, &window,
+                     [&window] { CmdSetupStabilization_Click(window); });
     QObject::connect(window.Command(QStringLiteral("CmdAnalysisECalibration")), &QAction::triggered, &window,
                      [&window] { CmdAnalysisECalibration_Click(window); });
     QObject::connect(window.Command(QStringLiteral("CmdAnalysisRoiTable")), &QAction::triggered, &window,
@@ -196,6 +199,22 @@ void CmdSetupGating_Click(MainWindow& window) {
                                      if (!QueryStatusOnline(window))
                                          return;
                                      PollOn(window);
+                                     window.OrganizeSpectrumDisplay();
+                                 }});
+}
+
+void CmdSetupStabilization_Click(MainWindow& window) {
+    RunSetupCommand(window, {.copyView = true,
+                             .show =
+                                 [&window] {
+                                     stabilisation::StabWindow dialog(&window);
+                                     core::RunModal(dialog);
+                                 },
+                             .after =
+                                 [&window] {
+                                     PollOn(window);
+                                     if (!QueryStatusOnline(window))
+                                         return;
                                      window.OrganizeSpectrumDisplay();
                                  }});
 }

@@ -13,6 +13,7 @@ void UninstallSetupMenu();
 void CmdSetupMcs_Click(MainWindow& window);
 void CmdSetupMca_Click(MainWindow& window);
 void CmdSetupGating_Click(MainWindow& window);
+void CmdSetupStabilization_Click(MainWindow& window);
 // Analysis > Energy calibration, by the same convention.
 void CmdAnalysisECalibration_Click(MainWindow& window);
 // Analysis > ROI table: the ROI table window, or its activation with the warning sound when it is shown.

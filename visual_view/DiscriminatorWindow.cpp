@@ -204,35 +204,9 @@ void DiscriminatorWindow::StartStopDiscriminatorMeasurement() {
     }
 }
 
-bool DiscriminatorWindow::HighVoltageReady() {
-    auto& state = S();
-    const auto& spectrum = state.main.tSpectrum;
-    if (!core::HighVoltageQuestionDue(spectrum.nMcaModel == devlink::model::Zef,
-                                      spectrum.tMcaStateZef.lFeatureFlags, spectrum.tMcaPower.lHighVoltage,
-                                      state.main.bWarnHighVoltageOff, state.core.bUserGuidedMode)) {
-        return true;
-    }
-    bool ready = true;
-    WithPollStopped([&] {
-        if (!core::AskToTurnOnHighVoltage()) {
-            state.main.bWarnHighVoltageOff = false;
-            return;
-        }
-        core::PlayWarningSound();
-        showHighVoltageWindow(*this);
-        if (!state.core.bMcaOnline) {
-            QORNOffline();
-            ready = false;
-            return;
-        }
-        ready = core::QueryDeviceStatus(*this);
-    });
-    return ready;
-}
-
 void DiscriminatorWindow::Start() {
     report.bClear = true;
-    if (!HighVoltageReady()) {
+    if (!HighVoltageReady(showHighVoltageWindow)) {
         return;
     }
     S().main.bAcquiring = true;

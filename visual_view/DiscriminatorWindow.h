@@ -50,7 +50,6 @@ private:
     void Start();
     void Stop();
     // The high-voltage question before a start; false when nothing may start.
-    [[nodiscard]] bool HighVoltageReady();
     [[nodiscard]] bool Done(int16_t status);
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/DeviceLink.h"
 #include "core/EnergyCalibration.h"
+#include "core/HighVoltageQuestion.h"
 #include "core/ProgramState.h"
 #include "core/Rounding.h"
 #include "core/Seams.h"
@@ -95,7 +96,8 @@ protected:
 
 SetupSpectrumView::SetupSpectrumView(ViewKind kind, QWidget* parent) : QDialog(parent), kind_(kind) {
     static const char* const kNames[] = {"VisualAmplifierWindow", "VisualThresholdWindow",
-                                         "DiscriminatorWindow", "AutomaticPzcWindow", "VisualEcalWindow"};
+                                         "DiscriminatorWindow",   "AutomaticPzcWindow",
+                                         "VisualEcalWindow",      "VisualStabWindow"};
     setObjectName(QString::fromLatin1(kNames[static_cast<int>(kind)]));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
@@ -215,7 +217,7 @@ QString SetupSpectrumView::Caption() const {
 }
 
 int SetupSpectrumView::HelpContext() const {
-    static const int kContexts[] = {1003, 1001, 1002, 1004, 1730};
+    static const int kContexts[] = {1003, 1001, 1002, 1004, 1730, 1162};
     return kContexts[static_cast<int>(kind_)];
 }
 
@@ -580,7 +582,7 @@ bool SetupSpectrumView::AcquireSpectrum() {
     const VisualVars& v = S().visual;
     std::array<uint32_t, devlink::kSpectrumBlock> block{};
     for (const SpectrumRead& read : ReadsOfPoll(v.nVisualFirstChannel, v.fVisualChannelsPerColumn)) {
-        if (devlink::QORN_QUERY_SPECTRA_EX(read.firstChannel, read.channelsPerValue, devlink::selector::Mcs,
+        if (devlink::QORN_QUERY_SPECTRA_EX(read.firstChannel, read.channelsPerValue, LiveSelector(),
                                            block.data()) != 0) {
             QORNOffline();
             return false;
@@ -638,6 +640,32 @@ void SetupSpectrumView::WithPollStopped(const std::function<void()>& action) {
     if (running) {
         ResumePoll();
     }
+}
+
+bool SetupSpectrumView::HighVoltageReady(const std::function<void(QWidget&)>& showHighVoltageWindow) {
+    auto& state = S();
+    const auto& spectrum = state.main.tSpectrum;
+    if (!core::HighVoltageQuestionDue(spectrum.nMcaModel == devlink::model::Zef,
+                                      spectrum.tMcaStateZef.lFeatureFlags, spectrum.tMcaPower.lHighVoltage,
+                                      state.main.bWarnHighVoltageOff, state.core.bUserGuidedMode)) {
+        return true;
+    }
+    bool ready = true;
+    WithPollStopped([&] {
+        if (!core::AskToTurnOnHighVoltage()) {
+            state.main.bWarnHighVoltageOff = false;
+            return;
+        }
+        core::PlayWarningSound();
+        showHighVoltageWindow(*this);
+        if (!state.core.bMcaOnline) {
+            QORNOffline();
+            ready = false;
+            return;
+        }
+        ready = core::QueryDeviceStatus(*this);
+    });
+    return ready;
 }
 
 // ---- Opening and closing

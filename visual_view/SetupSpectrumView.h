@@ -31,7 +31,7 @@ namespace visual_view {
 
 // The window that carries the view: the differences of the frame that the window tables give. The
 // calibration window shows the spectrum in memory and never addresses the analyser.
-enum class ViewKind { Amplifier, Threshold, Discriminator, AutomaticPzc, Calibration };
+enum class ViewKind { Amplifier, Threshold, Discriminator, AutomaticPzc, Calibration, Stabilisation };
 
 // The virtual key codes the view's key handlers work with, beyond the main window's.
 namespace vkey {
@@ -84,10 +84,11 @@ public:
 
     // ---- Handlers, named after the events they stand for.
     // False when the opening ended (offline, or a failed device call).
-    bool Form_Load();
+    // The stabilisation window has an opening and closing of its own.
+    virtual bool Form_Load();
     // The close request: false refuses the close.
     bool Form_QueryUnload();
-    void Form_Unload();
+    virtual void Form_Unload();
     void Form_KeyDown(int16_t& keyCode, int16_t shift);
     void Form_KeyUp(int16_t keyCode, int16_t shift);
     void CommandFunctionButton_Click(int index);
@@ -239,10 +240,24 @@ protected:
     // Runs a message box or sub-dialog with the poll stopped; the poll runs again afterwards when it ran
     // before and the analyser is online.
     void WithPollStopped(const std::function<void()>& action);
+    // The high-voltage question before the window starts measuring, with the poll stopped: Yes opens the
+    // dialog through `showHighVoltageWindow` and queries the analyser afterwards. False when the window went
+    // offline.
+    [[nodiscard]] bool HighVoltageReady(const std::function<void(QWidget&)>& showHighVoltageWindow);
     // The scene of the diagram as the view state and the window's variables describe it.
-    [[nodiscard]] ViewScene Scene() const;
+    [[nodiscard]] virtual ViewScene Scene() const;
     // The graph rebuilt from the spectrum in memory, or from the live points while a measurement runs.
-    void ConvertFromMemory();
+    virtual void ConvertFromMemory();
+    // The selector of the live points (0: the amplitude spectrum in MCA mode).
+    [[nodiscard]] virtual int16_t LiveSelector() const { return 0; }
+    // ---- The stabilisation window keeps one ROI of its own instead of the view's table: marking, its
+    // refusal, storing and deleting, and the marks of the cell the cursor leaves.
+    virtual void ShiftKeyDown();
+    virtual void StoreMarkedRoi();
+    virtual void DeleteKeyDown();
+    // Shows the refusal of a marking whose Shift press found an error; true when refused.
+    virtual bool RefuseMarking();
+    [[nodiscard]] virtual CellMarks MarksOfCursorCell() const;
     void ConvertLivePoints();
     // The graph of what is shown again, on a changed scale: the live points while a measurement runs.
     void ConvertShownGraph();
@@ -263,12 +278,6 @@ private:
     void RedrawAfterScroll();
     void CursorKey(bool right);
     void ScaleKey(bool up);
-    void ShiftKeyDown();
-    void DeleteKeyDown();
-    void StoreMarkedRoi();
-    // Shows the refusal of a marking whose Shift press found an error; true when refused.
-    bool RefuseMarking();
-    CellMarks MarksOfCursorCell() const;
     void MoveCursorTo(int16_t column, bool byKey);
     void HideTip();
     void ResumePoll();

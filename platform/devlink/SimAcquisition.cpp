@@ -63,6 +63,8 @@ int64_t SimAnalyser::NextEventTicks(int64_t limit) {
             end = std::min(end, lastTicks_ + std::max<int64_t>(1, SweepTicks() - acq_.elapsedTicks));
         else
             end = std::min(end, PresetEndTicks());
+        if (const int64_t step = StabilisationStepTicks(); step != kNever)
+            end = std::min(end, lastTicks_ + step);
     }
     return std::clamp(end, lastTicks_ + 1, limit);
 }
@@ -201,6 +203,7 @@ void SimAnalyser::StepAcquisition(int64_t from, int64_t to) {
                 acq_.lastChannelCounts = int32_t(std::min<uint32_t>(mcs_[0][size_t(channel)], 0x7FFFFFFF));
         }
     }
+    FeedStabilisation(m, live, seconds);
     acq_.elapsedTicks += dt;
 }
 
@@ -291,7 +294,9 @@ double SimAnalyser::InternalTemperature() const {
     return 24.0 + 9.0 * Warmed(1500) + Drift(300, 0.15);
 }
 double SimAnalyser::DetectorTemperature() const {
-    return 21.5 + 1.5 * Warmed(3600) + Drift(420, 0.1);
+    return 21.5 + 1.5 * Warmed(3600) + Drift(420, 0.1) +
+           profile_.gainDrift.TemperatureOffset(profile_.detector,
+                                                double(lastTicks_ - driftOriginTicks_) / kTicksPerSecond);
 }
 double SimAnalyser::PowerModuleTemperature() const {
     return 26.0 + 8.0 * Warmed(1200) + Drift(240, 0.15);
@@ -374,16 +379,22 @@ AnalogSetup SimAnalyser::CurrentSetup() const {
     s.pzcValue = state_.nPzcValue;
     s.pzcOptimum = profile_.pzcOptimum;
     s.pileUpRejection = state_.nPileUpRejection == 1;
-    s.gainCorrection = 1.0;
+    s.gainCorrection = GainCorrection();
     s.adcZeroOffset = AdcZeroOffsetForSerial(profile_.serialNumber);
     s.adcNonLinearity = kSimulatedAdcNonLinearity;
     return s;
 }
 
 const SpectrumModel& SimAnalyser::CurrentModel() {
-    if (!model_ || modelDirty_ || std::abs(EffectiveVolts() - modelVolts_) > 1.0) {
+    const double gain = GainCorrection();
+    if (!model_ || modelDirty_ || std::abs(EffectiveVolts() - modelVolts_) > 1.0 ||
+        std::abs(gain / modelGain_ - 1) > kModelRebuild) {
         FlushPending(true); // the pending live time was counted under the old model
         UpdateModel();
+    } else if (std::abs(gain / shownGain_ - 1) > kGainTolerance) {
+        // A drifting or corrected gain only stretches the spectrum: cheaper than computing it again.
+        model_ = ScaledModel(*baseModel_, gain / modelGain_, state_.nAdcLowerLevel, state_.nAdcUpperLevel);
+        shownGain_ = gain;
     }
     return *model_;
 }
@@ -403,6 +414,9 @@ void SimAnalyser::UpdateModel() {
         capacity = 3000.0 * zef_.nCoreClock / (system_.bySamplingRate ? 2 : 1);
     discardRate_ = std::max(0.0, model_->inputRate - capacity) * 0.05;
     modelVolts_ = setup.highVoltage;
+    modelGain_ = setup.gainCorrection;
+    shownGain_ = modelGain_;
+    baseModel_ = model_;
     modelDirty_ = false;
 }
 
@@ -670,6 +684,54 @@ int64_t SimAnalyser::Counts() const {
 
 int64_t SimAnalyser::CycleCounts() const {
     return cycle_.counts;
+}
+
+} // namespace devlink::sim
+
+namespace devlink::sim {
+
+// ---- Gain drift and stabilisation
+
+double SimAnalyser::GainCorrection() const {
+    const double on = double(lastTicks_ - driftOriginTicks_) / kTicksPerSecond;
+    return profile_.gainDrift.GainFactor(profile_.detector, on) * stab_.Correction();
+}
+
+int64_t SimAnalyser::StabilisationStepTicks() {
+    int64_t step = kNever;
+    // The drifting gain is followed in steps of a few seconds.
+    if (!profile_.gainDrift.Steady())
+        step = 5 * kTicksPerSecond;
+    if (stab_.Active()) {
+        const SpectrumModel& m = CurrentModel();
+        const double gate = GateRejectedShare();
+        const double share = stab_.OnRejected() && SortsRejected() ? gate : 1 - gate;
+        const double alive = 1 - std::clamp(m.deadTimeFraction, 0.0, 0.99);
+        step = std::min(step, CeilTicks(stab_.SecondsToCycleEnd(m.rate, alive * share)));
+    }
+    return step == kNever ? kNever : std::max<int64_t>(1, step);
+}
+
+void SimAnalyser::FeedStabilisation(const SpectrumModel& model, double liveSeconds, double realSeconds) {
+    // A changed gain, high voltage or shaping time starts the search again.
+    const std::array<int32_t, 6> key = {state_.nCoarseGain,       state_.nFineGain,
+                                        state_.nHighVoltage,      state_.nShapingTimeSelect,
+                                        system_.byShapingTimeLow, system_.byShapingTimeHigh};
+    if (key != stabSetupKey_) {
+        stabSetupKey_ = key;
+        stab_.Restart();
+    }
+    stab_.Set(uint16_t(state_.nStabCentroid), state_.nStabRoiBegin, state_.nStabRoiEnd);
+    if (profile_.IsZef())
+        stab_.SetCycle(system_.lStabArea, system_.nStabTime);
+    else
+        stab_.SetCycle(kKibCycleArea, kKibCycleSeconds);
+    if (!stab_.Active() || !SignalReachesAdc())
+        return;
+    const double gate = GateRejectedShare();
+    const double share = stab_.OnRejected() && SortsRejected() ? gate : 1 - gate;
+    // The new correction reaches the rates once the gain has moved beyond kGainTolerance (CurrentModel).
+    (void)stab_.Feed(model.rate, liveSeconds * share, realSeconds, rng_);
 }
 
 } // namespace devlink::sim

@@ -67,6 +67,7 @@ SimAnalyser::SimAnalyser(Profile profile, QString storeDirectory)
     sources_ = profile_.sources;
     lastTicks_ = NowTicks();
     poweredOnTicks_ = lastTicks_ - 10LL * 3600 * 10000; // switched on in the morning, already warm
+    driftOriginTicks_ = lastTicks_;
     battery_ = profile_.mainsPowered ? 100 : profile_.batteryPercent;
     busy_ = profile_.busy;
     chargerOn_ = !profile_.Has(feature::UsbChargerDefaultOff);
@@ -686,8 +687,8 @@ int32_t SimAnalyser::HandleSetting(Call& call) {
         state_.nPresetRoiEnd = int16_t(b);
         return reply::Done;
     case Routine::SetPresetNone:
+        // The analyser keeps the stored value for the next preset of a kind.
         state_.nPresetMode = 0;
-        state_.lPresetValue = 0;
         return reply::Done;
     case Routine::SetPresetRealTime:
         return setPreset(1);

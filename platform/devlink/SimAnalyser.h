@@ -9,6 +9,7 @@
 #include "platform/devlink/SimProfiles.h"
 #include "platform/devlink/sim/Physics.h"
 #include "platform/devlink/sim/ZefSignal.h"
+#include "platform/devlink/sim/Stabilisation.h"
 
 #include <QString>
 #include <array>
@@ -58,6 +59,8 @@ public:
     double BatteryPercent();
     // The analogue chain as the analyser is set up now, for predictions of where peaks lie.
     AnalogSetup Setup();
+    // The peak stabilisation as it works now.
+    [[nodiscard]] const StabilisationLoop& Stabilisation() const { return stab_; }
     // Where the persisted state of this analyser lives.
     [[nodiscard]] QString SettingsPath() const;
     [[nodiscard]] QString RunPath() const;
@@ -243,6 +246,17 @@ private:
     double modelVolts_ = -1;
     bool modelDirty_ = true;
     double discardRate_ = 0; // processing cycles per second the core clock cannot keep up with
+
+    // Gain drift and stabilisation (sim/Stabilisation.h).
+    [[nodiscard]] double GainCorrection() const;
+    [[nodiscard]] int64_t StabilisationStepTicks();
+    void FeedStabilisation(const SpectrumModel& model, double liveSeconds, double realSeconds);
+    StabilisationLoop stab_;
+    double modelGain_ = 1.0; // the gain the model was computed for
+    double shownGain_ = 1.0; // the gain the model is stretched to
+    std::optional<SpectrumModel> baseModel_;
+    int64_t driftOriginTicks_ = 0; // the detector's temperature begins its swing here
+    std::array<int32_t, 6> stabSetupKey_{};
 };
 
 } // namespace devlink::sim

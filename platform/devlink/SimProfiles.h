@@ -4,6 +4,7 @@
 // picks which analysers exist; tests build any profile in code.
 #include "platform/devlink/McaRecords.h"
 #include "platform/devlink/sim/Physics.h"
+#include "platform/devlink/sim/Stabilisation.h"
 
 #include <QString>
 #include <algorithm>
@@ -86,6 +87,7 @@ struct Profile {
     bool positiveSignals = true; // polarity of the preamplifier pulses
     std::vector<SourceStrength> sources;
     RateModulation modulation;
+    GainDrift gainDrift; // the detector's gain drifting with its temperature
     double externalTtlRate = 250; // pulses per second on the MCS TTL input
     double gateDuty = 0.25;       // share of the time the gating input is high
     // Pulses per second that reach the extension port's counter inputs 1 to 3 from outside, where no pulser

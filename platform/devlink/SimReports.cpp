@@ -135,6 +135,13 @@ void SimAnalyser::FillSystemData() {
     system_.lRecErrorCounter = 0;
     system_.nCycleStatus = cycle_.ready ? kCycleReady : int16_t(0);
     system_.nSystemState = running ? 2 : 0;
+    // The stabilisation's correction in the analyser's offset units (full range up 9104, down 11142) and its
+    // steps.
+    const int32_t offset = StabOffsetUnits(stab_.Correction());
+    system_.lStabOffset = offset;
+    system_.lStabOffsetMin = std::min(system_.lStabOffsetMin, offset);
+    system_.lStabOffsetMax = std::max(system_.lStabOffsetMax, offset);
+    system_.lStabCounter = stab_.Cycles();
 }
 
 void SimAnalyser::FillZef() {

@@ -333,9 +333,10 @@ TEST_F(SettingContract, ZefSettingRoutinesChangeExactlyTheirFields) {
         {"QORN_SET_PRESET_REAL_TIME_MILLISECONDS",
          [] { return QORN_SET_PRESET_REAL_TIME_MILLISECONDS(1500); },
          {FIELD(McaState, nPresetMode), FIELD(McaState, lPresetValue)}},
+        // The stored preset value stays for the next preset, as the analyser keeps it.
         {"QORN_SET_PRESET_NONE",
          [] { return QORN_SET_PRESET_NONE(); },
-         {FIELD(McaState, nPresetMode), FIELD(McaState, lPresetValue)},
+         {FIELD(McaState, nPresetMode)},
          [] { QORN_SET_PRESET_AREA(50000); }},
         {"QORN_SET_MODE_MCA", [] { return QORN_SET_MODE_MCA(); }, {FIELD(McaState, nMode)}},
         {"QORN_SET_MODE_MCS",
