@@ -6,6 +6,7 @@
 #include "core/Sounds.h"
 #include "core/UiSeams.h"
 #include "display/MainDisplay.h"
+#include "main_window/AmplifierMenu.h"
 #include "main_window/LaterParts.h"
 #include "main_window/MainWindow.h"
 #include "main_window/MainWindowAcquisition.h"
@@ -101,6 +102,7 @@ void InstallSetupMenu(MainWindow& window) {
                      [&window] { CmdSetupGating_Click(window); });
     QObject::connect(window.Command(QStringLiteral("CmdAnalysisECalibration")), &QAction::triggered, &window,
                      [&window] { CmdAnalysisECalibration_Click(window); });
+    InstallAmplifierMenu(window);
 
     setup_dialogs::DialogHooks& hooks = setup_dialogs::Hooks();
     hooks.ClearFileIdentity = [] { spectrum_file::ClearFileIdentity(); };

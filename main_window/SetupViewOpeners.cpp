@@ -1,5 +1,7 @@
 #include "main_window/SetupViewOpeners.h"
 
+#include "amplifier/AmplifierTools.h"
+#include "amplifier/PZCWindow.h"
 #include "core/UiSeams.h"
 #include "setup_dialogs/HighVoltageWindow.h"
 #include "setup_dialogs/VisualAdjustment.h"
@@ -36,6 +38,10 @@ void InstallSetupViewOpeners() {
             (void)core::RunModal(dialog);
         };
         ShowView(window, flags, r);
+    };
+    amplifier::Tools().ShowPzcWindow = [](QWidget& owner, bool* zefClear) {
+        amplifier::PZCWindow window(&owner, zefClear);
+        (void)window.ShowModal();
     };
 }
 
