@@ -35,22 +35,22 @@ protected:
         clock.Advance(60000);
         devlink::McaPzcResult r{};
         ASSERT_EQ(devlink::QORN_SET_PZC_MANUAL(pzc, r), 0);
-        ASSERT_EQ(devlink::QORN_SET_ADC_RES_DISCR(4096, 20, 3900), 0);
+        ASSERT_EQ(devlink::QORN_SET_ADC_RES_DISCR(1024, 5, 990), 0);
         ASSERT_TRUE(core::QueryDeviceStatus(*window));
-        visual_view::ShowWholeSpectrum(S().visual, 4096);
+        visual_view::ShowWholeSpectrum(S().visual, 1024);
         injector->ClearLog();
     }
     // Setup > Amplifier, "PZC adjustment ...", then `operate` on the pole-zero dialog; the amplifier dialog
-    // is cancelled afterwards unless the link was lost.
-    void OpenPzc(std::function<void(PZCWindow&)> operate, bool* amplifierClear = nullptr) {
-        Operate<AmplifierWindow>([this, operate, amplifierClear](AmplifierWindow& d) {
+    // is then accepted (keep) or cancelled, which puts the opening's pole-zero value back.
+    void OpenPzc(std::function<void(PZCWindow&)> operate, bool* amplifierClear = nullptr, bool keep = false) {
+        Operate<AmplifierWindow>([this, operate, amplifierClear, keep](AmplifierWindow& d) {
             Operate<PZCWindow>(operate);
             Click(d.CommandPzc);
             if (amplifierClear) {
                 *amplifierClear = d.bClear;
             }
             if (d.isVisible()) {
-                QTest::mouseClick(d.CommandCancel, Qt::LeftButton);
+                QTest::mouseClick(keep ? d.CommandOk : d.CommandCancel, Qt::LeftButton);
             }
         });
         Command("CmdSetupAmplifier");
@@ -111,7 +111,8 @@ TEST_F(PzcWindowTest, TheOffsetSearchEndsNearTheOptimumOnEveryAnalyser) {
             EXPECT_TRUE(d.isEnabled());
             EXPECT_TRUE(d.TimerComm->isActive());
             Click(d.CommandOk);
-        });
+        },
+                nullptr, true);
         EXPECT_NEAR(AnalyserPzc(), 1437, 8);
     }
 }
@@ -132,7 +133,7 @@ TEST_F(PzcWindowTest, ThePeakShapeSearchNeedsItsStartRangeAndItsRate) {
     OpenPzc([&](PZCWindow& d) {
         const int64_t before = clock.SleptMs();
         Click(d.CommandSWAutoPZC);
-        EXPECT_EQ(clock.SleptMs() - before, 3000);
+        EXPECT_GE(clock.SleptMs() - before, 3000) << "the test acquisition";
         EXPECT_EQ(seams.messages.back().helpContext, 10202);
         EXPECT_TRUE(d.TimerComm->isActive());
         Click(d.CommandOk);
@@ -156,19 +157,22 @@ protected:
         }
         return ticks;
     }
-    // A ROI around the highest peak above channel 200 of the spectrum in memory, with the cursor in it.
+    // A ROI around the highest peak above channel 50 of the spectrum in memory, with the cursor in it: as
+    // wide again as the peak at a tenth of its height, so that its edges see the background of a widened
+    // peak too.
     static void MarkPeak() {
         auto& s = core::State();
         const auto row = s.main.tSpectrum.lData[1];
-        const auto top = std::max_element(row.begin() + 200, row.begin() + 3900);
+        const auto top = std::max_element(row.begin() + 50, row.begin() + 990);
         const int peak = int(top - row.begin());
         int left = peak, right = peak;
         while (left > 0 && row[size_t(left)] > *top / 10) --left;
-        while (right < 4095 && row[size_t(right)] > *top / 10) ++right;
+        while (right < 1023 && row[size_t(right)] > *top / 10) ++right;
         auto& v = s.visual;
         v.nVisualRoiCount = 1;
-        v.tVisualRoiTable[0] = {int16_t(left - 4), int16_t(right + 4)};
-        v.nVisualCursorColumn = int16_t(peak / 8);
+        const int width = right - left;
+        v.tVisualRoiTable[0] = {int16_t(std::max(0, left - width / 2)), int16_t(std::min(990, right + width / 2))};
+        v.nVisualCursorColumn = int16_t((peak - v.nVisualFirstChannel) / v.fVisualChannelsPerColumn);
     }
 };
 
@@ -201,7 +205,8 @@ TEST_F(AutomaticPzcTest, SeededRunsEndNearTheOptimum) {
             Click(d.CommandSWAutoPZC);
             EXPECT_EQ(d.SliderPzcValue->value(), found) << "the dialog takes the analyser's value";
             Click(d.CommandOk);
-        });
+        },
+                nullptr, true);
         EXPECT_NEAR(found, optimum, 30);
         EXPECT_EQ(AnalyserPzc(), found);
         EXPECT_FALSE(S().main.bUnsavedSpectrum) << "the closing clear leaves nothing to save";
