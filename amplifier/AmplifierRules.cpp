@@ -23,7 +23,8 @@ float MaxFineGainFor(int16_t coarseGain) {
 }
 
 QString FineGainLabel(float maxFineGain) {
-    return maxFineGain == 1.0f ? QStringLiteral("Fine Gain [ 0.5 - 1.0 ]:") : QStringLiteral("Fine Gain [ 0.5 - 1.5 ]:");
+    return maxFineGain == 1.0f ? QStringLiteral("Fine Gain [ 0.5 - 1.0 ]:")
+                               : QStringLiteral("Fine Gain [ 0.5 - 1.5 ]:");
 }
 
 uint16_t FineGainCode(double fineGain) {

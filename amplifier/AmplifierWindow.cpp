@@ -47,7 +47,8 @@ bool Online() {
 } // namespace
 
 AmplifierWindow::AmplifierWindow(QWidget* parent)
-    : SetupDialog(parent, QStringLiteral("AmplifierWindow"), QStringLiteral("Amplifier setup"), kHelpContext) {
+    : SetupDialog(parent, QStringLiteral("AmplifierWindow"), QStringLiteral("Amplifier setup"),
+                  kHelpContext) {
     UnloadByTimer(true);
     setFixedSize(Px(4500) - 10, Px(4815) - 30);
     QFont font(QStringLiteral("Arial"));
@@ -74,7 +75,8 @@ AmplifierWindow::AmplifierWindow(QWidget* parent)
         return core::FormatWithPoint(setup_dialogs::NumericBox::NumberOf(text), QStringLiteral("0.0000"));
     });
 
-    CommandAmplifier = NamedButton(QStringLiteral("CommandAmplifier"), QStringLiteral("Visual amplifier adjustment ..."));
+    CommandAmplifier =
+        NamedButton(QStringLiteral("CommandAmplifier"), QStringLiteral("Visual amplifier adjustment ..."));
     CommandAmplifier->setGeometry(Px(360), Px(1200), Px(3732), Px(372));
 
     const auto frame = [this](const QString& name, const QString& title, int top,
@@ -207,7 +209,8 @@ bool AmplifierWindow::SendChoices(bool* otherSent) {
         other = other || isOther;
         return Done(status);
     };
-    if ((coarse != live.nCoarseGain || fine != live.nFineGain) && !call(devlink::QORN_SET_GAIN(coarse, fine), false)) {
+    if ((coarse != live.nCoarseGain || fine != live.nFineGain) &&
+        !call(devlink::QORN_SET_GAIN(coarse, fine), false)) {
         return false;
     }
     if (OptionShapingTime[0]->isChecked() && live.nShapingTimeSelect != 1) {
@@ -246,8 +249,9 @@ bool AmplifierWindow::SendChoices(bool* otherSent) {
 bool AmplifierWindow::HighVoltageReady() {
     auto& state = S();
     const core::SpectrumRecord& spectrum = state.main.tSpectrum;
-    if (!core::HighVoltageQuestionDue(false, spectrum.tMcaStateZef.lFeatureFlags, spectrum.tMcaPower.lHighVoltage,
-                                      state.main.bWarnHighVoltageOff, state.core.bUserGuidedMode)) {
+    if (!core::HighVoltageQuestionDue(false, spectrum.tMcaStateZef.lFeatureFlags,
+                                      spectrum.tMcaPower.lHighVoltage, state.main.bWarnHighVoltageOff,
+                                      state.core.bUserGuidedMode)) {
         return true;
     }
     if (!core::AskToTurnOnHighVoltage()) {
@@ -333,7 +337,8 @@ void AmplifierWindow::CommandOk_Click() {
                                live.nInputPolarity == nOldInputPolarity &&
                                live.nPileUpRejection == nOldPileUpRejection && live.nPzcValue == nOldPzcValue;
         if (nOldStabilisation == 0 || unchanged) {
-            if (!Done(devlink::QORN_SET_STABILISATION(nOldStabilisation, live.nStabRoiBegin, live.nStabRoiEnd))) {
+            if (!Done(devlink::QORN_SET_STABILISATION(nOldStabilisation, live.nStabRoiBegin,
+                                                      live.nStabRoiEnd))) {
                 return;
             }
         } else {

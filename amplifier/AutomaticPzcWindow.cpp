@@ -88,7 +88,8 @@ AutomaticPzcWindow::AutomaticPzcWindow(int16_t startValue, QWidget* parent)
     LabelPzc = {make(QStringLiteral("LabelPzc0"), QStringLiteral("PZC value =")),
                 make(QStringLiteral("LabelPzc1"), QStringLiteral("2499 mV"))};
     LabelROI = make(QStringLiteral("LabelROI"), QStringLiteral("Please wait."));
-    LabelRequest = make(QStringLiteral("LabelRequest"), QStringLiteral("A reference spectrum is being measured."));
+    LabelRequest =
+        make(QStringLiteral("LabelRequest"), QStringLiteral("A reference spectrum is being measured."));
     TimerBlink = new QTimer(this);
     TimerBlink->setObjectName(QStringLiteral("TimerBlink"));
     TimerBlink->setInterval(kBlinkOnMs);
@@ -291,11 +292,13 @@ void AutomaticPzcWindow::StartSearch() {
     const auto m = int16_t(core::RoundHalfEven(peak.dCentroid));
     nRoiMargin = {int16_t(m - roi.nBegin), int16_t(roi.nEnd - m)};
     if (peak.dCentroid == 0) {
-        Warn(QStringLiteral("The ROI is not suitable for automatic PZC.\r\rCannot start automatic PZC by peak shape."),
+        Warn(QStringLiteral(
+                 "The ROI is not suitable for automatic PZC.\r\rCannot start automatic PZC by peak shape."),
              10203);
     } else if (!IsSearchStartInRange(nCurrentPzcValue)) {
-        Warn(QStringLiteral("At the start the PZC value must be between 650 and 1850 mV.\r\rCannot start automatic "
-                            "PZC by peak shape."),
+        Warn(QStringLiteral(
+                 "At the start the PZC value must be between 650 and 1850 mV.\r\rCannot start automatic "
+                 "PZC by peak shape."),
              10204);
     } else {
         BeginPzcSearch(search, nCurrentPzcValue);
@@ -305,7 +308,8 @@ void AutomaticPzcWindow::StartSearch() {
         if (!Done(devlink::QORN_SET_ROI(roi.nBegin, roi.nEnd)) ||
             !Done(devlink::QORN_SET_PRESET_AREA(int32_t(lPzcPresetArea))) ||
             !Done(devlink::QORN_SET_PZC_MANUAL(nCurrentPzcValue, tPzcResult)) ||
-            !Done(devlink::QORN_START_ACQUIRE(devlink::startcode::Single, int32_t(qornfncs::GetGTSeconds2())))) {
+            !Done(devlink::QORN_START_ACQUIRE(devlink::startcode::Single,
+                                              int32_t(qornfncs::GetGTSeconds2())))) {
             return;
         }
         ClearGraph();
@@ -330,7 +334,8 @@ void AutomaticPzcWindow::NewReference(bool byStop) {
     if (byStop) {
         SetStartStopLabel(false);
     }
-    if (!Done(devlink::QORN_STOP_ACQUIRE()) || !Done(devlink::QORN_SET_PZC_MANUAL(nCurrentPzcValue, tPzcResult)) ||
+    if (!Done(devlink::QORN_STOP_ACQUIRE()) ||
+        !Done(devlink::QORN_SET_PZC_MANUAL(nCurrentPzcValue, tPzcResult)) ||
         !Done(devlink::QORN_SET_PRESET_REAL_TIME(kReferenceSeconds)) ||
         !Done(devlink::QORN_START_ACQUIRE(devlink::startcode::Single, int32_t(qornfncs::GetGTSeconds2())))) {
         return;
@@ -376,7 +381,8 @@ bool AutomaticPzcWindow::PollWork() {
 
 bool AutomaticPzcWindow::TransferPzcSpectrum() {
     auto row = S().main.tSpectrum.lData[core::row::Mca];
-    const int channels = std::min<int>(Mca().nAdcChannels, std::min<int>(devlink::kMaxChannels, int(row.size())));
+    const int channels =
+        std::min<int>(Mca().nAdcChannels, std::min<int>(devlink::kMaxChannels, int(row.size())));
     std::array<uint32_t, devlink::kSpectrumBlock> block{};
     for (int first = 0; first < channels; first += devlink::kSpectrumBlock) {
         if (!Done(devlink::QORN_QUERY_SPECTRA_EX(int16_t(first), 1, devlink::selector::Mcs, block.data()))) {
@@ -421,8 +427,8 @@ void AutomaticPzcWindow::EvaluateTest() {
         nCurrentPzcValue = search.nCurrentPzcValue;
         core::PlayWarningSound();
         core::PlayWarningSound();
-        (void)core::ShowMessage(
-            {QStringLiteral("The automatic PZC adjustment is complete."), core::Buttons::Ok, core::Icon::Information});
+        (void)core::ShowMessage({QStringLiteral("The automatic PZC adjustment is complete."),
+                                 core::Buttons::Ok, core::Icon::Information});
         if (!Done(devlink::QORN_SET_PZC_MANUAL(nCurrentPzcValue, tPzcResult))) {
             return;
         }

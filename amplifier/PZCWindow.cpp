@@ -12,13 +12,13 @@
 #include "platform/qornfncs/QornFncs.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QFrame>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
+#include <algorithm>
 
 namespace amplifier {
 
@@ -115,8 +115,10 @@ PZCWindow::PZCWindow(QWidget* parent, bool* amplifierClear)
         b->setGeometry(Px(x), Px(y), Px(w), Px(h));
         return b;
     };
-    CommandMinusPzcValue = button(QStringLiteral("CommandMinusPzcValue"), QStringLiteral("<"), 1560, 1440, 252, 372);
-    CommandPlusPzcValue = button(QStringLiteral("CommandPlusPzcValue"), QStringLiteral(">"), 5040, 1440, 252, 372);
+    CommandMinusPzcValue =
+        button(QStringLiteral("CommandMinusPzcValue"), QStringLiteral("<"), 1560, 1440, 252, 372);
+    CommandPlusPzcValue =
+        button(QStringLiteral("CommandPlusPzcValue"), QStringLiteral(">"), 5040, 1440, 252, 372);
     for (QPushButton* b : {CommandMinusPzcValue, CommandPlusPzcValue})
         b->setFont(QFont(QStringLiteral("Arial"), 8));
     SliderPzcValue = new QSlider(Qt::Horizontal, this);
@@ -125,10 +127,10 @@ PZCWindow::PZCWindow(QWidget* parent, bool* amplifierClear)
     SliderPzcValue->setRange(0, kMaxPzcValue);
     SliderPzcValue->setSingleStep(1);
     SliderPzcValue->setPageStep(100);
-    CommandHWAutoPZC = button(QStringLiteral("CommandHWAutoPZC"), QStringLiteral("Automatic PZC by offset minimization"),
-                              1560, 2160, 3732, 372);
-    CommandSWAutoPZC =
-        button(QStringLiteral("CommandSWAutoPZC"), QStringLiteral("Automatic PZC by peak shape ..."), 1560, 3000, 3732, 372);
+    CommandHWAutoPZC = button(QStringLiteral("CommandHWAutoPZC"),
+                              QStringLiteral("Automatic PZC by offset minimization"), 1560, 2160, 3732, 372);
+    CommandSWAutoPZC = button(QStringLiteral("CommandSWAutoPZC"),
+                              QStringLiteral("Automatic PZC by peak shape ..."), 1560, 3000, 3732, 372);
     CommandOk = button(QStringLiteral("CommandOk"), QStringLiteral("OK"), 1560, 3840, 1092, 336);
     CommandCancel = button(QStringLiteral("CommandCancel"), QStringLiteral("Cancel"), 2880, 3840, 1092, 336);
     CommandHelp = button(QStringLiteral("CommandHelp"), QStringLiteral("Help"), 4200, 3840, 1092, 336);
@@ -259,8 +261,9 @@ void PZCWindow::SoftwareAutoPzc() {
     if (!IsSearchStartInRange(state.nPzcValue)) {
         core::SetBusyPointer(false);
         // The double blank is the message's own.
-        Warn(QStringLiteral("At the start the PZC value  must be between 650 and 1850 mV.\r\rCannot start automatic "
-                            "PZC by peak shape."),
+        Warn(QStringLiteral(
+                 "At the start the PZC value  must be between 650 and 1850 mV.\r\rCannot start automatic "
+                 "PZC by peak shape."),
              10204);
         return;
     }
@@ -308,7 +311,7 @@ void PZCWindow::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setPen(QPen(palette().color(QPalette::WindowText), 2));
     for (int y = 240; y <= 4080; y += 240) {
-        const ScaleMark mark = y == 2160                ? ScaleMark{y, 180, 900}
+        const ScaleMark mark = y == 2160               ? ScaleMark{y, 180, 900}
                                : y == 960 || y == 3360 ? ScaleMark{y, 240, 840}
                                                        : ScaleMark{y, 300, 780};
         painter.drawLine(Px(mark.left), Px(mark.y), Px(mark.right), Px(mark.y));

@@ -20,7 +20,8 @@ class PZCWindow : public setup_dialogs::SetupDialog {
 public:
     static constexpr int kHelpContext = 1156;
 
-    // amplifierClear: the opening amplifier dialog's bClear, set by every slider change after the loading one.
+    // amplifierClear: the opening amplifier dialog's bClear, set by every slider change after the loading
+    // one.
     PZCWindow(QWidget* parent, bool* amplifierClear);
 
     // Load, then the modal show; a load that went offline closes without showing.

@@ -144,7 +144,8 @@ SearchNext TakeTestFwhm(PzcSearch& s, double fwhm) {
     const int best = BestTestIndex(s.dTestFwhm);
     if (s.nPzcStep < kFinalStep) {
         s.nCurrentPzcValue = s.nTestPzc[size_t(best)];
-        return s.nCurrentPzcValue < 10 || s.nCurrentPzcValue > 2489 ? SearchNext::NotFound : SearchNext::Complete;
+        return s.nCurrentPzcValue < 10 || s.nCurrentPzcValue > 2489 ? SearchNext::NotFound
+                                                                    : SearchNext::Complete;
     }
     if (best != 0) {
         s.dTestFwhm[0] = s.dTestFwhm[size_t(best)];

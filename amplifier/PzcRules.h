@@ -39,8 +39,8 @@ struct OffsetSearchIo {
     std::function<void()> letRun;
 };
 [[nodiscard]] float OffsetGainFactor(bool zef);
-[[nodiscard]] bool RunOffsetSearch(int16_t& slider, const devlink::McaPzcResult& last, bool zef, bool fineStage,
-                                   const OffsetSearchIo& io);
+[[nodiscard]] bool RunOffsetSearch(int16_t& slider, const devlink::McaPzcResult& last, bool zef,
+                                   bool fineStage, const OffsetSearchIo& io);
 
 // ---- The search by peak shape.
 struct PzcSearch {

@@ -100,7 +100,8 @@ void PeakShapeSearch(benchmark::State& st) {
         cpuSeconds += static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
     }
     st.counters["measure_pct"] = cpuSeconds / (static_cast<double>(measuredMs) / 1000.0) * 100.0;
-    st.counters["simulated_s"] = static_cast<double>(measuredMs) / 1000.0 / static_cast<double>(st.iterations());
+    st.counters["simulated_s"] =
+        static_cast<double>(measuredMs) / 1000.0 / static_cast<double>(st.iterations());
 }
 BENCHMARK(PeakShapeSearch)->Unit(benchmark::kMillisecond)->Iterations(3);
 

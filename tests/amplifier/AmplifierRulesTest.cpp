@@ -25,8 +25,9 @@ TEST(AmplifierRules, FineGainBoundsDependOnTheCoarseGain) {
         float max;
         bool valid;
     };
-    for (const Case& c : {Case{0.5, 1.5f, true}, Case{1.5, 1.5f, true}, Case{1.0, 1.0f, true}, Case{0.4999, 1.5f, false},
-                          Case{1.2, 1.0f, false}, Case{1.5001, 1.5f, false}, Case{0, 1.5f, false}}) {
+    for (const Case& c :
+         {Case{0.5, 1.5f, true}, Case{1.5, 1.5f, true}, Case{1.0, 1.0f, true}, Case{0.4999, 1.5f, false},
+          Case{1.2, 1.0f, false}, Case{1.5001, 1.5f, false}, Case{0, 1.5f, false}}) {
         EXPECT_EQ(IsValidFineGain(c.value, c.max), c.valid) << c.value << " up to " << c.max;
     }
 }

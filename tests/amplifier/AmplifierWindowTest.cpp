@@ -1,7 +1,7 @@
 // The KIB amplifier dialog through Setup > Amplifier, against a simulated KIB: what reaches the analyser on
 // each way of closing, and that a failed call anywhere ends offline.
-#include "amplifier/AmplifierTools.h"
 #include "amplifier/AmplifierWindow.h"
+#include "amplifier/AmplifierTools.h"
 #include "amplifier/PZCWindow.h"
 #include "core/DeviceLink.h"
 #include "core/ProgramState.h"
@@ -93,8 +93,8 @@ TEST_F(AmplifierWindowTest, CallSequencesOfEachWayOfClosing) {
     const std::vector<Case> cases = {
         {"OK unchanged",
          [](AmplifierWindow& d) { Click(d.CommandOk); },
-         {"QORN_SET_MODE_MCA()", "QORN_SET_STABILISATION(0, 640, 690)", "QORN_SET_STABILISATION(662, 640, 690)",
-          "QORN_SET_MODE_MCS()"},
+         {"QORN_SET_MODE_MCA()", "QORN_SET_STABILISATION(0, 640, 690)",
+          "QORN_SET_STABILISATION(662, 640, 690)", "QORN_SET_MODE_MCS()"},
          false,
          {}},
         {"fine gain changed, OK",
@@ -229,6 +229,41 @@ TEST_F(AmplifierWindowTest, AFailureAtAnyCallEndsOffline) {
         run(k);
         EXPECT_FALSE(S().core.bMcaOnline);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AmplifierWindowTest, DirectInputOpensTheVisualWindowAndAZefWaitsForItsDialog) {
+    PlugKib();
+    ASSERT_EQ(devlink::QORN_SET_MCA_INPUT_DIRECT_POS(), 0);
+    ASSERT_TRUE(core::QueryDeviceStatus(*window));
+    ASSERT_NE(Mca().nAdcInputMode, 0);
+    int shown = 0;
+    setup_dialogs::Visual().ShowVisualAmplifierWindow = [&](QWidget&) { ++shown; };
+    injector->ClearLog();
+    Command("CmdSetupAmplifier");
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(Calls({Routine::SetModeMca, Routine::SetModeMcs}),
+              (std::vector<std::string>{"QORN_SET_MODE_MCA()", "QORN_SET_MODE_MCS()"}));
+
+    // Without the visual window the command is refused with the warning sound, as on a ZEF until its
+    // amplifier dialog is part of the program.
+    setup_dialogs::Visual().ShowVisualAmplifierWindow = nullptr;
+    seams.sounds.clear();
+    injector->ClearLog();
+    Command("CmdSetupAmplifier");
+    EXPECT_EQ(seams.sounds.size(), 1u);
+    EXPECT_TRUE(Calls({Routine::SetModeMca}).empty());
+
+    window.reset();
+    StartLastUsed(devlink::sim::DefaultProfile());
+    seams.sounds.clear();
+    injector->ClearLog();
+    Command("CmdSetupAmplifier");
+    EXPECT_EQ(seams.sounds.size(), 1u);
+    EXPECT_TRUE(Calls({Routine::SetModeMca}).empty());
 }
 
 } // namespace

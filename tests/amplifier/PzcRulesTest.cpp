@@ -51,7 +51,7 @@ TEST(OffsetGauge, BarAndTextFollowTheNegatedOffset) {
     };
     const Case cases[] = {
         {100, 2016, 2040, "-100"}, {85, 2016, 2040, "-85"}, {86, 2016, 2040, "-86"}, {1, 2016, 24, "-1"},
-        {0, 2016, 0, " 0"},        {-3, 1944, 72, " 3"},     {-85, -24, 2040, " 85"}, {-86, -24, 2040, " 86"},
+        {0, 2016, 0, " 0"},        {-3, 1944, 72, " 3"},    {-85, -24, 2040, " 85"}, {-86, -24, 2040, " 86"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reported);
@@ -68,7 +68,8 @@ TEST(PeakShapeSearch, FirstPassTestsTheCentreAndSixHundredFortyEitherSide) {
         int16_t start;
         std::array<int16_t, 3> tests;
     };
-    for (const Case& c : {Case{1234, {1230, 590, 1870}}, Case{650, {650, 10, 1290}}, Case{1850, {1850, 1210, 2490}}}) {
+    for (const Case& c :
+         {Case{1234, {1230, 590, 1870}}, Case{650, {650, 10, 1290}}, Case{1850, {1850, 1210, 2490}}}) {
         PzcSearch s;
         BeginPzcSearch(s, c.start);
         EXPECT_EQ(s.nTestPzc, c.tests) << c.start;
@@ -177,8 +178,10 @@ TEST(OffsetSearch, ReachesTheOptimumWhetherItOvershootsOrApproaches) {
         int16_t start;
     };
     const Case cases[] = {
-        {"KIB, overshooting", false, 5 * 0.6, 1000}, {"KIB, monotone", false, 5 * 1.5, 1000},
-        {"ZEF, overshooting", true, 32 * 0.6, 600},  {"ZEF, monotone", true, 32 * 1.5, 1700},
+        {"KIB, overshooting", false, 5 * 0.6, 1000},
+        {"KIB, monotone", false, 5 * 1.5, 1000},
+        {"ZEF, overshooting", true, 32 * 0.6, 600},
+        {"ZEF, monotone", true, 32 * 1.5, 1700},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,7 +193,8 @@ TEST(OffsetSearch, ReachesTheOptimumWhetherItOvershootsOrApproaches) {
         EXPECT_EQ(slider, model.sent.back());
         const bool overshoot = c.gain < (c.zef ? 32 : 5);
         const bool passed = std::any_of(model.sent.begin(), model.sent.end(), [&](int16_t v) {
-            return (v - model.optimum) * (c.start - model.optimum) < 0 && std::abs(v - model.optimum) > c.gain;
+            return (v - model.optimum) * (c.start - model.optimum) < 0 &&
+                   std::abs(v - model.optimum) > c.gain;
         });
         EXPECT_EQ(passed, overshoot) << "overshoot path taken";
     }

@@ -88,7 +88,8 @@ TEST_F(PzcContract, AMismatchedSettingWidensThePeak) {
 TEST_F(PzcContract, TheZeroOffsetPointsTowardTheOptimumWithTheAnalysersOwnGain) {
     // Analysers differ in their offset gain, from 0.6 to 1.5 times the 5 the program assumes on a KIB.
     std::vector<double> gains;
-    for (const uint16_t serial : {uint16_t(1187), uint16_t(1500), uint16_t(2222), uint16_t(3001), uint16_t(4444)}) {
+    for (const uint16_t serial :
+         {uint16_t(1187), uint16_t(1500), uint16_t(2222), uint16_t(3001), uint16_t(4444)}) {
         sim::Profile kib = sim::KibProfile();
         kib.serialNumber = serial;
         kib.pzcOptimum = 1200;

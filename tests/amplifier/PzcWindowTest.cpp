@@ -1,8 +1,8 @@
 // The pole-zero dialog and the automatic search by peak shape, reached as the inspector reaches them: Setup >
 // Amplifier on a KIB, "PZC adjustment ...", and "Automatic PZC by peak shape ...".
+#include "amplifier/PZCWindow.h"
 #include "amplifier/AmplifierWindow.h"
 #include "amplifier/AutomaticPzcWindow.h"
-#include "amplifier/PZCWindow.h"
 #include "core/DeviceLink.h"
 #include "core/ProgramState.h"
 #include "core/Seams.h"
@@ -72,7 +72,8 @@ TEST_F(PzcWindowTest, TheSliderIsSentWithItsOffsetAndCancelPutsTheOpeningValueBa
             EXPECT_EQ(d.LabelPzcValue->text(), "1000");
             EXPECT_FALSE(d.bAccepted);
             // Below the optimum the analyser reports a positive offset: shown negated, the bar downward.
-            EXPECT_TRUE(d.LabelZeroOffset->text().startsWith(QLatin1Char('-'))) << d.LabelZeroOffset->text().toStdString();
+            EXPECT_TRUE(d.LabelZeroOffset->text().startsWith(QLatin1Char('-')))
+                << d.LabelZeroOffset->text().toStdString();
             EXPECT_TRUE(d.ShapeZeroOffset->isVisible());
             EXPECT_TRUE(d.TimerComm->isActive());
             QTest::mouseClick(d.CommandPlusPzcValue, Qt::LeftButton);
@@ -105,22 +106,23 @@ TEST_F(PzcWindowTest, TheOffsetSearchEndsNearTheOptimumOnEveryAnalyser) {
         SCOPED_TRACE(serial);
         window.reset();
         PlugKib(1437, 900, 12, serial);
-        OpenPzc([&](PZCWindow& d) {
-            Click(d.CommandHWAutoPZC);
-            EXPECT_NEAR(d.SliderPzcValue->value(), 1437, 8);
-            EXPECT_TRUE(d.isEnabled());
-            EXPECT_TRUE(d.TimerComm->isActive());
-            Click(d.CommandOk);
-        },
-                nullptr, true);
+        OpenPzc(
+            [&](PZCWindow& d) {
+                Click(d.CommandHWAutoPZC);
+                EXPECT_NEAR(d.SliderPzcValue->value(), 1437, 8);
+                EXPECT_TRUE(d.isEnabled());
+                EXPECT_TRUE(d.TimerComm->isActive());
+                Click(d.CommandOk);
+            },
+            nullptr, true);
         EXPECT_NEAR(AnalyserPzc(), 1437, 8);
     }
 }
 
 TEST_F(PzcWindowTest, ThePeakShapeSearchNeedsItsStartRangeAndItsRate) {
     PlugKib(1240, 649);
-    seams.ExpectMessage(QStringLiteral(
-        "At the start the PZC value  must be between 650 and 1850 mV.\r\rCannot start automatic PZC by peak shape."));
+    seams.ExpectMessage(QStringLiteral("At the start the PZC value  must be between 650 and 1850 "
+                                       "mV.\r\rCannot start automatic PZC by peak shape."));
     OpenPzc([&](PZCWindow& d) {
         Click(d.CommandSWAutoPZC);
         EXPECT_EQ(seams.messages.back().helpContext, 10204);
@@ -166,12 +168,15 @@ protected:
         const auto top = std::max_element(row.begin() + 50, row.begin() + 990);
         const int peak = int(top - row.begin());
         int left = peak, right = peak;
-        while (left > 0 && row[size_t(left)] > *top / 10) --left;
-        while (right < 1023 && row[size_t(right)] > *top / 10) ++right;
+        while (left > 0 && row[size_t(left)] > *top / 10)
+            --left;
+        while (right < 1023 && row[size_t(right)] > *top / 10)
+            ++right;
         auto& v = s.visual;
         v.nVisualRoiCount = 1;
         const int width = right - left;
-        v.tVisualRoiTable[0] = {int16_t(std::max(0, left - width / 2)), int16_t(std::min(990, right + width / 2))};
+        v.tVisualRoiTable[0] = {int16_t(std::max(0, left - width / 2)),
+                                int16_t(std::min(990, right + width / 2))};
         v.nVisualCursorColumn = int16_t((peak - v.nVisualFirstChannel) / v.fVisualChannelsPerColumn);
     }
 };
@@ -183,30 +188,31 @@ TEST_F(AutomaticPzcTest, SeededRunsEndNearTheOptimum) {
         PlugKib(optimum, 1234);
         seams.ExpectMessage(QStringLiteral("The automatic PZC adjustment is complete."));
         int16_t found = 0;
-        OpenPzc([&](PZCWindow& d) {
-            Operate<AutomaticPzcWindow>([&](AutomaticPzcWindow& w) {
-                EXPECT_EQ(w.windowTitle(), "Automatic PZC by peak shape");
-                EXPECT_EQ(w.LabelROI->text(), "Please wait.");
-                EXPECT_EQ(w.LabelPzc[1]->text(), "1234 mV");
-                EXPECT_FALSE(w.CommandFunctionButton[3]->isEnabled()) << "no start during the reference";
-                TickUntilIdle(w, clock);
-                ASSERT_FALSE(w.bReferencePhase);
-                MarkPeak();
-                w.UpdateCursorInfo();
-                ASSERT_TRUE(w.CommandFunctionButton[3]->isEnabled());
-                QTest::keyClick(&w, Qt::Key_F4);
-                EXPECT_EQ(w.LabelFunctionButtons[3]->text(), "Stop");
-                EXPECT_EQ(w.LabelRequest->text(), "The PZC adjustment will take a few minutes.");
-                TickUntilIdle(w, clock);
-                found = w.nCurrentPzcValue;
-                EXPECT_EQ(w.LabelFunctionButtons[3]->text(), "Start");
-                QTest::keyClick(&w, Qt::Key_F11);
-            });
-            Click(d.CommandSWAutoPZC);
-            EXPECT_EQ(d.SliderPzcValue->value(), found) << "the dialog takes the analyser's value";
-            Click(d.CommandOk);
-        },
-                nullptr, true);
+        OpenPzc(
+            [&](PZCWindow& d) {
+                Operate<AutomaticPzcWindow>([&](AutomaticPzcWindow& w) {
+                    EXPECT_EQ(w.windowTitle(), "Automatic PZC by peak shape");
+                    EXPECT_EQ(w.LabelROI->text(), "Please wait.");
+                    EXPECT_EQ(w.LabelPzc[1]->text(), "1234 mV");
+                    EXPECT_FALSE(w.CommandFunctionButton[3]->isEnabled()) << "no start during the reference";
+                    TickUntilIdle(w, clock);
+                    ASSERT_FALSE(w.bReferencePhase);
+                    MarkPeak();
+                    w.UpdateCursorInfo();
+                    ASSERT_TRUE(w.CommandFunctionButton[3]->isEnabled());
+                    QTest::keyClick(&w, Qt::Key_F4);
+                    EXPECT_EQ(w.LabelFunctionButtons[3]->text(), "Stop");
+                    EXPECT_EQ(w.LabelRequest->text(), "The PZC adjustment will take a few minutes.");
+                    TickUntilIdle(w, clock);
+                    found = w.nCurrentPzcValue;
+                    EXPECT_EQ(w.LabelFunctionButtons[3]->text(), "Start");
+                    QTest::keyClick(&w, Qt::Key_F11);
+                });
+                Click(d.CommandSWAutoPZC);
+                EXPECT_EQ(d.SliderPzcValue->value(), found) << "the dialog takes the analyser's value";
+                Click(d.CommandOk);
+            },
+            nullptr, true);
         EXPECT_NEAR(found, optimum, 30);
         EXPECT_EQ(AnalyserPzc(), found);
         EXPECT_FALSE(S().main.bUnsavedSpectrum) << "the closing clear leaves nothing to save";
@@ -217,7 +223,8 @@ TEST_F(AutomaticPzcTest, StopAndCloseRefusalsAndThePresetRoi) {
     PlugKib(1437, 1234);
     OpenPzc([&](PZCWindow& d) {
         Operate<AutomaticPzcWindow>([&](AutomaticPzcWindow& w) {
-            seams.ExpectMessage(QStringLiteral("A reference spectrum is measured.\r\rCannot close the window."));
+            seams.ExpectMessage(
+                QStringLiteral("A reference spectrum is measured.\r\rCannot close the window."));
             QTest::keyClick(&w, Qt::Key_Escape);
             EXPECT_TRUE(w.isVisible());
             EXPECT_EQ(seams.messages.back().helpContext, 10205);
@@ -227,10 +234,12 @@ TEST_F(AutomaticPzcTest, StopAndCloseRefusalsAndThePresetRoi) {
             QTest::keyClick(&w, Qt::Key_F4);
             ViewTick(w, clock);
             // The search ROI is the analyser's preset ROI now: Delete on it is refused.
-            seams.ExpectMessage(QStringLiteral("At present this ROI is used as preset ROI!\r\rCannot delete it."));
+            seams.ExpectMessage(
+                QStringLiteral("At present this ROI is used as preset ROI!\r\rCannot delete it."));
             QTest::keyClick(&w, Qt::Key_Delete);
             EXPECT_EQ(S().visual.nVisualRoiCount, 1);
-            seams.ExpectMessage(QStringLiteral("The PZC adjustment procedure is running!\r\rCannot close the window."));
+            seams.ExpectMessage(
+                QStringLiteral("The PZC adjustment procedure is running!\r\rCannot close the window."));
             QTest::keyClick(&w, Qt::Key_Escape);
             EXPECT_TRUE(w.isVisible());
             // F4 stops: the start value goes back and a new reference runs.
