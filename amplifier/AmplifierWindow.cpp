@@ -50,7 +50,8 @@ AmplifierWindow::AmplifierWindow(QWidget* parent)
     : SetupDialog(parent, QStringLiteral("AmplifierWindow"), QStringLiteral("Amplifier setup"),
                   kHelpContext) {
     UnloadByTimer(true);
-    setFixedSize(Px(4500) - 10, Px(4815) - 30);
+    // The outer size less the frame and the title bar of the window system that the twips were measured on.
+    setFixedSize(Px(4500) - 6, Px(4815) - 8);
     QFont font(QStringLiteral("Arial"));
     font.setPointSizeF(9.75);
     setFont(font);

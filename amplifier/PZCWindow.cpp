@@ -79,7 +79,8 @@ PZCWindow::PZCWindow(QWidget* parent, bool* amplifierClear)
       amplifierClear_(amplifierClear) {
     UnloadByTimer(true);
     TimerUnload->setInterval(10);
-    setFixedSize(Px(5640) - 10, Px(4425) - 30);
+    // The outer size less the frame and the title bar of the window system that the twips were measured on.
+    setFixedSize(Px(5640) - 6, Px(4425) - 8);
     QFont font(QStringLiteral("Arial"));
     font.setPointSizeF(9.75);
     setFont(font);
