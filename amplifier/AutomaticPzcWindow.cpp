@@ -1,5 +1,6 @@
 #include "amplifier/AutomaticPzcWindow.h"
 
+#include "amplifier/AmplifierMessages.h"
 #include "amplifier/AmplifierTools.h"
 #include "core/DeviceLink.h"
 #include "core/ProgramState.h"
@@ -63,16 +64,6 @@ qornfncs::PeakFigures PeakOf(int begin, int end) {
     begin = std::clamp(begin, 0, channels - 1);
     end = std::clamp(end, 0, channels - 1);
     return qornfncs::ComputePeakInfo(row, int16_t(begin), int16_t(end), int16_t(channels));
-}
-
-void Warn(const QString& text, int helpContext) {
-    core::PlayWarningSound();
-    core::Message m;
-    m.text = text;
-    m.icon = core::Icon::Exclamation;
-    m.helpButton = true;
-    m.helpContext = helpContext;
-    (void)core::ShowMessage(m);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "amplifier/PZCWindow.h"
 
+#include "amplifier/AmplifierMessages.h"
 #include "amplifier/AutomaticPzcWindow.h"
 #include "amplifier/PzcRules.h"
 #include "core/DeviceLink.h"
@@ -39,16 +40,6 @@ core::ProgramState& S() {
 
 bool Zef() {
     return S().main.tSpectrum.nMcaModel == devlink::model::Zef;
-}
-
-void Warn(const QString& text, int helpContext) {
-    core::PlayWarningSound();
-    core::Message m;
-    m.text = text;
-    m.icon = core::Icon::Exclamation;
-    m.helpButton = true;
-    m.helpContext = helpContext;
-    (void)core::ShowMessage(m);
 }
 
 // The search window transfers each spectrum it measures and marks it unsaved; its closing clears the spectra,

@@ -72,14 +72,7 @@ void CmdSetupAmplifier_Click(MainWindow& window) {
                                      else
                                          ShowKibAmplifierDialog(window);
                                  },
-                             .after =
-                                 [&window] {
-                                     if (!SetMcsModeOnline(window) || !WriteRoisOnline(window) ||
-                                         !QueryStatusOnline(window))
-                                         return;
-                                     PollOn(window);
-                                     window.OrganizeSpectrumDisplay();
-                                 }});
+                             .after = [&window] { AfterMcaModeDialog(window); }});
 }
 
 } // namespace main_window

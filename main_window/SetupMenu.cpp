@@ -165,14 +165,7 @@ void CmdSetupMca_Click(MainWindow& window) {
                                      setup_dialogs::McaWindow dialog(&window);
                                      core::RunModal(dialog);
                                  },
-                             .after =
-                                 [&window] {
-                                     if (!SetMcsModeOnline(window) || !WriteRoisOnline(window) ||
-                                         !QueryStatusOnline(window))
-                                         return;
-                                     PollOn(window);
-                                     window.OrganizeSpectrumDisplay();
-                                 }});
+                             .after = [&window] { AfterMcaModeDialog(window); }});
 }
 
 void CmdSetupGating_Click(MainWindow& window) {
