@@ -3,6 +3,7 @@
 // offscreen, on the manual clock. The counter measure_pct is the CPU time of the search, the simulated
 // analyser included, against the time the analyser measures meanwhile (target below 1 %).
 #include "amplifier/AutomaticPzcWindow.h"
+#include "bench/BenchHome.h"
 #include "core/DeviceLink.h"
 #include "core/ProgramState.h"
 #include "core/Seams.h"
@@ -13,7 +14,6 @@
 #include "visual_view/ViewMath.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -31,16 +31,9 @@ devlink::sim::Profile StrongCs137() {
 }
 
 struct Program {
-    QTemporaryDir home;
-    bool homeSet = [this] {
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
-        return true;
-    }();
-    core::ScopedProgramState state;
-    platform::ManualClock clock;
-    platform::ScopedClock clockScope{clock};
-    devlink::sim::SimBackend sim{{StrongCs137()}, home.path() + "/sim"};
+    bench::PrivateHome base;
+    platform::ManualClock& clock = base.clock;
+    devlink::sim::SimBackend sim{{StrongCs137()}, base.SimDirectory()};
     std::optional<devlink::ScopedBackend> installed{std::in_place, sim};
 
     Program() {

@@ -6,6 +6,7 @@
 #include "setup_dialogs/HighVoltageWindow.h"
 #include "setup_dialogs/VisualAdjustment.h"
 #include "visual_view/DiscriminatorWindow.h"
+#include "visual_view/VisualAmplifierWindow.h"
 #include "visual_view/VisualThresholdWindow.h"
 
 namespace main_window {
@@ -38,6 +39,10 @@ void InstallSetupViewOpeners() {
             (void)core::RunModal(dialog);
         };
         ShowView(window, flags, r);
+    };
+    windows.ShowVisualAmplifierWindow = [](QWidget& owner) {
+        visual_view::VisualAmplifierWindow window(&owner);
+        (void)window.ShowModal();
     };
     amplifier::Tools().ShowPzcWindow = [](QWidget& owner, bool* zefClear) {
         amplifier::PZCWindow window(&owner, zefClear);
