@@ -41,11 +41,6 @@ ZefCapabilities CapabilitiesOf(const ZefIdentity& id) {
     return c;
 }
 
-int CoarseGainIndex(int16_t gain) {
-    const auto* it = std::find(kCoarseGains.begin(), kCoarseGains.end(), gain);
-    return it == kCoarseGains.end() ? -1 : int(it - kCoarseGains.begin());
-}
-
 uint32_t TriggerFilterMask(bool online, int16_t firmware, uint32_t features, uint32_t reported,
                            uint8_t filterLow) {
     if (!online)

@@ -2,6 +2,8 @@
 // The ZEF amplifier dialog's arithmetic: what an analyser offers by firmware, edition and feature words, the
 // lists and their index conversions, the trigger-threshold codecs of the trigger dialog, the preset-area
 // check of the pole-zero search, and the DAC offset search of the histogram window. Pure.
+#include "amplifier/AmplifierRules.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -40,7 +42,6 @@ inline constexpr uint32_t SlowRise = 0x2;
 inline constexpr uint32_t SamplingRate = 0x10;
 } // namespace zefbit
 
-inline constexpr std::array<int16_t, 9> kCoarseGains = {2, 5, 10, 20, 50, 100, 200, 500, 1000};
 inline constexpr int16_t kDalvEdition = 3;
 
 // What the analyser reports about itself, as the dialog reads it at load.
@@ -77,8 +78,6 @@ struct ZefCapabilities {
 };
 [[nodiscard]] ZefCapabilities CapabilitiesOf(const ZefIdentity& id);
 
-// The coarse-gain entry of a gain, -1 for none of the nine.
-[[nodiscard]] int CoarseGainIndex(int16_t gain);
 
 // Trigger filters: the offered codes as a mask, the list texts, and the conversions between codes and
 // entries.

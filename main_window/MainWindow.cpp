@@ -24,7 +24,6 @@
 #include "main_window/PreferencesCommand.h"
 #include "main_window/RepeatCommand.h"
 #include "main_window/SaveCommandsWindow.h"
-#include "main_window/AmplifierZefMenu.h"
 #include "main_window/SetupMenu.h"
 #include "main_window/SmoothWindow.h"
 #include "main_window/TrendMenu.h"
@@ -81,7 +80,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     acquisition_ = std::make_unique<MainWindowAcquisition>(*this);
     InstallExtensionPortCommands(*this);
     InstallSetupMenu(*this);
-    InstallAmplifierMenu(*this);
     InstallTrendMenu(*this);
     InstallRepeatCommand(*this);
     InstallPreferencesCommand(*this);

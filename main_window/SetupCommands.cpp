@@ -102,4 +102,11 @@ void TakeBackSetupViewRois() {
     std::copy_n(v.tVisualRoiTable.begin(), s.nRoiCount[mca], s.Roi[mca].begin());
 }
 
+void AfterMcaModeDialog(MainWindow& window) {
+    if (!SetMcsModeOnline(window) || !WriteRoisOnline(window) || !QueryStatusOnline(window))
+        return;
+    PollOn(window);
+    window.OrganizeSpectrumDisplay();
+}
+
 } // namespace main_window

@@ -38,6 +38,9 @@ void PollOn(MainWindow& window);
 [[nodiscard]] bool QueryStatusOnline(MainWindow& window);
 [[nodiscard]] bool WriteRoisOnline(MainWindow& window);
 [[nodiscard]] bool SetMcsModeOnline(MainWindow& window);
+// The follow-up of a dialog run in MCA mode: online back to MCS mode, the ROIs into the analyser and the
+// status query; then the poll and the display.
+void AfterMcaModeDialog(MainWindow& window);
 
 // The main amplitude view and its ROIs into the setup-window view, and the ROIs back.
 void CopyMcaViewToSetupView();

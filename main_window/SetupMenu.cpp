@@ -6,6 +6,7 @@
 #include "core/Sounds.h"
 #include "core/UiSeams.h"
 #include "display/MainDisplay.h"
+#include "main_window/AmplifierMenu.h"
 #include "main_window/LaterParts.h"
 #include "main_window/MainWindow.h"
 #include "main_window/MainWindowAcquisition.h"
@@ -106,6 +107,7 @@ void InstallSetupMenu(MainWindow& window) {
                      [&window] { CmdAnalysisECalibration_Click(window); });
     QObject::connect(window.Command(QStringLiteral("CmdAnalysisRoiTable")), &QAction::triggered, &window,
                      [&window] { CmdAnalysisRoiTable_Click(window); });
+    InstallAmplifierMenu(window);
 
     setup_dialogs::DialogHooks& hooks = setup_dialogs::Hooks();
     hooks.ClearFileIdentity = [] { spectrum_file::ClearFileIdentity(); };
@@ -168,14 +170,7 @@ void CmdSetupMca_Click(MainWindow& window) {
                                      setup_dialogs::McaWindow dialog(&window);
                                      core::RunModal(dialog);
                                  },
-                             .after =
-                                 [&window] {
-                                     if (!SetMcsModeOnline(window) || !WriteRoisOnline(window) ||
-                                         !QueryStatusOnline(window))
-                                         return;
-                                     PollOn(window);
-                                     window.OrganizeSpectrumDisplay();
-                                 }});
+                             .after = [&window] { AfterMcaModeDialog(window); }});
 }
 
 void CmdSetupGating_Click(MainWindow& window) {

@@ -3,6 +3,7 @@
 #include "amplifier/AmplifierTools.h"
 #include "amplifier/OscilloscopeWindow.h"
 #include "amplifier/PresetForPzcWindow.h"
+#include "amplifier/PZCWindow.h"
 #include "core/UiSeams.h"
 #include "platform/zef_tools/ZefTools.h"
 #include "setup_dialogs/HighVoltageWindow.h"
@@ -51,6 +52,10 @@ void InstallSetupViewOpeners() {
         (void)core::RunModal(dialog);
     };
     zef_tools::InstallOscilloscopeViewer(&amplifier::ShowOscilloscope);
+    amplifier::Tools().ShowPzcWindow = [](QWidget& owner, bool* zefClear) {
+        amplifier::PZCWindow window(&owner, zefClear);
+        (void)window.ShowModal();
+    };
 }
 
 } // namespace main_window

@@ -205,6 +205,8 @@ void SimAnalyser::StepAcquisition(int64_t from, int64_t to) {
     }
     FeedStabilisation(m, live, seconds);
     acq_.elapsedTicks += dt;
+    if (!McsMode() && RecordsAmplitude())
+        NoteMcaSecondCounts(TotalRate(m) * (1 - dead) * (1 - gate));
 }
 
 void SimAnalyser::HandleEvents() {

@@ -572,20 +572,13 @@ int32_t SimAnalyser::HandleSetting(Call& call) {
         if (!inRange(a, 0, 2499))
             return reply::BadArgument;
         state_.nPzcValue = int16_t(a);
-        const double off = double(a - profile_.pzcOptimum);
-        const bool pulses = CurrentSetup().highVoltage > 0.5 * profile_.operatingVoltage;
         if (call.routine == Routine::SetPzcValue) {
-            const int16_t zero = int16_t(std::lround(off * 0.8));
+            const int16_t zero = PzcResultFor(int(a)).nZeroOffset;
             if (call.data.size() == sizeof zero)
                 std::memcpy(call.data.data(), &zero, sizeof zero);
             return reply::Done;
         }
-        McaPzcResult result{};
-        result.nOffsetValid = pulses ? 1 : 0;
-        result.nZeroOffset = pulses ? int16_t(std::lround(off * 0.8)) : int16_t(0);
-        result.nFineOffset =
-            pulses ? int16_t(std::clamp(std::lround(off * 8.0), -32768L, 32767L)) : int16_t(0);
-        return Put(call, result);
+        return Put(call, PzcResultFor(int(a)));
     }
     case Routine::SetPzcTimeOffset:
         state_.nPzcValue2 = int16_t(a);

@@ -153,6 +153,12 @@ private:
     [[nodiscard]] double DetectorTemperature() const;
     [[nodiscard]] double PowerModuleTemperature() const;
 
+    // Pole-zero (SimPoleZero.cpp): the answer to a setting, the analyser's own offset gain, and the count
+    // word of the last second in MCA mode.
+    [[nodiscard]] McaPzcResult PzcResultFor(int value) const;
+    [[nodiscard]] double PzcOffsetGain() const;
+    void NoteMcaSecondCounts(double countsPerSecond);
+
     // Acquisition.
     [[nodiscard]] bool McsMode() const { return state_.nMode == mode::Mcs; }
     [[nodiscard]] bool RecordsAmplitude() const;

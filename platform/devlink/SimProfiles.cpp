@@ -14,7 +14,8 @@
 // Keys: serial, fw, hw (numbers, 0x for hexadecimal), port (usb, usb257, ethernet, comN, rs485-comN,
 // usb-rs485, array), baud, detector (nai, labr3, csi, cdznte, hpge), sources (cs137, co60, am241, k40 joined
 // by "+", each with an optional "*ACTIVITY"), pm (0 or 1: power module), hvmax (the supply's maximum volts),
-// hvstall (volts a weak supply gets no further than), detpol (same or opposite: the detector's polarity),
+// pzc (the pole-zero setting 0..2499 that matches the detector), hvstall (volts a weak supply gets no
+// further than), detpol (same or opposite: the detector's polarity),
 // hv (the high voltage the previous user left set, 0 up to that maximum, the supply already there; only an
 // analyser with nothing stored takes it; 0 unless given, the detector's operating voltage when VELTRA_SIM
 // is unset), tag (the application tag of up to four characters the previous user's program left, taken
@@ -238,6 +239,10 @@ bool ApplyKey(Profile& p, const QString& key, const QString& value) {
         if (!flag(p.powerModule))
             return false;
         p.featureFlags = p.powerModule ? (p.featureFlags | PowerModule) : (p.featureFlags & ~PowerModule);
+        return true;
+    }
+    if (key == QLatin1String("pzc") && n && *n >= 0 && *n <= 2499) {
+        p.pzcOptimum = int(*n);
         return true;
     }
     if (key == QLatin1String("hvstall") && n && *n >= 0 && *n <= 32767) {

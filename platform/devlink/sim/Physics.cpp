@@ -89,12 +89,20 @@ double PzShift(const AnalogSetup& s) {
     return std::copysign(std::min(0.01, 0.04 * std::abs(d)), d);
 }
 
+// The first few tens of millivolts off the optimum already leave a baseline shift under the next pulse:
+// up to 4 % wider lines at 40 mV, which the tail of a larger mismatch takes over by 120 mV (more slowly than
+// the mismatch widens the lines, so the width still grows). It makes the optimum a sharp minimum.
+double PzNearWidening(const AnalogSetup& s) {
+    const double off = std::abs(s.pzcValue - s.pzcOptimum);
+    return 0.04 * (off <= 40 ? off / 40.0 : std::max(0.0, (120 - off) / 80.0));
+}
+
 // Widening of every line by the shaping time and the pole-zero setting.
 double Broadening(const AnalogSetup& s) {
     const double opt = OptimumShapingTimeUs(s.detector);
     const double tau = std::max(s.shapingTimeUs, 0.05);
     const double shaping = tau < opt ? 1 + 0.2 * (opt / tau - 1) : 1 + 0.02 * (tau / opt - 1);
-    return std::sqrt(shaping) * (1 + 1.5 * std::abs(PzMismatch(s)));
+    return std::sqrt(shaping) * (1 + 1.5 * std::abs(PzMismatch(s)) + PzNearWidening(s));
 }
 
 struct Tail {

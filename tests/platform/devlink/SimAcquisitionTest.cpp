@@ -490,11 +490,17 @@ TEST_F(Measure, PoleZeroReportsItsZeroOffsetWhilePulsesArrive) {
     Ready(sim::ZefProfile(Edition::Tolv), 10, 10000);
     const int optimum = Analyser().GetProfile().pzcOptimum;
     McaPzcResult r{};
+    // The offset points toward the optimum (the program's search adds it, times its gain, to the value),
+    // with the fine residual of the same sign; far above the optimum none is found.
     ASSERT_EQ(QORN_SET_PZC_MANUAL(int16_t(optimum + 100), r), reply::Done);
     EXPECT_NE(r.nOffsetValid, 0);
-    EXPECT_GT(r.nZeroOffset, 0);
-    ASSERT_EQ(QORN_SET_PZC_MANUAL(int16_t(optimum - 100), r), reply::Done);
     EXPECT_LT(r.nZeroOffset, 0);
+    EXPECT_LT(r.nFineOffset, 0);
+    ASSERT_EQ(QORN_SET_PZC_MANUAL(int16_t(optimum - 100), r), reply::Done);
+    EXPECT_GT(r.nZeroOffset, 0);
+    EXPECT_GT(r.nFineOffset, 0);
+    ASSERT_EQ(QORN_SET_PZC_MANUAL(int16_t(std::min(optimum + 900, 2499)), r), reply::Done);
+    EXPECT_EQ(r.nOffsetValid, 0);
     ASSERT_EQ(QORN_SET_HIGH_VOLTAGES(0, 0), reply::Done);
     clock.Advance(10000);
     ASSERT_EQ(QORN_SET_PZC_MANUAL(int16_t(optimum), r), reply::Done);

@@ -1,0 +1,272 @@
+// The pole-zero dialog and the automatic search by peak shape, reached as the inspector reaches them: Setup >
+// Amplifier on a KIB, "PZC adjustment ...", and "Automatic PZC by peak shape ...".
+#include "amplifier/PZCWindow.h"
+#include "amplifier/AmplifierWindow.h"
+#include "amplifier/AutomaticPzcWindow.h"
+#include "core/DeviceLink.h"
+#include "core/ProgramState.h"
+#include "core/Seams.h"
+#include "tests/support/SetupDialogFixture.h"
+#include "visual_view/ViewMath.h"
+
+#include <QLabel>
+#include <QSlider>
+
+#include <algorithm>
+
+namespace {
+
+using amplifier::AmplifierWindow;
+using amplifier::AutomaticPzcWindow;
+using amplifier::PZCWindow;
+using devlink::Routine;
+
+class PzcWindowTest : public testing_support::SetupDialogTest {
+protected:
+    // A KIB last used with this program, a strong Cs-137 source in front of its detector at its voltage, the
+    // pole-zero optimum at `optimum` and the value `pzc` set.
+    void PlugKib(int optimum, int16_t pzc, double activity = 12, uint16_t serial = 1187) {
+        devlink::sim::Profile kib = devlink::sim::KibProfile();
+        kib.initialHighVoltage = int16_t(kib.operatingVoltage);
+        kib.pzcOptimum = optimum;
+        kib.serialNumber = serial;
+        kib.sources = {{devlink::sim::Source::Cs137, activity}};
+        StartLastUsed(kib);
+        clock.Advance(60000);
+        devlink::McaPzcResult r{};
+        ASSERT_EQ(devlink::QORN_SET_PZC_MANUAL(pzc, r), 0);
+        ASSERT_EQ(devlink::QORN_SET_ADC_RES_DISCR(1024, 5, 990), 0);
+        ASSERT_TRUE(core::QueryDeviceStatus(*window));
+        visual_view::ShowWholeSpectrum(S().visual, 1024);
+        injector->ClearLog();
+    }
+    // Setup > Amplifier, "PZC adjustment ...", then `operate` on the pole-zero dialog; the amplifier dialog
+    // is then accepted (keep) or cancelled, which puts the opening's pole-zero value back.
+    void OpenPzc(std::function<void(PZCWindow&)> operate, bool* amplifierClear = nullptr, bool keep = false) {
+        Operate<AmplifierWindow>([this, operate, amplifierClear, keep](AmplifierWindow& d) {
+            Operate<PZCWindow>(operate);
+            Click(d.CommandPzc);
+            if (amplifierClear) {
+                *amplifierClear = d.bClear;
+            }
+            if (d.isVisible()) {
+                QTest::mouseClick(keep ? d.CommandOk : d.CommandCancel, Qt::LeftButton);
+            }
+        });
+        Command("CmdSetupAmplifier");
+    }
+    int16_t AnalyserPzc() {
+        devlink::McaState s{};
+        EXPECT_EQ(devlink::QORN_QUERY_STATE(s), 0);
+        return s.nPzcValue;
+    }
+};
+
+TEST_F(PzcWindowTest, TheSliderIsSentWithItsOffsetAndCancelPutsTheOpeningValueBack) {
+    PlugKib(1240, 1000);
+    bool amplifierClear = true;
+    OpenPzc(
+        [&](PZCWindow& d) {
+            EXPECT_EQ(d.windowTitle(), "Pole zero cancelation adjustment");
+            EXPECT_EQ(d.SliderPzcValue->value(), 1000);
+            EXPECT_EQ(d.LabelPzcValue->text(), "1000");
+            EXPECT_FALSE(d.bAccepted);
+            // Below the optimum the analyser reports a positive offset: shown negated, the bar downward.
+            EXPECT_TRUE(d.LabelZeroOffset->text().startsWith(QLatin1Char('-')))
+                << d.LabelZeroOffset->text().toStdString();
+            EXPECT_TRUE(d.ShapeZeroOffset->isVisible());
+            EXPECT_TRUE(d.TimerComm->isActive());
+            QTest::mouseClick(d.CommandPlusPzcValue, Qt::LeftButton);
+            EXPECT_EQ(d.SliderPzcValue->value(), 1001);
+            d.TimerComm->stop();
+            EXPECT_TRUE(d.SetPzcAndReadOffset());
+            EXPECT_EQ(AnalyserPzc(), 1001);
+            Click(d.CommandCancel);
+        },
+        &amplifierClear);
+    EXPECT_EQ(AnalyserPzc(), 1000) << "Cancel restores the opening's value, also with the timer held";
+    EXPECT_TRUE(amplifierClear) << "the slider change marks the amplifier dialog's spectra";
+}
+
+TEST_F(PzcWindowTest, TheStepButtonsStopAtTheEnds) {
+    PlugKib(1240, 0);
+    OpenPzc([&](PZCWindow& d) {
+        QTest::mouseClick(d.CommandMinusPzcValue, Qt::LeftButton);
+        EXPECT_EQ(d.SliderPzcValue->value(), 0);
+        d.SliderPzcValue->setValue(2499);
+        QTest::mouseClick(d.CommandPlusPzcValue, Qt::LeftButton);
+        EXPECT_EQ(d.SliderPzcValue->value(), 2499);
+        Click(d.CommandOk);
+    });
+}
+
+TEST_F(PzcWindowTest, TheOffsetSearchEndsNearTheOptimumOnEveryAnalyser) {
+    // Serial numbers whose offset gain lies below and above the program's assumption.
+    for (const uint16_t serial : {uint16_t(1187), uint16_t(1500), uint16_t(2222), uint16_t(3001)}) {
+        SCOPED_TRACE(serial);
+        window.reset();
+        PlugKib(1437, 900, 12, serial);
+        OpenPzc(
+            [&](PZCWindow& d) {
+                Click(d.CommandHWAutoPZC);
+                EXPECT_NEAR(d.SliderPzcValue->value(), 1437, 8);
+                EXPECT_TRUE(d.isEnabled());
+                EXPECT_TRUE(d.TimerComm->isActive());
+                Click(d.CommandOk);
+            },
+            nullptr, true);
+        EXPECT_NEAR(AnalyserPzc(), 1437, 8);
+    }
+}
+
+TEST_F(PzcWindowTest, ThePeakShapeSearchNeedsItsStartRangeAndItsRate) {
+    PlugKib(1240, 649);
+    seams.ExpectMessage(QStringLiteral("At the start the PZC value  must be between 650 and 1850 "
+                                       "mV.\r\rCannot start automatic PZC by peak shape."));
+    OpenPzc([&](PZCWindow& d) {
+        Click(d.CommandSWAutoPZC);
+        EXPECT_EQ(seams.messages.back().helpContext, 10204);
+        EXPECT_EQ(Count(Routine::StartAcquire), 0);
+        Click(d.CommandOk);
+    });
+    window.reset();
+    PlugKib(1240, 1200, 0.2); // a weak source
+    seams.ExpectMessage(QStringLiteral("This procedure requires at least 30000 cps."));
+    OpenPzc([&](PZCWindow& d) {
+        const int64_t before = clock.SleptMs();
+        Click(d.CommandSWAutoPZC);
+        EXPECT_GE(clock.SleptMs() - before, 3000) << "the test acquisition";
+        EXPECT_EQ(seams.messages.back().helpContext, 10202);
+        EXPECT_TRUE(d.TimerComm->isActive());
+        Click(d.CommandOk);
+    });
+}
+
+// ---- The search by peak shape on the simulated analyser.
+
+class AutomaticPzcTest : public PzcWindowTest {
+protected:
+    static void ViewTick(AutomaticPzcWindow& w, platform::ManualClock& clock) {
+        clock.Advance(2000);
+        w.TimerComm_Timer();
+    }
+    // Ticks until the window is idle (no measurement for it), at most `limit` ticks.
+    static int TickUntilIdle(AutomaticPzcWindow& w, platform::ManualClock& clock, int limit = 2000) {
+        int ticks = 0;
+        while (core::State().main.bAcquiring && ticks < limit && w.isVisible()) {
+            ViewTick(w, clock);
+            ++ticks;
+        }
+        return ticks;
+    }
+    // A ROI around the highest peak above channel 50 of the spectrum in memory, with the cursor in it: as
+    // wide again as the peak at a tenth of its height, so that its edges see the background of a widened
+    // peak too.
+    static void MarkPeak() {
+        auto& s = core::State();
+        const auto row = s.main.tSpectrum.lData[1];
+        const auto top = std::max_element(row.begin() + 50, row.begin() + 990);
+        const int peak = int(top - row.begin());
+        int left = peak, right = peak;
+        while (left > 0 && row[size_t(left)] > *top / 10)
+            --left;
+        while (right < 1023 && row[size_t(right)] > *top / 10)
+            ++right;
+        auto& v = s.visual;
+        v.nVisualRoiCount = 1;
+        const int width = right - left;
+        v.tVisualRoiTable[0] = {int16_t(std::max(0, left - width / 2)),
+                                int16_t(std::min(990, right + width / 2))};
+        v.nVisualCursorColumn = int16_t((peak - v.nVisualFirstChannel) / v.fVisualChannelsPerColumn);
+    }
+};
+
+TEST_F(AutomaticPzcTest, SeededRunsEndNearTheOptimum) {
+    for (const int optimum : {1180, 1437, 1700}) {
+        SCOPED_TRACE(optimum);
+        window.reset();
+        PlugKib(optimum, 1234);
+        seams.ExpectMessage(QStringLiteral("The automatic PZC adjustment is complete."));
+        int16_t found = 0;
+        OpenPzc(
+            [&](PZCWindow& d) {
+                Operate<AutomaticPzcWindow>([&](AutomaticPzcWindow& w) {
+                    EXPECT_EQ(w.windowTitle(), "Automatic PZC by peak shape");
+                    EXPECT_EQ(w.LabelROI->text(), "Please wait.");
+                    EXPECT_EQ(w.LabelPzc[1]->text(), "1234 mV");
+                    EXPECT_FALSE(w.CommandFunctionButton[3]->isEnabled()) << "no start during the reference";
+                    TickUntilIdle(w, clock);
+                    ASSERT_FALSE(w.bReferencePhase);
+                    MarkPeak();
+                    w.UpdateCursorInfo();
+                    ASSERT_TRUE(w.CommandFunctionButton[3]->isEnabled());
+                    QTest::keyClick(&w, Qt::Key_F4);
+                    EXPECT_EQ(w.LabelFunctionButtons[3]->text(), "Stop");
+                    EXPECT_EQ(w.LabelRequest->text(), "The PZC adjustment will take a few minutes.");
+                    TickUntilIdle(w, clock);
+                    found = w.nCurrentPzcValue;
+                    EXPECT_EQ(w.LabelFunctionButtons[3]->text(), "Start");
+                    QTest::keyClick(&w, Qt::Key_F11);
+                });
+                Click(d.CommandSWAutoPZC);
+                EXPECT_EQ(d.SliderPzcValue->value(), found) << "the dialog takes the analyser's value";
+                Click(d.CommandOk);
+            },
+            nullptr, true);
+        EXPECT_NEAR(found, optimum, 30);
+        EXPECT_EQ(AnalyserPzc(), found);
+        EXPECT_FALSE(S().main.bUnsavedSpectrum) << "the closing clear leaves nothing to save";
+    }
+}
+
+TEST_F(AutomaticPzcTest, StopAndCloseRefusalsAndThePresetRoi) {
+    PlugKib(1437, 1234);
+    OpenPzc([&](PZCWindow& d) {
+        Operate<AutomaticPzcWindow>([&](AutomaticPzcWindow& w) {
+            seams.ExpectMessage(
+                QStringLiteral("A reference spectrum is measured.\r\rCannot close the window."));
+            QTest::keyClick(&w, Qt::Key_Escape);
+            EXPECT_TRUE(w.isVisible());
+            EXPECT_EQ(seams.messages.back().helpContext, 10205);
+            TickUntilIdle(w, clock);
+            MarkPeak();
+            w.UpdateCursorInfo();
+            QTest::keyClick(&w, Qt::Key_F4);
+            ViewTick(w, clock);
+            // The search ROI is the analyser's preset ROI now: Delete on it is refused.
+            seams.ExpectMessage(
+                QStringLiteral("At present this ROI is used as preset ROI!\r\rCannot delete it."));
+            QTest::keyClick(&w, Qt::Key_Delete);
+            EXPECT_EQ(S().visual.nVisualRoiCount, 1);
+            seams.ExpectMessage(
+                QStringLiteral("The PZC adjustment procedure is running!\r\rCannot close the window."));
+            QTest::keyClick(&w, Qt::Key_Escape);
+            EXPECT_TRUE(w.isVisible());
+            // F4 stops: the start value goes back and a new reference runs.
+            injector->ClearLog();
+            QTest::keyClick(&w, Qt::Key_F4);
+            EXPECT_EQ(Calls({Routine::StopAcquire, Routine::SetPzcManual, Routine::SetPresetRealTime,
+                             Routine::StartAcquire})
+                          .size(),
+                      4u);
+            EXPECT_EQ(Calls({Routine::SetPzcManual}), std::vector<std::string>{"QORN_SET_PZC_MANUAL(1234)"});
+            EXPECT_EQ(w.LabelRequest->text(), "A new reference spectrum is being measured.");
+            EXPECT_EQ(w.LabelFunctionButtons[3]->text(), "Start");
+            EXPECT_TRUE(w.bReferencePhase);
+            TickUntilIdle(w, clock);
+            // Idle: Delete is allowed, and F12 sends the opening's value back.
+            QTest::keyClick(&w, Qt::Key_Delete);
+            EXPECT_EQ(S().visual.nVisualRoiCount, 0);
+            EXPECT_EQ(w.LabelROI->text(), "No ROI selected.");
+            EXPECT_EQ(w.LabelRequest->text(), "Move the cursor into the ROI used for PZC.");
+            EXPECT_FALSE(w.CommandFunctionButton[3]->isEnabled());
+            EXPECT_FALSE(w.CommandFunctionButton[2]->isEnabled()) << "no preset dialog in this program yet";
+            QTest::keyClick(&w, Qt::Key_F12);
+        });
+        Click(d.CommandSWAutoPZC);
+        Click(d.CommandOk);
+    });
+    EXPECT_EQ(AnalyserPzc(), 1234);
+}
+
+} // namespace
