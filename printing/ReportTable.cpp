@@ -5,6 +5,7 @@
 #include "core/Seams.h"
 #include "core/Sounds.h"
 #include "core/UiSeams.h"
+#include "core/WindowPlacement.h"
 #include "printing/RoiWorkbookFile.h"
 #include "spectrum_file/QuickReader.h"
 
@@ -16,6 +17,9 @@ ReportWindow::ReportWindow(RoiWorkbook& workbook, QWidget* parent)
     : FileRunWindow(QStringLiteral("ReportWindow"), QStringLiteral("Making report table"), parent),
       workbook_(workbook) {
     core::SetHelpContext(*this, kReportWindowHelpContext);
+    LabelProgress->setFont(core::DialogFont(9.75));
+    adjustSize();
+    core::CentreWindow(*this, parent);
     setCursor(Qt::WaitCursor);
     if (parent)
         parent->setCursor(Qt::WaitCursor);
