@@ -2,6 +2,7 @@
 
 #include "core/PathHelpers.h"
 #include "core/ProgramState.h"
+#include "core/Seams.h"
 #include "core/Sounds.h"
 #include "core/TextHelpers.h"
 #include "core/WindowPlacement.h"
@@ -34,6 +35,19 @@ QString FileSelectionText(const QStringList& files) {
     for (const QString& file : files)
         text += kNul + QFileInfo(file).fileName();
     return text;
+}
+
+std::optional<QString> ChooseSpectrumFiles(const QString& title) {
+    core::FileDialogRequest request;
+    request.title = title;
+    request.initialDirectory = core::State().core.sFavoriteDataDirectory;
+    request.filter = QStringLiteral("Spectrum-Files (*.spe)");
+    request.multiSelect = true;
+    request.mustExist = true;
+    const auto chosen = core::AskForFile(core::FileDialogKind::Open, request);
+    if (!chosen || chosen->files.isEmpty())
+        return std::nullopt;
+    return FileSelectionText(chosen->files);
 }
 
 FileRunWindow::FileRunWindow(const QString& objectName, const QString& caption, QWidget* parent)

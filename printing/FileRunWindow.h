@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -23,6 +24,9 @@ void SetBatchPauses(const BatchPauses& pauses);
 
 // The multi-selection text of the chosen files: one path, or the directory and the names parted by NUL.
 [[nodiscard]] QString FileSelectionText(const QStringList& files);
+// The open dialog for any number of spectrum files in the favourite data directory: their selection text,
+// nothing when cancelled.
+[[nodiscard]] std::optional<QString> ChooseSpectrumFiles(const QString& title);
 
 class FileRunWindow : public QDialog {
     Q_OBJECT

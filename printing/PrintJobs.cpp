@@ -125,16 +125,10 @@ void PrintCurrentSpectrum(QWidget*, int16_t printSelection) {
 void PrintSpectrumFiles(QWidget* owner) {
     core::ProgramState& state = core::State();
     auto& print = state.print;
-    core::FileDialogRequest request;
-    request.title = QStringLiteral("Select spectrum files for printing");
-    request.initialDirectory = state.core.sFavoriteDataDirectory;
-    request.filter = QStringLiteral("Spectrum-Files (*.spe)");
-    request.multiSelect = true;
-    request.mustExist = true;
-    const auto chosen = core::AskForFile(core::FileDialogKind::Open, request);
-    if (!chosen || chosen->files.isEmpty())
+    const auto chosen = ChooseSpectrumFiles(QStringLiteral("Select spectrum files for printing"));
+    if (!chosen)
         return;
-    print.sFileSelection = core::SortSelectedFiles(FileSelectionText(chosen->files));
+    print.sFileSelection = core::SortSelectedFiles(*chosen);
     int cells = core::CountSelectedFiles(print.sFileSelection);
     if ((print.nPrintSelection & 12) == 12)
         cells *= 2;

@@ -50,16 +50,10 @@ void MakeReportTable(QWidget* owner) {
     core::ProgramState& state = core::State();
     RoiWorkbook workbook = CreateRoiWorkbookHeaders();
 
-    core::FileDialogRequest choice;
-    choice.title = QStringLiteral("Select spectrum files for making report");
-    choice.initialDirectory = state.core.sFavoriteDataDirectory;
-    choice.filter = QStringLiteral("Spectrum-Files (*.spe)");
-    choice.multiSelect = true;
-    choice.mustExist = true;
-    const auto chosen = core::AskForFile(core::FileDialogKind::Open, choice);
-    if (!chosen || chosen->files.isEmpty())
+    const auto chosen = ChooseSpectrumFiles(QStringLiteral("Select spectrum files for making report"));
+    if (!chosen)
         return;
-    state.print.sFileSelection = FileSelectionText(chosen->files);
+    state.print.sFileSelection = *chosen;
     {
         ReportWindow window(workbook, owner);
         core::RunModal(window);

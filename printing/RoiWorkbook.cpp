@@ -51,6 +51,19 @@ void PerSecond(RowWriter& row, const qornfncs::PeakFigures& peak, double realTim
     row.Number(J, core::RoundHalfEvenTo<int32_t>(peak.lAreaError / realTime));
 }
 
+// Columns E to L of an MCA row, written only when the ROI holds a peak (its centroid is not 0): the centroid
+// and the widths as the sheet shows them, the counts as they are.
+void PeakColumns(RowWriter& row, const qornfncs::PeakFigures& peak, double realTime, double centroid,
+                 double fwhm, double fwtm) {
+    row.Number(E, centroid);
+    row.Number(F, peak.dIntegral);
+    row.Number(G, peak.lArea);
+    row.Number(H, peak.lAreaError);
+    PerSecond(row, peak, realTime);
+    row.Number(K, fwhm);
+    row.Number(L, fwtm);
+}
+
 // Numbers before texts before empty cells; texts without regard to letter case.
 int CompareCells(const WorkbookCell& a, const WorkbookCell& b) {
     const auto rank = [](const WorkbookCell& cell) {
@@ -161,15 +174,8 @@ void AppendRoiRows(RoiWorkbook& workbook, const QString& name, const core::Spect
         row.Number(C, r.nBegin);
         row.Number(D, r.nEnd);
         const auto peak = qornfncs::ComputePeakInfo(mca, r.nBegin, r.nEnd, values.nReportChannels[1]);
-        if (peak.dCentroid != 0) {
-            row.Number(E, peak.dCentroid);
-            row.Number(F, peak.dIntegral);
-            row.Number(G, peak.lArea);
-            row.Number(H, peak.lAreaError);
-            PerSecond(row, peak, secondary.dRealTime);
-            row.Number(K, peak.dFwhm);
-            row.Number(L, peak.dFwtm);
-        }
+        if (peak.dCentroid != 0)
+            PeakColumns(row, peak, secondary.dRealTime, peak.dCentroid, peak.dFwhm, peak.dFwtm);
         channelRows.push_back(row.Take());
     }
 
@@ -196,15 +202,9 @@ void AppendRoiRows(RoiWorkbook& workbook, const QString& name, const core::Spect
         row.Number(C, energy(r.nBegin));
         row.Number(D, energy(r.nEnd));
         const auto peak = qornfncs::ComputePeakInfoEx(mca, r.nBegin, r.nEnd, values.nReportChannels[1]);
-        if (peak.dCentroid != 0) {
-            row.Number(E, energy(peak.dCentroid));
-            row.Number(F, peak.dIntegral);
-            row.Number(G, peak.lArea);
-            row.Number(H, peak.lAreaError);
-            PerSecond(row, peak, secondary.dRealTime);
-            row.Number(K, width(peak.dFwhmLeft, peak.dFwhmRight));
-            row.Number(L, width(peak.dFwtmLeft, peak.dFwtmRight));
-        }
+        if (peak.dCentroid != 0)
+            PeakColumns(row, peak, secondary.dRealTime, energy(peak.dCentroid),
+                        width(peak.dFwhmLeft, peak.dFwhmRight), width(peak.dFwtmLeft, peak.dFwtmRight));
         energyRows.push_back(row.Take());
     }
 }

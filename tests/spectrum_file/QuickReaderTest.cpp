@@ -29,12 +29,15 @@ class QuickReaderTest : public testing_support::VeltraTest {
 protected:
     QTemporaryDir dir;
 
-    ReadResult Read(const std::string& text) {
+    QString WriteFile(const std::string& text) {
         const QString path = dir.filePath(QStringLiteral("file.spe"));
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(text.data(), static_cast<qint64>(text.size()));
-        file.close();
+        return path;
+    }
+    ReadResult Read(const std::string& text) {
+        const QString path = WriteFile(text);
         ReadResult r;
         r.accepted = ReadSpectrumFileForPrint(path, *r.record, r.values);
         return r;
@@ -320,11 +323,7 @@ class ReportReaderTest : public QuickReaderTest {
 protected:
     // Read as the report run does: after its reset, with marks in what the reader must leave alone.
     ReportRead ReadForReport(const std::string& text) {
-        const QString path = dir.filePath(QStringLiteral("report.spe"));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(text.data(), static_cast<qint64>(text.size()));
-        file.close();
+        const QString path = WriteFile(text);
         ReportRead r;
         r.record->nRoiCount = {-1, -1};
         r.record->dRealTime = -1;
