@@ -58,7 +58,7 @@ MainWindowAcquisition::MainWindowAcquisition(MainWindow& window)
 }
 
 MainWindowAcquisition::~MainWindowAcquisition() {
-    // The filter belongs to the window, which outlives the keys it hands on: closing the window deactivates it.
+    // The filter belongs to the window, which outlives the keys it hands on; closing deactivates the window.
     delete keyFilter_;
     keyFilter_ = nullptr;
     core::InstallTipKeyHandler(nullptr);
