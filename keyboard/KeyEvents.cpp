@@ -64,11 +64,6 @@ MainKeyFilter::MainKeyFilter(QObject& window, KeyDispatcher& dispatcher)
 }
 
 bool MainKeyFilter::eventFilter(QObject* watched, QEvent* event) {
-    // A Ctrl+key that opens a dialog lets Ctrl go inside the dialog: without this the Ctrl row stayed up.
-    if (watched == &window_ && event->type() == QEvent::WindowDeactivate && dispatcher_.bCtrlHeld) {
-        dispatcher_.KeyUp(vk::Control, 0);
-        return false;
-    }
     if (watched != &window_ || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
         return false;
     return HandleKeyEvent(dispatcher_, *static_cast<QKeyEvent*>(event));

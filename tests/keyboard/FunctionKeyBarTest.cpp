@@ -136,18 +136,6 @@ TEST_F(FunctionKeyBarTest, HeldKeysRepeatAsPressesAndTheirRepeatedReleasesAreIgn
                                 Qt::Key_F3, Qt::Key_Control, Qt::Key_F4, Qt::Key_Shift, Qt::Key_F5}));
 }
 
-TEST_F(FunctionKeyBarTest, CtrlLetGoWhileAnotherWindowIsActiveLowersTheCtrlRow) {
-    KeyWindow window;
-    keyboard::MainKeyFilter filter(window, keys);
-    QTest::keyPress(&window, Qt::Key_Control);
-    ASSERT_TRUE(keys.bCtrlHeld);
-    // Ctrl+S opened the save dialog, which received the release.
-    QEvent deactivate(QEvent::WindowDeactivate);
-    QApplication::sendEvent(&window, &deactivate);
-    EXPECT_FALSE(keys.bCtrlHeld);
-    EXPECT_EQ(host.barUpdates, 2);
-}
-
 TEST(KeyCodes, QtKeysBecomeTheHandlersCodes) {
     EXPECT_EQ(keyboard::KeyCodeOf(Qt::Key_F1), 112);
     EXPECT_EQ(keyboard::KeyCodeOf(Qt::Key_F12), 123);
