@@ -31,6 +31,7 @@
 #include "platform/devlink/Devlink.h"
 #include "platform/qornfncs/QornFncs.h"
 #include "platform/tarso/Tarso.h"
+#include "printing/ReportTable.h"
 #include "setup_dialogs/InspectionWindow.h"
 #include "spectrum_file/SpectrumFileSeams.h"
 
@@ -64,6 +65,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     InstallOpenCommands(*this);
     connect(Command(QStringLiteral("CmdFileSave")), &QAction::triggered, this,
             &MainWindow::CmdFileSave_Click);
+    connect(Command(QStringLiteral("CmdFileReport")), &QAction::triggered, this,
+            &MainWindow::CmdFileReport_Click);
     connect(Command(QStringLiteral("CmdFilePrint")), &QAction::triggered, this,
             &MainWindow::CmdFilePrint_Click);
     connect(Command(QStringLiteral("CmdAnalysisSmooth")), &QAction::triggered, this,
@@ -286,6 +289,10 @@ void MainWindow::CmdFileRetrieval_Click() {}
 
 void MainWindow::CmdFileSave_Click() {
     SaveSpectrumAs(*this);
+}
+
+void MainWindow::CmdFileReport_Click() {
+    printing::MakeReportTable(this);
 }
 
 void MainWindow::CmdFilePrint_Click() {

@@ -145,6 +145,7 @@ private:
 
     void CmdFileExit_Click();
     void CmdFileSave_Click();
+    void CmdFileReport_Click();
     void CmdFilePrint_Click();
     void CmdFileRetrieval_Click();
     void CmdAnalysisSmooth_Click();

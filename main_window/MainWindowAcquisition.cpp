@@ -58,6 +58,9 @@ MainWindowAcquisition::MainWindowAcquisition(MainWindow& window)
 }
 
 MainWindowAcquisition::~MainWindowAcquisition() {
+    // The filter belongs to the window, which outlives the keys it hands on; closing deactivates the window.
+    delete keyFilter_;
+    keyFilter_ = nullptr;
     core::InstallTipKeyHandler(nullptr);
     Later().TransferSpectrum = nullptr;
     if (display::MainDisplay* display = window_.Display()) {

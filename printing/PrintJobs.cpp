@@ -29,9 +29,6 @@
 namespace printing {
 namespace {
 
-BatchPauses gPauses;
-const QChar kNul(u'\0');
-
 QString PrinterSettingsFile() {
     return core::ApplicationName(core::State().main.nInstance);
 }
@@ -60,111 +57,27 @@ void CannotPrint(const QString& reason) {
     core::ShowMessage(m);
 }
 
-// The multi-selection text of the chosen files: one path, or the directory and the names parted by NUL.
-QString SelectionOf(const QStringList& files) {
-    if (files.size() == 1)
-        return files.front();
-    QString text = QFileInfo(files.front()).absolutePath();
-    for (const QString& file : files)
-        text += kNul + QFileInfo(file).fileName();
-    return text;
-}
-
 } // namespace
 
-void SetBatchPauses(const BatchPauses& pauses) {
-    gPauses = pauses;
-}
-
 PrintWindow::PrintWindow(BatchPrintJob& job, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), job_(job) {
-    setObjectName(QStringLiteral("PrintWindow"));
-    setWindowTitle(QStringLiteral("Printing"));
-    setFont(core::DialogFont(8.25));
+    : FileRunWindow(QStringLiteral("PrintWindow"), QStringLiteral("Printing"), parent), job_(job) {
     core::SetHelpContext(*this, kPrintWindowHelpContext);
-    LabelProgress = new QLabel(this);
-    LabelProgress->setObjectName(QStringLiteral("LabelProgress"));
-    LabelProgress->setAlignment(Qt::AlignCenter);
-    LabelProgress->setMinimumWidth(core::TwipsToPixels(5400));
-    CommandCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    CommandCancel->setObjectName(QStringLiteral("CommandCancel"));
-    CommandCancel->setDefault(true);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(LabelProgress);
-    layout->addWidget(CommandCancel, 0, Qt::AlignHCenter);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    Timer = new QTimer(this);
-    Timer->setObjectName(QStringLiteral("Timer"));
-    Timer->setInterval(1);
-    connect(Timer, &QTimer::timeout, this, &PrintWindow::Timer_Timer);
-    connect(CommandCancel, &QPushButton::clicked, this, [this] { Unload(false); });
-
-    QString& selection = core::State().print.sFileSelection;
-    const qsizetype nul = selection.indexOf(kNul);
-    if (nul >= 0) {
-        bSeveralFiles = true;
-        sSelectionDirectory = selection.left(nul);
-        if (sSelectionDirectory.endsWith(QLatin1Char('/')))
-            sSelectionDirectory.chop(1);
-        selection = selection.mid(nul + 1) + kNul;
-    }
-    Timer->start();
-    adjustSize();
-    core::CentreWindow(*this, parent);
 }
 
-void PrintWindow::Timer_Timer() {
-    if (unloaded_)
-        return;
-    QString& selection = core::State().print.sFileSelection;
-    if (!bSeveralFiles) {
-        const qsizetype slash = selection.lastIndexOf(QLatin1Char('/'));
-        PrintOneFile(selection.left(slash), selection.mid(slash + 1), false);
-        Unload(true);
-        return;
-    }
-    const qsizetype nul = selection.indexOf(kNul);
-    if (nul < 0) {
-        Unload(true);
-        return;
-    }
-    const QString name = selection.left(nul);
-    selection = selection.mid(nul + 1);
-    PrintOneFile(sSelectionDirectory, name, true);
-}
-
-void PrintWindow::PrintOneFile(const QString& directory, const QString& name, bool colourLabel) {
+void PrintWindow::HandleFile(const QString& directory, const QString& name, bool colourLabel) {
     core::ProgramState& state = core::State();
-    const QString shown =
-        (directory.isEmpty() ? QString() : core::AbbreviatePath(directory)) + QLatin1Char('/') + name;
-    if (colourLabel)
-        LabelProgress->setStyleSheet(QStringLiteral("color: black"));
-    LabelProgress->setText(QStringLiteral("Reading setup from ") + shown);
-    LabelProgress->repaint();
+    const QString shown = Shown(directory, name);
+    ShowProgress(QStringLiteral("Reading setup from ") + shown, colourLabel);
     core::SpectrumRecord& record = state.main.tSecondarySpectrum;
     if (spectrum_file::ReadSpectrumFileForPrint(directory + QLatin1Char('/') + name, record,
                                                 state.print.file)) {
-        LabelProgress->setText(QStringLiteral("Printing ") + shown);
-        LabelProgress->repaint();
-        platform::GetClock().Sleep(gPauses.printingMs);
+        ShowProgress(QStringLiteral("Printing ") + shown);
+        platform::GetClock().Sleep(Pauses().printingMs);
         record.sTitle = QStringLiteral(" [") + shown + QLatin1Char(']');
         job_.PrintFile(FileToPrint{&record, state.print.file, qornfncs::NowAsDateValue()});
     } else {
-        core::PlayWarningSound();
-        LabelProgress->setStyleSheet(QStringLiteral("color: red"));
-        LabelProgress->setText(QStringLiteral("Error in ") + shown);
-        LabelProgress->repaint();
-        platform::GetClock().Sleep(gPauses.errorMs);
+        ShowUnusableFile(shown);
     }
-}
-
-void PrintWindow::Unload(bool completed) {
-    unloaded_ = true;
-    Timer->stop();
-    if (completed)
-        accept();
-    else
-        reject();
 }
 
 PageMetrics MetricsOf(const QPrinter& printer) {
@@ -212,16 +125,10 @@ void PrintCurrentSpectrum(QWidget*, int16_t printSelection) {
 void PrintSpectrumFiles(QWidget* owner) {
     core::ProgramState& state = core::State();
     auto& print = state.print;
-    core::FileDialogRequest request;
-    request.title = QStringLiteral("Select spectrum files for printing");
-    request.initialDirectory = state.core.sFavoriteDataDirectory;
-    request.filter = QStringLiteral("Spectrum-Files (*.spe)");
-    request.multiSelect = true;
-    request.mustExist = true;
-    const auto chosen = core::AskForFile(core::FileDialogKind::Open, request);
-    if (!chosen || chosen->files.isEmpty())
+    const auto chosen = ChooseSpectrumFiles(QStringLiteral("Select spectrum files for printing"));
+    if (!chosen)
         return;
-    print.sFileSelection = core::SortSelectedFiles(SelectionOf(chosen->files));
+    print.sFileSelection = core::SortSelectedFiles(*chosen);
     int cells = core::CountSelectedFiles(print.sFileSelection);
     if ((print.nPrintSelection & 12) == 12)
         cells *= 2;

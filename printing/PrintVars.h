@@ -1,6 +1,7 @@
 #pragma once
-// Shared variables of the printouts: what to print, the dialogs' last choices and the values the quick reader
-// fills for the file being printed. None of them is kept in the settings.
+// Shared variables of the printouts: what to print, the dialogs' last choices and the values the quick
+// readers fill for the file being printed or listed in the report table. None of them is kept in the
+// settings.
 #include "spectrum_file/QuickReader.h"
 
 #include <QString>
@@ -21,7 +22,8 @@ struct PrintVars {
     int16_t SpectraPerPage = 0;
     // The files still to print: one full path, or the directory and the names separated by NUL characters.
     QString sFileSelection;
-    spectrum_file::PrintFileValues file; // of the file read last for the batch printout
+    spectrum_file::PrintFileValues file;    // of the file read last for the batch printout
+    spectrum_file::ReportFileValues report; // of the file read last for the report table
 };
 
 } // namespace printing

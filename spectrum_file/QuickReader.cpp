@@ -375,37 +375,77 @@ QuickCalibrationPoints CalibrationPointsInUse(const QuickFileContent& c) {
     return p;
 }
 
-bool ReadSpectrumFileForPrint(const QString& path, core::SpectrumRecord& target, PrintFileValues& values) {
+namespace {
+
+// One pass over the whole file; null when it cannot be opened or read or is not usable.
+std::unique_ptr<QuickFileContent> ReadUsableContent(const QString& path, QuickReadPurpose purpose) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
+        return nullptr;
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return false;
+        return nullptr;
     file.close();
+    auto content = std::make_unique<QuickFileContent>();
+    QuickReadBlocks(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), purpose,
+                    *content);
+    if (!QuickContentUsable(*content))
+        return nullptr;
+    return content;
+}
 
-    const auto content = std::make_unique<QuickFileContent>();
-    QuickFileContent& c = *content;
-    QuickReadBlocks(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                    QuickReadPurpose::Print, c);
-    if (!QuickContentUsable(c))
-        return false;
+const std::array<QuickBlock, 2> kRoiBlocks = {QuickBlock::McsRoi, QuickBlock::AmpRoi};
 
+// The channel counts of both views: from "$MCS_CHANNELS:" and "$ADC:" when given, else from the last channel.
+std::array<int16_t, 2> ChannelCounts(const QuickFileContent& c, int16_t largest) {
     std::array<int16_t, 2> channels = c.nChannels;
     if (!c.Met(QuickBlock::McsChannels))
-        channels[0] = ChannelCountForLastChannel(c.nLastChannel[0], 4096);
+        channels[0] = ChannelCountForLastChannel(c.nLastChannel[0], largest);
     if (!c.Met(QuickBlock::Adc))
-        channels[1] = ChannelCountForLastChannel(c.nLastChannel[1], 4096);
-    values.nPrintChannels = channels;
+        channels[1] = ChannelCountForLastChannel(c.nLastChannel[1], largest);
+    return channels;
+}
 
-    const std::array<QuickBlock, 2> roiBlocks = {QuickBlock::McsRoi, QuickBlock::AmpRoi};
+// Every ROI of a view whose ROI block the file has ends below that view's channel count.
+bool RoisFitChannels(const QuickFileContent& c, const std::array<int16_t, 2>& channels) {
     for (std::size_t v = 0; v < 2; ++v) {
-        if (!c.Met(roiBlocks[v]))
+        if (!c.Met(kRoiBlocks[v]))
             continue;
         for (std::size_t k = 0; k < static_cast<std::size_t>(c.nRoiCount[v]); ++k)
             if (c.Roi[v][k].nEnd >= channels[v])
                 return false;
     }
+    return true;
+}
+
+// Rows 0 and 1 of the data, all channels; the amplitude row is 0 in a file without one.
+void StoreRows(const QuickFileContent& c, core::SpectrumRecord& target) {
+    std::copy(c.lRows[0].begin(), c.lRows[0].end(), target.lData[core::row::Mcs].begin());
+    auto amplitude = target.lData[core::row::Mca];
+    if (c.bAmpDataKeyMet)
+        std::copy(c.lRows[1].begin(), c.lRows[1].end(), amplitude.begin());
+    else
+        std::fill(amplitude.begin(), amplitude.end(), 0u);
+}
+
+// The ROIs of a view whose block was met.
+void StoreRois(const QuickFileContent& c, std::size_t v, core::SpectrumRecord& target) {
+    std::copy_n(c.Roi[v].begin(), c.nRoiCount[v], target.Roi[v].begin());
+    target.nRoiCount[v] = c.nRoiCount[v];
+}
+
+} // namespace
+
+bool ReadSpectrumFileForPrint(const QString& path, core::SpectrumRecord& target, PrintFileValues& values) {
+    const auto content = ReadUsableContent(path, QuickReadPurpose::Print);
+    if (!content)
+        return false;
+    const QuickFileContent& c = *content;
+
+    const std::array<int16_t, 2> channels = ChannelCounts(c, 4096);
+    values.nPrintChannels = channels;
+    if (!RoisFitChannels(c, channels))
+        return false;
 
     const QuickCalibrationPoints points = CalibrationPointsInUse(c);
     const float lastAmplitudeChannel = static_cast<float>(channels[1] - 1);
@@ -424,19 +464,12 @@ bool ReadSpectrumFileForPrint(const QString& path, core::SpectrumRecord& target,
             ? static_cast<int32_t>(qornfncs::DoubleToSeconds2(c.dStartDate, qornfncs::NowAsDateValue()))
             : 0;
     target.dRealTime = c.Met(QuickBlock::MeasTime) ? c.lRealTime : 0;
-    std::copy(c.lRows[0].begin(), c.lRows[0].end(), target.lData[core::row::Mcs].begin());
-    auto amplitude = target.lData[core::row::Mca];
-    if (c.bAmpDataKeyMet)
-        std::copy(c.lRows[1].begin(), c.lRows[1].end(), amplitude.begin());
-    else
-        std::fill(amplitude.begin(), amplitude.end(), 0u);
+    StoreRows(c, target);
     for (std::size_t v = 0; v < 2; ++v) {
-        if (!c.Met(roiBlocks[v])) {
+        if (c.Met(kRoiBlocks[v]))
+            StoreRois(c, v, target);
+        else
             target.nRoiCount[v] = 0;
-            continue;
-        }
-        std::copy_n(c.Roi[v].begin(), c.nRoiCount[v], target.Roi[v].begin());
-        target.nRoiCount[v] = c.nRoiCount[v];
     }
 
     values.nPrintMcsInput =
@@ -455,6 +488,48 @@ bool ReadSpectrumFileForPrint(const QString& path, core::SpectrumRecord& target,
         k = {c.fFitSlope, c.fFitOffset, 0.0f};
     }
     values.fPrintECalCoefficients = k;
+    return true;
+}
+
+bool ReadSpectrumFileForReport(const QString& path, core::SpectrumRecord& target, ReportFileValues& values) {
+    const auto content = ReadUsableContent(path, QuickReadPurpose::Report);
+    if (!content)
+        return false;
+    const QuickFileContent& c = *content;
+    const std::array<int16_t, 2> channels = ChannelCounts(c, core::kMaxChannels);
+    if (!RoisFitChannels(c, channels))
+        return false;
+
+    values.nReportChannels = channels;
+    target.dRealTime = c.Met(QuickBlock::MeasTime) ? c.lRealTime : 0;
+    StoreRows(c, target);
+    for (std::size_t v = 0; v < 2; ++v)
+        if (c.Met(kRoiBlocks[v]))
+            StoreRois(c, v, target);
+
+    const QuickCalibrationPoints points = CalibrationPointsInUse(c);
+    if (!points.bAny)
+        return true;
+    values.fReportECalFit[0] = c.fFitSlope;
+    values.fReportECalFit[1] = c.fFitOffset;
+    bool usable = false;
+    if (points.bUseDataX) {
+        values.fReportECalChannels = c.fDataXChannels;
+        values.fReportECalEnergies = c.fDataXEnergies;
+        usable = core::ComputeEnergyCalibration(values.fReportECalCoefficients, values.fReportECalChannels,
+                                                values.fReportECalEnergies, c.nDataXPoints, channels[1]);
+    } else if (points.bUseData) {
+        std::copy(c.fDataChannels.begin(), c.fDataChannels.end(), values.fReportECalChannels.begin());
+        std::copy(c.fDataEnergies.begin(), c.fDataEnergies.end(), values.fReportECalEnergies.begin());
+        usable = core::ComputeEnergyCalibration(values.fReportECalCoefficients, values.fReportECalChannels,
+                                                values.fReportECalEnergies, 2, channels[1]);
+    }
+    if (!usable) {
+        // A flat fit would list every ROI at nearly one energy: such a file counts as uncalibrated.
+        const bool fitUsable = c.fFitSlope >= 0.001f;
+        values.fReportECalCoefficients = {fitUsable ? c.fFitSlope : 0.0f, fitUsable ? c.fFitOffset : 0.0f,
+                                          0.0f};
+    }
     return true;
 }
 

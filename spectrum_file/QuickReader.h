@@ -101,4 +101,21 @@ struct PrintFileValues {
 [[nodiscard]] bool ReadSpectrumFileForPrint(const QString& path, core::SpectrumRecord& target,
                                             PrintFileValues& values);
 
+// What the report table reads of a file besides its spectrum record.
+struct ReportFileValues {
+    std::array<int16_t, 2> nReportChannels{};   // MCS, amplitude
+    std::array<float, 3> fReportECalChannels{}; // the calibration points in use
+    std::array<float, 3> fReportECalEnergies{}; // keV
+    std::array<float, 3> fReportECalFit{};      // the fit's slope and offset
+    std::array<float, 3>
+        fReportECalCoefficients{}; // slope, offset, quadratic; a slope to 0.001 = uncalibrated
+};
+
+// Reads the file at `path` for the report table. True when it was read and usable: then rows 0 and 1 of
+// `target`'s data, its real time, the ROIs of each view whose ROI block the file has, the channel counts and,
+// when the file has a calibration block, the calibration values are written; everything else stays as the
+// caller set it. False when it cannot be opened or read or is not usable; nothing is written then.
+[[nodiscard]] bool ReadSpectrumFileForReport(const QString& path, core::SpectrumRecord& target,
+                                             ReportFileValues& values);
+
 } // namespace spectrum_file

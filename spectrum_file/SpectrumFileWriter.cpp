@@ -883,20 +883,27 @@ void SpectrumFileComposer::CyclePurCounter() {
     Step();
 }
 
-bool SaveFileBytes(const QString& path, const std::string& bytes) {
+bool SaveFileBytes(const QString& path, const std::string& bytes, QString* reason) {
     QSaveFile file(path);
+    const auto failed = [&file, reason] {
+        if (reason)
+            *reason = file.errorString();
+        return false;
+    };
     // Unbuffered, a disk that fills up shows in the count written; a buffered write of a small file reported
     // everything written and the flush on commit let a cut-short file take the old one's place.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
+        return failed();
     const auto size = static_cast<qint64>(bytes.size());
     // A file smaller than the write buffer reaches the disk only at the flush, and a commit after a failed
     // flush would put the truncated file in place.
     if (file.write(bytes.data(), size) != size || !file.flush()) {
+        if (reason)
+            *reason = file.errorString();
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    return file.commit() || failed();
 }
 
 bool WriteSpectrumFile(const QString& path) {

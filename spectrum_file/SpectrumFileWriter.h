@@ -19,8 +19,9 @@ class LineWriter;
 // then the spectrum counts as saved.
 [[nodiscard]] bool WriteSpectrumFile(const QString& path);
 
-// Puts `bytes` in place at `path` as one whole: false, with the old file untouched, when that fails.
-[[nodiscard]] bool SaveFileBytes(const QString& path, const std::string& bytes);
+// Puts `bytes` in place at `path` as one whole: false, with the old file untouched, when that fails; then
+// `reason`, when given, says why.
+[[nodiscard]] bool SaveFileBytes(const QString& path, const std::string& bytes, QString* reason = nullptr);
 
 // Where a writer variant counts the composer's steps when it shows its progress in its own way.
 class ComposerSteps {

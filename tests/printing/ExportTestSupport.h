@@ -8,7 +8,9 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace printing_test {
 
@@ -21,6 +23,21 @@ inline void WriteOld(const QString& path) {
     QFile old(path);
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("the old file\r\n");
+}
+
+// Files s00.spe, s01.spe ... in `directory`, file k holding text(k); their paths.
+inline QStringList WriteNumberedFiles(const QString& directory, int count,
+                                      const std::function<std::string(int)>& text) {
+    QStringList paths;
+    for (int k = 0; k < count; ++k) {
+        const QString path = directory + QStringLiteral("/s%1.spe").arg(k, 2, 10, QLatin1Char('0'));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        const std::string t = text(k);
+        file.write(t.data(), qint64(t.size()));
+        paths << path;
+    }
+    return paths;
 }
 
 inline QStringList FilesIn(const QString& directory) {

@@ -7,6 +7,7 @@
 #include "printing/CurrentSpectrumPrint.h"
 #include "printing/PrintDialogs.h"
 #include "printing/PrintJobs.h"
+#include "tests/printing/ExportTestSupport.h"
 #include "tests/support/QtPrinting.h"
 #include "tests/support/SimFixture.h"
 
@@ -148,16 +149,8 @@ protected:
     }
 
     QStringList WriteFiles(int count, std::function<std::string(int)> text = {}) {
-        QStringList paths;
-        for (int k = 0; k < count; ++k) {
-            const QString path = dir.filePath(QStringLiteral("s%1.spe").arg(k, 2, 10, QLatin1Char('0')));
-            QFile file(path);
-            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-            const std::string t = text ? text(k) : SpectrumFileText(k);
-            file.write(t.data(), qint64(t.size()));
-            paths << path;
-        }
-        return paths;
+        return printing_test::WriteNumberedFiles(
+            dir.path(), count, text ? text : [](int k) { return SpectrumFileText(k); });
     }
     void BatchScripts(int perPageClicks = 0, int cancelAfter = 1000) {
         scripts[QStringLiteral("PrintManagerWindow")] = Manager(1, {2});

@@ -29,12 +29,15 @@ class QuickReaderTest : public testing_support::VeltraTest {
 protected:
     QTemporaryDir dir;
 
-    ReadResult Read(const std::string& text) {
+    QString WriteFile(const std::string& text) {
         const QString path = dir.filePath(QStringLiteral("file.spe"));
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(text.data(), static_cast<qint64>(text.size()));
-        file.close();
+        return path;
+    }
+    ReadResult Read(const std::string& text) {
+        const QString path = WriteFile(text);
         ReadResult r;
         r.accepted = ReadSpectrumFileForPrint(path, *r.record, r.values);
         return r;
@@ -306,6 +309,144 @@ TEST_F(QuickReaderTest, ARejectedOrMissingFileLeavesTheRecordAndTheValuesAsTheyW
     EXPECT_EQ(values.dPrintDwellTime, 55.0);
     EXPECT_TRUE(seams.messages.empty());
     EXPECT_EQ(seams.WarningSounds(), 0);
+}
+
+// ---- The report table's reader: the same rules, its own blocks, channel rule and calibration.
+
+struct ReportRead {
+    bool accepted = false;
+    std::unique_ptr<core::SpectrumRecord> record = std::make_unique<core::SpectrumRecord>();
+    spectrum_file::ReportFileValues values;
+};
+
+class ReportReaderTest : public QuickReaderTest {
+protected:
+    // Read as the report run does: after its reset, with marks in what the reader must leave alone.
+    ReportRead ReadForReport(const std::string& text) {
+        const QString path = WriteFile(text);
+        ReportRead r;
+        r.record->nRoiCount = {-1, -1};
+        r.record->dRealTime = -1;
+        r.record->lStartTime = 77;
+        r.record->sRemark1 = QStringLiteral("kept");
+        r.record->lData[2][0] = 9;
+        r.values.fReportECalCoefficients = {7, 7, 7}; // marks: the reset clears them in the run
+        r.values.fReportECalFit = {7, 7, 7};
+        r.accepted = spectrum_file::ReadSpectrumFileForReport(path, *r.record, r.values);
+        return r;
+    }
+    static std::string Counts(int first, int last) {
+        std::string text = std::to_string(first) + " " + std::to_string(last) + "\r\n";
+        for (int c = first; c <= last; ++c)
+            text += "1\r\n";
+        return text;
+    }
+};
+
+TEST_F(ReportReaderTest, TheGoldenZefFileGivesItsRowsRoisRealTimeAndTheTwoPointCalibration) {
+    const ReportRead r = ReadForReport(Zef());
+    ASSERT_TRUE(r.accepted);
+    EXPECT_EQ(r.values.nReportChannels, (std::array<int16_t, 2>{128, 128}));
+    EXPECT_EQ(r.record->dRealTime, 600.0);
+    EXPECT_EQ(r.record->lData[0][2], 79u);
+    EXPECT_EQ(r.record->lData[1][0], 3u);
+    EXPECT_EQ(r.record->nRoiCount, (std::array<int16_t, 2>{2, 0}));
+    EXPECT_EQ(r.record->Roi[0][1], (core::RoiLimits{30, 45}));
+    const float slope = (661.656982f - 32.099998f) / (50.0f - 10.5f);
+    EXPECT_NEAR(r.values.fReportECalCoefficients[0], slope, 1e-4);
+    EXPECT_NEAR(r.values.fReportECalCoefficients[1], 32.099998f - 10.5f * slope, 1e-3);
+    EXPECT_EQ(r.values.fReportECalCoefficients[2], 0.0f);
+    EXPECT_EQ(r.values.fReportECalChannels, (std::array<float, 3>{10.5f, 50.0f, 0.0f}));
+    EXPECT_EQ(r.values.fReportECalEnergies, (std::array<float, 3>{32.099998f, 661.656982f, 0.0f}));
+    EXPECT_EQ(r.values.fReportECalFit, (std::array<float, 3>{15.0f, -125.25f, 7.0f}));
+    // Nothing else of the record changes.
+    EXPECT_EQ(r.record->lStartTime, 77);
+    EXPECT_EQ(r.record->sRemark1, QStringLiteral("kept"));
+    EXPECT_EQ(r.record->lData[2][0], 9u);
+}
+
+TEST_F(ReportReaderTest, OnlyFourMcsCountsLeaveRoisAndCalibrationAsTheCallerSetThem) {
+    const ReportRead r = ReadForReport(OnlyData({"0 3", "1", "2", "3", "4"}));
+    ASSERT_TRUE(r.accepted);
+    EXPECT_EQ(r.values.nReportChannels, (std::array<int16_t, 2>{128, 128}));
+    EXPECT_EQ(r.record->dRealTime, 0.0);
+    EXPECT_EQ(r.record->lData[1][0], 0u);
+    EXPECT_EQ(r.record->nRoiCount, (std::array<int16_t, 2>{-1, -1}));
+    EXPECT_EQ(r.values.fReportECalCoefficients, (std::array<float, 3>{7, 7, 7}));
+}
+
+TEST_F(ReportReaderTest, ChannelCountsGoUpTo16384) {
+    struct Case {
+        std::string text;
+        std::array<int16_t, 2> channels;
+    };
+    const Case cases[] = {
+        {"$DATA:\r\n" + Counts(4990, 5000), {8192, 128}},
+        {"$DATA:\r\n" + Counts(0, 1) + "$MCS_AMP_DATA:\r\n" + Counts(8180, 8191), {128, 8192}},
+        {"$DATA:\r\n" + Counts(0, 1) + "$MCS_AMP_DATA:\r\n" + Counts(8190, 8192), {128, 16384}},
+        {"$DATA:\r\n" + Counts(16364, 16383), {16384, 128}},
+        {"$DATA:\r\n" + Counts(0, 1) + "$MCS_CHANNELS:\r\n512\r\n$ADC:\r\n1024\r\n0\r\n1023\r\n",
+         {512, 1024}},
+    };
+    for (const Case& c : cases) {
+        const ReportRead r = ReadForReport(c.text);
+        ASSERT_TRUE(r.accepted) << c.text.substr(0, 40);
+        EXPECT_EQ(r.values.nReportChannels, c.channels) << c.text.substr(0, 40);
+    }
+    const ReportRead last = ReadForReport("$DATA:\r\n" + Counts(16364, 16383));
+    EXPECT_EQ(last.record->lData[0][16383], 1u);
+}
+
+TEST_F(ReportReaderTest, TheCalibrationFallsBackToAFitOfUsableSlopeOnly) {
+    const std::string data = OnlyData({"0 1", "1", "2"});
+    struct Case {
+        const char* what;
+        std::string blocks;
+        std::array<float, 3> coefficients;
+    };
+    const Case cases[] = {
+        {"fit alone, slope 0.5", "$ENER_FIT:\r\n3.0 0.5\r\n", {0.5f, 3.0f, 0.0f}},
+        {"fit alone, slope below 0.001", "$ENER_FIT:\r\n3.0 0.0005\r\n", {0, 0, 0}},
+        {"unusable points beside a fit",
+         "$ENER_FIT:\r\n3.0 0.5\r\n$ENER_DATA:\r\n2\r\n5 100\r\n5 100\r\n",
+         {0.5f, 3.0f, 0.0f}},
+        {"unusable points, flat fit",
+         "$ENER_FIT:\r\n3.0 0.0001\r\n$ENER_DATA:\r\n2\r\n5 100\r\n5 100\r\n",
+         {0, 0, 0}},
+        // Point channels beyond the 128 amplitude channels do not reject the file here.
+        {"points beyond the channels", "$ENER_DATA:\r\n2\r\n100 100\r\n1000 1000\r\n", {1.0f, 0.0f, 0.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ReportRead r = ReadForReport(data + c.blocks);
+        ASSERT_TRUE(r.accepted);
+        for (std::size_t k = 0; k < 3; ++k)
+            EXPECT_NEAR(r.values.fReportECalCoefficients[k], c.coefficients[k], 1e-5) << k;
+    }
+}
+
+TEST_F(ReportReaderTest, BlocksOnlyThePrintoutTakesAreSkippedAndARejectionChangesNothing) {
+    const std::string data = OnlyData({"0 1", "1", "2"});
+    EXPECT_TRUE(ReadForReport("$MCS_TIME:\r\nsoon\r\n$MCS_INPUT:\r\nnone\r\n" + data).accepted)
+        << "malformed dwell time and MCS input";
+    EXPECT_TRUE(ReadForReport("$SPEC_REM:\r\nx\r\n$MEAS_TIM:\r\n5 9\r\n" + data).record->dRealTime == 9.0)
+        << "a key line within the remark selects its block";
+
+    const std::string bad[] = {BlockFile(Zef()).Set("$MODE:", {"MCA"}).Text(),
+                               BlockFile(Zef()).Set("$ROI:", {"1", "10 200"}).Text(), "nothing"};
+    for (const std::string& text : bad) {
+        const ReportRead r = ReadForReport(text);
+        EXPECT_FALSE(r.accepted);
+        EXPECT_EQ(r.record->dRealTime, -1.0);
+        EXPECT_EQ(r.record->nRoiCount, (std::array<int16_t, 2>{-1, -1}));
+        EXPECT_EQ(r.values.nReportChannels, (std::array<int16_t, 2>{0, 0}));
+        EXPECT_EQ(r.values.fReportECalCoefficients, (std::array<float, 3>{7, 7, 7}));
+    }
+    core::SpectrumRecord record;
+    spectrum_file::ReportFileValues values;
+    EXPECT_FALSE(
+        spectrum_file::ReadSpectrumFileForReport(dir.filePath(QStringLiteral("none.spe")), record, values));
+    EXPECT_TRUE(seams.messages.empty());
 }
 
 } // namespace
