@@ -359,6 +359,9 @@ void CursorEditor::WindowDeactivated() {
         state.keyboard.bRoiMarking = false;
         display_.RefreshDiagram();
     }
+    // A Ctrl+key that opens a dialog lets Ctrl go inside the dialog: the Ctrl row must not stay up.
+    if (keys_.bCtrlHeld)
+        keys_.KeyUp(vk::Control, 0);
 }
 
 bool CursorEditor::eventFilter(QObject* watched, QEvent* event) {

@@ -66,10 +66,6 @@ QAction* Cmd(MainWindow& window, const char* name) {
     return window.Command(QString::fromLatin1(name));
 }
 
-void SetCheck(MainWindow& window, const char* name, bool checked) {
-    Cmd(window, name)->setChecked(checked);
-}
-
 void Warn(const QString& text) {
     (void)core::ShowMessage({text, core::Buttons::Ok, core::Icon::Exclamation});
 }
@@ -85,7 +81,7 @@ void ForgetSetupFileHighVoltage() {
 // USB charging after a connection: the command shows what the analyser does.
 void ShowUsbCharger(MainWindow& window) {
     if (core::State().core.bUsbLink)
-        SetCheck(window, "CmdSetupUsbCharger", devlink::GET_USB_CHARGER() != 0);
+        window.SetCheck("CmdSetupUsbCharger", devlink::GET_USB_CHARGER() != 0);
 }
 
 // The windows that show the analyser's live values go with it.
@@ -156,8 +152,8 @@ void Connect(MainWindow& window) {
         spectrum_file::ClearFileIdentity();
         ShowUsbCharger(window);
         const bool zef = spectrum.nMcaModel == devlink::model::Zef;
-        SetCheck(window, "CmdFileMcaZef", zef);
-        SetCheck(window, "CmdFileMcaKib", !zef);
+        window.SetCheck("CmdFileMcaZef", zef);
+        window.SetCheck("CmdFileMcaKib", !zef);
         core.lDwellTimeFactor =
             core::DwellTimeFactorFor(core.bAdditionalDeviceConnected, !zef, spectrum.bTrendAnalysisOn);
         const bool trendNow = spectrum.bTrendAnalysisOn;
@@ -165,7 +161,7 @@ void Connect(MainWindow& window) {
             core::PlaySound(core::Sound::Warning);
             (void)core::ShowMessage({QStringLiteral("The TREND99 analysis program is unchecked now."),
                                      core::Buttons::Ok, core::Icon::Exclamation, 0, true, 10402});
-            SetCheck(window, "CmdAnalysisTrend", false);
+            window.SetCheck("CmdAnalysisTrend", false);
         }
         if (core.bPromptInspectionInfo && trendBefore != trendNow)
             OpenInspectionWindow(window);
@@ -300,7 +296,7 @@ void CmdFileMcaKib_Click(MainWindow& window) {
     if (kib->isChecked())
         return;
     kib->setChecked(true);
-    SetCheck(window, "CmdFileMcaZef", false);
+    window.SetCheck("CmdFileMcaZef", false);
     auto& state = core::State();
     auto& spectrum = state.main.tSpectrum;
     auto& mca = spectrum.tMcaState;
@@ -324,7 +320,7 @@ void CmdFileMcaZef_Click(MainWindow& window) {
     if (zef->isChecked())
         return;
     zef->setChecked(true);
-    SetCheck(window, "CmdFileMcaKib", false);
+    window.SetCheck("CmdFileMcaKib", false);
     auto& state = core::State();
     auto& spectrum = state.main.tSpectrum;
     spectrum.nMcaModel = devlink::model::Zef;

@@ -375,6 +375,8 @@ AnalogSetup SimAnalyser::CurrentSetup() const {
     s.pzcOptimum = profile_.pzcOptimum;
     s.pileUpRejection = state_.nPileUpRejection == 1;
     s.gainCorrection = 1.0;
+    s.adcZeroOffset = AdcZeroOffsetForSerial(profile_.serialNumber);
+    s.adcNonLinearity = kSimulatedAdcNonLinearity;
     return s;
 }
 

@@ -219,6 +219,12 @@ TEST_F(CursorEditingTest, KeysHeldWhenTheWindowLosesTheActivationCountAsReleased
     EXPECT_EQ(Rois(1), std::vector<RoiLimits>{});
     EXPECT_EQ(Writes(), std::vector<std::string>{});
 
+    // Ctrl+S opened the save dialog, which received the Ctrl release: the Ctrl row goes down.
+    Press(Qt::Key_Control, Qt::ControlModifier);
+    ASSERT_TRUE(window->Acquisition().Keys().bCtrlHeld);
+    QApplication::sendEvent(window.get(), &deactivate);
+    EXPECT_FALSE(window->Acquisition().Keys().bCtrlHeld);
+
     // Offline the poll stays off.
     S().core.bMcaOnline = false;
     window->TimerComm->stop();

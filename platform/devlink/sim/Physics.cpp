@@ -109,6 +109,9 @@ public:
     Builder(const AnalogSetup& setup, int channels, double channelsPerKeV)
         : raw(static_cast<size_t>(channels), 0.0), setup_(setup), traits_(Traits(setup.detector)),
           n_(channels), g_(channelsPerKeV), broadening_(Broadening(setup)) {
+        adcSetup_.adcChannels = channels;
+        adcSetup_.adcZeroOffset = setup.adcZeroOffset;
+        adcSetup_.adcNonLinearity = setup.adcNonLinearity;
         const double d = PzMismatch(setup);
         if (d != 0) {
             tail_.share = std::min(0.6, 3 * std::abs(d));
@@ -126,8 +129,11 @@ public:
         if (area <= 0)
             return;
         total += area;
-        const double mu = g_ * e;
-        const double sigma = std::max(0.3, g_ * sigmaKeV);
+        const double linear = g_ * e;
+        const double mu = AdcChannel(adcSetup_, linear);
+        // The non-linearity stretches a peak by the local slope of the ADC's transfer.
+        const double slope = 1 + 2 * adcSetup_.adcNonLinearity * linear / n_;
+        const double sigma = std::max(0.3, g_ * sigmaKeV * slope);
         const double lambda = tail_.lengthPerSigma * sigma;
         const double tailShare = tail_.share;
         const int side = tail_.side;
@@ -184,7 +190,7 @@ public:
         if (norm <= 0)
             return;
         auto cdf = [&](double x) { // x in channels
-            const double u = (x / g_ - eLo) / h;
+            const double u = (AdcLinearChannel(adcSetup_, x) / g_ - eLo) / h;
             if (u <= 0)
                 return 0.0;
             if (u >= steps)
@@ -195,10 +201,14 @@ public:
         };
         const double scale = area / norm;
         const double top = n_ - 0.5;
-        if (g_ * eHi > top)
+        const double adcLo = AdcChannel(adcSetup_, g_ * eLo);
+        const double adcHi = AdcChannel(adcSetup_, g_ * eHi);
+        if (adcHi > top)
             overflow += scale * (norm - cdf(top));
-        const int first = std::max(0, static_cast<int>(std::floor(g_ * eLo + 0.5)));
-        const int last = std::min(n_ - 1, static_cast<int>(std::floor(g_ * eHi + 0.5)));
+        if (adcHi < -0.5 || adcLo > top)
+            return;
+        const int first = std::max(0, static_cast<int>(std::floor(adcLo + 0.5)));
+        const int last = std::min(n_ - 1, static_cast<int>(std::floor(adcHi + 0.5)));
         double below = cdf(first - 0.5);
         for (int c = first; c <= last; ++c) {
             const double above = cdf(c + 0.5);
@@ -337,6 +347,7 @@ private:
     double g_;
     double broadening_;
     Tail tail_;
+    AnalogSetup adcSetup_; // only the ADC's length and errors, for AdcChannel
     std::vector<double> cumulative_;
 };
 
@@ -416,8 +427,31 @@ double ChannelsPerKeV(const AnalogSetup& setup) {
     return g > 0 ? g : 0;
 }
 
+double AdcChannel(const AnalogSetup& setup, double linearChannel) {
+    const double n = std::clamp(setup.adcChannels, 1, kMaxChannels);
+    return setup.adcZeroOffset * n / 4096 + linearChannel +
+           setup.adcNonLinearity * linearChannel * linearChannel / n;
+}
+
+double AdcLinearChannel(const AnalogSetup& setup, double channel) {
+    const double n = std::clamp(setup.adcChannels, 1, kMaxChannels);
+    const double above = channel - setup.adcZeroOffset * n / 4096;
+    const double k = setup.adcNonLinearity;
+    if (k == 0)
+        return above;
+    // The root of k x^2 / n + x - above nearer zero, in the form that keeps its precision for small k.
+    const double discriminant = 1 + 4 * k * above / n;
+    if (discriminant <= 0)
+        return -n / (2 * k);
+    return 2 * above / (1 + std::sqrt(discriminant));
+}
+
 double PeakChannel(const AnalogSetup& setup, double energyKeV) {
-    return ChannelsPerKeV(setup) * energyKeV;
+    return AdcChannel(setup, ChannelsPerKeV(setup) * energyKeV);
+}
+
+double AdcZeroOffsetForSerial(uint32_t serialNumber) {
+    return 1.5 + 0.5 * (serialNumber % 7);
 }
 
 double ResolutionFwhmKeV(DetectorType detector, double energyKeV) {

@@ -38,6 +38,9 @@ struct AnalogSetup {
     int pzcOptimum = 1250;         // the setting that matches this detector's preamplifier
     bool pileUpRejection = false;
     double gainCorrection = 1.0; // multiplicative gain drift times the stabilisation's correction
+    // The ADC's own errors (see PeakChannel); 0 is an ideal ADC. The simulated analyser sets both.
+    double adcZeroOffset = 0;   // channels of a 4096-channel spectrum where zero amplitude lands
+    double adcNonLinearity = 0; // integral non-linearity: share of the range added at the top, quadratically
 };
 
 // Rates are per second of live time: a non-paralysable analyser records the true rate while it is live, so
@@ -65,9 +68,23 @@ double HighVoltageGain(const AnalogSetup& setup);
 // Channels per keV for the setup: kReferenceChannelsPerKeV x coarseGain / 10 x fineGain x gainCorrection x
 // HighVoltageGain x adcChannels / 4096, shifted slightly by a pole-zero mismatch. 0 when no signal arrives.
 double ChannelsPerKeV(const AnalogSetup& setup);
-// Full-energy peak position in channels (fractional) for the setup; channel c spans c - 0.5 .. c + 0.5, so
-// this is where the centroid of the generated peak lies.
+// The ADC's transfer: an amplitude of x channels of an ideal linear ADC with N channels (x = ChannelsPerKeV
+// x energy) lands at
+//     adcZeroOffset x N / 4096 + x + adcNonLinearity x x^2 / N,
+// a zero offset independent of the amplifier gain and a quadratic integral non-linearity that reaches
+// adcNonLinearity x N at the top of the range. Every pulse of the detector goes through it, peaks and
+// continuum alike, so an energy calibration through two points misses the third by the bow of the quadratic
+// term and one through three points does not.
+double AdcChannel(const AnalogSetup& setup, double linearChannel);
+// The inverse of AdcChannel: the ideal linear amplitude that lands at `channel`.
+double AdcLinearChannel(const AnalogSetup& setup, double channel);
+// Full-energy peak position in channels (fractional) for the setup, AdcChannel(ChannelsPerKeV x energy);
+// channel c spans c - 0.5 .. c + 0.5, so this is where the centroid of the generated peak lies.
 double PeakChannel(const AnalogSetup& setup, double energyKeV);
+// What the simulated analyser carries: a zero offset of 1.5 .. 4.5 channels (at 4096 channels) fixed by its
+// serial number, and an integral non-linearity of 0.3 % of the range at the top (12.3 channels at 4096).
+double AdcZeroOffsetForSerial(uint32_t serialNumber);
+inline constexpr double kSimulatedAdcNonLinearity = 0.003;
 // Energy resolution of a detector type at the optimum shaping time and pole-zero: FWHM in keV at an energy.
 // Scintillators scale as sqrt(E) (NaI 7 %, CsI 6.8 %, LaBr3 3 % at 662 keV); CdZnTe (2 %) and HPGe (0.2 %) as
 // sqrt(a + b E).

@@ -109,7 +109,8 @@ TEST_F(Measure, AnMcsMeasurementRunsItsChannelsOnTheClockAndPutsCs137WhereTheGai
     const sim::AnalogSetup setup = Analyser().Setup();
     const double predicted = sim::PeakChannel(setup, kCs137);
     const double fwhm = sim::ResolutionFwhmKeV(setup.detector, kCs137) * sim::ChannelsPerKeV(setup);
-    EXPECT_NEAR(predicted, 1400 * 2 * 0.75, 5);
+    EXPECT_NEAR(predicted, 2100 + setup.adcZeroOffset + 0.003 * 2100 * 2100 / 4096, 0.01)
+        << "gain x energy, the ADC's zero offset and its quadratic term";
     float centroid = 0;
     ASSERT_EQ(QORN_QUERY_CENTROID(int16_t(predicted - fwhm), int16_t(predicted + fwhm), centroid),
               reply::Done);
@@ -582,5 +583,51 @@ TEST_F(Measure, AModulatedSourceCarriesItsSwingAndRampIntoTheMcsSeries) {
         const auto head = std::accumulate(mcs.begin(), mcs.begin() + 20, 0.0);
         const auto tail = std::accumulate(mcs.end() - 20, mcs.end(), 0.0);
         EXPECT_NEAR(tail / head, c.growth, 0.03);
+    }
+}
+
+TEST_F(Measure, TheAdcAddsAZeroOffsetFixedByTheSerialNumberAndAQuadraticTerm) {
+    // Two analysers alike but for their serial numbers: 7000 has the least offset (1.5 channels), 7006 the
+    // most (4.5). A Cs-137 peak at two gains shows the offset, the gain and the non-linearity apart; a
+    // germanium detector's narrow peak gives the centroid readout exact figures.
+    struct Reading {
+        double offset, atGain1, atGain2;
+    };
+    auto measure = [&](uint16_t serial) {
+        sim::Profile p = sim::ZefProfile(Edition::Tolv);
+        p.serialNumber = serial;
+        p.detector = sim::DetectorType::HPGe;
+        p.sources = {{sim::Source::Cs137, 3.0}};
+        Ready(p, 10, 10000);
+        EXPECT_EQ(QORN_SET_MODE_MCA(), reply::Done);
+        EXPECT_EQ(QORN_SET_PRESET_REAL_TIME(300), reply::Done);
+        Reading r{Analyser().Setup().adcZeroOffset, 0, 0};
+        for (uint16_t fine : {10000, 15000}) {
+            EXPECT_EQ(QORN_SET_GAIN(10, fine), reply::Done);
+            EXPECT_EQ(QORN_START_ACQUIRE(startcode::Single, kStamp), reply::Done);
+            clock.Advance(310000);
+            const double expected = sim::PeakChannel(Analyser().Setup(), kCs137);
+            float centroid = 0;
+            EXPECT_EQ(QORN_QUERY_CENTROID(int16_t(expected - 15), int16_t(expected + 15), centroid),
+                      reply::Done);
+            (fine == 10000 ? r.atGain1 : r.atGain2) = centroid;
+        }
+        return r;
+    };
+    const Reading low = measure(7000), high = measure(7006);
+    EXPECT_EQ(low.offset, 1.5);
+    EXPECT_EQ(high.offset, 4.5);
+    EXPECT_EQ(Analyser().Setup().adcNonLinearity, sim::kSimulatedAdcNonLinearity);
+    // Cs-137 at gain 1.0 lies at 1400 + offset + 0.003 x 1400^2 / 4096 (1.44 channels of non-linearity).
+    EXPECT_NEAR(high.atGain1 - low.atGain1, 3.0, 0.1) << "the offset does not scale with the gain";
+    EXPECT_NEAR(high.atGain2 - low.atGain2, 3.0, 0.1);
+    for (const Reading& r : {low, high}) {
+        EXPECT_NEAR(r.atGain1, 1400 + r.offset + 0.003 * 1400 * 1400 / 4096, 0.1);
+        EXPECT_NEAR(r.atGain2, 2100 + r.offset + 0.003 * 2100 * 2100 / 4096, 0.1);
+        // Raising the gain by half would move the peak by half its place above the offset; the quadratic
+        // term moves it 0.003 x (2100^2 - 1.5 x 1400^2) / 4096 = 1.08 channels further.
+        const double linearStep = 0.5 * (r.atGain1 - r.offset);
+        EXPECT_NEAR(r.atGain2 - r.atGain1 - linearStep, 0.003 * (2100.0 * 2100 - 1.5 * 1400 * 1400) / 4096,
+                    0.15);
     }
 }

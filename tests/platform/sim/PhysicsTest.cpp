@@ -76,6 +76,131 @@ TEST(SimPhysics, ReferenceSetupPutsCs137NearChannel1400) {
     EXPECT_NEAR(PeakChannel(Reference(), 1460.82), 3091, 2);
 }
 
+// The ADC's zero offset and integral non-linearity: a peak of energy E lies at
+// offset x N / 4096 + x + k x^2 / N, x = 1400 / 661.657 x coarse / 10 x fine x N / 4096 x E.
+struct AdcCase { // on a germanium detector, whose narrow peaks give exact centroids
+    DetectorType detector;
+    int channels;
+    double coarse, fine, offset, k;
+};
+
+void PrintTo(const AdcCase& c, std::ostream* os) {
+    *os << c.channels << " channels, gain " << c.coarse << " x " << c.fine << ", offset " << c.offset
+        << ", non-linearity " << c.k;
+}
+
+// Net centroid of the peak at `center`: a straight background between the ends of +-3 FWHM taken off, as an
+// analyser's centroid readout does.
+double NetCentroid(const std::vector<double>& rate, double center, double fwhm) {
+    const int first = int(std::floor(center - 3 * fwhm)), last = int(std::ceil(center + 3 * fwhm));
+    const double left = rate[size_t(first)], right = rate[size_t(last)];
+    double net = 0, moment = 0;
+    for (int c = first; c <= last; ++c) {
+        const double n = rate[size_t(c)] - (left + (right - left) * (c - first) / (last - first));
+        net += n;
+        moment += n * c;
+    }
+    return moment / net;
+}
+
+class SimPhysicsAdc : public testing::TestWithParam<AdcCase> {};
+
+TEST_P(SimPhysicsAdc, PeaksLieAtGainTimesEnergyPlusOffsetPlusTheQuadraticTerm) {
+    const AdcCase& a = GetParam();
+    AnalogSetup s = Reference(a.detector, a.channels);
+    s.sources = {{Source::Am241, 1.0}, {Source::Cs137, 1.0}, {Source::Co60, 1.0}};
+    s.coarseGain = a.coarse;
+    s.fineGain = a.fine;
+    s.adcZeroOffset = a.offset;
+    s.adcNonLinearity = a.k;
+    s.threshold = 0.02 * a.channels;
+    const SpectrumModel m = ComputeModel(s);
+    const double n = a.channels;
+    for (double e : {59.541, 661.657, 1173.228, 1332.492}) {
+        const double x = 1400 / 661.657 * a.coarse / 10 * a.fine * n / 4096 * e;
+        const double expected = a.offset * n / 4096 + x + a.k * x * x / n;
+        EXPECT_NEAR(PeakChannel(s, e), expected, 1e-9 * expected) << e << " keV";
+        const double fwhm = FwhmChannels(s, e);
+        if (expected + 3 * fwhm < n) {
+            EXPECT_NEAR(NetCentroid(m.rate, expected, fwhm), expected, std::max(0.05, 0.01 * fwhm))
+                << e << " keV";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Setups, SimPhysicsAdc,
+                         testing::Values(AdcCase{DetectorType::HPGe, 4096, 10, 1.0, 0, 0},
+                                         AdcCase{DetectorType::HPGe, 4096, 10, 1.0, 3.5, 0.003},
+                                         AdcCase{DetectorType::HPGe, 4096, 5, 1.3, 1.5, 0.003},
+                                         AdcCase{DetectorType::HPGe, 16384, 10, 1.0, 4.5, 0.003},
+                                         AdcCase{DetectorType::HPGe, 1024, 20, 0.9, -2, 0.005}));
+
+TEST(SimPhysics, TheAdcTransferMovesTheWholeSpectrumNotOnlyThePeaks) {
+    // With the ADC's errors, everything below channel C is what an ideal ADC puts below the ideal amplitude
+    // that lands at C: the Compton continuum, backscatter and X-rays move with the peaks.
+    AnalogSetup ideal = Reference();
+    ideal.sources = {{Source::Cs137, 0.1}, {Source::K40Background, 1.0}};
+    AnalogSetup real = ideal;
+    real.adcZeroOffset = 3.0;
+    real.adcNonLinearity = 0.003;
+    const std::vector<double> a = ComputeModel(ideal).rate, b = ComputeModel(real).rate;
+    std::vector<double> below(a.size() + 1, 0.0); // below[c]: everything under c - 0.5
+    for (size_t c = 0; c < a.size(); ++c)
+        below[c + 1] = below[c] + a[c];
+    const auto idealBelow = [&](double edge) { // linear between channel borders
+        const double u = edge + 0.5;
+        const auto i = size_t(std::floor(u));
+        return below[i] + (u - double(i)) * (below[i + 1] - below[i]);
+    };
+    double sum = 0;
+    for (int c = 0; c < 3900; ++c) {
+        sum += b[size_t(c)];
+        if (c % 100 == 50 && c > 100) {
+            const double expected = idealBelow(AdcLinearChannel(real, c + 0.5));
+            ASSERT_NEAR(sum, expected, 2e-3 * expected) << "below channel " << c;
+        }
+    }
+    EXPECT_NEAR(AdcLinearChannel(real, AdcChannel(real, 2345.6)), 2345.6, 1e-9);
+}
+
+TEST(SimPhysics, AThreePointCalibrationBeatsATwoPointOneOnTheSimulatedAdc) {
+    AnalogSetup s = Reference(DetectorType::HPGe);
+    s.sources = {{Source::Am241, 1.0}, {Source::Cs137, 1.0}, {Source::Co60, 1.0}};
+    s.threshold = 60;
+    s.adcZeroOffset = AdcZeroOffsetForSerial(4315);
+    s.adcNonLinearity = kSimulatedAdcNonLinearity;
+    const SpectrumModel m = ComputeModel(s);
+    const auto centroid = [&](double e) {
+        return NetCentroid(m.rate, PeakChannel(s, e), FwhmChannels(s, e));
+    };
+    const double am = centroid(59.541), cs = centroid(661.657), co1 = centroid(1173.228),
+                 co2 = centroid(1332.492);
+    // Energy from channel through Am-241 and Co-60 (1332 keV): a straight line.
+    const double slope = (1332.492 - 59.541) / (co2 - am);
+    const double twoPoint = 59.541 + slope * (cs - am);
+    // Through Am-241 and both Co-60 lines: a parabola (Lagrange form).
+    const auto parabola = [&](double c) {
+        return 59.541 * (c - co1) * (c - co2) / ((am - co1) * (am - co2)) +
+               1173.228 * (c - am) * (c - co2) / ((co1 - am) * (co1 - co2)) +
+               1332.492 * (c - am) * (c - co1) / ((co2 - am) * (co2 - co1));
+    };
+    const double threePoint = parabola(cs);
+    EXPECT_GT(std::abs(twoPoint - 661.657), 0.4) << "keV: the quadratic term's bow";
+    EXPECT_LT(std::abs(threePoint - 661.657), 0.1) << "keV";
+    EXPECT_GT(std::abs(twoPoint - 661.657), 5 * std::abs(threePoint - 661.657));
+}
+
+TEST(SimPhysics, TheSimulatedAdcOffsetIsAFewChannelsFixedBySerialNumber) {
+    for (uint32_t serial : {0u, 1187u, 2544u, 3120u, 4315u, 5021u, 6107u, 65535u}) {
+        const double offset = AdcZeroOffsetForSerial(serial);
+        EXPECT_GE(offset, 1.5);
+        EXPECT_LE(offset, 4.5);
+        EXPECT_EQ(offset, AdcZeroOffsetForSerial(serial));
+    }
+    EXPECT_NE(AdcZeroOffsetForSerial(1187), AdcZeroOffsetForSerial(2544));
+    EXPECT_DOUBLE_EQ(kSimulatedAdcNonLinearity * 4096, 12.288) << "channels added at the top of 4096";
+}
+
 struct GainCase {
     std::string name;
     DetectorType detector;
