@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -83,6 +84,17 @@ public:
         MeasurementTest::SetUp();
         seams.AllowAnyMessage();
         core::InstallModalHandler([](QDialog& dialog) { return OkAnyDialog(dialog); });
+        // The file dialog answers with the file the session named last; a run that ended before asking
+        // leaves nothing behind for the next run.
+        core::InstallFileDialogHandler(
+            [this](core::FileDialogKind,
+                   const core::FileDialogRequest&) -> std::optional<core::FileDialogResult> {
+                if (nextFile.isEmpty())
+                    return std::nullopt;
+                core::FileDialogResult result;
+                result.files = QStringList{std::exchange(nextFile, QString())};
+                return result;
+            });
     }
     void TearDown() override {
         core::InstallModalHandler(nullptr);
@@ -113,6 +125,7 @@ public:
         testing_support::ScopedHome runHome;
         window.reset();
         clock.Set(platform::ManualClock::kDefaultStartMs); // every run on the same clock
+        nextFile.clear();
         // The fixture's program state, fresh with its start-up defaults.
         auto fresh = std::make_unique<core::ProgramState>();
         core::ApplyStartUpDefaults(*fresh);
@@ -289,7 +302,7 @@ public:
     void SaveAs(const QString& name) {
         QDir().mkpath(core::DefaultDataDirectory());
         const QString path = core::DefaultDataDirectory() + QLatin1Char('/') + name;
-        seams.AnswerFileDialog({path});
+        nextFile = path;
         window->Command(QStringLiteral("CmdFileSave"))->trigger();
     }
 
@@ -298,6 +311,9 @@ protected:
     std::vector<std::unique_ptr<core::ChannelData>> complete;
     bool recording = false;
     int unreached = 0;
+
+public:
+    QString nextFile; // the file dialog's next answer
 };
 
 // The setup dialogs that exist; one entry each.
@@ -334,7 +350,7 @@ TEST_F(FaultSweep, ASetupFileReadAndSent) {
                file.write(QByteArray::fromStdString(spectrum_file_test::PlainZefFile().Text()));
            },
            [](FaultSweep& t) {
-               t.seams.AnswerFileDialog({core::DefaultDataDirectory() + QStringLiteral("/SETUP.spe")});
+               t.nextFile = core::DefaultDataDirectory() + QStringLiteral("/SETUP.spe");
                t.window->Command(QStringLiteral("CmdSetupRead"))->trigger();
                t.Tick();
            }});
