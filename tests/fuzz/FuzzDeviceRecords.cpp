@@ -67,17 +67,6 @@ private:
     fuzz::Input& input_;
 };
 
-struct OfflineMain final : core::MainWindowServices {
-    void QORNOffline() override {
-        core::State().core.bMcaOnline = false;
-        (void)devlink::COMM_CLOSE();
-    }
-    void UpdateStatusbar() override {}
-    void SetInputEnabled(bool) override {}
-    void Refresh() override {}
-    void TakeFocus() override {}
-};
-
 void CheckPackings(fuzz::Input& input) {
     const auto word = int32_t(uint32_t(input.Number(4)));
     int16_t first = 0;
@@ -120,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     ScriptedAnalyser analyser(input);
     devlink::ScopedBackend installed(analyser);
-    OfflineMain main;
+    fuzz::OfflineMain main;
     core::InstallMainWindow(&main);
     auto& core = session.S().core;
     core.lCommTimeout = 1000;

@@ -22,18 +22,6 @@
 
 namespace {
 
-// The main window as the device routines see it: going offline closes the link.
-struct OfflineMain final : core::MainWindowServices {
-    void QORNOffline() override {
-        core::State().core.bMcaOnline = false;
-        (void)devlink::COMM_CLOSE();
-    }
-    void UpdateStatusbar() override {}
-    void SetInputEnabled(bool) override {}
-    void Refresh() override {}
-    void TakeFocus() override {}
-};
-
 devlink::sim::Profile ProfileFor(int choice) {
     switch (choice & 3) {
     case 0:
@@ -96,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool online = (options & 32) != 0;
     const int profileChoice = options >> 6;
 
-    OfflineMain main;
+    fuzz::OfflineMain main;
     core::InstallMainWindow(&main);
     spectrum_file::InstallSetupFileReading(Windows(answers));
 

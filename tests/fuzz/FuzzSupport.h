@@ -3,7 +3,9 @@
 // program state on a manual clock whose questions are answered by their default buttons. The same code runs
 // under libFuzzer (clang) and in the corpus replay of the normal test command (any compiler).
 #include "core/ProgramState.h"
+#include "core/WindowHooks.h"
 #include "platform/Clock.h"
+#include "platform/devlink/Devlink.h"
 
 #include <QByteArray>
 #include <QString>
@@ -38,6 +40,18 @@ private:
     core::ScopedProgramState state_;
     platform::ManualClock clock_;
     platform::ScopedClock clockScope_{clock_};
+};
+
+// The main window as the device routines see it: going offline closes the link.
+struct OfflineMain final : core::MainWindowServices {
+    void QORNOffline() override {
+        core::State().core.bMcaOnline = false;
+        (void)devlink::COMM_CLOSE();
+    }
+    void UpdateStatusbar() override {}
+    void SetInputEnabled(bool) override {}
+    void Refresh() override {}
+    void TakeFocus() override {}
 };
 
 // Reads an input from its front: a few option bytes, then the rest as the file.
