@@ -39,10 +39,11 @@ bool MayBePassedOver(Routine routine) {
     }
 }
 
-// Where a failure closes the link twice by design: the option word's read in a dialog's OK closes the link
-// without the dialog, which stays open; when it closes, the main window goes offline and closes it again.
-bool SecondCloseByDesign(const std::string& session, Routine routine) {
-    return session == "gating dialog" && routine == Routine::QueryUserData;
+// Where a failure closes the link twice by design: the read of the option word (user-data word 64) closes the
+// link without the window; the dialog or the setup sender that called it then goes offline and closes it
+// again.
+bool SecondCloseByDesign(const devlink::FaultInjector::Entry& failed) {
+    return failed.routine == Routine::QueryUserData && !failed.args.empty() && failed.args[0] == 64;
 }
 
 class FaultSweep : public MeasurementTest {
@@ -189,7 +190,7 @@ public:
             EXPECT_FALSE(S().core.bMcaOnline) << trace << ": still online";
             EXPECT_FALSE(linkOpen) << trace << ": the link left open";
             const long expected = routine == Routine::CommInitSelect ? 0 : 1;
-            if (!(closes == 2 && SecondCloseByDesign(name, routine))) {
+            if (!(closes == 2 && SecondCloseByDesign(*failed))) {
                 EXPECT_EQ(closes, expected)
                     << trace << ": link closes; calls from the failure on: " << CallsFrom(failed);
             }
@@ -199,15 +200,12 @@ public:
             EXPECT_FALSE(qobject_cast<QDialog*>(w) && w->isVisible())
                 << trace << ": " << w->objectName().toStdString() << " left open";
         const core::ChannelData& now = S().main.tSpectrum.lData;
-        if (passedOver) {
-            // The session went on with its own timing: the memory holds what the analyser measured.
-            EXPECT_TRUE(MemoryMatchesAnalyser()) << trace << ": the spectrum in memory is not the analyser's";
-        } else {
-            const bool aComplete =
-                std::any_of(complete.begin(), complete.end(), [&](const auto& c) { return *c == now; });
-            EXPECT_TRUE(now == *before || aComplete)
-                << trace << ": the spectrum in memory is neither the one before nor a complete one";
-        }
+        const bool aComplete =
+            std::any_of(complete.begin(), complete.end(), [&](const auto& c) { return *c == now; });
+        // A session that went on past a passed-over failure may have measured with its own timing: then the
+        // memory holds what the analyser measured.
+        EXPECT_TRUE(now == *before || aComplete || (passedOver && MemoryMatchesAnalyser()))
+            << trace << ": the spectrum in memory is neither the one before nor a complete one";
         CheckFiles(name, k);
     }
 
