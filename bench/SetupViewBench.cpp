@@ -4,6 +4,7 @@
 // period_pct is its CPU time against the 2000 ms poll period (target below 0.5 %).
 //   SetupViewPoll/<graph type>: the incremental drawing of a poll whose full scale stays.
 //   SetupViewPollFullRedraw: a poll whose full scale changes, with the whole diagram and the scale redrawn.
+#include "bench/BenchHome.h"
 #include "core/DeviceLink.h"
 #include "core/ProgramState.h"
 #include "display/Palette.h"
@@ -14,7 +15,6 @@
 #include "visual_view/SetupSpectrumView.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -50,17 +50,8 @@ private:
     devlink::Backend& inner_;
 };
 
-struct Program {
-    QTemporaryDir home;
-    bool homeSet = [this] {
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
-        return true;
-    }();
-    core::ScopedProgramState state;
-    platform::ManualClock clock;
-    platform::ScopedClock clockScope{clock};
-    devlink::sim::SimBackend sim{{devlink::sim::ZefProfile(devlink::Edition::Tolv)}, home.path() + "/sim"};
+struct Program : bench::PrivateHome {
+    devlink::sim::SimBackend sim{{devlink::sim::ZefProfile(devlink::Edition::Tolv)}, SimDirectory()};
     PatternReads reads{sim};
     std::optional<devlink::ScopedBackend> installed{std::in_place, reads};
     std::optional<visual_view::SetupSpectrumView> view;

@@ -2,6 +2,7 @@
 
 #include "calibration/ECal1Window.h"
 #include "calibration/ECal2Window.h"
+#include "calibration/VisualEcalWindow.h"
 #include "core/ProgramState.h"
 #include "core/UiSeams.h"
 #include "core/UserData.h"
@@ -16,11 +17,6 @@
 #include <QVBoxLayout>
 
 namespace calibration {
-
-std::function<void(ECalWorkingCopy&, QWidget*)>& GraphicalCalibration() {
-    static std::function<void(ECalWorkingCopy&, QWidget*)> runner;
-    return runner;
-}
 
 ECalWindow::ECalWindow(QWidget* parent)
     : SetupDialog(parent, QStringLiteral("ECalWindow"), QStringLiteral("Energy calibration"), kHelpContext) {
@@ -78,7 +74,6 @@ bool ECalWindow::Calibrate() {
 }
 
 void ECalWindow::OptionMethod_Click() {
-    CommandECal->setEnabled(Method() != method::Graphical || bool(GraphicalCalibration()));
     UpdateFormulaLabel(Calibrate());
 }
 
@@ -98,10 +93,11 @@ void ECalWindow::CommandECal_Click() {
         core::RunModal(dialog);
         break;
     }
-    case method::Graphical:
-        if (GraphicalCalibration())
-            GraphicalCalibration()(*this, this);
+    case method::Graphical: {
+        VisualEcalWindow window(*this, this);
+        (void)window.ShowModal();
         break;
+    }
     default: {
         ECal2Window dialog(*this, this);
         core::RunModal(dialog);

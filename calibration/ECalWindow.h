@@ -6,17 +6,12 @@
 #include "setup_dialogs/SetupDialog.h"
 
 #include <array>
-#include <functional>
 
 class QCheckBox;
 class QLabel;
 class QRadioButton;
 
 namespace calibration {
-
-// Runs the graphical calibration on the working copy; empty while the program has none, and the
-// "Do energy calibration ..." button is then disabled for that method.
-std::function<void(ECalWorkingCopy&, QWidget*)>& GraphicalCalibration();
 
 class ECalWindow : public setup_dialogs::SetupDialog, public ECalWorkingCopy {
     Q_OBJECT

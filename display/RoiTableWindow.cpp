@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 
@@ -41,6 +42,16 @@ constexpr int kMargin = 60;
 
 const QColor kNormalText(18, 0, 0);
 const QColor kMarkedText(255, 0, 255);
+
+// The design's cells were measured for a smaller font than the desktop's: a text wider than its cell would lose its
+// leading digits ("1460.83 keV" shown as "460.83 keV"), so the cell's font shrinks until the text fits.
+void SetFittedText(QLabel& label, const QString& text, const QFont& font) {
+    QFont fitted = font;
+    while (QFontMetrics(fitted).horizontalAdvance(text) > label.width() && fitted.pointSizeF() > 5.0)
+        fitted.setPointSizeF(fitted.pointSizeF() - 0.25);
+    label.setFont(fitted);
+    label.setText(text);
+}
 
 int RowTop(int row) {
     if (row == 14) {
@@ -195,7 +206,10 @@ void RoiTableWindow::OrganizeRoiTable(int16_t nOption) {
         const QString texts[10] = {r.no,   r.begin,     r.end,       r.centroid, r.integral,
                                    r.area, r.plusMinus, r.areaError, r.fwhm,     r.fwtm};
         for (int c = 0; c < 10; ++c) {
-            Cell(static_cast<int>(row), c)->setText(texts[c]);
+            QLabel& cell = *Cell(static_cast<int>(row), c);
+            QFont font = cell.font();
+            font.setPointSizeF(picture_->font().pointSizeF());
+            SetFittedText(cell, texts[c], font);
         }
         SetRowMarked(static_cast<int>(row), false);
     }

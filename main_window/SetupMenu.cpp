@@ -101,6 +101,8 @@ void InstallSetupMenu(MainWindow& window) {
                      [&window] { CmdSetupGating_Click(window); });
     QObject::connect(window.Command(QStringLiteral("CmdAnalysisECalibration")), &QAction::triggered, &window,
                      [&window] { CmdAnalysisECalibration_Click(window); });
+    QObject::connect(window.Command(QStringLiteral("CmdAnalysisRoiTable")), &QAction::triggered, &window,
+                     [&window] { CmdAnalysisRoiTable_Click(window); });
 
     setup_dialogs::DialogHooks& hooks = setup_dialogs::Hooks();
     hooks.ClearFileIdentity = [] { spectrum_file::ClearFileIdentity(); };
@@ -219,6 +221,18 @@ void CmdAnalysisECalibration_Click(MainWindow& window) {
                                      PollOn(window);
                                      window.OrganizeSpectrumDisplay();
                                  }});
+}
+
+void CmdAnalysisRoiTable_Click(MainWindow& window) {
+    display::MainDisplay& display = *window.Display();
+    const bool shown = core::State().main.bRoiTableWindowShown && display.RoiTable();
+    display.ShowRoiTableWindow();
+    // The command's check follows the window, also when the window is closed.
+    window.SetCheck("CmdAnalysisRoiTable", core::State().main.bRoiTableWindowShown);
+    if (!shown && display.RoiTable()) {
+        QObject::connect(display.RoiTable(), &QObject::destroyed, &window,
+                         [&window] { window.SetCheck("CmdAnalysisRoiTable", false); });
+    }
 }
 
 } // namespace main_window

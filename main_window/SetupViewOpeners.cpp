@@ -4,6 +4,7 @@
 #include "setup_dialogs/HighVoltageWindow.h"
 #include "setup_dialogs/VisualAdjustment.h"
 #include "visual_view/DiscriminatorWindow.h"
+#include "visual_view/VisualAmplifierWindow.h"
 #include "visual_view/VisualThresholdWindow.h"
 
 namespace main_window {
@@ -36,6 +37,10 @@ void InstallSetupViewOpeners() {
             (void)core::RunModal(dialog);
         };
         ShowView(window, flags, r);
+    };
+    windows.ShowVisualAmplifierWindow = [](QWidget& owner) {
+        visual_view::VisualAmplifierWindow window(&owner);
+        (void)window.ShowModal();
     };
 }
 

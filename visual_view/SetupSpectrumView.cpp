@@ -95,7 +95,7 @@ protected:
 
 SetupSpectrumView::SetupSpectrumView(ViewKind kind, QWidget* parent) : QDialog(parent), kind_(kind) {
     static const char* const kNames[] = {"VisualAmplifierWindow", "VisualThresholdWindow",
-                                         "DiscriminatorWindow", "AutomaticPzcWindow"};
+                                         "DiscriminatorWindow", "AutomaticPzcWindow", "VisualEcalWindow"};
     setObjectName(QString::fromLatin1(kNames[static_cast<int>(kind)]));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
@@ -132,7 +132,8 @@ void SetupSpectrumView::BuildControls() {
         LabelCursor[i] = new QLabel(SpectrumDisplay);
         LabelCursor[i]->setObjectName(QStringLiteral("LabelCursor%1").arg(i));
     }
-    const bool spaced = kind_ == ViewKind::Threshold || kind_ == ViewKind::Discriminator;
+    const bool spaced =
+        kind_ == ViewKind::Threshold || kind_ == ViewKind::Discriminator || kind_ == ViewKind::Calibration;
     LabelCursor[0]->setText(spaced ? QStringLiteral("Cursor = ") : QStringLiteral("Cursor ="));
     for (size_t i = 0; i < CommandFunctionButton.size(); ++i) {
         LabelFunctionButtons[i] = new QLabel(this);
@@ -148,6 +149,12 @@ void SetupSpectrumView::BuildControls() {
     }
     PictureTip = new QFrame(SpectrumDisplay);
     PictureTip->setObjectName(QStringLiteral("PictureTip"));
+    // The tip box is a raised panel in the desktop's dialog colours, not part of the black display area.
+    PictureTip->setAutoFillBackground(true);
+    QPalette tipColors = PictureTip->palette();
+    tipColors.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
+    tipColors.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::WindowText));
+    PictureTip->setPalette(tipColors);
     PictureTip->hide();
     PictureHand = new QLabel(PictureTip);
     PictureHand->setObjectName(QStringLiteral("PictureHand"));
@@ -162,11 +169,13 @@ void SetupSpectrumView::BuildControls() {
         LineFrame[i]->setPalette(palette);
     }
 
-    TimerComm = new QTimer(this);
-    TimerComm->setObjectName(QStringLiteral("TimerComm"));
-    TimerComm->setInterval(kPollMs);
-    connect(TimerComm, &QTimer::timeout, this, &SetupSpectrumView::TimerComm_Timer);
-    if (kind_ != ViewKind::Discriminator) {
+    if (!MemoryOnly()) {
+        TimerComm = new QTimer(this);
+        TimerComm->setObjectName(QStringLiteral("TimerComm"));
+        TimerComm->setInterval(kPollMs);
+        connect(TimerComm, &QTimer::timeout, this, &SetupSpectrumView::TimerComm_Timer);
+    }
+    if (kind_ != ViewKind::Discriminator && !MemoryOnly()) {
         TimerUnload = new QTimer(this);
         TimerUnload->setObjectName(QStringLiteral("TimerUnload"));
         TimerUnload->setInterval(1);
@@ -198,13 +207,15 @@ QString SetupSpectrumView::Caption() const {
         return QStringLiteral("Visual threshold adjustment");
     case ViewKind::Discriminator:
         return QStringLiteral("Visual LLD/ULD adjustment");
+    case ViewKind::Calibration:
+        return QStringLiteral("Graphical energy calibration");
     default:
         return QStringLiteral("Automatic PZC by peak shape");
     }
 }
 
 int SetupSpectrumView::HelpContext() const {
-    static const int kContexts[] = {1003, 1001, 1002, 1004};
+    static const int kContexts[] = {1003, 1001, 1002, 1004, 1730};
     return kContexts[static_cast<int>(kind_)];
 }
 
@@ -293,7 +304,8 @@ void SetupSpectrumView::InitWindowLayout() {
 
     // The cursor readout: fixed in the amplifier and pole-zero windows, following "-scale_up" in the
     // threshold and LLD/ULD windows.
-    const bool scaled = kind_ == ViewKind::Threshold || kind_ == ViewKind::Discriminator;
+    const bool scaled =
+        kind_ == ViewKind::Threshold || kind_ == ViewKind::Discriminator || kind_ == ViewKind::Calibration;
     const double readoutFactor = scaled ? scaleFactor : keyFactor;
     const QFont readoutFont = FontOf("Arial", 9.75, readoutFactor, true);
     for (QLabel* label : LabelCursor) {
@@ -392,8 +404,12 @@ void SetupSpectrumView::ConvertLivePoints() {
                           0, LivePointsFactor(v.fVisualChannelsPerColumn));
 }
 
+bool SetupSpectrumView::LiveGraph() const {
+    return !MemoryOnly() && S().main.bAcquiring;
+}
+
 void SetupSpectrumView::ConvertShownGraph() {
-    if (S().main.bAcquiring) {
+    if (LiveGraph()) {
         ConvertLivePoints();
     } else {
         ConvertFromMemory();
@@ -406,7 +422,6 @@ void SetupSpectrumView::OrganizeSpectrumDisplay() {
     for (size_t i = 0; i < LabelFunctionButtons.size(); ++i) {
         LabelFunctionButtons[i]->setText(KeyLabel(static_cast<int>(i)));
     }
-    LabelFunctionButtons[8]->setText(F9Label(S().visual.bVisualEnergyAxis));
     MarkYScale(0);
     MarkXScale(0);
     RefreshDiagram();
@@ -428,7 +443,7 @@ void SetupSpectrumView::InscribeXScale() {
     XAxis axis{v.nVisualFirstChannel,
                v.nVisualLastChannel,
                v.fVisualChannelsPerColumn,
-               v.bVisualEnergyAxis,
+               EnergyAxisShown(),
                [](double c) { return static_cast<double>(core::ChannelToEnergy(static_cast<float>(c))); },
                [](double e) { return static_cast<double>(core::EnergyToChannel(static_cast<float>(e))); }};
     const auto texts = XLabelsOf(axis);
@@ -468,17 +483,21 @@ void SetupSpectrumView::MarkXScale(int16_t) {
     XAxis axis{v.nVisualFirstChannel,
                v.nVisualLastChannel,
                v.fVisualChannelsPerColumn,
-               v.bVisualEnergyAxis,
+               EnergyAxisShown(),
                [](double c) { return static_cast<double>(core::ChannelToEnergy(static_cast<float>(c))); },
                [](double e) { return static_cast<double>(core::EnergyToChannel(static_cast<float>(e))); }};
     SpectrumDisplay->xTicks = XTicksOf(axis);
     SpectrumDisplay->update();
 }
 
+bool SetupSpectrumView::EnergyAxisShown() const {
+    return S().visual.bVisualEnergyAxis;
+}
+
 void SetupSpectrumView::UpdateCursorInfo() {
     const VisualVars& v = S().visual;
     const int16_t c = RoundedCursorChannel(v);
-    if (v.bVisualEnergyAxis) {
+    if (EnergyAxisShown()) {
         LabelCursor[1]->setText(
             core::FormatWithPoint(static_cast<double>(core::ChannelToEnergy(c)), QStringLiteral("0.00")) +
             QStringLiteral(" keV"));
@@ -576,7 +595,7 @@ bool SetupSpectrumView::AcquireSpectrum() {
 
 void SetupSpectrumView::TimerComm_Timer() {
     // A tick runs to its end before the next; a message box inside it must not start another.
-    if (pollRunning_ || closed_ || !S().main.bAcquiring) {
+    if (pollRunning_ || closed_ || !LiveGraph()) {
         return;
     }
     pollRunning_ = true;
@@ -594,6 +613,9 @@ void SetupSpectrumView::TimerComm_Timer() {
 }
 
 void SetupSpectrumView::SetPollEnabled(bool enabled) {
+    if (!TimerComm) {
+        return;
+    }
     if (enabled) {
         TimerComm->start();
     } else {
@@ -602,14 +624,16 @@ void SetupSpectrumView::SetPollEnabled(bool enabled) {
 }
 
 void SetupSpectrumView::ResumePoll() {
-    if (S().core.bMcaOnline && !closed_) {
+    if (TimerComm && S().core.bMcaOnline && !closed_) {
         TimerComm->start();
     }
 }
 
 void SetupSpectrumView::WithPollStopped(const std::function<void()>& action) {
-    const bool running = TimerComm->isActive();
-    TimerComm->stop();
+    const bool running = TimerComm && TimerComm->isActive();
+    if (TimerComm) {
+        TimerComm->stop();
+    }
     action();
     if (running) {
         ResumePoll();
@@ -637,6 +661,12 @@ bool SetupSpectrumView::Form_Load() {
     bAccepted = false;
     InitWindowLayout();
     MakeGrey();
+    if (MemoryOnly()) {
+        OrganizeSpectrumDisplay();
+        RefreshDiagram();
+        AfterOrganize();
+        return true;
+    }
     const bool discriminator = kind_ == ViewKind::Discriminator;
     if (!discriminator || S().core.bMcaOnline) {
         if (!core::QueryDeviceStatus(*this)) {
@@ -714,7 +744,9 @@ void SetupSpectrumView::QORNOffline() {
     if (settingsSaved_) {
         Mca().nPresetMode = nOldPresetMode;
     }
-    TimerComm->stop();
+    if (TimerComm) {
+        TimerComm->stop();
+    }
     if (loading_ || closed_) {
         return;
     }
@@ -753,6 +785,9 @@ void SetupSpectrumView::RequestClose() {
 }
 
 void SetupSpectrumView::Form_Unload() {
+    if (MemoryOnly()) {
+        return;
+    }
     TimerComm->stop();
     const bool discriminator = kind_ == ViewKind::Discriminator;
     devlink::McaState& state = Mca();
@@ -879,7 +914,7 @@ void SetupSpectrumView::Zoom(bool expand) {
     }
     // The new range is kept even when its read fails: the window is going offline then.
     StoreRange(S().visual, range);
-    if (S().main.bAcquiring) {
+    if (LiveGraph()) {
         if (!AcquireSpectrum()) {
             return;
         }
@@ -943,7 +978,7 @@ void SetupSpectrumView::Form_KeyDown(int16_t& keyCode, int16_t shift) {
         return;
     }
     HideTip();
-    if (keyCode != keyboard::vk::Shift) {
+    if (keyCode != keyboard::vk::Shift && nKeyRepeatCount < kMaxKeyRepeat) {
         ++nKeyRepeatCount;
     }
     if (keyCode >= keyboard::vk::F1 && keyCode <= keyboard::vk::F12) {
@@ -1118,7 +1153,7 @@ void SetupSpectrumView::CursorKey(bool right) {
 }
 
 void SetupSpectrumView::RedrawAfterScroll() {
-    if (S().main.bAcquiring) {
+    if (LiveGraph()) {
         core::SetBusyPointer(true);
         if (!AcquireSpectrum()) {
             return;
@@ -1291,7 +1326,84 @@ void SetupSpectrumView::keyPressEvent(QKeyEvent* event) {
     event->accept();
 }
 
+// ---- The held step buttons
+
+namespace {
+constexpr int kFirstRepeatMs = 200;
+constexpr int kRepeatMs = 50;
+constexpr int kStepDownButton = 3;
+constexpr int kStepUpButton = 4;
+} // namespace
+
+void SetupSpectrumView::UseStepButtons() {
+    TimerButtons = new QTimer(this);
+    TimerButtons->setObjectName(QStringLiteral("TimerButtons"));
+    TimerButtons->setInterval(kFirstRepeatMs);
+    connect(TimerButtons, &QTimer::timeout, this, &SetupSpectrumView::TimerButtons_Timer);
+}
+
+void SetupSpectrumView::TimerButtons_Timer() {
+    TimerButtons->setInterval(kRepeatMs);
+    StepButton(nStepButtonIndex == kStepUpButton);
+}
+
+bool SetupSpectrumView::RestartAcquisition() {
+    return Sent(devlink::QORN_START_ACQUIRE(devlink::startcode::Single,
+                                            static_cast<int32_t>(qornfncs::GetGTSeconds2())),
+                *this);
+}
+
+void SetupSpectrumView::AfterStep(bool atBound) {
+    TimerComm->stop();
+    if (atBound) {
+        TimerButtons->stop();
+        TimerComm->start();
+    }
+    SetFunctionKeyBar();
+    nGraph.fill(static_cast<int16_t>(kViewHeight));
+    RefreshDiagram();
+    UpdateOwnLabels();
+    if (!bStepButtonHeld) {
+        TimerComm->start();
+        if (!SendSetting() || !RestartAcquisition()) {
+            return;
+        }
+    }
+    if (atBound) {
+        F4F5Released();
+    }
+}
+
+bool SetupSpectrumView::SendReached() {
+    SetPollEnabled(S().core.bMcaOnline);
+    return SendSetting() && RestartAcquisition() && AcquireSpectrum();
+}
+
 bool SetupSpectrumView::eventFilter(QObject* watched, QEvent* event) {
+    const auto stepButton = [&]() -> int {
+        for (const int index : {kStepDownButton, kStepUpButton}) {
+            if (watched == CommandFunctionButton[static_cast<size_t>(index)]) {
+                return index;
+            }
+        }
+        return -1;
+    };
+    if (TimerButtons && event->type() == QEvent::MouseButtonPress) {
+        if (const int index = stepButton(); index >= 0 && StepButtonsRepeat() &&
+                                            CommandFunctionButton[static_cast<size_t>(index)]->isEnabled()) {
+            nStepButtonIndex = static_cast<int16_t>(index);
+            TimerButtons->setInterval(kFirstRepeatMs);
+            TimerButtons->start();
+            bStepButtonHeld = true;
+        }
+    } else if (TimerButtons && event->type() == QEvent::MouseButtonRelease) {
+        // The release sends what the holding reached; the button's click that follows adds one sent step.
+        if (const int index = stepButton(); index >= 0 && bStepButtonHeld && index == nStepButtonIndex) {
+            TimerButtons->stop();
+            StepButtonReleased();
+            bStepButtonHeld = false;
+        }
+    }
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:

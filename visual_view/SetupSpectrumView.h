@@ -29,8 +29,9 @@ class BufferedCanvas;
 
 namespace visual_view {
 
-// The window that carries the view: the differences of the frame that the window tables give.
-enum class ViewKind { Amplifier, Threshold, Discriminator, AutomaticPzc };
+// The window that carries the view: the differences of the frame that the window tables give. The
+// calibration window shows the spectrum in memory and never addresses the analyser.
+enum class ViewKind { Amplifier, Threshold, Discriminator, AutomaticPzc, Calibration };
 
 // The virtual key codes the view's key handlers work with, beyond the main window's.
 namespace vkey {
@@ -71,8 +72,10 @@ public:
     void ExpandKeyPressed();
     void UnexpandKeyPressed();
     void ChannelEnergyKeyPressed();
-    void OkKeyPressed();
-    void EscKeyPressed();
+    // F11 and F12; a window with a sequence of its own puts it in front (F11 of the frame accepts and
+    // closes).
+    virtual void OkKeyPressed();
+    virtual void EscKeyPressed();
     void QORNOffline() override;
     // The readouts after a change of cursor, zoom or axis; the default writes the cursor channel or energy.
     virtual void UpdateCursorInfo();
@@ -107,8 +110,16 @@ public:
     std::array<QLabel*, 2> LabelCursor{};
     std::array<QLabel*, 12> LabelFunctionButtons{};
     std::array<QPushButton*, 12> CommandFunctionButton{};
-    QTimer* TimerComm = nullptr;
-    QTimer* TimerUnload = nullptr; // none in the LLD/ULD window
+    QTimer* TimerComm = nullptr;   // none in the calibration window
+    QTimer* TimerUnload = nullptr; // none in the LLD/ULD and calibration windows
+    // The held F4 and F5 buttons of the amplifier and threshold windows (UseStepButtons): a held button
+    // repeats its step after 200 ms, then every 50 ms, without sending; its release sends what was reached.
+    QTimer* TimerButtons = nullptr;
+    bool bStepButtonHeld = false;
+    int16_t nStepButtonIndex = 0;
+    void TimerButtons_Timer();
+    // Ends a stepping press: sends the value reached and restarts the acquisition.
+    virtual void F4F5Released() {}
     QFrame* PictureTip = nullptr;
     QLabel* PictureHand = nullptr;
     QLabel* LabelTip = nullptr;
@@ -139,6 +150,10 @@ public:
     [[nodiscard]] double ScaleDivisor() const { return scaleDivisor_; }
     // Whether the settings to restore were taken at this opening.
     [[nodiscard]] bool SettingsSaved() const { return settingsSaved_; }
+    // The view works on the spectrum in memory only: no device call, no poll.
+    [[nodiscard]] bool MemoryOnly() const { return kind_ == ViewKind::Calibration; }
+    // The cap of nKeyRepeatCount: a step of more points than the diagram has moves no further.
+    static constexpr int16_t kMaxKeyRepeat = kViewColumns;
 
 protected:
     // ---- Hooks of the carrying windows. Identity.
@@ -163,12 +178,17 @@ protected:
     virtual void OwnFunctionKey(int index) { (void)index; }
     virtual void PlusMinusKey(bool plus) { (void)plus; }
     virtual void SpaceKey(bool shift) { (void)shift; }
-    virtual void StepKeyReleased() {}
+    virtual void StepKeyReleased() {
+        bStepButtonHeld = false;
+        F4F5Released();
+    }
     virtual void AnyKeyReleased() {}
     virtual void AfterCursorMove() {}
     virtual bool MayDeleteRoi(int slot) const { return slot >= 0; }
     // After F9 switched the axis, before UpdateCursorInfo.
     virtual void AfterAxisChange() {}
+    // Whether the x scale is drawn in keV (the calibration window's is always in channels).
+    [[nodiscard]] virtual bool EnergyAxisShown() const;
     // Whether the diagram takes the focus after a button click (the amplifier's is disabled while its
     // automatic gain runs).
     virtual bool DiagramTakesFocus() const { return true; }
@@ -192,6 +212,26 @@ protected:
     // ---- The LLD-ULD band of the discriminator window, as channels.
     virtual std::optional<std::pair<int16_t, int16_t>> BandChannels() const { return std::nullopt; }
 
+    // ---- The held step buttons, for the windows that call UseStepButtons: whether a press repeats now; one
+    // step of F4 (down) or F5 (up); the end of a held press, which sends what was reached.
+    void UseStepButtons();
+    virtual bool StepButtonsRepeat() const { return true; }
+    virtual void StepButton(bool up) { (void)up; }
+    virtual void StepButtonReleased() {}
+    // Sends the window's setting (gain or threshold); false after a failure, when QORNOffline has run.
+    [[nodiscard]] virtual bool SendSetting() { return true; }
+    // What follows a step of F4 or F5 that moved the value: the graph erased, the key bar and the label
+    // routine; the value sent at once with a restart unless the button is held; at the bound the repetition
+    // stops and the press ends there.
+    void AfterStep(bool atBound);
+    // The start of F4F5Released: the poll as the link allows, the value sent, the acquisition restarted and
+    // read; false after a failure, when QORNOffline has run.
+    [[nodiscard]] bool SendReached();
+    // Starts the acquisition afresh with the current time stamp; false after a failure, when QORNOffline has
+    // run.
+    [[nodiscard]] bool RestartAcquisition();
+    void SetPollEnabled(bool enabled);
+
     // The text colour of a readout of the carrying window.
     static void SetReadoutColor(QLabel* label, const QColor& color);
     [[nodiscard]] static bool ZefModel();
@@ -206,6 +246,8 @@ protected:
     void ConvertLivePoints();
     // The graph of what is shown again, on a changed scale: the live points while a measurement runs.
     void ConvertShownGraph();
+    // The graph comes from the analyser: a measurement of this window runs.
+    [[nodiscard]] bool LiveGraph() const;
 
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -229,7 +271,6 @@ private:
     CellMarks MarksOfCursorCell() const;
     void MoveCursorTo(int16_t column, bool byKey);
     void HideTip();
-    void SetPollEnabled(bool enabled);
     void ResumePoll();
     bool HandleKeyEvent(QKeyEvent& event);
     int16_t ViewKeyCode(const QKeyEvent& event) const;

@@ -5,10 +5,8 @@
 #include "display/BufferedCanvas.h"
 #include "keyboard/FunctionKeys.h"
 #include "platform/devlink/Devlink.h"
-#include "platform/qornfncs/QornFncs.h"
 #include "visual_view/ThresholdRules.h"
 
-#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -17,8 +15,6 @@ namespace visual_view {
 
 namespace {
 
-constexpr int kFirstRepeatMs = 200;
-constexpr int kRepeatMs = 50;
 constexpr int kMinusButton = 3;
 constexpr int kPlusButton = 4;
 
@@ -37,10 +33,7 @@ VisualThresholdWindow::VisualThresholdWindow(QWidget* parent)
         LabelDeadTime[i]->setObjectName(QStringLiteral("LabelDeadTime%1").arg(i));
     }
     LabelDeadTime[0]->setText(QStringLiteral("dt = "));
-    TimerButtons = new QTimer(this);
-    TimerButtons->setObjectName(QStringLiteral("TimerButtons"));
-    TimerButtons->setInterval(kFirstRepeatMs);
-    connect(TimerButtons, &QTimer::timeout, this, &VisualThresholdWindow::TimerButtons_Timer);
+    UseStepButtons();
 }
 
 QString VisualThresholdWindow::KeyLabel(int index) const {
@@ -120,11 +113,6 @@ void VisualThresholdWindow::PlusMinusKey(bool plus) {
     }
 }
 
-void VisualThresholdWindow::StepKeyReleased() {
-    bStepButtonHeld = false;
-    F4F5Released();
-}
-
 void VisualThresholdWindow::SaveOwnSettings() {
     nOldThreshold =
         ZefModel() ? S().main.tSpectrum.tMcaStateZef.nThreshold : S().main.tSpectrum.tMcaState.nThreshold;
@@ -135,15 +123,6 @@ bool VisualThresholdWindow::SendThreshold(int16_t threshold) {
     const int16_t status =
         ZefModel() ? devlink::QORN_SET_THRESHOLD_TENTHS(threshold) : devlink::QORN_SET_THRESHOLD(threshold);
     if (status != 0) {
-        QORNOffline();
-        return false;
-    }
-    return true;
-}
-
-bool VisualThresholdWindow::RestartAcquire() {
-    if (devlink::QORN_START_ACQUIRE(devlink::startcode::Single,
-                                    static_cast<int32_t>(qornfncs::GetGTSeconds2())) != 0) {
         QORNOffline();
         return false;
     }
@@ -175,81 +154,18 @@ void VisualThresholdWindow::Step(bool up) {
     if (up ? nNewThreshold >= bound : nNewThreshold <= bound) {
         return;
     }
-    TimerComm->stop();
     nNewThreshold = static_cast<int16_t>(nNewThreshold + (up ? 1 : -1));
-    const bool atBound = nNewThreshold == bound;
-    if (atBound) {
-        TimerButtons->stop();
-        TimerComm->start();
-    }
-    SetFunctionKeyBar();
-    nGraph.fill(static_cast<int16_t>(kViewHeight));
-    RefreshDiagram();
-    UpdateThresholdLabel();
-    if (!bStepButtonHeld) {
-        TimerComm->start();
-        if (!SendThreshold(nNewThreshold) || !RestartAcquire()) {
-            return;
-        }
-    }
-    if (atBound) {
-        F4F5Released();
-    }
+    AfterStep(nNewThreshold == bound);
 }
 
 void VisualThresholdWindow::F4F5Released() {
-    if (S().core.bMcaOnline) {
-        TimerComm->start();
-    } else {
-        TimerComm->stop();
-    }
-    if (!SendThreshold(nNewThreshold) || !RestartAcquire()) {
-        return;
-    }
-    if (!AcquireSpectrum()) {
+    if (!SendReached()) {
         return;
     }
     UpdateDeadTimeLabel();
     RefreshDiagram();
     MarkYScale(1);
     InscribeYScale();
-}
-
-void VisualThresholdWindow::TimerButtons_Timer() {
-    TimerButtons->setInterval(kRepeatMs);
-    if (nStepButtonIndex == kMinusButton) {
-        ThresholdDown();
-    } else {
-        ThresholdUp();
-    }
-}
-
-bool VisualThresholdWindow::eventFilter(QObject* watched, QEvent* event) {
-    const auto held = [&]() -> int {
-        for (const int index : {kMinusButton, kPlusButton}) {
-            if (watched == CommandFunctionButton[static_cast<size_t>(index)]) {
-                return index;
-            }
-        }
-        return -1;
-    };
-    if (event->type() == QEvent::MouseButtonPress) {
-        if (const int index = held();
-            index >= 0 && CommandFunctionButton[static_cast<size_t>(index)]->isEnabled()) {
-            nStepButtonIndex = static_cast<int16_t>(index);
-            TimerButtons->setInterval(kFirstRepeatMs);
-            TimerButtons->start();
-            bStepButtonHeld = true;
-        }
-    } else if (event->type() == QEvent::MouseButtonRelease) {
-        // The release sends what the holding reached; the button's click that follows adds one sent step.
-        if (const int index = held(); index >= 0 && bStepButtonHeld && index == nStepButtonIndex) {
-            TimerButtons->stop();
-            F4F5Released();
-            bStepButtonHeld = false;
-        }
-    }
-    return SetupSpectrumView::eventFilter(watched, event);
 }
 
 } // namespace visual_view

@@ -14,19 +14,15 @@ public:
     void ThresholdDown();
     void ThresholdUp();
     // Ends a stepping press: sends the threshold reached and restarts the acquisition.
-    void F4F5Released();
+    void F4F5Released() override;
     void UpdateThresholdLabel();
     void UpdateDeadTimeLabel();
-    void TimerButtons_Timer();
 
     QLabel* LabelThreshold = nullptr;
     std::array<QLabel*, 2> LabelDeadTime{};
-    QTimer* TimerButtons = nullptr;
 
     int16_t nNewThreshold = 0;
     int16_t nOldThreshold = 0;
-    bool bStepButtonHeld = false;
-    int16_t nStepButtonIndex = 0;
 
 protected:
     QString KeyLabel(int index) const override;
@@ -36,16 +32,16 @@ protected:
     int32_t BaseKeyBits() const override;
     void OwnFunctionKey(int index) override;
     void PlusMinusKey(bool plus) override;
-    void StepKeyReleased() override;
     void SaveOwnSettings() override;
     [[nodiscard]] bool SendOwnSettingBack() override;
     [[nodiscard]] bool PollWork() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void StepButton(bool up) override { Step(up); }
+    void StepButtonReleased() override { F4F5Released(); }
+    [[nodiscard]] bool SendSetting() override { return SendThreshold(nNewThreshold); }
 
 private:
     void Step(bool up);
     [[nodiscard]] bool SendThreshold(int16_t threshold);
-    [[nodiscard]] bool RestartAcquire();
 };
 
 } // namespace visual_view

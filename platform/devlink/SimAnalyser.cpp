@@ -118,7 +118,7 @@ void SimAnalyser::FactorySetup() {
     state_.nAdcChannels = 4096;
     state_.nThreshold = zef ? 0 : 3;
     state_.nAdcLowerLevel = 20;
-    state_.nAdcUpperLevel = 4095;
+    state_.nAdcUpperLevel = zef ? 4095 : 3967; // a KIB keeps its top 32nd free of the ULD
     state_.nPresetRoiBegin = 0;
     state_.nPresetRoiEnd = 0;
     state_.nCoarseGain = 10;

@@ -373,6 +373,15 @@ TEST_F(MainDisplayTest, RoiTableShowsTheAmplitudeRois) {
     EXPECT_EQ(table->Cell(0, 3)->text(), " 55.00 keV");
     EXPECT_TRUE(table->Cell(0, 8)->text().endsWith(" keV"));
     EXPECT_FALSE(table->Cell(0, 8)->text().startsWith(' '));
+    // Four-digit energies keep their leading digit: every text fits its cell.
+    spectrum.fECalActSlope = 13.28f;
+    table->OrganizeRoiTable(0);
+    EXPECT_EQ(table->Cell(0, 3)->text(), " 1460.80 keV");
+    for (int c = 1; c < 10; ++c) {
+        const QLabel* cell = table->Cell(0, c);
+        EXPECT_LE(cell->fontMetrics().horizontalAdvance(cell->text()), cell->width()) << c;
+    }
+    spectrum.fECalActSlope = 0.5f;
 
     // Live on the acquire screen every figure is unknown.
     S().main.bAcquiring = true;

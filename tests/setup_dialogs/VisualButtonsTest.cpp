@@ -9,6 +9,7 @@
 #include "setup_dialogs/VisualAdjustment.h"
 #include "tests/support/SetupDialogFixture.h"
 #include "visual_view/SetupSpectrumView.h"
+#include "visual_view/VisualAmplifierWindow.h"
 #include "visual_view/VisualThresholdWindow.h"
 
 #include <QComboBox>
@@ -231,3 +232,22 @@ TEST_F(VisualButtonsTest, OfflineTheLldUldButtonWritesTheLiveRecordAndShowsWhatT
 }
 
 } // namespace
+
+TEST_F(VisualButtonsTest, TheAmplifierOpenerShowsTheVisualAmplifierWindowOverItsOwner) {
+    // The amplifier dialogs open the window through this opener; F5 and OK leave the new fine gain.
+    PlugReady();
+    Start();
+    const uint16_t before = S().main.tSpectrum.tMcaState.nFineGain;
+    Operate<visual_view::VisualAmplifierWindow>([&](visual_view::VisualAmplifierWindow& view) {
+        EXPECT_EQ(view.windowTitle(), "Visual amplifier adjustment");
+        EXPECT_EQ(view.parentWidget(), window.get());
+        Key(view, Qt::Key_F5);
+        Tick(view);
+        Key(view, Qt::Key_F11);
+    });
+    ASSERT_TRUE(setup_dialogs::Visual().ShowVisualAmplifierWindow);
+    setup_dialogs::Visual().ShowVisualAmplifierWindow(*window);
+    devlink::McaState state{};
+    ASSERT_EQ(devlink::QORN_QUERY_STATE(state), 0);
+    EXPECT_EQ(state.nFineGain, before + 1);
+}

@@ -1,9 +1,12 @@
 // What the setup view relies on of the simulated analyser in MCA mode: a start clears the spectrum and the
 // times and takes the start stamp, a read of N channels per value combines exactly those channels (into
-// their largest count, the display columns' rule), and a preset stops the acquisition at its exact instant.
+// their largest count, the display columns' rule), a preset stops the acquisition at its exact instant, the
+// centroid readout scatters less the more counts it has and gives 0 without a peak, and the discriminators
+// cut the stored spectrum exactly at their channels.
 #include "tests/support/SimFixture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 using namespace devlink;
@@ -99,4 +102,62 @@ TEST_F(McaContract, APresetStopsAtItsExactInstant) {
     clock.Advance(6000);
     EXPECT_NE(State().nAcquisitionState, 2);
     EXPECT_EQ(realTicks(), 25000);
+}
+
+TEST_F(McaContract, TheCentroidScattersLessWithMoreCountsAndIsZeroWithoutAPeak) {
+    // Cs-137 at gain 10 x 1.0 near channel 1405: the spread of ten centroids of 1 s against ten of 25 s.
+    const auto spread = [&](int64_t ms) {
+        std::vector<double> c;
+        for (int i = 0; i < 10; ++i) {
+            EXPECT_EQ(QORN_START_ACQUIRE(startcode::Single, 1), reply::Done);
+            clock.Advance(ms);
+            float centroid = 0;
+            EXPECT_EQ(QORN_QUERY_CENTROID(1300, 1510, centroid), reply::Done);
+            EXPECT_NE(centroid, 0);
+            c.push_back(centroid);
+        }
+        const double mean = std::accumulate(c.begin(), c.end(), 0.0) / double(c.size());
+        double sum = 0;
+        for (const double x : c) {
+            sum += (x - mean) * (x - mean);
+        }
+        return std::sqrt(sum / double(c.size() - 1));
+    };
+    ASSERT_EQ(QORN_SET_PRESET_NONE(), reply::Done);
+    const double short1 = spread(1000), long25 = spread(25000);
+    EXPECT_GT(short1, 0.05) << "a centroid of few counts scatters";
+    EXPECT_LT(long25, short1 / 2.5) << "about as one over the root of the counts: a fifth";
+
+    // A fresh start has no counts, and a ROI of a few counts lies under the minimum net counts.
+    ASSERT_EQ(QORN_START_ACQUIRE(startcode::Single, 1), reply::Done);
+    float centroid = -1;
+    ASSERT_EQ(QORN_QUERY_CENTROID(1300, 1510, centroid), reply::Done);
+    EXPECT_EQ(centroid, 0);
+    clock.Advance(5);
+    ASSERT_EQ(QORN_QUERY_CENTROID(1300, 1510, centroid), reply::Done);
+    EXPECT_EQ(centroid, 0) << "5 ms of the peak is below the minimum net counts";
+    // A ROI in the empty range above the ULD.
+    ASSERT_EQ(QORN_STOP_ACQUIRE(), reply::Done);
+    ASSERT_EQ(QORN_SET_ADC_RES_DISCR(4096, 0, 3000), reply::Done);
+    ASSERT_EQ(QORN_START_ACQUIRE(startcode::Single, 1), reply::Done);
+    clock.Advance(20000);
+    ASSERT_EQ(QORN_QUERY_CENTROID(3200, 3400, centroid), reply::Done);
+    EXPECT_EQ(centroid, 0);
+}
+
+TEST_F(McaContract, TheDiscriminatorsCutTheStoredSpectrumExactlyAtTheirChannels) {
+    ASSERT_EQ(QORN_SET_ADC_RES_DISCR(4096, 300, 1450), reply::Done);
+    ASSERT_EQ(QORN_SET_PRESET_NONE(), reply::Done);
+    ASSERT_EQ(QORN_START_ACQUIRE(startcode::Single, 1), reply::Done);
+    clock.Advance(60000);
+    ASSERT_EQ(QORN_STOP_ACQUIRE(), reply::Done);
+    const auto at = [](int16_t channel) { return Values(channel, 1)[0]; };
+    EXPECT_EQ(at(299), 0u);
+    EXPECT_GT(at(300), 0u);
+    EXPECT_GT(at(1450), 0u) << "the Cs-137 peak's upper half is cut at the ULD";
+    EXPECT_EQ(at(1451), 0u);
+    const auto below = Values(268, 1); // 268 .. 299
+    EXPECT_EQ(std::accumulate(below.begin(), below.end(), 0ull), 0ull);
+    const auto above = Values(1451, 1);
+    EXPECT_EQ(std::accumulate(above.begin(), above.end(), 0ull), 0ull);
 }

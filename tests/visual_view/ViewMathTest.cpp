@@ -391,6 +391,12 @@ TEST(SetupViewScale, EnergyTicksAndLabels) {
     EXPECT_TRUE(XTicksOf(flat).empty());
     XAxis broken{0, 4095, 8, true, [](double) { return std::nan(""); }, linear};
     EXPECT_TRUE(XTicksOf(broken).empty());
+    // A calibration checked at 4096 channels that turns down inside a 16384-channel view: the last channel's
+    // energy lies below the first's, and no tick is drawn.
+    XAxis downturn{0, 16383, 32, true, [](double c) { return -0.001 * c * c + 3 * c; }, linear};
+    EXPECT_TRUE(XTicksOf(downturn).empty());
+    XAxis endless{0, 4095, 8, true, [](double c) { return c * 1e308 * 10; }, linear};
+    EXPECT_TRUE(XTicksOf(endless).empty());
 
     XAxis labels{0, 4095, 8, true, [](double c) { return c * 0.5 + 0.25; }, linear};
     const auto texts = XLabelsOf(labels);

@@ -87,6 +87,14 @@ TEST_F(SimTest, ResetRestoresTheFactorySetupButKeepsUserDataAndHighVoltage) {
     EXPECT_EQ(Words(0)[4], 12345);
     EXPECT_EQ(s.nSerialNumber, 3120);
     EXPECT_EQ(z.lFeatureFlags, int32_t(sim::ZefProfile(Edition::Tolv).featureFlags));
+    EXPECT_EQ(s.nAdcUpperLevel, 4095);
+
+    // A KIB's ULD cannot reach its top 32nd: the factory value is one its MCA dialog accepts.
+    Use(sim::KibProfile());
+    Open();
+    ASSERT_EQ(QORN_RESET(), reply::Done);
+    ASSERT_EQ(QORN_QUERY_STATE(s), reply::Done);
+    EXPECT_EQ(s.nAdcUpperLevel, 3967);
 }
 
 TEST_F(SimTest, ABusyAnalyserIsFreedByDeletingItsSavedState) {
