@@ -1,14 +1,26 @@
-if(VELTRA_SANITIZE)
+if(VELTRA_FUZZ)
+    # Every object carries the fuzzer's coverage; only the fuzz programs link its main.
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                        -fno-sanitize-recover=undefined -g)
+    add_link_options(-fsanitize=address,undefined)
+elseif(VELTRA_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+# clang warns of other things than the project's compiler: the fuzz build does not stop on them.
+if(VELTRA_FUZZ)
+    set(veltra_werror "")
+else()
+    set(veltra_werror -Werror)
+endif()
+
 function(veltra_warnings target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Werror)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow ${veltra_werror})
 endfunction()
 
 function(veltra_strict_warnings target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Werror)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion ${veltra_werror})
 endfunction()
 
 # veltra_add_test(NAME <name> LABEL <unit|widget|sim|slow> SOURCES <files...>)

@@ -131,6 +131,9 @@ bool Acquisition::TransferRows(core::ProgressTask& progress) {
     const int mcsChannels = st.nMcsChannels;
     const int adcChannels = st.nAdcChannels;
     const bool rejected = s.bRejectedSpectrumOn;
+    // The rows are read into a copy that replaces the spectrum only once every row has come: a transfer that
+    // breaks off leaves the last complete spectrum in memory, never a mixture of two.
+    ChannelData rows = s.lData;
     // A spectrum and, when the analyser records one, its rejected counterpart (which keeps the bar's range
     // and does not yield).
     auto pair = [&](const char* label, const char* rejectedLabel, int accepted, int16_t selector,
@@ -138,12 +141,12 @@ bool Acquisition::TransferRows(core::ProgressTask& progress) {
         progress.SetLabel(QString::fromLatin1(label));
         progress.SetRange(0.0f, static_cast<float>(channels - 1));
         progress.SetValue(0.0f);
-        if (!ReadRow(progress, s.lData[accepted], selector, channels, true))
+        if (!ReadRow(progress, rows[accepted], selector, channels, true))
             return false;
         if (!rejected)
             return true;
         progress.SetLabel(QString::fromLatin1(rejectedLabel));
-        return ReadRow(progress, s.lData[accepted + row::RejectedMcs],
+        return ReadRow(progress, rows[accepted + row::RejectedMcs],
                        static_cast<int16_t>(selector + devlink::selector::Rejected), channels, false);
     };
     if (st.nMcsInputType != devlink::mcsinput::ExternalTtl) {
@@ -158,7 +161,7 @@ bool Acquisition::TransferRows(core::ProgressTask& progress) {
     }
 
     // The neutron trace belongs to this measurement only when it was started with the analyser's stamp.
-    auto trace = s.lData[row::Additional];
+    auto trace = rows[row::Additional];
     if (state.core.bAdditionalDeviceConnected && st.lStartTime != 0 &&
         tarso::GetTarsoStartTime() == st.lStartTime) {
         tarso::GetTarsoData(trace.data(), 1, mcsChannels, tarso::kTraceNow);
@@ -167,6 +170,7 @@ bool Acquisition::TransferRows(core::ProgressTask& progress) {
         std::fill_n(trace.begin(), mcsChannels, 0u);
         m.bAdditionalSpectrum = false;
     }
+    s.lData = std::move(rows);
     return true;
 }
 

@@ -289,9 +289,11 @@ private:
         const auto count = countItem ? Int16Of(*countItem) : std::nullopt;
         if (!count)
             return false;
-        c_.nRoiCount[v] = *count;
+        // The count is kept only once it fits the table: a reader that looks at a rejected block's count
+        // must not index past it.
         if (*count < 0 || *count > core::kMaxRois)
             return false;
+        c_.nRoiCount[v] = *count;
         auto& rois = c_.Roi[v];
         const auto n = static_cast<std::size_t>(*count);
         for (std::size_t k = 0; k < n; ++k) {

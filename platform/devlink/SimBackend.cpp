@@ -3,6 +3,8 @@
 #include "platform/Clock.h"
 #include "platform/devlink/Devlink.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -37,7 +39,45 @@ SimBackend::~SimBackend() {
 }
 
 std::unique_ptr<SimBackend> SimBackend::FromEnvironment() {
-    return std::make_unique<SimBackend>(ProfilesFromEnvironment());
+    auto backend = std::make_unique<SimBackend>(ProfilesFromEnvironment());
+    if (qEnvironmentVariableIsSet("VELTRA_SIM_LINK")) {
+        const std::optional<LinkQuality> quality = ParseLinkQuality(qEnvironmentVariable("VELTRA_SIM_LINK"));
+        if (quality)
+            backend->SetLinkQuality(*quality);
+        else
+            qWarning("VELTRA_SIM_LINK: not understood");
+    }
+    return backend;
+}
+
+std::optional<LinkQuality> ParseLinkQuality(const QString& setting) {
+    LinkQuality q;
+    for (const QString& part : setting.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const qsizetype eq = part.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            return std::nullopt;
+        const QString key = part.left(eq).trimmed();
+        bool ok = false;
+        const double value = part.mid(eq + 1).trimmed().toDouble(&ok);
+        if (!ok || !std::isfinite(value) || value < 0)
+            return std::nullopt;
+        if (key == QLatin1String("slow") && value >= 1)
+            q.slowdown = value;
+        else if (key == QLatin1String("timeouts") && value <= 1)
+            q.timeoutRate = value;
+        else if (key == QLatin1String("errors") && value <= 1)
+            q.errorRate = value;
+        else if (key == QLatin1String("seed") && value <= 4294967295.0)
+            q.seed = uint32_t(value);
+        else
+            return std::nullopt;
+    }
+    return q;
+}
+
+void SimBackend::SetLinkQuality(const LinkQuality& quality) {
+    quality_ = quality;
+    noise_.seed(quality.seed);
 }
 
 std::vector<PortChoice> SimBackend::Ports() const {
@@ -156,8 +196,23 @@ int32_t SimBackend::Execute(Call& call) {
                                   call.routine == Routine::OscilloscopeReset;
         return valueRoutine ? 0 : reply::NotConnected;
     }
-    const double ms = TransferMs(call) + double(analyser->ProcessingMs(call));
-    if (ms > timeoutMs_) {
+    const double wireMs = TransferMs(call) * std::max(1.0, quality_.slowdown);
+    const double ms = wireMs + double(analyser->ProcessingMs(call));
+    enum class Loss { None, Broken, Late };
+    Loss loss = Loss::None;
+    if (quality_.errorRate > 0 || quality_.timeoutRate > 0) {
+        const double draw = std::uniform_real_distribution<double>(0.0, 1.0)(noise_);
+        if (draw < quality_.errorRate)
+            loss = Loss::Broken;
+        else if (draw < quality_.errorRate + quality_.timeoutRate)
+            loss = Loss::Late;
+    }
+    if (loss == Loss::Broken) {
+        // The request arrived garbled: the analyser ignores it and the library reports the broken transfer.
+        Wait(std::min(wireMs, double(timeoutMs_)));
+        return call.routine == Routine::OscilloscopeReset ? 0 : reply::LinkError;
+    }
+    if (ms > timeoutMs_ || loss == Loss::Late) {
         // The analyser still does what it was told; only its answer comes too late and is lost.
         Wait(timeoutMs_);
         std::vector<std::byte> scratch(call.data.begin(), call.data.end());

@@ -7,9 +7,23 @@
 #include "platform/devlink/SimAnalyser.h"
 
 #include <memory>
+#include <optional>
+#include <random>
 #include <vector>
 
 namespace devlink::sim {
+
+// A link worse than the cable's own: slower by a factor, and losing calls at the given rates. A lost answer
+// (time-out) comes after the analyser did what it was told; a broken call (link error) never reached it.
+// Which calls are lost is drawn from a seeded generator, so a run repeats. VELTRA_SIM_LINK sets it for the
+// program: "slow=4,timeouts=0.01,errors=0.001,seed=7" (each part optional).
+struct LinkQuality {
+    double slowdown = 1;
+    double timeoutRate = 0;
+    double errorRate = 0;
+    uint32_t seed = 1;
+};
+std::optional<LinkQuality> ParseLinkQuality(const QString& setting);
 
 class SimBackend final : public Backend {
 public:
@@ -28,6 +42,8 @@ public:
     [[nodiscard]] int32_t TimeoutMs() const { return timeoutMs_; }
     // Whether calls cost their link time on the clock (on by default).
     void SetChargeLinkTime(bool charge) { chargeLinkTime_ = charge; }
+    void SetLinkQuality(const LinkQuality& quality);
+    [[nodiscard]] const LinkQuality& GetLinkQuality() const { return quality_; }
 
 private:
     int32_t Open(Call& call);
@@ -41,6 +57,8 @@ private:
     int32_t latencyMs_ = 16;
     bool chargeLinkTime_ = true;
     double owedMs_ = 0; // link time below a whole millisecond, carried to the next call
+    LinkQuality quality_;
+    std::mt19937 noise_{1};
 };
 
 } // namespace devlink::sim

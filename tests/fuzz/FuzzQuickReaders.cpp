@@ -1,0 +1,63 @@
+// The quick, silent readers of spectrum files that the batch printout and the report table run over whole
+// directories: any file is taken or passed over, nothing of the program's state changes, and what is taken
+// stays inside the record's bounds.
+#include "core/ProgramState.h"
+#include "core/SpectrumRecord.h"
+#include "spectrum_file/QuickReader.h"
+#include "tests/fuzz/FuzzSupport.h"
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// Each quick reader over the file's bytes or its path. The report table's reader of a whole file joins this
+// list with one entry when it lands beside the printout's.
+void RunPrintReader(std::string_view bytes) {
+    const QString path = fuzz::WriteFile(QStringLiteral("quick.spe"), bytes);
+    auto target = std::make_unique<core::SpectrumRecord>();
+    spectrum_file::PrintFileValues values;
+    if (!spectrum_file::ReadSpectrumFileForPrint(path, *target, values))
+        return;
+    for (int v = 0; v < 2; ++v) {
+        fuzz::Check(values.nPrintChannels[size_t(v)] >= 0 &&
+                        values.nPrintChannels[size_t(v)] <= core::kMaxChannels,
+                    "a printed channel count beyond the record");
+        fuzz::Check(target->nRoiCount[size_t(v)] >= 0 && target->nRoiCount[size_t(v)] <= core::kMaxRois,
+                    "a ROI count beyond the table");
+    }
+    fuzz::Check(std::isfinite(values.dPrintDwellTime), "a dwell time that is no number");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The readers must leave the program state alone: one for the whole run, untouched from the start.
+    const core::SpectrumRecord& spectrum = fuzz::ProcessState().main.tSpectrum;
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+
+    for (const auto purpose :
+         {spectrum_file::QuickReadPurpose::Print, spectrum_file::QuickReadPurpose::Report}) {
+        auto content = std::make_unique<spectrum_file::QuickFileContent>();
+        spectrum_file::QuickReadBlocks(bytes, purpose, *content);
+        for (int v = 0; v < 2; ++v) {
+            fuzz::Check(content->nRoiCount[size_t(v)] >= 0 && content->nRoiCount[size_t(v)] <= core::kMaxRois,
+                        "a ROI count beyond the table");
+            fuzz::Check(content->nLastChannel[size_t(v)] < core::kMaxChannels,
+                        "a last channel beyond the row");
+        }
+        if (spectrum_file::QuickContentUsable(*content)) {
+            (void)spectrum_file::CalibrationPointsInUse(*content);
+            for (int v = 0; v < 2; ++v)
+                if (content->nLastChannel[size_t(v)] >= 0)
+                    (void)spectrum_file::ChannelCountForLastChannel(content->nLastChannel[size_t(v)],
+                                                                    core::kMaxChannels);
+        }
+    }
+    RunPrintReader(bytes);
+    static const core::ChannelData kEmpty;
+    fuzz::Check(spectrum.lData == kEmpty && spectrum.nRoiCount == decltype(spectrum.nRoiCount){} &&
+                    spectrum.sRemark1.isEmpty() && spectrum.sRemark2.isEmpty(),
+                "a quick reader changed the spectrum in memory");
+    return 0;
+}
