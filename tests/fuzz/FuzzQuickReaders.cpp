@@ -11,8 +11,7 @@
 
 namespace {
 
-// Each quick reader over the file's bytes or its path. The report table's reader of a whole file joins this
-// list with one entry when it lands beside the printout's.
+// Each quick reader over the file's bytes or its path.
 void RunPrintReader(std::string_view bytes) {
     const QString path = fuzz::WriteFile(QStringLiteral("quick.spe"), bytes);
     auto target = std::make_unique<core::SpectrumRecord>();
@@ -27,6 +26,21 @@ void RunPrintReader(std::string_view bytes) {
                     "a ROI count beyond the table");
     }
     fuzz::Check(std::isfinite(values.dPrintDwellTime), "a dwell time that is no number");
+}
+
+void RunReportReader(std::string_view bytes) {
+    const QString path = fuzz::WriteFile(QStringLiteral("report.spe"), bytes);
+    auto target = std::make_unique<core::SpectrumRecord>();
+    spectrum_file::ReportFileValues values;
+    if (!spectrum_file::ReadSpectrumFileForReport(path, *target, values))
+        return;
+    for (int v = 0; v < 2; ++v) {
+        fuzz::Check(values.nReportChannels[size_t(v)] >= 0 &&
+                        values.nReportChannels[size_t(v)] <= core::kMaxChannels,
+                    "a report channel count beyond the record");
+        fuzz::Check(target->nRoiCount[size_t(v)] >= 0 && target->nRoiCount[size_t(v)] <= core::kMaxRois,
+                    "a ROI count beyond the table");
+    }
 }
 
 } // namespace
@@ -55,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     RunPrintReader(bytes);
+    RunReportReader(bytes);
     static const core::ChannelData kEmpty;
     fuzz::Check(spectrum.lData == kEmpty && spectrum.nRoiCount == decltype(spectrum.nRoiCount){} &&
                     spectrum.sRemark1.isEmpty() && spectrum.sRemark2.isEmpty(),
