@@ -248,25 +248,10 @@ bool AmplifierWindow::SendChoices(bool* otherSent) {
 }
 
 bool AmplifierWindow::HighVoltageReady() {
-    auto& state = S();
-    const core::SpectrumRecord& spectrum = state.main.tSpectrum;
-    if (!core::HighVoltageQuestionDue(false, spectrum.tMcaStateZef.lFeatureFlags,
-                                      spectrum.tMcaPower.lHighVoltage, state.main.bWarnHighVoltageOff,
-                                      state.core.bUserGuidedMode)) {
-        return true;
-    }
-    if (!core::AskToTurnOnHighVoltage()) {
-        state.main.bWarnHighVoltageOff = false;
-        return true;
-    }
-    core::PlayWarningSound();
-    setup_dialogs::HighVoltageWindow highVoltage(this);
-    (void)core::RunModal(highVoltage);
-    if (!Online()) {
-        QORNOffline();
-        return false;
-    }
-    return core::QueryDeviceStatus(*this);
+    return core::OfferHighVoltage(false, *this, [this] {
+        setup_dialogs::HighVoltageWindow highVoltage(this);
+        (void)core::RunModal(highVoltage);
+    });
 }
 
 void AmplifierWindow::CommandAmplifier_Click() {

@@ -486,23 +486,10 @@ void AmplifierZefWindow::Form_Unload() {
 }
 
 bool AmplifierZefWindow::HighVoltageFirst() {
-    auto& state = core::State();
-    const auto& live = Live();
-    if (!core::HighVoltageQuestionDue(true, live.tMcaStateZef.lFeatureFlags, live.tMcaPower.lHighVoltage,
-                                      state.main.bWarnHighVoltageOff, state.core.bUserGuidedMode))
-        return true;
-    if (!core::AskToTurnOnHighVoltage()) {
-        state.main.bWarnHighVoltageOff = false;
-        return true;
-    }
-    core::PlayWarningSound();
-    setup_dialogs::HighVoltageWindow highVoltage(this);
-    (void)core::RunModal(highVoltage);
-    if (!Online()) {
-        QORNOffline();
-        return false;
-    }
-    return core::QueryDeviceStatus(*this);
+    return core::OfferHighVoltage(true, *this, [this] {
+        setup_dialogs::HighVoltageWindow highVoltage(this);
+        (void)core::RunModal(highVoltage);
+    });
 }
 
 void AmplifierZefWindow::RefreshGain() {

@@ -1,5 +1,8 @@
 #include "core/HighVoltageQuestion.h"
 
+#include "core/DeviceLink.h"
+#include "core/OfflineHandler.h"
+#include "core/ProgramState.h"
 #include "core/Seams.h"
 #include "core/Sounds.h"
 #include "platform/devlink/McaRecords.h"
@@ -21,6 +24,25 @@ bool AskToTurnOnHighVoltage() {
     m.helpButton = true;
     m.helpContext = 10301;
     return ShowMessage(m) == Answer::Yes;
+}
+
+bool OfferHighVoltage(bool zef, OfflineHandler& window, const std::function<void()>& showWindow) {
+    ProgramState& state = State();
+    const SpectrumRecord& live = state.main.tSpectrum;
+    if (!HighVoltageQuestionDue(zef, live.tMcaStateZef.lFeatureFlags, live.tMcaPower.lHighVoltage,
+                                state.main.bWarnHighVoltageOff, state.core.bUserGuidedMode))
+        return true;
+    if (!AskToTurnOnHighVoltage()) {
+        state.main.bWarnHighVoltageOff = false;
+        return true;
+    }
+    PlayWarningSound();
+    showWindow();
+    if (!state.core.bMcaOnline) {
+        window.QORNOffline();
+        return false;
+    }
+    return QueryDeviceStatus(window);
 }
 
 } // namespace core

@@ -455,24 +455,11 @@ bool McaWindow::ShowVisualWindow(bool threshold) {
 }
 
 void McaWindow::CommandThr_Click() {
-    auto& state = core::State();
-    const core::SpectrumRecord& live = Live();
-    if (core::HighVoltageQuestionDue(zef_, live.tMcaStateZef.lFeatureFlags, live.tMcaPower.lHighVoltage,
-                                     state.main.bWarnHighVoltageOff, state.core.bUserGuidedMode)) {
-        if (core::AskToTurnOnHighVoltage()) {
-            core::PlayWarningSound();
+    if (!core::OfferHighVoltage(zef_, *this, [this] {
             HighVoltageWindow highVoltage(this);
             (void)core::RunModal(highVoltage);
-            if (!Online()) {
-                QORNOffline();
-                return;
-            }
-            if (!core::QueryDeviceStatus(*this))
-                return;
-        } else {
-            state.main.bWarnHighVoltageOff = false;
-        }
-    }
+        }))
+        return;
     {
         WaitCursor wait;
         if (!SendEntries())
@@ -486,6 +473,7 @@ void McaWindow::CommandThr_Click() {
     }
     if (!core::QueryDeviceStatus(*this))
         return;
+    const core::SpectrumRecord& live = Live();
     TextThreshold->setText(
         zef_ ? core::FormatWithPoint(live.tMcaStateZef.nThreshold / 10.0, QStringLiteral("0.0"))
              : QString::number(live.tMcaState.nThreshold));

@@ -643,27 +643,10 @@ void SetupSpectrumView::WithPollStopped(const std::function<void()>& action) {
 }
 
 bool SetupSpectrumView::HighVoltageReady(const std::function<void(QWidget&)>& showHighVoltageWindow) {
-    auto& state = S();
-    const auto& spectrum = state.main.tSpectrum;
-    if (!core::HighVoltageQuestionDue(spectrum.nMcaModel == devlink::model::Zef,
-                                      spectrum.tMcaStateZef.lFeatureFlags, spectrum.tMcaPower.lHighVoltage,
-                                      state.main.bWarnHighVoltageOff, state.core.bUserGuidedMode)) {
-        return true;
-    }
     bool ready = true;
     WithPollStopped([&] {
-        if (!core::AskToTurnOnHighVoltage()) {
-            state.main.bWarnHighVoltageOff = false;
-            return;
-        }
-        core::PlayWarningSound();
-        showHighVoltageWindow(*this);
-        if (!state.core.bMcaOnline) {
-            QORNOffline();
-            ready = false;
-            return;
-        }
-        ready = core::QueryDeviceStatus(*this);
+        ready = core::OfferHighVoltage(S().main.tSpectrum.nMcaModel == devlink::model::Zef, *this,
+                                       [&] { showHighVoltageWindow(*this); });
     });
     return ready;
 }
