@@ -268,9 +268,10 @@ private:
         if (!range)
             return false;
         const auto [first, last] = *range;
-        c_.nLastChannel[static_cast<std::size_t>(row)] = last;
+        // Kept only once it fits the row, as the ROI count: a later reader never meets a channel past it.
         if (first < 0 || first > last || last >= core::kMaxChannels)
             return false;
+        c_.nLastChannel[static_cast<std::size_t>(row)] = last;
         auto& data = c_.lRows[static_cast<std::size_t>(row)];
         data.fill(0);
         for (int channel = first; channel <= last; ++channel) {
