@@ -16,7 +16,7 @@ class QRadioButton;
 
 namespace printing {
 
-inline constexpr int32_t kPrintManagerHelpContext = 11101;
+inline constexpr int32_t kPrintManagerHelpContext = 11100;
 inline constexpr int32_t kScaleWindowHelpContext = 11102;
 inline constexpr int32_t kFormatWindowHelpContext = 11103;
 inline constexpr int32_t kPrintWindowHelpContext = 11104;

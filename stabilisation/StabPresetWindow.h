@@ -14,7 +14,7 @@ namespace stabilisation {
 class StabPresetWindow : public setup_dialogs::SetupDialog {
     Q_OBJECT
 public:
-    static constexpr int kHelpContext = 1161;
+    static constexpr int kHelpContext = 1171;
 
     StabPresetWindow(QLabel& area, QLabel& time, QWidget* parent = nullptr);
 

@@ -17,7 +17,7 @@ namespace stabilisation {
 class StabWindow : public setup_dialogs::SetupDialog {
     Q_OBJECT
 public:
-    static constexpr int kHelpContext = 1160;
+    static constexpr int kHelpContext = 1170;
 
     explicit StabWindow(QWidget* parent = nullptr);
 

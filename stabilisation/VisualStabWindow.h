@@ -16,7 +16,7 @@ class StabWindow;
 class VisualStabWindow : public visual_view::SetupSpectrumView {
     Q_OBJECT
 public:
-    static constexpr int kHelpContext = 1162;
+    static constexpr int kHelpContext = 1172;
 
     explicit VisualStabWindow(StabWindow& owner);
 

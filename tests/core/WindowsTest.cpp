@@ -9,6 +9,7 @@
 #include "tests/support/Fixtures.h"
 
 #include <QAction>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -16,6 +17,8 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolBar>
+
+#include <set>
 
 namespace {
 
@@ -160,6 +163,22 @@ TEST_F(CoreWindowsTest, EveryMappedHelpPageExists) {
         EXPECT_TRUE(QFile::exists(":" + page.path())) << context << " " << page.toString().toStdString();
     }
     EXPECT_NE(core::HelpPage(10013), core::HelpPage(0));
+
+    // The whole map: each number names one page, and that page is there. Windows of several folders choose
+    // their numbers; a number given twice silently opened the first page only.
+    QFile map(QStringLiteral(":/help/map.txt"));
+    ASSERT_TRUE(map.open(QIODevice::ReadOnly | QIODevice::Text));
+    std::set<int> seen;
+    while (!map.atEnd()) {
+        const QString line = QString::fromUtf8(map.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const int context = line.section(' ', 0, 0).toInt();
+        EXPECT_TRUE(seen.insert(context).second) << "context " << context << " is mapped twice";
+        const QUrl page = core::HelpPage(context);
+        EXPECT_TRUE(QFile::exists(":" + page.path())) << context << " " << page.toString().toStdString();
+    }
+    EXPECT_GT(seen.size(), 50u);
 }
 
 TEST_F(CoreWindowsTest, F1OpensTheHelpOfTheWindowItIsPressedIn) {
