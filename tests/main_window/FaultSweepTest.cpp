@@ -320,6 +320,9 @@ const std::pair<const char*, const char*> kSetupDialogs[] = {
     {"MCA dialog", "CmdSetupMca"},
     {"MCS dialog", "CmdSetupMcs"},
     {"gating dialog", "CmdSetupGating"},
+    {"amplifier dialog", "CmdSetupAmplifier"},
+    {"stabilisation dialog", "CmdSetupStabilization"},
+    {"energy calibration dialog", "CmdAnalysisECalibration"},
 };
 
 TEST_F(FaultSweep, AMeasurementFromTheConnectionToTheSavedFile) {
