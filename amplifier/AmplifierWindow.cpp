@@ -8,6 +8,7 @@
 #include "core/Seams.h"
 #include "core/Sounds.h"
 #include "core/SpectrumReset.h"
+#include "core/StabilisationWarning.h"
 #include "core/TextHelpers.h"
 #include "core/UiSeams.h"
 #include "platform/devlink/Devlink.h"
@@ -329,9 +330,7 @@ void AmplifierWindow::CommandOk_Click() {
             }
         } else {
             wait.Release();
-            core::PlayWarningSound();
-            (void)core::ShowMessage({QStringLiteral("Stabilization switched off."), core::Buttons::Ok,
-                                     core::Icon::Exclamation, 0, true, 10201});
+            core::WarnStabilisationSwitchedOff(10201);
         }
     } else {
         live.nCoarseGain = coarse;

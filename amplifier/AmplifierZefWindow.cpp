@@ -11,6 +11,7 @@
 #include "core/Seams.h"
 #include "core/Sounds.h"
 #include "core/SpectrumReset.h"
+#include "core/StabilisationWarning.h"
 #include "core/TextHelpers.h"
 #include "core/UiSeams.h"
 #include "platform/Clock.h"
@@ -452,13 +453,7 @@ void AmplifierZefWindow::CommandOk_Click() {
                 return;
         } else {
             wait.Release();
-            core::PlayWarningSound();
-            core::Message m;
-            m.text = QStringLiteral("Stabilization switched off.");
-            m.icon = core::Icon::Exclamation;
-            m.helpButton = true;
-            m.helpContext = 10201;
-            (void)core::ShowMessage(m);
+            core::WarnStabilisationSwitchedOff(10201);
         }
     } else if (ConfirmOffline(controls, held_, Context(), live)) {
         setup_dialogs::ForgetFileIdentity();

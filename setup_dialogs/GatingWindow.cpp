@@ -6,6 +6,7 @@
 #include "core/Seams.h"
 #include "core/Sounds.h"
 #include "core/SpectrumReset.h"
+#include "core/StabilisationWarning.h"
 #include "core/TextHelpers.h"
 #include "core/UserData.h"
 #include "platform/devlink/Devlink.h"
@@ -207,12 +208,7 @@ void GatingWindow::CommandOk_Click() {
                 return;
             if (!sort && zef.byGatingMode == kSort && mca.nStabCentroid != 0) {
                 Live().nStabUserSetting = 0;
-                core::PlayWarningSound();
-                core::Message m;
-                m.text = QStringLiteral("Stabilization switched off.");
-                m.icon = core::Icon::Exclamation;
-                m.helpContext = 11205;
-                (void)core::ShowMessage(m);
+                core::WarnStabilisationSwitchedOff(11205, false);
                 if (!core::Done(devlink::QORN_SET_USER_DATA(7, 0), *this))
                     return;
             }

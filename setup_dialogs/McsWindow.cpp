@@ -7,6 +7,7 @@
 #include "core/Seams.h"
 #include "core/Sounds.h"
 #include "core/SpectrumReset.h"
+#include "core/StabilisationWarning.h"
 #include "core/TextHelpers.h"
 #include "platform/devlink/Devlink.h"
 #include "platform/qornfncs/QornFncs.h"
@@ -244,13 +245,7 @@ void McsWindow::CommandOk_Click() {
         }
         if (input == devlink::mcsinput::ExternalTtl && mca.nStabCentroid != 0) {
             wait.Release();
-            core::PlayWarningSound();
-            core::Message m;
-            m.text = QStringLiteral("Stabilization switched off.");
-            m.icon = core::Icon::Exclamation;
-            m.helpButton = true;
-            m.helpContext = 10201;
-            (void)core::ShowMessage(m);
+            core::WarnStabilisationSwitchedOff(10201);
             Live().nStabUserSetting = 0;
             if (!core::Done(devlink::QORN_SET_STABILISATION(0, mca.nStabRoiBegin, mca.nStabRoiEnd), *this))
                 return;
