@@ -3,16 +3,14 @@
 // histogram back; the counter overhead_pct is the program's CPU time of a whole search (the simulated
 // analyser's histograms included) against that simulated time of its ticks (target below 5 %).
 #include "amplifier/HistogramWindow.h"
+#include "bench/BenchHome.h"
 #include "core/DeviceLink.h"
-#include "core/ProgramState.h"
 #include "core/UiSeams.h"
-#include "platform/Clock.h"
 #include "platform/devlink/DeviceBackend.h"
 #include "platform/devlink/Devlink.h"
 #include "platform/devlink/SimBackend.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -20,17 +18,8 @@
 
 namespace {
 
-struct Program {
-    QTemporaryDir home;
-    bool homeSet = [this] {
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
-        return true;
-    }();
-    core::ScopedProgramState state;
-    platform::ManualClock clock;
-    platform::ScopedClock clockScope{clock};
-    devlink::sim::SimBackend sim{{devlink::sim::ZefProfile(devlink::Edition::Tolv)}, home.path() + "/sim"};
+struct Program : bench::PrivateHome {
+    devlink::sim::SimBackend sim{{devlink::sim::ZefProfile(devlink::Edition::Tolv)}, SimDirectory()};
     std::optional<devlink::ScopedBackend> installed{std::in_place, sim};
 
     Program() {
