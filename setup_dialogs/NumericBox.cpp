@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QValidator>
 
@@ -47,10 +48,11 @@ private:
 
 } // namespace
 
-NumericBox::NumericBox(const QString& name, QWidget* parent, Accepts accepts) : QLineEdit(parent) {
+NumericBox::NumericBox(const QString& name, QWidget* parent, Accepts accepts)
+    : EditBox(parent), decimals_(accepts.decimals) {
     setObjectName(name);
     setAlignment(Qt::AlignRight);
-    setValidator(new NumericValidator(accepts, this));
+    SetTypingRule(new NumericValidator(accepts, this));
     connect(this, &QLineEdit::textChanged, this, &NumericBox::CheckRange);
 }
 
@@ -101,6 +103,16 @@ void NumericBox::CheckRange() {
     setPalette(colours);
     if (gate_)
         gate_->SetError(flag_, !inRange_);
+}
+
+void NumericBox::keyPressEvent(QKeyEvent* event) {
+    const QString typed = event->text();
+    if (decimals_ && (typed == QLatin1String(".") || typed == QLatin1String(",")) &&
+        text().contains(QLatin1Char('.'))) {
+        event->accept();
+        return;
+    }
+    EditBox::keyPressEvent(event);
 }
 
 void NumericBox::focusInEvent(QFocusEvent* event) {

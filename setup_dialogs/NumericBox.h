@@ -1,15 +1,17 @@
 #pragma once
 // The numeric text box of the setup dialogs.
 //   auto* box = new NumericBox(QStringLiteral("TextLLD"), this);   // digits only; {.decimals, .minus}
-//   box->setMaxLength(5);
+//   box->setMaxLength(5);          // for typing: a value the program sets is never cut
 //   box->SetRange(0, 4094);        // checked on every change, typed or set by the program: red text when out
 //   box->ReportTo(gate, QStringLiteral("LLD"));   // ... and the gate's flag "LLD" raised meanwhile
 //   box->SetRepair([](const QString& t) { return t.isEmpty() ? QStringLiteral("0") : t; });  // on leaving
 //   connect(box, &QLineEdit::textChanged, ...);   // the dialog's own handling runs after the range check
 // Typed and pasted text is filtered: refused characters are dropped, a "," becomes ".", one "." at most (a
-// change bringing a second is dropped as a whole), "-" only in front. The box selects its whole text when it
-// gets the focus. Value() reads the number at the start of the text (0 for none), as the program reads it.
-#include <QLineEdit>
+// change bringing a second is dropped as a whole, and a typed "." while the text holds one, even in the
+// selection it would replace), "-" only in front. Text the program sets is taken as it stands. The box
+// selects its whole text when it gets the focus. Value() reads the number at the start of the text (0 for
+// none), as the program reads it.
+#include "setup_dialogs/EditBox.h"
 
 #include <cstdint>
 #include <functional>
@@ -25,7 +27,7 @@ struct NumericAccepts {
     bool minus = false;    // a leading "-"
 };
 
-class NumericBox : public QLineEdit {
+class NumericBox : public EditBox {
     Q_OBJECT
 public:
     using Accepts = NumericAccepts;
@@ -47,6 +49,7 @@ public:
     [[nodiscard]] static double NumberOf(const QString& text);
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
@@ -59,6 +62,7 @@ private:
     QString flag_;
     std::function<QString(const QString&)> repair_;
     bool inRange_ = true;
+    bool decimals_ = false;
 };
 
 } // namespace setup_dialogs

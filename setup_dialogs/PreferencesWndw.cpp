@@ -10,6 +10,7 @@
 #include "core/UiSeams.h"
 #include "setup_dialogs/CharacterRules.h"
 #include "setup_dialogs/DirectoryWindow.h"
+#include "setup_dialogs/EditBox.h"
 #include "setup_dialogs/NumericBox.h"
 #include "setup_dialogs/ToolbarSetupWindow.h"
 
@@ -174,10 +175,11 @@ PreferencesWndw::PreferencesWndw(QWidget* parent)
     OptionCreateMode = {
         radio(QStringLiteral("Numbering"), QStringLiteral("OptionCreateMode(0)"), naming),
         radio(QStringLiteral("Facility code and item ID"), QStringLiteral("OptionCreateMode(1)"), naming)};
-    TextFilenameBegin = new QLineEdit(naming);
+    auto* filenameBegin = new EditBox(naming);
+    filenameBegin->SetTypingRule(new FileNameBeginValidator(filenameBegin));
+    filenameBegin->setMaxLength(kFilenameBeginLength);
+    TextFilenameBegin = filenameBegin;
     TextFilenameBegin->setObjectName(QStringLiteral("TextFilenameBegin"));
-    TextFilenameBegin->setValidator(new FileNameBeginValidator(TextFilenameBegin));
-    TextFilenameBegin->setMaxLength(kFilenameBeginLength);
     TextFilenameBegin->setMaximumWidth(60);
     TextFilenameBegin->installEventFilter(this);
     TextFilenameCount = new NumericBox(QStringLiteral("TextFilenameCount"), naming);
@@ -276,9 +278,6 @@ PreferencesWndw::PreferencesWndw(QWidget* parent)
             if (on)
                 OptionCreateMode_Click(i);
         });
-    connect(TextFilenameBegin, &QLineEdit::textEdited, this, [this](const QString& text) {
-        TextFilenameBegin->setMaxLength(std::max(kFilenameBeginLength, static_cast<int>(text.size())));
-    });
     connect(CommandDataDir, &QPushButton::clicked, this, [this] { Browse(0); });
     connect(CommandSetupDir, &QPushButton::clicked, this, [this] { Browse(1); });
     connect(CommandRepeatDir, &QPushButton::clicked, this, [this] { Browse(2); });
@@ -350,7 +349,6 @@ void PreferencesWndw::SSTab_Click(int) {
 
 void PreferencesWndw::SetFilenameBegin(const QString& text) {
     // A file may bring a longer name begin than can be typed: it is kept whole, and shortens as it is edited.
-    TextFilenameBegin->setMaxLength(std::max(kFilenameBeginLength, static_cast<int>(text.size())));
     TextFilenameBegin->setText(text);
 }
 

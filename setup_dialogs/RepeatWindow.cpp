@@ -10,6 +10,7 @@
 #include "platform/devlink/Devlink.h"
 #include "platform/qornfncs/QornFncs.h"
 #include "setup_dialogs/CharacterRules.h"
+#include "setup_dialogs/EditBox.h"
 #include "setup_dialogs/NumericBox.h"
 
 #include <QApplication>
@@ -110,10 +111,11 @@ RepeatWindow::RepeatWindow(QWidget* parent, bool enabled)
     Drive = new QComboBox(this);
     Drive->setObjectName(QStringLiteral("Drive"));
     DirList = new DirectoryList(QStringLiteral("DirList"), this);
-    TextFilenameBegin = new QLineEdit(this);
+    auto* filenameBegin = new EditBox(this);
+    filenameBegin->setMaxLength(3);
+    filenameBegin->SetTypingRule(new FileNameBeginValidator(filenameBegin));
+    TextFilenameBegin = filenameBegin;
     TextFilenameBegin->setObjectName(QStringLiteral("TextFilenameBegin"));
-    TextFilenameBegin->setMaxLength(3);
-    TextFilenameBegin->setValidator(new FileNameBeginValidator(TextFilenameBegin));
     TextFilenameCount = new NumericBox(QStringLiteral("TextFilenameCount"), this);
     TextFilenameCount->setMaxLength(6);
     TextFilenameCount->SetRepair(

@@ -90,12 +90,85 @@ TEST_F(DialogToolkitTest, TypedAndPastedTextKeepsOnlyWhatANumberHolds) {
     }
     // A paste keeps its digits; a paste that would bring a second "." is refused as a whole.
     NumericBox box(QStringLiteral("TextValue"), &host, {.decimals = true});
+    box.setFocus();
     QGuiApplication::clipboard()->setText(QStringLiteral(" 1 2a,5 V"));
-    box.paste();
+    QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(box.text(), "12.5");
     QGuiApplication::clipboard()->setText(QStringLiteral("3.4"));
-    box.paste();
+    QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(box.text(), "12.5");
+}
+
+// The typing limit is for typing: a value the program puts in is shown whole, and typing never makes a text
+// longer than the limit or than it was.
+TEST_F(DialogToolkitTest, TextTheProgramSetsIsNeverCutAndTypingKeepsTheLimit) {
+    QWidget host;
+    NumericBox box(QStringLiteral("TextValue"), &host, {.decimals = true});
+    box.setMaxLength(5);
+    host.show();
+    box.setText(QStringLiteral("1234.56"));
+    EXPECT_EQ(box.text(), "1234.56");
+    EXPECT_DOUBLE_EQ(box.Value(), 1234.56);
+    EXPECT_EQ(box.maxLength(), 5);
+
+    box.setFocus();
+    box.end(false);
+    QTest::keyClick(&box, Qt::Key_7);
+    EXPECT_EQ(box.text(), "1234.56") << "no longer than it was";
+    QTest::keyClick(&box, Qt::Key_Backspace);
+    QTest::keyClick(&box, Qt::Key_Backspace);
+    QTest::keyClick(&box, Qt::Key_Backspace);
+    EXPECT_EQ(box.text(), "1234");
+    QTest::keyClicks(&box, QStringLiteral("567"));
+    EXPECT_EQ(box.text(), "12345") << "it shortened to the limit as it was edited";
+
+    Type(&box, QStringLiteral("9876543"));
+    EXPECT_EQ(box.text(), "98765");
+    box.selectAll();
+    QGuiApplication::clipboard()->setText(QStringLiteral("1234567"));
+    QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(box.text(), "12345") << "a paste is cut to the limit";
+
+    // Text the program sets is taken as it stands, as stored texts are.
+    NumericBox digits(QStringLiteral("TextValue"), &host);
+    digits.setMaxLength(2);
+    digits.setText(QStringLiteral("12a3"));
+    EXPECT_EQ(digits.text(), "12a3");
+    EXPECT_DOUBLE_EQ(digits.Value(), 12);
+}
+
+// A "." typed while the text holds one is dropped, also when the point lies in the selection the key would
+// replace; a "," counts as ".".
+TEST_F(DialogToolkitTest, ATypedPointIsDroppedWhileTheTextHoldsOne) {
+    struct Case {
+        const char* name;
+        QString text;
+        int selectFrom, selectLength; // -1: the cursor at the end, nothing selected
+        Qt::Key key;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"all selected", "12.5", 0, 4, Qt::Key_Period, "12.5"},
+        {"all selected, comma", "12.5", 0, 4, Qt::Key_Comma, "12.5"},
+        {"the point selected", "12.5", 2, 2, Qt::Key_Period, "12.5"},
+        {"nothing selected", "12.5", -1, 0, Qt::Key_Period, "12.5"},
+        {"no point yet, all selected", "125", 0, 3, Qt::Key_Period, "."},
+        {"no point yet", "125", -1, 0, Qt::Key_Comma, "125."},
+        {"a digit over the selection", "12.5", 0, 4, Qt::Key_7, "7"},
+    };
+    QWidget host;
+    NumericBox box(QStringLiteral("TextValue"), &host, {.decimals = true});
+    host.show();
+    for (const Case& c : cases) {
+        box.setText(c.text);
+        box.setFocus();
+        if (c.selectFrom < 0)
+            box.end(false);
+        else
+            box.setSelection(c.selectFrom, c.selectLength);
+        QTest::keyClick(&box, c.key);
+        EXPECT_EQ(box.text(), c.expected) << c.name;
+    }
 }
 
 TEST_F(DialogToolkitTest, TheRangeIsCheckedOnEveryChangeAndRaisesTheFlagOfTheBox) {
@@ -197,10 +270,6 @@ TEST_F(DialogToolkitTest, NumbersAreReadLikeTheProgramReadsThem) {
             EXPECT_EQ(box.RoundedValue(), c.rounded) << c.text.toStdString();
         }
     }
-    // Text the program sets is filtered like typed text.
-    NumericBox digits(QStringLiteral("TextValue"), &host);
-    digits.setText(QStringLiteral("12a3"));
-    EXPECT_EQ(digits.text(), "123");
 }
 
 TEST_F(DialogToolkitTest, EscAndTheCloseBoxActAsCancelUnlessCancelIsDisabled) {

@@ -73,6 +73,30 @@ TEST_F(McsWindowTest, TheTimeIsTypedInTheUnitOfTheTimeFactor) {
     }
 }
 
+// A stored time longer than the box's typing limit is shown whole; OK without an edit sends it back as it
+// was and clears nothing.
+TEST_F(McsWindowTest, ALongStoredTimeIsShownWholeAndOkUnchangedKeepsIt) {
+    constexpr uint32_t kStored = 12345600; // 1234.56 s in 100 us, six digits in the 10 ms of TREND99
+    StartLastUsed(devlink::sim::DefaultProfile(),
+                  [&] { ASSERT_EQ(devlink::QORN_SET_TIME_PER_CHANNELZEF(kStored), 0); });
+    ASSERT_EQ(S().main.tSpectrum.tMcaStateZef.lTimePerChannel, kStored);
+    S().core.lDwellTimeFactor = 100;
+    S().main.tSpectrum.bTrendAnalysisOn = true;
+    S().main.tSpectrum.lData[core::row::Mcs][7] = 77;
+    Open([&](McsWindow& d) {
+        EXPECT_EQ(d.TextTimePerChannel->text(), "123456");
+        EXPECT_TRUE(d.CommandOk->isEnabled());
+        injector->ClearLog();
+        Click(d.CommandOk);
+    });
+    EXPECT_EQ(Calls({Routine::SetTimePerChannelZef}),
+              std::vector<std::string>{"QORN_SET_TIME_PER_CHANNELZEF(12345600)"});
+    EXPECT_EQ(Count(Routine::ClearMemory), 0);
+    EXPECT_EQ(S().main.tSpectrum.lData[core::row::Mcs][7], 77u);
+    EXPECT_TRUE(S().main.tSpectrum.bTrendAnalysisOn);
+    EXPECT_EQ(S().main.tSpectrum.tMcaStateZef.lTimePerChannel, kStored);
+}
+
 TEST_F(McsWindowTest, TheRangeDependsOnTheLastEdit) {
     struct Case {
         const char* name;

@@ -17,9 +17,11 @@
 #include "tests/support/SetupDialogFixture.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QRadioButton>
@@ -544,8 +546,9 @@ TEST_F(PreferencesWndwTest, TheFileNameBoxesTakeWhatAFileNameCanBegin) {
         EXPECT_EQ(d.TextFilenameBegin->text(), "AB");
         QTest::keyClicks(d.TextFilenameBegin, "c?d");
         EXPECT_EQ(d.TextFilenameBegin->text(), "ABC") << "three characters at most";
-        d.TextFilenameBegin->clear();
-        d.TextFilenameBegin->insert("x/|");
+        d.TextFilenameBegin->selectAll();
+        QGuiApplication::clipboard()->setText(QStringLiteral("x/|"));
+        QTest::keyClick(d.TextFilenameBegin, Qt::Key_V, Qt::ControlModifier);
         EXPECT_EQ(d.TextFilenameBegin->text(), "X") << "pasted text filtered";
 
         const auto leave = [&](const QString& typed) {
@@ -569,6 +572,36 @@ TEST_F(PreferencesWndwTest, TheFileNameBoxesTakeWhatAFileNameCanBegin) {
         EXPECT_FALSE(d.LabelSpe->isEnabled());
         d.OptionCreateMode[0]->setChecked(true);
         EXPECT_TRUE(d.TextFilenameCount->isEnabled());
+        Click(d.CommandCancel);
+    });
+}
+
+// A stored name begin, from the settings or a preferences file, is shown as it stands: in lower case and
+// longer than can be typed. Only what is typed turns upper case.
+TEST_F(PreferencesWndwTest, AStoredNameBeginIsTakenAsItStandsAndOnlyTypedLettersTurnUpperCase) {
+    StartProgram();
+    S().core.sAutosaveFileNameBegin = QStringLiteral("ab_cd");
+    QTemporaryDir files;
+    const QString file = files.filePath("lower.p07");
+    Open([&](PreferencesWndw& d) {
+        d.SSTab->setCurrentIndex(2);
+        EXPECT_EQ(d.TextFilenameBegin->text(), "ab_cd");
+        // A file brings its own.
+        setup_dialogs::PreferenceEntries entries = d.Entries();
+        QStringList lines = core::SplitCp1252Lines(setup_dialogs::ComposePreferencesFile(entries));
+        lines[4] = "xyz";
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(core::JoinCp1252Lines(lines));
+        out.close();
+        seams.AnswerFileDialog({file});
+        Click(d.CommandLoad);
+        EXPECT_EQ(d.TextFilenameBegin->text(), "xyz");
+        d.TextFilenameBegin->setFocus();
+        d.TextFilenameBegin->end(false);
+        QTest::keyClick(d.TextFilenameBegin, Qt::Key_Backspace);
+        QTest::keyClicks(d.TextFilenameBegin, "q");
+        EXPECT_EQ(d.TextFilenameBegin->text(), "xyQ");
         Click(d.CommandCancel);
     });
 }

@@ -10,10 +10,12 @@
 #include "tests/support/SetupDialogFixture.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -120,8 +122,9 @@ TEST_F(RepeatWindowTest, TheBoxesCheckTheirRangesOnEveryChange) {
         EXPECT_EQ(d.TextRepeat->text(), "12");
         Type(d.TextFilenameBegin, QStringLiteral("a*b"));
         EXPECT_EQ(d.TextFilenameBegin->text(), "AB");
-        d.TextFilenameBegin->clear();
-        d.TextFilenameBegin->insert(QStringLiteral("x.y"));
+        d.TextFilenameBegin->selectAll();
+        QGuiApplication::clipboard()->setText(QStringLiteral("x.y"));
+        QTest::keyClick(d.TextFilenameBegin, Qt::Key_V, Qt::ControlModifier);
         EXPECT_EQ(d.TextFilenameBegin->text(), "XY");
         // Leaving an empty number box gives six zeros.
         Type(d.TextFilenameCount, QString());
