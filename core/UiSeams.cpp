@@ -1,5 +1,6 @@
 #include "core/UiSeams.h"
 
+#include "core/DesktopMessage.h"
 #include "core/DesktopSound.h"
 #include "core/Seams.h"
 
@@ -20,6 +21,8 @@ PrinterHandler gPrinter;
 QWidget* ActiveParent() {
     return QApplication::activeWindow();
 }
+
+} // namespace
 
 Answer DesktopMessage(const Message& m) {
     QMessageBox box(ActiveParent());
@@ -88,6 +91,8 @@ Answer DesktopMessage(const Message& m) {
         return order.back().second;
     }
 }
+
+namespace {
 
 std::optional<FileDialogResult> DesktopFileDialog(FileDialogKind kind, const FileDialogRequest& r) {
     QFileDialog dialog(ActiveParent(), r.title, r.initialDirectory, r.filter);

@@ -1,0 +1,171 @@
+#include "tests/support/UserInput.h"
+
+#include "core/DesktopMessage.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QThread>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace testing_support {
+
+UserInput::UserInput() : baseLoopLevel_(QThread::currentThread()->loopLevel()) {
+    core::InstallMessageHandler([this](const core::Message& m) {
+        messages.push_back(m);
+        return core::DesktopMessage(m);
+    });
+    watcher_.setInterval(0);
+    QObject::connect(&watcher_, &QTimer::timeout, [this] { Watch(); });
+    watcher_.start();
+}
+
+UserInput::~UserInput() {
+    watcher_.stop();
+    if (!answers_.empty())
+        ADD_FAILURE() << answers_.size() << " expected modal window(s) never opened";
+    core::InstallMessageHandler([](const core::Message& m) {
+        ADD_FAILURE() << "message after the user's input ended: " << m.text.toStdString();
+        return core::Answer::Cancel;
+    });
+}
+
+void UserInput::AnswerNext(std::vector<Stroke> keys, std::function<void(QWidget&)> check) {
+    answers_.push_back({std::move(keys), std::move(check)});
+}
+
+void UserInput::AnswerMessage(const QString& text, std::vector<Stroke> keys) {
+    QString shown = text;
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    AnswerNext(std::move(keys), [shown](QWidget& w) {
+        auto* box = qobject_cast<QMessageBox*>(&w);
+        ASSERT_NE(box, nullptr) << "a message box was expected, " << w.objectName().toStdString()
+                                << " opened";
+        EXPECT_TRUE(box->text().contains(shown)) << "message \"" << box->text().toStdString() << "\" where \""
+                                                 << shown.toStdString() << "\" was expected";
+    });
+}
+
+QWindow* UserInput::KeyboardWindow() {
+    QWidget* w = QApplication::activePopupWidget();
+    if (!w)
+        w = QApplication::activeModalWidget();
+    if (!w)
+        w = QApplication::activeWindow();
+    return w ? w->windowHandle() : QGuiApplication::focusWindow();
+}
+
+void UserInput::Press(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QWindow* window = KeyboardWindow();
+    ASSERT_NE(window, nullptr) << "no window has the keyboard";
+    heldKeys_.push_back({key, modifiers});
+    QTest::keyPress(window, key, modifiers);
+}
+
+void UserInput::Release(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    // A key whose release a modal window took is not released again.
+    const auto held =
+        std::find_if(heldKeys_.begin(), heldKeys_.end(), [key](const HeldKey& h) { return h.key == key; });
+    if (held == heldKeys_.end())
+        return;
+    heldKeys_.erase(held);
+    // The press may have closed the window: the release then goes to none of the program's.
+    if (QWindow* window = KeyboardWindow())
+        QTest::keyRelease(window, key, modifiers);
+}
+
+void UserInput::MousePress(QWidget& widget, QPoint pos, Qt::KeyboardModifiers modifiers) {
+    mouseWidget_ = &widget;
+    mousePos_ = pos;
+    mouseHeld_ = true;
+    QTest::mousePress(widget.window()->windowHandle(), Qt::LeftButton, modifiers,
+                      widget.mapTo(widget.window(), pos));
+}
+
+void UserInput::MouseMove(QWidget& widget, QPoint pos) {
+    QTest::mouseMove(widget.window()->windowHandle(), widget.mapTo(widget.window(), pos));
+}
+
+void UserInput::MouseRelease(QWidget& widget, QPoint pos, Qt::KeyboardModifiers modifiers) {
+    if (!mouseHeld_)
+        return;
+    mouseHeld_ = false;
+    // The window the button was pressed in gets its release; a modal window over it blocks the release.
+    QTest::mouseRelease(widget.window()->windowHandle(), Qt::LeftButton, modifiers,
+                        widget.mapTo(widget.window(), pos));
+}
+
+void UserInput::Click(QWidget& widget, QPoint pos, Qt::KeyboardModifiers modifiers) {
+    if (pos.isNull())
+        pos = widget.rect().center();
+    MousePress(widget, pos, modifiers);
+    MouseRelease(widget, pos, modifiers);
+}
+
+void UserInput::Watch() {
+    // A modal window runs its own event loop: only a window opened inside one waits for the person.
+    if (QThread::currentThread()->loopLevel() <= baseLoopLevel_)
+        return;
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible())
+        return;
+    seen_.erase(std::remove_if(seen_.begin(), seen_.end(), [](const QPointer<QWidget>& p) { return !p; }),
+                seen_.end());
+    if (std::find(seen_.begin(), seen_.end(), modal) != seen_.end())
+        return;
+    seen_.emplace_back(modal);
+    // Answered from a timer of its own, so that a window the answer opens is watched by this timer again.
+    QTimer::singleShot(0, &watcher_, [this, window = QPointer<QWidget>(modal)] { Work(window); });
+}
+
+void UserInput::Work(QPointer<QWidget> modal) {
+    if (!modal || !modal->isVisible())
+        return;
+    // The window system gives the new window the keyboard: the keys held are released into it, and a
+    // button held is released over the window it was pressed in, which the modal window blocks.
+    if (QApplication::activeWindow() != modal)
+        QApplication::setActiveWindow(modal);
+    while (!heldKeys_.empty()) {
+        const HeldKey held = heldKeys_.back();
+        heldKeys_.pop_back();
+        QTest::keyRelease(modal->windowHandle(), held.key, held.modifiers);
+    }
+    if (mouseHeld_ && mouseWidget_)
+        MouseRelease(*mouseWidget_, mousePos_);
+    auto* box = qobject_cast<QMessageBox*>(modal.data());
+    modalWindows << (box ? box->text() : modal->objectName());
+    if (answers_.empty()) {
+        ADD_FAILURE() << "unexpected modal window: " << modalWindows.back().toStdString();
+        QTest::keyClick(modal->windowHandle(), Qt::Key_Escape);
+        if (modal && modal->isVisible())
+            modal->close();
+        return;
+    }
+    Answer answer = std::move(answers_.front());
+    answers_.pop_front();
+    if (answer.check)
+        answer.check(*modal);
+    QWidget* owner = modal->parentWidget() ? modal->parentWidget()->window() : nullptr;
+    for (const Stroke& s : answer.keys) {
+        if (!modal || !modal->isVisible())
+            break;
+        Key(s.key, s.modifiers);
+    }
+    // A window its answer left open would wait for ever: it fails the test and is closed after a while
+    // (a dialog may close itself a moment after its answer, by a timer).
+    QTimer::singleShot(5000, &watcher_, [modal] {
+        if (modal && modal->isVisible()) {
+            ADD_FAILURE() << "a modal window stays open after its answer: "
+                          << modal->objectName().toStdString();
+            modal->close();
+        }
+    });
+    // As the window system does, the window under the closed one gets the keyboard back.
+    if (owner && owner->isVisible() && (!modal || !modal->isVisible()) && !QApplication::activeWindow())
+        QApplication::setActiveWindow(owner);
+}
+
+} // namespace testing_support

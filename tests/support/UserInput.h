@@ -1,0 +1,91 @@
+#pragma once
+// Keys and mouse buttons as the window system delivers them: each press and each release goes to the window
+// that has the keyboard (or, for a release of a mouse button, the window it was pressed in) at that moment,
+// so that a modal window opened by a press takes the release, and a window that lost the keyboard never sees
+// it. While it lives, the program's messages open as real message boxes, and every modal window that opens
+// (a message, a dialog run with exec) is answered, by its own keys, from the answers queued here; a modal
+// window nobody expected fails the test and is closed with Esc.
+//   UserInput input;
+//   input.AnswerMessage("Cannot set new ROI!");          // answered by Return
+//   input.Press(Qt::Key_Shift);
+//   input.Key(Qt::Key_Right, Qt::ShiftModifier);         // the box takes the release of Right and of Shift
+//   input.Release(Qt::Key_Shift);                         // already released: nothing more is sent
+#include "core/Seams.h"
+
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+class QWindow;
+
+namespace testing_support {
+
+struct Stroke {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+};
+
+class UserInput {
+public:
+    UserInput();
+    ~UserInput();
+    UserInput(const UserInput&) = delete;
+    UserInput& operator=(const UserInput&) = delete;
+
+    // The next modal window that opens is shown to `check` (may be empty), then gets `keys`.
+    void AnswerNext(std::vector<Stroke> keys, std::function<void(QWidget&)> check = {});
+    // The next modal window must be a message box whose text holds `text`; it gets `keys`.
+    void AnswerMessage(const QString& text, std::vector<Stroke> keys = {{Qt::Key_Return}});
+
+    void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    void Release(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        Press(key, modifiers);
+        Release(key, modifiers);
+    }
+
+    // The mouse at `pos` of `widget`.
+    void MousePress(QWidget& widget, QPoint pos, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    void MouseMove(QWidget& widget, QPoint pos);
+    void MouseRelease(QWidget& widget, QPoint pos, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    void Click(QWidget& widget, QPoint pos = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+    // Whether every queued answer has found its window.
+    [[nodiscard]] bool AllAnswered() const { return answers_.empty(); }
+    // The messages shown, and the object names or, for a message box, the texts of the modal windows
+    // answered, in order.
+    std::vector<core::Message> messages;
+    QStringList modalWindows;
+
+private:
+    struct Answer {
+        std::vector<Stroke> keys;
+        std::function<void(QWidget&)> check;
+    };
+    struct HeldKey {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+
+    static QWindow* KeyboardWindow();
+    void Watch();
+    void Work(QPointer<QWidget> modal);
+
+    QTimer watcher_;
+    int baseLoopLevel_ = 0;
+    std::deque<Answer> answers_;
+    std::vector<QPointer<QWidget>> seen_;
+    std::vector<HeldKey> heldKeys_;
+    QPointer<QWidget> mouseWidget_;
+    QPoint mousePos_;
+    bool mouseHeld_ = false;
+};
+
+} // namespace testing_support
