@@ -144,7 +144,11 @@ void HighVoltageWindow::Form_Load() {
                 return;
             if (!core::Done(core::QueryUserWords(0), *this))
                 return;
-            lastVolts = qornfncs::UserDataToIntegers(lastCode, state.core.lUserDataBuffer[9]);
+            // A word never written holds no voltage: it proposes 0 V and no inhibit mode, not the
+            // (-1, 0) that unpacking a zero word gives.
+            const int32_t word = state.core.lUserDataBuffer[9];
+            lastCode = 0;
+            lastVolts = word == 0 ? int16_t(0) : qornfncs::UserDataToIntegers(lastCode, word);
         }
         int16_t code = lastCode;
         if (mca.nHighVoltage != 0) {

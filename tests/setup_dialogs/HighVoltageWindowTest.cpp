@@ -368,6 +368,28 @@ TEST_F(HighVoltageWindowTest, TheProposalComesFromASetupFileOrFromTheLiveRecord)
     EXPECT_EQ(S().main.tSpectrum.tMcaState.nHvInhibitMode, 2);
 }
 
+// A fresh or reset KIB has never had word 9 written: it holds no voltage and no inhibit mode, so the dialog
+// proposes 0 V and "unused", never the Ortec convention that unpacking a zero word would give.
+TEST_F(HighVoltageWindowTest, AnUnwrittenWord9ProposesNoVoltageAndNoInhibitMode) {
+    devlink::sim::Profile kib = devlink::sim::KibProfile();
+    kib.initialAppTag = QStringLiteral("VLTR");
+    Plug(std::move(kib), [&] {
+        ASSERT_EQ(devlink::QORN_SET_HIGH_VOLTAGES(0, 0), 0);
+        ASSERT_EQ(devlink::QORN_SET_USER_DATA(9, 0), 0);
+        script.Advance(120000);
+    });
+    Start();
+    ASSERT_TRUE(S().core.bMcaOnline);
+    OpenFromMenu([&](HighVoltageWindow& d) {
+        EXPECT_EQ(d.TextHighVoltage->text(), "0");
+        EXPECT_EQ(d.ComboInhibitMode->currentText(), "unused");
+        EXPECT_TRUE(d.ComboInhibitMode->isEnabled());
+        injector->ClearLog();
+        Click(d.CommandOk);
+    });
+    EXPECT_EQ(Calls({Routine::SetHighVoltages}), std::vector<std::string>{}) << "nothing to change";
+}
+
 TEST_F(HighVoltageWindowTest, ADetectorOfTheOtherPolarityHoldsOkUntilTheValueIsEdited) {
     devlink::sim::Profile profile = devlink::sim::DefaultProfile();
     profile.detectorOppositePolarity = true;
