@@ -1,5 +1,6 @@
 #include "core/HelpWindow.h"
 
+#include "core/ProgramState.h"
 #include "core/Seams.h"
 
 #include <QApplication>
@@ -50,6 +51,9 @@ protected:
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() != Qt::Key_F1 || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
             return false;
+        // While the setup sender counts down for a stable input only Esc acts.
+        if (State().core.bWatchEscape)
+            return true;
         const int32_t context = HelpContextOf(static_cast<QWidget*>(watched));
         if (context == 0)
             return false; // the window handles F1 itself, or passes it on

@@ -3,6 +3,8 @@
 // with keys, failures and warnings.
 #include "tests/main_window/MeasurementFixture.h"
 
+#include "core/HelpWindow.h"
+
 namespace {
 
 using namespace measurement_test;
@@ -96,6 +98,7 @@ TEST_F(MeasurementTest, TheLiveGraphAndTheTransferredSpectrumsGraphAgree) {
 // A setup sent while the program polls: the settle wait and the countdown let timers run, yet no poll tick
 // talks to the analyser in the midst of the setup, and of the keys only Esc acts during the countdown.
 TEST_F(MeasurementTest, NoPollTickAndNoKeyButEscRunInsideTheSendingOfASetup) {
+    core::InstallHelpKey();
     PrepareAnalyser();
     Start();
     S().main.bDebugWindowShown = false;
@@ -113,6 +116,7 @@ TEST_F(MeasurementTest, NoPollTickAndNoKeyButEscRunInsideTheSendingOfASetup) {
             Key(Qt::Key_D, Qt::ControlModifier);
             Key(Qt::Key_Right);
             Key(Qt::Key_Delete);
+            Key(Qt::Key_F1);
             Key(Qt::Key_Escape);
         }
     });
@@ -129,9 +133,12 @@ TEST_F(MeasurementTest, NoPollTickAndNoKeyButEscRunInsideTheSendingOfASetup) {
     EXPECT_FALSE(S().main.bDebugWindowShown);
     EXPECT_EQ(S().display.nCursorColumn[0], cursor);
     EXPECT_FALSE(S().core.bWatchEscape) << "Esc ended the countdown";
-    // Afterwards the poll runs again.
+    EXPECT_TRUE(seams.helpContexts.empty()) << "F1 opened the help during the countdown";
+    // Afterwards the poll runs again, and F1 opens the help.
     Tick();
     EXPECT_EQ(Count(Routine::QuerySystemData), 1);
+    Key(Qt::Key_F1);
+    EXPECT_EQ(seams.helpContexts.size(), 1u);
 }
 
 TEST_F(MeasurementTest, AKeyPressedDuringAPollIsQueuedOnceAndRunAfterIt) {
