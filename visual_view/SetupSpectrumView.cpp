@@ -1112,14 +1112,16 @@ bool SetupSpectrumView::RefuseMarking() {
         return false;
     }
     const keyboard::Refusal refusal = keyboard::RefusalFor(reason);
-    WithPollStopped([&] {
-        core::PlayWarningSound();
-        (void)core::ShowMessage(
-            {refusal.text, core::Buttons::Ok, core::Icon::Exclamation, 0, true, refusal.helpContext});
-    });
+    SetPollEnabled(false);
+    core::PlayWarningSound();
+    (void)core::ShowMessage(
+        {refusal.text, core::Buttons::Ok, core::Icon::Exclamation, 0, true, refusal.helpContext});
     k.bRoiMarking = false;
     k.bMouseDragging = false;
     AfterCursorMove();
+    // The message took the key or button release that would have restarted the poll the cursor key or the
+    // mouse stopped.
+    ResumePoll();
     return true;
 }
 
@@ -1413,6 +1415,19 @@ bool SetupSpectrumView::eventFilter(QObject* watched, QEvent* event) {
             TimerButtons->stop();
             StepButtonReleased();
             bStepButtonHeld = false;
+        }
+    }
+    if (watched == this && event->type() == QEvent::WindowDeactivate) {
+        // A window that takes the keyboard (a message, a dialog opened by a key) takes the releases of the
+        // keys held here: no key stays held, so the next cursor step is a single one, and a marking whose
+        // Shift release will not come ends without storing.
+        if (nKeyRepeatCount != 0) {
+            nKeyRepeatCount = 0;
+            AnyKeyReleased();
+        }
+        if (S().keyboard.bRoiMarking) {
+            S().keyboard.bRoiMarking = false;
+            RefreshDiagram();
         }
     }
     switch (event->type()) {

@@ -8,9 +8,11 @@
 #include "display/Palette.h"
 #include "platform/qornfncs/QornFncs.h"
 #include "tests/core/CoreDeviceFixture.h"
+#include "tests/support/UserInput.h"
 #include "tests/visual_view/ViewFixture.h"
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -35,6 +37,7 @@ public:
     using SetupSpectrumView::WithPollStopped;
     int32_t baseBits = fkey::F1 | fkey::F6 | fkey::F11 | fkey::F12;
     bool refuse = false;
+    bool askOnOwnKey = false;
     bool pollDuringRefusal = true;
     int pollWork = 0;
     std::function<void()> duringPoll;
@@ -61,7 +64,13 @@ protected:
         }
         return true;
     }
-    void OwnFunctionKey(int index) override { ownKeys.push_back(index); }
+    void OwnFunctionKey(int index) override {
+        ownKeys.push_back(index);
+        if (askOnOwnKey) {
+            (void)core::ShowMessage(
+                {QStringLiteral("Own key"), core::Buttons::Ok, core::Icon::None, 0, false, 0});
+        }
+    }
     void AfterCursorMove() override { ++cursorMoves; }
 };
 
@@ -488,6 +497,61 @@ TEST_F(ViewTest, MarkingRefusalsShowTheirMessageAndLeaveEverythingAsItWas) {
         EXPECT_EQ(S().visual.nVisualRoiCount, 0);
         EXPECT_TRUE(view.TimerComm->isActive());
         Key(view, Qt::Key_F12);
+    });
+}
+
+// The refusal's message box takes the release of the cursor key and of Shift, as the window system hands
+// them to the window that has the keyboard: the poll the cursor key stopped runs again all the same, and the
+// live spectrum goes on.
+TEST_F(ViewTest, ARefusedMarkingRestartsThePollEvenThoughTheMessageTookTheRelease) {
+    Ready(devlink::sim::KibProfile());
+    S().visual.nVisualCursorColumn = 496; // channel 3968, above the KIB's maximum ULD
+    Run(ViewKind::Threshold, [&](SetupSpectrumView& view) {
+        QApplication::setActiveWindow(&view);
+        testing_support::UserInput input;
+        ASSERT_TRUE(view.TimerComm->isActive());
+        input.AnswerMessage(
+            QStringLiteral("Cannot set new ROI!\r\rThe new ROI would exceed the maximum ULD."));
+        input.Press(Qt::Key_Shift);
+        input.Key(Qt::Key_Right, Qt::ShiftModifier);
+        input.Release(Qt::Key_Shift);
+        EXPECT_TRUE(input.AllAnswered());
+        EXPECT_EQ(input.messages.size(), 1u);
+        EXPECT_FALSE(S().keyboard.bRoiMarking);
+        EXPECT_TRUE(view.TimerComm->isActive()) << "the poll stands still";
+        faults->ClearLog();
+        Tick(view);
+        EXPECT_GT(faults->Count(Routine::QuerySpectraEx), 0);
+        // No key is left held: the next step is a single one.
+        input.Key(Qt::Key_Left);
+        EXPECT_EQ(S().visual.nVisualCursorColumn, 495);
+        EXPECT_TRUE(view.TimerComm->isActive());
+        input.Key(Qt::Key_F12);
+    });
+    EXPECT_EQ(finished, 1);
+}
+
+// A key that opens a modal window loses its release to it; closed with the mouse, the window leaves no key
+// held behind, so the next cursor step is a single one.
+TEST_F(ViewTest, AKeyWhoseReleaseAModalWindowTookIsNoLongerHeld) {
+    Ready();
+    S().visual.nVisualCursorColumn = 100;
+    RunHooked(ViewKind::Threshold, [&](HookedView& view) {
+        QApplication::setActiveWindow(&view);
+        testing_support::UserInput input;
+        view.askOnOwnKey = true;
+        input.AnswerNext({}, [&](QWidget& w) {
+            auto* box = qobject_cast<QMessageBox*>(&w);
+            ASSERT_NE(box, nullptr);
+            input.Click(*box->button(QMessageBox::Ok));
+        });
+        input.Key(Qt::Key_F4);
+        EXPECT_TRUE(input.AllAnswered());
+        EXPECT_EQ(view.ownKeys, std::vector<int>{3});
+        view.askOnOwnKey = false;
+        input.Key(Qt::Key_Right);
+        EXPECT_EQ(S().visual.nVisualCursorColumn, 101);
+        input.Key(Qt::Key_F12);
     });
 }
 
