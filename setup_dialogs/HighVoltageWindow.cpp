@@ -84,6 +84,10 @@ HighVoltageWindow::HighVoltageWindow(QWidget* parent)
     QFont bold = LabelAttention->font();
     bold.setBold(true);
     LabelAttention->setFont(bold);
+    // It blinks in place: hidden it keeps its room, so that the buttons stay under the pointer.
+    QSizePolicy keepRoom = LabelAttention->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    LabelAttention->setSizePolicy(keepRoom);
     LabelAttention->setVisible(false);
     TimerAttention = new QTimer(this);
     TimerAttention->setObjectName(QStringLiteral("TimerAttention"));

@@ -43,6 +43,13 @@ void SetTextColour(QLabel& label, const QColor& colour) {
     label.setPalette(palette);
 }
 
+// A blinking label keeps its room while hidden: the window keeps its size and its buttons their place.
+void KeepRoomWhenHidden(QLabel& label) {
+    QSizePolicy policy = label.sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    label.setSizePolicy(policy);
+}
+
 void SetBold(QLabel& label, bool bold) {
     QFont font = label.font();
     font.setBold(bold);
@@ -124,9 +131,15 @@ SafetyWindow::SafetyWindow(QWidget* owner) : QDialog(owner, kFixedDialog) {
         LabelState[size_t(k)] = box;
     }
 
+    KeepRoomWhenHidden(*LabelAttention);
+    KeepRoomWhenHidden(*LabelHVSetupFile[0]);
+
     CommandOk = MakeButton(this, "CommandOk", QStringLiteral("Continue"));
     CommandCancel = MakeButton(this, "CommandCancel", QStringLiteral("Cancel"));
     CommandHelp = MakeButton(this, "CommandHelp", QStringLiteral("Help"));
+    // Return presses the button that has the focus.
+    for (QPushButton* button : {CommandOk, CommandCancel, CommandHelp})
+        button->setAutoDefault(true);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(CommandOk);
     buttons->addWidget(CommandCancel);

@@ -390,6 +390,25 @@ TEST_F(HighVoltageWindowTest, AnUnwrittenWord9ProposesNoVoltageAndNoInhibitMode)
     EXPECT_EQ(Calls({Routine::SetHighVoltages}), std::vector<std::string>{}) << "nothing to change";
 }
 
+// The warning blinks in its place: the dialog keeps its size and its buttons their place.
+TEST_F(HighVoltageWindowTest, TheBlinkingWarningKeepsTheDialogsSize) {
+    PlugZef(750);
+    Start();
+    OpenFromMenu([&](HighVoltageWindow& d) {
+        const auto settle = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest); };
+        settle();
+        const QSize size = d.size();
+        const QRect ok = d.CommandOk->geometry();
+        for (int tick = 0; tick < 3; ++tick) {
+            QMetaObject::invokeMethod(d.TimerAttention, "timeout");
+            settle();
+            EXPECT_EQ(d.size(), size) << "tick " << tick;
+            EXPECT_EQ(d.CommandOk->geometry(), ok) << "tick " << tick;
+        }
+        Click(d.CommandCancel);
+    });
+}
+
 TEST_F(HighVoltageWindowTest, ADetectorOfTheOtherPolarityHoldsOkUntilTheValueIsEdited) {
     devlink::sim::Profile profile = devlink::sim::DefaultProfile();
     profile.detectorOppositePolarity = true;

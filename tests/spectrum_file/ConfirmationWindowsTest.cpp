@@ -3,6 +3,7 @@
 
 #include "core/ProgramState.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/UserInput.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -72,6 +73,50 @@ TEST_F(SafetyCheck, AVoltageThatDiffersIsRedBoldAndBlinksWithTheWarning) {
     EXPECT_TRUE(window.LabelAttention->isVisibleTo(&window));
     EXPECT_TRUE(S().spectrumFile.bContinueConfirmed);
     EXPECT_EQ(window.result(), QDialog::Accepted);
+}
+
+// The warning and the voltage blink in their place: the window keeps its size and its buttons their place.
+TEST_F(SafetyCheck, BlinkingChangesNeitherTheSizeNorThePlaceOfTheButtons) {
+    File("+ 1200", "Canberra HPGe", 0xF0, 1000);
+    SafetyWindow window;
+    window.show();
+    const auto settle = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest); };
+    settle();
+    const QSize size = window.size();
+    const QRect cont = window.CommandOk->geometry();
+    for (int tick = 0; tick < 3; ++tick) {
+        window.TimerAttention_Timer(); // a tick of TimerAttention
+        settle();
+        EXPECT_EQ(window.LabelAttention->isVisibleTo(&window), tick % 2 == 1) << tick;
+        EXPECT_EQ(window.size(), size) << tick;
+        EXPECT_EQ(window.CommandOk->geometry(), cont) << tick;
+    }
+}
+
+// Return presses the button that has the focus, as in every window; the window is answered as a person
+// does, by its keys while it runs modally.
+TEST_F(SafetyCheck, ReturnPressesTheFocusedButton) {
+    using testing_support::Stroke;
+    struct Case {
+        const char* name;
+        std::vector<Stroke> keys;
+        int result;
+        bool confirmed;
+    };
+    const Case cases[] = {
+        {"Continue has the focus at first", {{Qt::Key_Return}}, QDialog::Accepted, true},
+        {"Tab to Cancel", {{Qt::Key_Tab}, {Qt::Key_Return}}, QDialog::Rejected, false},
+        {"Enter on the keypad", {{Qt::Key_Enter, Qt::KeypadModifier}}, QDialog::Accepted, true},
+    };
+    for (const Case& c : cases) {
+        File("+ 1200", "unused", 0, 1000);
+        testing_support::UserInput input;
+        input.AnswerNext(c.keys);
+        SafetyWindow window;
+        EXPECT_EQ(window.exec(), c.result) << c.name;
+        EXPECT_EQ(S().spectrumFile.bContinueConfirmed, c.confirmed) << c.name;
+        EXPECT_TRUE(input.AllAnswered()) << c.name;
+    }
 }
 
 TEST(SafetyCheckRule, TheVoltageIsHighlightedWhenItDiffersAndIsNotZero) {
