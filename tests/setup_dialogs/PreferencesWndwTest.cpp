@@ -73,6 +73,12 @@ protected:
         Command("CmdFilePreferences");
     }
     QByteArray MainToolbar() const { return core::ToolbarLayoutOf(*window->Toolbar); }
+    // A preferences file of these lines.
+    static void WriteLines(const QString& path, const QStringList& lines) {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(core::JoinCp1252Lines(lines));
+    }
     // Directory boxes that pass every check.
     void UsableDirectories(PreferencesWndw& d) {
         for (int which = 0; which < 4; ++which)
@@ -470,10 +476,7 @@ TEST_F(PreferencesWndwTest, ASavedSetComesBackByLoadAndAFaultyFileChangesNothing
         // A faulty file: every control and the stored layout as they were.
         QStringList lines = core::SplitCp1252Lines(setup_dialogs::ComposePreferencesFile(saved));
         lines[15] = "4";
-        QFile out(faulty);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(core::JoinCp1252Lines(lines));
-        out.close();
+        WriteLines(faulty, lines);
         Click(d.CommandDefaults);
         const setup_dialogs::PreferenceEntries before = d.Entries();
         const QByteArray storedBefore = StoredLayout();
@@ -489,9 +492,7 @@ TEST_F(PreferencesWndwTest, ASavedSetComesBackByLoadAndAFaultyFileChangesNothing
         // A name begin of four characters is taken whole.
         lines[15] = "0";
         lines[4] = "WXYZ";
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(core::JoinCp1252Lines(lines));
-        out.close();
+        WriteLines(faulty, lines);
         seams.AnswerFileDialog({faulty});
         Click(d.CommandLoad);
         EXPECT_EQ(d.TextFilenameBegin->text(), "WXYZ");
@@ -590,10 +591,7 @@ TEST_F(PreferencesWndwTest, AStoredNameBeginIsTakenAsItStandsAndOnlyTypedLetters
         setup_dialogs::PreferenceEntries entries = d.Entries();
         QStringList lines = core::SplitCp1252Lines(setup_dialogs::ComposePreferencesFile(entries));
         lines[4] = "xyz";
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(core::JoinCp1252Lines(lines));
-        out.close();
+        WriteLines(file, lines);
         seams.AnswerFileDialog({file});
         Click(d.CommandLoad);
         EXPECT_EQ(d.TextFilenameBegin->text(), "xyz");
