@@ -49,6 +49,16 @@ void UserInput::AnswerMessage(const QString& text, std::vector<Stroke> keys) {
     });
 }
 
+namespace {
+// One key event as the window system sends it: unlike QTest's key functions, no press or release of the
+// modifier keys around it (a test presses Shift itself when it holds Shift).
+void SendKey(QWindow* window, bool press, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    const char ascii = QTest::keyToAscii(key);
+    QTest::simulateEvent(window, press, key, modifiers, ascii ? QString(QChar::fromLatin1(ascii)) : QString(),
+                         false);
+}
+} // namespace
+
 QWindow* UserInput::KeyboardWindow() {
     QWidget* w = QApplication::activePopupWidget();
     if (!w)
@@ -62,7 +72,7 @@ void UserInput::Press(Qt::Key key, Qt::KeyboardModifiers modifiers) {
     QWindow* window = KeyboardWindow();
     ASSERT_NE(window, nullptr) << "no window has the keyboard";
     heldKeys_.push_back({key, modifiers});
-    QTest::keyPress(window, key, modifiers);
+    SendKey(window, true, key, modifiers);
 }
 
 void UserInput::Release(Qt::Key key, Qt::KeyboardModifiers modifiers) {
@@ -74,7 +84,7 @@ void UserInput::Release(Qt::Key key, Qt::KeyboardModifiers modifiers) {
     heldKeys_.erase(held);
     // The press may have closed the window: the release then goes to none of the program's.
     if (QWindow* window = KeyboardWindow())
-        QTest::keyRelease(window, key, modifiers);
+        SendKey(window, false, key, modifiers);
 }
 
 void UserInput::MousePress(QWidget& widget, QPoint pos, Qt::KeyboardModifiers modifiers) {
@@ -131,7 +141,7 @@ void UserInput::Work(QPointer<QWidget> modal) {
     while (!heldKeys_.empty()) {
         const HeldKey held = heldKeys_.back();
         heldKeys_.pop_back();
-        QTest::keyRelease(modal->windowHandle(), held.key, held.modifiers);
+        SendKey(modal->windowHandle(), false, held.key, held.modifiers);
     }
     if (mouseHeld_ && mouseWidget_)
         MouseRelease(*mouseWidget_, mousePos_);
@@ -139,7 +149,9 @@ void UserInput::Work(QPointer<QWidget> modal) {
     modalWindows << (box ? box->text() : modal->objectName());
     if (answers_.empty()) {
         ADD_FAILURE() << "unexpected modal window: " << modalWindows.back().toStdString();
-        QTest::keyClick(modal->windowHandle(), Qt::Key_Escape);
+        SendKey(modal->windowHandle(), true, Qt::Key_Escape, Qt::NoModifier);
+        if (modal && modal->isVisible())
+            SendKey(modal->windowHandle(), false, Qt::Key_Escape, Qt::NoModifier);
         if (modal && modal->isVisible())
             modal->close();
         return;
