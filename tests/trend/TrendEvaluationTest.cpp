@@ -94,9 +94,7 @@ TEST_F(TrendEvaluationTest, TheEndOfAMeasurementShowsThePeriodicTrendAndSavesItW
         const QString text = Text(w);
         EXPECT_TRUE(text.startsWith(QStringLiteral("TREND99 - Version ") + trend99::kVersion))
             << text.toStdString();
-        EXPECT_GE(PeriodShown(text), 30.0) << text.toStdString();
-        EXPECT_LE(PeriodShown(text), 40.0) << text.toStdString();
-        EXPECT_NEAR(PeriodShown(text), 35.0, 1.0);
+        EXPECT_NEAR(PeriodShown(text), 35.0, 0.2) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("  Width of Interval     =    600 ch")))
             << text.toStdString();
         EXPECT_EQ(w.CommandEvaluate->text(), "Reevaluate");
@@ -162,7 +160,7 @@ TEST_F(TrendEvaluationTest, F10ReevaluatesWithANarrowerBandOrLeavesTheResultOnCa
             Click(d.CommandOk);
         });
         Click(w.CommandEvaluate);
-        EXPECT_NEAR(PeriodShown(Text(w)), 35.0, 1.0) << Text(w).toStdString();
+        EXPECT_NEAR(PeriodShown(Text(w)), 35.0, 0.2) << Text(w).toStdString();
         Click(w.CommandClose);
     });
     Key(Qt::Key_F10);
