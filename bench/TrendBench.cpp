@@ -1,7 +1,7 @@
 // The trend analysis runs once a measurement ends, while the poll waits for it; it should take well under a
 // quarter of the 2000 ms poll period even on a full 16384-channel series. Measured for the proposed
-// parameters, for the widest interval with the widest period band (the most periodogram work), and for
-// 10 ms channels.
+// parameters, for the widest interval with the widest period band, the more frequencies the longer the
+// channels (15 s channels search the most), and for 10 ms channels.
 #include "platform/trend99/Trend99.h"
 
 #include <benchmark/benchmark.h>
@@ -46,12 +46,16 @@ void ProposedParameters(benchmark::State& state) {
 void WholeSeriesWidestBand(benchmark::State& state) {
     Analyse(state, 100, 16384, 30, 1000);
 }
+void WholeSeriesWidestBand15sChannels(benchmark::State& state) {
+    Analyse(state, 1500, 16384, 30, 1000);
+}
 void TenMillisecondChannels(benchmark::State& state) {
     Analyse(state, 1, 4096, 30, 40);
 }
 
 BENCHMARK(ProposedParameters)->Unit(benchmark::kMillisecond);
 BENCHMARK(WholeSeriesWidestBand)->Unit(benchmark::kMillisecond);
+BENCHMARK(WholeSeriesWidestBand15sChannels)->Unit(benchmark::kMillisecond);
 BENCHMARK(TenMillisecondChannels)->Unit(benchmark::kMillisecond);
 
 } // namespace

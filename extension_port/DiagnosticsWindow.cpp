@@ -161,7 +161,7 @@ DiagnosticsWindow::DiagnosticsWindow(QWidget* owner) : QDialog(owner) {
         OptionPin5Unit[size_t(i)]->setObjectName(QStringLiteral("OptionPin5Unit(%1)").arg(i));
         Place(OptionPin5Unit[size_t(i)], kCaptionRight + i * 1500, 600, 1400, 255);
         connect(OptionPin5Unit[size_t(i)], &QRadioButton::clicked, this,
-                [this, i] { OptionPin5Unit_Click(i); });
+                [this, i] { (void)OptionPin5Unit_Click(i); });
     }
     OptionPin5Unit[0]->setChecked(true);
     f = Frame[8];
@@ -188,19 +188,19 @@ DiagnosticsWindow::DiagnosticsWindow(QWidget* owner) : QDialog(owner) {
     TimerReleaseFocus->setObjectName(QStringLiteral("TimerReleaseFocus"));
     TimerReleaseFocus->setInterval(1000);
     connect(TimerReleaseFocus, &QTimer::timeout, this, &DiagnosticsWindow::TimerReleaseFocus_Timer);
-
-    Form_Load();
 }
 
 DiagnosticsWindow::~DiagnosticsWindow() {
-    core::State().main.bDiagnosticsWindowShown = false;
+    // An unloaded window goes later, perhaps after the next one has opened: the flag is that one's then.
+    if (Diagnostics() == this)
+        core::State().main.bDiagnosticsWindowShown = false;
 }
 
 QLabel* DiagnosticsWindow::L(const QString& name) const {
     return findChild<QLabel*>(name);
 }
 
-void DiagnosticsWindow::Form_Load() {
+bool DiagnosticsWindow::Form_Load() {
     bFrameShown.fill(false);
     setWindowTitle(QStringLiteral("Veltra for Inspectors - Diagnostics"));
     const DiagnosticsRecords r = LiveRecords();
@@ -258,8 +258,8 @@ void DiagnosticsWindow::Form_Load() {
         const bool enabled = r.power.nPin5CurrentSource != 0 && r.state.nHvInhibitMode == 0;
         OptionPin5Unit[0]->setEnabled(enabled);
         OptionPin5Unit[1]->setEnabled(enabled);
-        if (r.power.nPin5Mode == 1)
-            SelectPin5Unit(1);
+        if (r.power.nPin5Mode == 1 && !SelectPin5Unit(1))
+            return false;
     }
     if (auto* owner = parentWidget())
         core::CentreWindow(*this, owner);
@@ -268,23 +268,25 @@ void DiagnosticsWindow::Form_Load() {
     if (auto* main = core::MainWindow())
         main->TakeFocus();
     core::State().main.bDiagnosticsWindowShown = true;
+    return true;
 }
 
-void DiagnosticsWindow::SelectPin5Unit(int index) {
+bool DiagnosticsWindow::SelectPin5Unit(int index) {
     if (OptionPin5Unit[size_t(index)]->isChecked())
-        return;
+        return true;
     OptionPin5Unit[size_t(index)]->setChecked(true);
-    OptionPin5Unit_Click(index);
+    return OptionPin5Unit_Click(index);
 }
 
-void DiagnosticsWindow::OptionPin5Unit_Click(int index) {
+bool DiagnosticsWindow::OptionPin5Unit_Click(int index) {
     if (devlink::QORN_SET_PIN5_CURRENT_SOURCE(uint8_t(index)) != 0) {
         QORNOffline();
-        return;
+        return false;
     }
     L(QStringLiteral("LabelPin5Unit"))->setText(index == 0 ? QStringLiteral("V") : QStringLiteral("Ohm"));
     TimerLock->start();
     L(QStringLiteral("LabelAnalogVoltage(1)"))->setText(QStringLiteral("?"));
+    return true;
 }
 
 void DiagnosticsWindow::UpdateDiagnostics() {
@@ -342,7 +344,9 @@ void DiagnosticsWindow::UpdateDiagnostics() {
             const bool enabled = r.power.nPin5CurrentSource != 0 && r.state.nHvInhibitMode == 0;
             OptionPin5Unit[0]->setEnabled(enabled);
             OptionPin5Unit[1]->setEnabled(enabled);
-            SelectPin5Unit(r.power.nPin5Mode == 0 ? 0 : 1);
+            // A failed command has taken the program offline and unloaded this window.
+            if (!SelectPin5Unit(r.power.nPin5Mode == 0 ? 0 : 1))
+                return;
         }
         const double s3 = PinScale(r.power.nPin3Scale, r.zef.nFirmwareVersion);
         const double s5 = PinScale(r.power.nPin5Scale, r.zef.nFirmwareVersion);

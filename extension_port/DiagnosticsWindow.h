@@ -23,6 +23,9 @@ public:
     explicit DiagnosticsWindow(QWidget* owner);
     ~DiagnosticsWindow() override;
 
+    // Chooses and fills the frames; false when the pin-5 command failed, which has taken the program offline
+    // and unloaded the window.
+    [[nodiscard]] bool Form_Load();
     // The records as they stand into the labels; no device call except the pin-5 unit the analyser changed.
     void UpdateDiagnostics();
     void QORNOffline() override;
@@ -40,9 +43,8 @@ protected:
     void reject() override;
 
 private:
-    void Form_Load();
-    void OptionPin5Unit_Click(int index);
-    void SelectPin5Unit(int index);
+    [[nodiscard]] bool OptionPin5Unit_Click(int index);
+    [[nodiscard]] bool SelectPin5Unit(int index);
     void TimerReleaseFocus_Timer();
     [[nodiscard]] QLabel* L(const QString& name) const;
     [[nodiscard]] bool DelaysFocus() const;

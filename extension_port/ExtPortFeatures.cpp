@@ -114,8 +114,6 @@ PartList BuildPartList(int part, uint16_t mask, uint8_t currentCode, int16_t edi
     PartList list;
     list.texts << QStringLiteral("off");
     list.codes.push_back(0);
-    if (mask == 1)
-        return list;
     for (int code = 1; code < 16; ++code) {
         const bool offered = (mask >> code & 1) != 0;
         if (!offered && code != currentCode)
@@ -129,7 +127,8 @@ PartList BuildPartList(int part, uint16_t mask, uint8_t currentCode, int16_t edi
     for (size_t i = 0; i < list.codes.size(); ++i)
         if (list.codes[i] == currentCode)
             list.selected = int(i);
-    list.enabled = true;
+    // A part that offers nothing but "off" cannot be changed here, which leaves its current code as it is.
+    list.enabled = mask != 1;
     return list;
 }
 

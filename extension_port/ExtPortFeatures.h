@@ -47,7 +47,8 @@ struct PartList {
     bool enabled = false;
 };
 // The current code selects its entry. A current code the mask does not offer keeps an entry of its own, so
-// that OK sends it back unchanged instead of reprogramming the part.
+// that OK sends it back unchanged instead of reprogramming the part; a mask of 1 leaves the list disabled on
+// that entry.
 [[nodiscard]] PartList BuildPartList(int part, uint16_t mask, uint8_t currentCode, int16_t edition);
 
 // What a choice in a part's list does: the "Configure ..." button's state (nothing: left as it is) and, for a

@@ -12,6 +12,8 @@
 
 #include <QPointer>
 
+#include <utility>
+
 namespace extension_port {
 namespace {
 
@@ -76,9 +78,11 @@ void CmdHelpDiagnostics(QWidget& owner, core::OfflineHandler& main) {
             return;
         }
     }
+    // Registered before it loads, so that the offline handling of a failed pin-5 command unloads it.
     auto* window = new DiagnosticsWindow(&owner);
     DiagnosticsPointer() = window;
-    window->show();
+    if (window->Form_Load())
+        window->show();
 }
 
 void UpdateDiagnostics() {
@@ -86,8 +90,14 @@ void UpdateDiagnostics() {
         w->UpdateDiagnostics();
 }
 
+// The window may be unloaded from inside its own refresh or loading (a failed pin-5 command): it is closed
+// and let go at once, and deleted once its caller has returned.
 void UnloadDiagnosticsWindow() {
-    Close(Diagnostics());
+    if (QPointer<DiagnosticsWindow> window = std::exchange(DiagnosticsPointer(), nullptr)) {
+        window->close();
+        if (window)
+            window->deleteLater();
+    }
 }
 
 DiagnosticsWindow* Diagnostics() {

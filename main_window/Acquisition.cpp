@@ -21,6 +21,7 @@ bool AnalyserRuns(const devlink::McaState& state) {
 }
 
 constexpr int kPollPeriodMs = 2000;
+constexpr int32_t kTrendRateHelp = 10405;
 
 } // namespace
 
@@ -67,11 +68,22 @@ void Acquisition::NormalPoll() {
         m.bWarnHighVoltageOff = true;
     if (s.tMcaState.nStabCentroid != 0)
         m.bWarnStabilizationOff = true;
+    const bool trendRateShown = MessageWindowHelpContext() == kTrendRateHelp;
     ShowDeviceWarnings();
-    if (m.bTrendRateWarningArmed && m.bAcquiring && s.bTrendAnalysisOn &&
-        hooks_.IsCountRateWithinTrendMaximum && !hooks_.IsCountRateWithinTrendMaximum()) {
-        SpecialMsgBox(QStringLiteral("TREND99: counting rate has exceeded the maximum."), 10405);
+    if (trendRateShown && MessageWindowHelpContext() != kTrendRateHelp)
+        trendRateWarningOwed_ = true;
+    if (!m.bAcquiring || !s.bTrendAnalysisOn)
+        return;
+    const QString trendRate = QStringLiteral("TREND99: counting rate has exceeded the maximum.");
+    if (m.bTrendRateWarningArmed && hooks_.IsCountRateWithinTrendMaximum &&
+        !hooks_.IsCountRateWithinTrendMaximum()) {
+        SpecialMsgBox(trendRate, kTrendRateHelp);
         m.bTrendRateWarningArmed = false;
+        trendRateWarningOwed_ = false;
+    } else if (trendRateWarningOwed_ && MessageWindowHelpContext() == 0) {
+        // The warning that replaced it has been acknowledged or suppressed; this one has no check box.
+        SpecialMsgBox(trendRate, kTrendRateHelp);
+        trendRateWarningOwed_ = false;
     }
 }
 

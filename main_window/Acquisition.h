@@ -165,6 +165,8 @@ private:
     keyboard::BusyGate& gate_;
     MeasurementHooks hooks_;
     std::function<void(uint8_t)> runQueuedKey_;
+    // A poll's warning took the counting-rate warning's place before it was acknowledged: it comes once more.
+    bool trendRateWarningOwed_ = false;
 };
 
 // The extra bits of the start code from the extension-port parts E, C and F configured as trigger or input.

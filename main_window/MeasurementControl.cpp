@@ -204,6 +204,7 @@ void Acquisition::StartSingleMeasurement(uint16_t startFlags) {
     SpectrumRecord& s = m.tSpectrum;
     m.bAcquiring = true;
     m.bTrendRateWarningArmed = true;
+    trendRateWarningOwed_ = false;
     m.bEvaluationScreen = false;
     m.bEndMessageShown = false;
     m.bReportSlowClock = true;

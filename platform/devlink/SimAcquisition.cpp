@@ -13,7 +13,8 @@ namespace devlink::sim {
 namespace {
 
 constexpr int64_t kTicksPerSecond = 10000; // the analyser counts time in 100 µs
-constexpr double kChargePercentPerHour = 35;
+constexpr double kBatteryMah = 3400;
+constexpr double kChargeMa = 450;
 constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
 // Sampling the amplitude spectrum costs a pass over all its channels, so short stretches are gathered first.
 constexpr double kFlushLiveSeconds = 0.05;
@@ -49,7 +50,7 @@ int64_t SimAnalyser::NextEventTicks(int64_t limit) {
     if (HvRamping())
         end = std::min(end, lastTicks_ + kTicksPerSecond);
     if (!profile_.mainsPowered && !PowerFailed()) {
-        const double net = (Charging() ? kChargePercentPerHour : 0.0) - DrainPercentPerHour();
+        const double net = NetPercentPerHour();
         if (net < 0) {
             const int64_t toEmpty = CeilTicks(battery_ / -net * 3600);
             if (toEmpty != kNever)
@@ -81,8 +82,7 @@ void SimAnalyser::StepEnvironment(int64_t from, int64_t to) {
     else
         hvMeasured_ = std::max(target, hvMeasured_ - 3 * profile_.hvRampVoltsPerSecond * seconds);
     if (!profile_.mainsPowered) {
-        const double net = (Charging() ? kChargePercentPerHour : 0.0) - DrainPercentPerHour();
-        battery_ = std::clamp(battery_ + net * seconds / 3600, 0.0, 100.0);
+        battery_ = std::clamp(battery_ + NetPercentPerHour() * seconds / 3600, 0.0, 100.0);
     }
 }
 
@@ -280,10 +280,24 @@ int SimAnalyser::SuppliesOn() const {
     return std::popcount(uint32_t(power_.lPreampPower) & 0xF0u);
 }
 
-double SimAnalyser::DrainPercentPerHour() const {
+double SimAnalyser::BatteryDrawMa() const {
     if (profile_.mainsPowered)
         return 0;
-    return 8 + (hvMeasured_ > 0 ? 5 : 0) + 0.8 * SuppliesOn() + (acq_.phase == Phase::Running ? 1.5 : 0);
+    return 280 + (hvMeasured_ > 0 ? 90 : 0) + 25 * SuppliesOn() + (acq_.phase == Phase::Running ? 20 : 0) +
+           Drift(7, 3);
+}
+
+double SimAnalyser::ChargeMa() const {
+    return Charging() ? kChargeMa : 0;
+}
+
+double SimAnalyser::DrainPercentPerHour() const {
+    return BatteryDrawMa() / kBatteryMah * 100;
+}
+
+// The charge follows the net current: it rises only while the charger gives more than the analyser draws.
+double SimAnalyser::NetPercentPerHour() const {
+    return (ChargeMa() - BatteryDrawMa()) / kBatteryMah * 100;
 }
 
 double SimAnalyser::Warmed(double seconds) const {

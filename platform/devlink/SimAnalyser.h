@@ -145,7 +145,11 @@ private:
     [[nodiscard]] bool HvRamping() const;
     [[nodiscard]] bool PowerFailed() const;
     [[nodiscard]] bool Charging() const;
+    // The battery's currents in mA: what the analyser draws, what the charger gives.
+    [[nodiscard]] double BatteryDrawMa() const;
+    [[nodiscard]] double ChargeMa() const;
     [[nodiscard]] double DrainPercentPerHour() const;
+    [[nodiscard]] double NetPercentPerHour() const;
     [[nodiscard]] int SuppliesOn() const;
     [[nodiscard]] double Warmed(double seconds) const;
     [[nodiscard]] double Drift(double periodSeconds, double amplitude) const;

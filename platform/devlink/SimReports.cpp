@@ -91,16 +91,12 @@ void SimAnalyser::FillPower() {
     power_.lPreampCurrentN12 = current(n12, status::OverCurrentN12, 16);
     power_.lPreampCurrentP24 = current(p24, status::OverCurrentP24, 9);
     power_.lPreampCurrentN24 = current(n24, status::OverCurrentN24, 4);
-    const bool hv = hvMeasured_ > 0;
     power_.lBatteryVoltage = profile_.mainsPowered ? 12000 : int32_t(std::lround(3300 + 9 * battery_));
-    power_.lBatteryCurrent =
-        profile_.mainsPowered ? 0
-                              : int32_t(std::lround(280 + (hv ? 90 : 0) + 25 * SuppliesOn() +
-                                                    (acq_.phase == Phase::Running ? 20 : 0) + Drift(7, 3)));
+    power_.lBatteryCurrent = int32_t(std::lround(BatteryDrawMa()));
     // Under load the battery's voltage sags by its internal resistance.
     if (!profile_.mainsPowered)
         power_.lBatteryVoltage -= power_.lBatteryCurrent / 5;
-    power_.lChargeCurrent = Charging() ? 450 : 0;
+    power_.lChargeCurrent = int32_t(std::lround(ChargeMa()));
     power_.lHighVoltage = profile_.HasHighVoltage() ? int32_t(std::lround(hvMeasured_)) : 0;
     power_.lHvMonitor = int32_t(std::lround(hvMeasured_ * 2499 / 3000));
     // The detector's divider (about 150 MOhm) draws a few microamperes: 0 in whole milliamperes.

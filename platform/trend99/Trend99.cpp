@@ -1,8 +1,10 @@
 #include "platform/trend99/Trend99.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <complex>
 #include <cstring>
 #include <limits>
 #include <numbers>
@@ -55,21 +57,177 @@ struct Interval {
     Finding dispersion;
 };
 
-// Power of the residuals at `f` cycles per channel (Goertzel), and the complex amplitude's modulus.
-double GoertzelModulusSquared(std::span<const double> x, double f) {
-    const double w = 2 * std::numbers::pi * f;
-    const double coefficient = 2 * std::cos(w);
-    double s1 = 0, s2 = 0;
-    for (const double v : x) {
-        const double s0 = v + coefficient * s1 - s2;
-        s2 = s1;
-        s1 = s0;
+using Complex = std::complex<double>;
+
+// In-place radix-2 transform of a power-of-two length; `inverse` leaves the result unscaled.
+class Fft {
+public:
+    explicit Fft(size_t size) : twiddles_(size / 2) {
+        for (size_t k = 0; k < twiddles_.size(); ++k)
+            twiddles_[k] = std::polar(1.0, -2 * std::numbers::pi * double(k) / double(size));
     }
-    return s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+    void Transform(std::vector<Complex>& x, bool inverse) const {
+        const size_t n = x.size();
+        for (size_t i = 1, j = 0; i < n; ++i) {
+            size_t bit = n >> 1;
+            for (; j & bit; bit >>= 1)
+                j ^= bit;
+            j ^= bit;
+            if (i < j)
+                std::swap(x[i], x[j]);
+        }
+        for (size_t half = 1; half < n; half <<= 1) {
+            const size_t stride = n / (2 * half);
+            for (size_t start = 0; start < n; start += 2 * half)
+                for (size_t k = 0; k < half; ++k) {
+                    const Complex w = inverse ? std::conj(twiddles_[k * stride]) : twiddles_[k * stride];
+                    const Complex v = x[start + k + half] * w;
+                    x[start + k + half] = x[start + k] - v;
+                    x[start + k] += v;
+                }
+        }
+    }
+
+private:
+    std::vector<Complex> twiddles_;
+};
+
+// The frequencies searched in every interval of one series: `count` of them from `first` cycles per channel
+// on, a quarter of the interval's Fourier spacing apart.
+struct Grid {
+    double first = 0;
+    double step = 0;
+    size_t count = 0;
+    double last = 0; // the band's upper edge, which the fit may reach between grid points
+};
+
+// The periodogram of an interval at every grid frequency at once (chirp-z transform): the same sums as one
+// Fourier sum per frequency, at the cost of three transforms of a few times the interval's length.
+class Periodogram {
+public:
+    Periodogram(size_t width, const Grid& grid)
+        : width_(width), count_(grid.count), size_(std::bit_ceil(width + grid.count - 1)), fft_(size_),
+          lead_(width), kernel_(size_), work_(size_) {
+        // The chirp's phase pi * step * m^2 with step = 1 / (4 width) repeats after 8 width in m^2; reducing
+        // it in whole numbers keeps it exact for long intervals.
+        const uint64_t period = 8 * uint64_t(width);
+        const auto chirp = [&](uint64_t m) {
+            return std::polar(1.0, std::numbers::pi * double(m * m % period) / double(4 * width));
+        };
+        for (size_t j = 0; j < width; ++j) {
+            const double turns = grid.first * double(j);
+            lead_[j] =
+                std::polar(1.0, -2 * std::numbers::pi * (turns - std::floor(turns))) * std::conj(chirp(j));
+        }
+        for (size_t k = 0; k < count_; ++k)
+            kernel_[k] = chirp(k);
+        for (size_t j = 1; j < width; ++j)
+            kernel_[size_ - j] = chirp(j);
+        fft_.Transform(kernel_, false);
+    }
+    // |sum of x[j] exp(-2 pi i f j)|^2 for each grid frequency f.
+    void Powers(std::span<const double> x, std::vector<double>& powers) {
+        std::fill(work_.begin(), work_.end(), Complex());
+        for (size_t j = 0; j < width_; ++j)
+            work_[j] = x[j] * lead_[j];
+        fft_.Transform(work_, false);
+        for (size_t i = 0; i < size_; ++i)
+            work_[i] *= kernel_[i];
+        fft_.Transform(work_, true);
+        powers.resize(count_);
+        const double scale = 1 / (double(size_) * double(size_));
+        for (size_t k = 0; k < count_; ++k)
+            powers[k] = std::norm(work_[k]) * scale;
+    }
+
+private:
+    size_t width_, count_, size_;
+    Fft fft_;
+    std::vector<Complex> lead_, kernel_, work_;
+};
+
+// A least-squares fit of line + sine at one frequency, on the residuals of the line alone. With the phase
+// counted from the interval's centre the cosine is even and the sine odd, so the constant takes only the
+// cosine's mean and the slope only the sine's trend, and the two amplitudes separate.
+struct SineFit {
+    double explained = 0; // the sum of squares the sine takes from the residuals
+    double cosine = 0, sine = 0;
+    double level = 0; // the constant of the fit
+};
+
+SineFit FitSine(std::span<const double> residuals, double mean, double f) {
+    const size_t width = residuals.size();
+    const double n = double(width);
+    const double centre = (n - 1) / 2;
+    const double w = 2 * std::numbers::pi * f;
+    const Complex turn = std::polar(1.0, w);
+    Complex phase = std::polar(1.0, -w * centre);
+    double rc = 0, rs = 0, sumC = 0, sumCC = 0, sumTS = 0;
+    for (size_t i = 0; i < width; ++i) {
+        const double c = phase.real(), s = phase.imag();
+        rc += residuals[i] * c;
+        rs += residuals[i] * s;
+        sumC += c;
+        sumCC += c * c;
+        sumTS += (double(i) - centre) * s;
+        phase *= turn;
+    }
+    const double stt = n * (n * n - 1) / 12;
+    const double dc = sumCC - sumC * sumC / n;
+    const double ds = (n - sumCC) - sumTS * sumTS / stt;
+    SineFit fit;
+    // A sine the line or the constant can stand for carries no period of its own.
+    if (dc > 1e-9 * n)
+        fit.cosine = rc / dc;
+    if (ds > 1e-9 * n)
+        fit.sine = rs / ds;
+    fit.explained = fit.cosine * rc + fit.sine * rs;
+    fit.level = mean - fit.cosine * sumC / n;
+    return fit;
 }
 
-Interval Evaluate(std::span<const int32_t> counts, double mean, double seconds, const TrendParameters& p,
-                  std::vector<double>& residuals) {
+// The frequency of the best fit between the neighbours of the strongest grid point, inside the band.
+double RefineFrequency(std::span<const double> residuals, double mean, double f, const Grid& grid) {
+    const double lo = std::max(grid.first, f - grid.step);
+    const double hi = std::min(grid.last, f + grid.step);
+    if (!(lo < hi))
+        return f;
+    const auto explained = [&](double x) { return FitSine(residuals, mean, x).explained; };
+    // A coarse look first, so that the search below stays on one side of the peak.
+    constexpr int kLooks = 8;
+    double best = lo, bestValue = -1;
+    for (int i = 0; i <= kLooks; ++i) {
+        const double x = lo + (hi - lo) * i / kLooks;
+        if (const double v = explained(x); v > bestValue) {
+            bestValue = v;
+            best = x;
+        }
+    }
+    double a = std::max(lo, best - (hi - lo) / kLooks), b = std::min(hi, best + (hi - lo) / kLooks);
+    const double ratio = (std::sqrt(5.0) - 1) / 2;
+    double x1 = b - ratio * (b - a), x2 = a + ratio * (b - a);
+    double v1 = explained(x1), v2 = explained(x2);
+    for (int i = 0; i < 40; ++i) {
+        if (v1 > v2) {
+            b = x2;
+            x2 = x1;
+            v2 = v1;
+            x1 = b - ratio * (b - a);
+            v1 = explained(x1);
+        } else {
+            a = x1;
+            x1 = x2;
+            v1 = v2;
+            x2 = a + ratio * (b - a);
+            v2 = explained(x2);
+        }
+    }
+    const double x = (a + b) / 2;
+    return explained(x) >= bestValue ? x : best;
+}
+
+Interval Evaluate(std::span<const int32_t> counts, double mean, double seconds, const Grid& grid,
+                  Periodogram* periodogram, std::vector<double>& residuals, std::vector<double>& powers) {
     const size_t width = counts.size();
     const double n = double(width);
     const double centre = (n - 1) / 2;
@@ -95,41 +253,38 @@ Interval Evaluate(std::span<const int32_t> counts, double mean, double seconds, 
         Finding{std::log(2.0) + LogUpperNormalTail(std::abs(z)), slope / mean / seconds * 60 * 100, 0};
     out.dispersion = Finding{LogChiSquareTail(squares / mean, n - 2), squares / mean / (n - 2), 0};
 
-    // Frequencies in cycles per channel; at least two whole cycles in the interval, at most the Nyquist.
-    if (p.nMinPeriod > 0 && p.nMaxPeriod > 0) {
-        const double shortest = std::min(p.nMinPeriod, p.nMaxPeriod);
-        const double longest = std::max(p.nMinPeriod, p.nMaxPeriod);
-        const double fLow = std::max(seconds / longest, 2 / n);
-        const double fHigh = std::min(seconds / shortest, 0.5);
-        if (fLow <= fHigh) {
-            const double step = 1 / (kOversampling * n);
-            const auto count = size_t(std::floor((fHigh - fLow) / step)) + 1;
-            double best = -1;
-            size_t bestIndex = 0;
-            std::vector<double> powers(count);
-            for (size_t k = 0; k < count; ++k) {
-                powers[k] = GoertzelModulusSquared(residuals, fLow + double(k) * step);
-                if (powers[k] > best) {
-                    best = powers[k];
-                    bestIndex = k;
-                }
-            }
-            // The peak between the searched frequencies, from a parabola through its neighbours.
-            double offset = 0;
-            if (bestIndex > 0 && bestIndex + 1 < count) {
-                const double a = powers[bestIndex - 1], b = powers[bestIndex], c = powers[bestIndex + 1];
-                const double denominator = a - 2 * b + c;
-                if (denominator < 0)
-                    offset = std::clamp(0.5 * (a - c) / denominator, -0.5, 0.5);
-            }
-            const double f = fLow + (double(bestIndex) + offset) * step;
-            const double power = best / (n * variance);
-            const double amplitude = 2 * std::sqrt(best) / n / mean * 100;
-            out.periodic = Finding{std::min(0.0, std::log(double(count)) - power), seconds / f,
-                                   std::min(amplitude, 999.0)};
-        }
+    if (periodogram) {
+        periodogram->Powers(residuals, powers);
+        const auto strongest = std::max_element(powers.begin(), powers.end());
+        const double power = *strongest / (n * variance);
+        // The decision stays with the grid's strongest power; period and depth come from the fit near it.
+        const double f = RefineFrequency(residuals, mean,
+                                         grid.first + double(strongest - powers.begin()) * grid.step, grid);
+        const SineFit fit = FitSine(residuals, mean, f);
+        const double amplitude = std::hypot(fit.cosine, fit.sine) / std::max(fit.level, 1e-9 * mean) * 100;
+        out.periodic = Finding{std::min(0.0, std::log(double(grid.count)) - power), seconds / f,
+                               std::min(amplitude, 999.0)};
     }
     return out;
+}
+
+// Frequencies in cycles per channel; at least two whole cycles in the interval, at most the Nyquist.
+std::optional<Grid> SearchGrid(size_t width, double seconds, const TrendParameters& p) {
+    if (p.nMinPeriod <= 0 || p.nMaxPeriod <= 0)
+        return std::nullopt;
+    const double n = double(width);
+    const double shortest = std::min(p.nMinPeriod, p.nMaxPeriod);
+    const double longest = std::max(p.nMinPeriod, p.nMaxPeriod);
+    const double fLow = std::max(seconds / longest, 2 / n);
+    const double fHigh = std::min(seconds / shortest, 0.5);
+    if (!(fLow <= fHigh))
+        return std::nullopt;
+    Grid grid;
+    grid.first = fLow;
+    grid.step = 1 / (kOversampling * n);
+    grid.count = size_t(std::floor((fHigh - fLow) / grid.step)) + 1;
+    grid.last = fHigh;
+    return grid;
 }
 
 std::string Clip(std::string text) {
@@ -183,9 +338,13 @@ TrendOutcome AnalyseSeries(std::span<const int32_t> counts, uint16_t timePerChan
         starts.push_back(measured.size() - width);
 
     const double seconds = double(timePerChannel) / 100;
+    const std::optional<Grid> grid = SearchGrid(width, seconds, parameters);
+    std::optional<Periodogram> periodogram;
+    if (grid)
+        periodogram.emplace(width, *grid);
     int below = 0, above = 0, uncovered = 0, tests = 0;
     std::vector<Interval> intervals;
-    std::vector<double> residuals;
+    std::vector<double> residuals, powers;
     for (const size_t s : starts) {
         const auto window = measured.subspan(s, width);
         double sum = 0;
@@ -201,7 +360,8 @@ TrendOutcome AnalyseSeries(std::span<const int32_t> counts, uint16_t timePerChan
             ++above;
             continue;
         }
-        intervals.push_back(Evaluate(window, mean, seconds, parameters, residuals));
+        intervals.push_back(Evaluate(window, mean, seconds, grid.value_or(Grid{}),
+                                     periodogram ? &*periodogram : nullptr, residuals, powers));
         tests += intervals.back().periodic ? 3 : 2;
         if (!intervals.back().periodic)
             ++uncovered;

@@ -90,6 +90,12 @@ TEST(ExtPortLists, EntriesFollowTheMaskAndKeepTheCurrentCode) {
     const PartList off = BuildPartList(E, 0x01, 0, kTolv);
     EXPECT_EQ(off.texts, QStringList({"off"}));
     EXPECT_FALSE(off.enabled);
+    // A part that offers only "off" while the analyser runs it as a trigger: the disabled list shows the
+    // trigger, so that OK sends it back.
+    const PartList fixed = BuildPartList(E, 0x01, 2, kTolv);
+    EXPECT_EQ(fixed.texts, QStringList({"off", "Trigger 1"}));
+    EXPECT_EQ(fixed.codes[size_t(fixed.selected)], 2);
+    EXPECT_FALSE(fixed.enabled);
     EXPECT_EQ(BuildPartList(F, 0x8E41, 15, kFesk).texts.last(), "Fast trigger");
 }
 

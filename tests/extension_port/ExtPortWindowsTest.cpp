@@ -583,3 +583,20 @@ TEST_F(ExtPortWindows, TheDataWindowComesBackAsItWasLeft) {
     EXPECT_TRUE(data->OptionSource[1]->isChecked());
     EXPECT_EQ(data->ComboInterpretation->currentIndex(), 1);
 }
+
+TEST_F(ExtPortWindows, APartThatOffersOnlyOffShowsTheAnalysersCodeAndOkSendsItBack) {
+    // The Sorn's port has no parts D and E of its own: their lists offer "off" alone. The analyser reports
+    // part E as trigger 1 all the same.
+    StartProgram(devlink::sim::ZefProfile(devlink::Edition::Sorn));
+    S().main.tSpectrum.tMcaStateZefEx.byExtPortFeature[E] = 2;
+    Operate<ExtWindow>([&](ExtWindow& w) {
+        EXPECT_EQ(w.Combo[D]->currentText(), "off");
+        EXPECT_FALSE(w.Combo[D]->isEnabled());
+        EXPECT_EQ(w.Combo[E]->currentText(), "Trigger 1");
+        EXPECT_FALSE(w.Combo[E]->isEnabled());
+        Click(w.CommandOk);
+    });
+    Command("CmdSetupExtension");
+    EXPECT_EQ(Calls({Routine::SetExtensionPort}),
+              std::vector<std::string>{"QORN_SET_EXTENSION_PORT(0, 0, 0, 0, 2, 0)"});
+}

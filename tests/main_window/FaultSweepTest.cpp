@@ -195,6 +195,9 @@ public:
                     << trace << ": link closes; calls from the failure on: " << CallsFrom(failed);
             }
         }
+        if (!passedOver)
+            EXPECT_FALSE(S().main.bDiagnosticsWindowShown)
+                << trace << ": the diagnostics still flagged shown";
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << trace << ": a modal window left open";
         for (QWidget* w : QApplication::topLevelWidgets())
             EXPECT_FALSE(qobject_cast<QDialog*>(w) && w->isVisible())
@@ -370,6 +373,42 @@ TEST_F(FaultSweep, EachSetupDialogOpenedAndConfirmed) {
                    t.Tick();
                }});
     }
+}
+
+// Help > Diagnostics open while the analyser's pin-5 current source is switched on behind it: the window's
+// next refresh, or the one of the high-voltage dialog's ramp, sends the pin-5 command, and so does the
+// loading of a window opened then.
+TEST_F(FaultSweep, TheDiagnosticsWindowWhenThePin5ModeChangedBehindIt) {
+    const auto pin5On = [] { ASSERT_EQ(devlink::QORN_SET_PIN5_CURRENT_SOURCE(1), 0); };
+    const auto openDiagnostics = [](FaultSweep& t) {
+        t.window->Command(QStringLiteral("CmdHelpDiagnostics"))->trigger();
+    };
+    Sweep({"diagnostics opened",
+           [&](FaultSweep& t) {
+               t.PrepareAnalyser(1024, 60);
+               t.StartOnline();
+               pin5On();
+           },
+           openDiagnostics});
+    Sweep({"diagnostics refreshed",
+           [&](FaultSweep& t) {
+               t.PrepareAnalyser(1024, 60);
+               t.StartOnline();
+               openDiagnostics(t);
+               pin5On();
+           },
+           [](FaultSweep& t) { t.Tick(); }});
+    Sweep({"diagnostics refreshed by the high voltage dialog",
+           [&](FaultSweep& t) {
+               t.PrepareAnalyser(1024, 60);
+               t.StartOnline();
+               openDiagnostics(t);
+               // The supply lowered behind the program: OK ramps it back to the dialog's 750 V.
+               ASSERT_EQ(devlink::QORN_SET_HIGH_VOLTAGES(700, 0), 0);
+               t.clock.Advance(2000);
+               pin5On();
+           },
+           [](FaultSweep& t) { t.window->Command(QStringLiteral("CmdSetupHighVoltage"))->trigger(); }});
 }
 
 TEST_F(FaultSweep, AProgramRepeatSeriesOfThreeCycles) {

@@ -26,14 +26,16 @@ using trend::TrendWindow;
 
 class TrendEvaluationTest : public testing_support::SetupDialogTest {
 protected:
-    // A ZEF whose source swings with a period of 35 s by 10 %, set up for an MCS sweep of `channels` seconds;
-    // the program without the save prompt and the remarks prompt.
-    void PlugSwingingSource(int16_t channels = 600) {
+    // A ZEF whose source swings with a period of 35 s by 10 %, set up for an MCS sweep of `channels` seconds
+    // (at `coarseGain` when given); the program without the save prompt and the remarks prompt.
+    void PlugSwingingSource(int16_t channels = 600, int16_t coarseGain = 0) {
         devlink::sim::Profile zef = devlink::sim::DefaultProfile();
         zef.modulation = {35, 0.10, 0};
         Plug(std::move(zef), [&] {
             ASSERT_EQ(devlink::QORN_SET_MCS_CHANNEL(channels), 0);
             ASSERT_EQ(devlink::QORN_SET_TIME_PER_CHANNELZEF(10000), 0);
+            if (coarseGain != 0)
+                ASSERT_EQ(devlink::QORN_SET_GAIN(coarseGain, 10000), 0);
         });
         core::SettingsStore store(core::ApplicationName(1));
         store.SetText(QStringLiteral("Save Options"), QStringLiteral("Prompt to save"),
@@ -94,9 +96,7 @@ TEST_F(TrendEvaluationTest, TheEndOfAMeasurementShowsThePeriodicTrendAndSavesItW
         const QString text = Text(w);
         EXPECT_TRUE(text.startsWith(QStringLiteral("TREND99 - Version ") + trend99::kVersion))
             << text.toStdString();
-        EXPECT_GE(PeriodShown(text), 30.0) << text.toStdString();
-        EXPECT_LE(PeriodShown(text), 40.0) << text.toStdString();
-        EXPECT_NEAR(PeriodShown(text), 35.0, 1.0);
+        EXPECT_NEAR(PeriodShown(text), 35.0, 0.2) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("  Width of Interval     =    600 ch")))
             << text.toStdString();
         EXPECT_EQ(w.CommandEvaluate->text(), "Reevaluate");
@@ -162,7 +162,7 @@ TEST_F(TrendEvaluationTest, F10ReevaluatesWithANarrowerBandOrLeavesTheResultOnCa
             Click(d.CommandOk);
         });
         Click(w.CommandEvaluate);
-        EXPECT_NEAR(PeriodShown(Text(w)), 35.0, 1.0) << Text(w).toStdString();
+        EXPECT_NEAR(PeriodShown(Text(w)), 35.0, 0.2) << Text(w).toStdString();
         Click(w.CommandClose);
     });
     Key(Qt::Key_F10);
@@ -243,6 +243,41 @@ TEST_F(TrendEvaluationTest, AShortSeriesOffersOnlyTheParametersAndTheWarningCome
     Tick();
     Tick();
     EXPECT_NE(shown(), nullptr);
+}
+
+// Too much gain: the ADC-overflow warning comes at every poll until it is acknowledged, and so replaces the
+// counting-rate warning within a poll. Acknowledged or suppressed, it gives way to that warning once more.
+TEST_F(TrendEvaluationTest, ACountingRateWarningReplacedByTheOverflowWarningComesBackOnceAfterIt) {
+    PlugSwingingSource(600, 50);
+    SwitchTrendOn(QStringLiteral("10"), QStringLiteral("100"));
+    main_window::MessageWindowService messages(window.get());
+    auto shown = [&] {
+        const main_window::MessageWindow* w = messages.Window();
+        return w && w->isVisible() ? w->Message() : QString();
+    };
+    const QString trendRate = QStringLiteral("TREND99: counting rate has exceeded the maximum.");
+    const QString overflow = QStringLiteral("The ADC overflow rate is very high!\r\rReduce the coarse gain.");
+    for (const bool suppress : {false, true}) {
+        Key(Qt::Key_F4);
+        ASSERT_TRUE(S().main.bAcquiring);
+        for (int i = 0; i < 3; ++i)
+            Tick();
+        ASSERT_EQ(shown(), overflow) << "suppress " << suppress;
+        EXPECT_FALSE(S().main.bTrendRateWarningArmed) << "the counting-rate warning was shown, and replaced";
+        if (suppress)
+            QTest::mouseClick(messages.Window()->CheckNoMore, Qt::LeftButton);
+        QTest::mouseClick(messages.Window()->CommandOk, Qt::LeftButton);
+        Tick();
+        EXPECT_EQ(shown(), trendRate) << "suppress " << suppress;
+        EXPECT_FALSE(messages.Window()->CheckNoMore->isVisible()) << "it cannot be suppressed";
+        QTest::mouseClick(messages.Window()->CommandOk, Qt::LeftButton);
+        for (int i = 0; i < 3; ++i)
+            Tick();
+        EXPECT_EQ(shown(), QString()) << "once per measurement; suppress " << suppress;
+        Key(Qt::Key_F4);
+        ASSERT_FALSE(S().main.bAcquiring);
+    }
+    EXPECT_TRUE(S().main.bAdcOverflowSuppressed);
 }
 
 TEST_F(TrendEvaluationTest, SaveAsFromTheEvaluationWindowByTheEndingAndItsRefusals) {

@@ -152,7 +152,7 @@ TEST_F(SimTest, PowerFailCutsTheHighVoltageAndIsReported) {
     EXPECT_EQ(Power().lHighVoltage, 700);
 }
 
-TEST_F(SimTest, TheBatteryDrainsAndChargesOverUsb) {
+TEST_F(SimTest, TheBatteryDrainsAndFollowsTheNetCurrentWhileChargingOverUsb) {
     Use(sim::KibProfile()); // 78 %, on a serial port: no charging
     Open();
     clock.Advance(3600000); // an hour, four preamplifier supplies on: 11.2 % an hour
@@ -160,18 +160,39 @@ TEST_F(SimTest, TheBatteryDrainsAndChargesOverUsb) {
     EXPECT_GT(State().nExpectedAutonomy, 300);
     EXPECT_EQ(GET_USB_CHARGER_STATE(), 0);
 
-    Use(sim::ZefProfile(Edition::Tolv)); // 86 %, over USB with the charger on
+    // 86 %, over USB with the charger on, the four preamplifier supplies on and the high voltage off: the
+    // charger gives more than the analyser draws, and the charge rises by the difference only.
+    Use(sim::ZefProfile(Edition::Tolv));
     Open();
     EXPECT_NE(GET_USB_CHARGER(), 0);
-    clock.Advance(1800000);
-    EXPECT_EQ(State().nBatteryCapacity, 98);
     EXPECT_NE(GET_USB_CHARGER_STATE(), 0);
-    EXPECT_EQ(Power().lChargeCurrent, 450);
+    McaPower p = Power();
+    EXPECT_EQ(p.lChargeCurrent, 450);
+    EXPECT_LT(p.lBatteryCurrent, 450);
+    const int16_t before = State().nBatteryCapacity;
+    clock.Advance(2 * 3600000);
+    const int16_t charged = State().nBatteryCapacity;
+    EXPECT_GT(charged, before);
+    EXPECT_LT(charged, before + 10) << "the charger's 450 mA less the draw";
+
+    // 750 V on: the analyser draws more than the charger gives, and the charge falls, slowly. The shown
+    // battery current stays the draw.
+    ASSERT_EQ(QORN_SET_HIGH_VOLTAGES(750, 0), reply::Done);
+    clock.Advance(60000);
+    p = Power();
+    EXPECT_EQ(p.lChargeCurrent, 450);
+    EXPECT_GT(p.lBatteryCurrent, 450);
+    clock.Advance(4 * 3600000);
+    const int16_t drawn = State().nBatteryCapacity;
+    EXPECT_LT(drawn, charged);
+    EXPECT_GT(drawn, charged - 10) << "the battery alone would lose half its charge in these four hours";
+
     ASSERT_EQ(SET_USB_CHARGER(0), reply::Done);
     EXPECT_EQ(GET_USB_CHARGER(), 0);
     EXPECT_EQ(GET_USB_CHARGER_STATE(), 0);
+    EXPECT_EQ(Power().lChargeCurrent, 0);
     clock.Advance(3600000);
-    EXPECT_LT(State().nBatteryCapacity, 98);
+    EXPECT_LT(State().nBatteryCapacity, drawn - 10);
 
     Use(sim::ZefProfile(Edition::Ristel)); // its charger is off by default
     Open();

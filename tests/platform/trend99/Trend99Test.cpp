@@ -101,6 +101,41 @@ TEST(TrendEngine, FindsA35SecondSinusoidOf5PercentAt100kcps) {
     }
 }
 
+// A short interval of a few cycles: the period and the depth of the fitted sine, not the nearest point of
+// the searched frequencies (which a narrow band leaves at its edge).
+TEST(TrendEngine, PeriodAndDepthOfA35SecondSwingInAShortIntervalOverSeedsAndPhases) {
+    struct Case {
+        int16_t minPeriod, maxPeriod, width;
+    };
+    for (const Case c : {Case{30, 40, 1024}, Case{34, 36, 800}}) {
+        double periods = 0, depths = 0;
+        constexpr int kRuns = 30;
+        for (int run = 0; run < kRuns; ++run) {
+            const double phase = 2 * std::numbers::pi * run / kRuns;
+            const auto counts = Series(1024, 0.1, uint64_t(100 + run), [&](double t) {
+                return 100000 * (1 + 0.05 * std::sin(2 * std::numbers::pi * t / 35 + phase));
+            });
+            TrendParameters p = Parameters(50000, c.width);
+            p.nMinPeriod = c.minPeriod;
+            p.nMaxPeriod = c.maxPeriod;
+            const TrendOutcome outcome = AnalyseSeries(counts, 10, p);
+            ExpectWellFormed(outcome);
+            ASSERT_TRUE(StartsWith(outcome.result, "Periodic trend: T=")) << outcome.result;
+            const double period = PeriodOf(outcome.result);
+            const double depth = std::stod(outcome.result.substr(outcome.result.find("amplitude ") + 10));
+            // The texts show one decimal.
+            EXPECT_LE(std::abs(period - 35), 0.2 + 1e-9)
+                << c.minPeriod << "-" << c.maxPeriod << " s, run " << run;
+            EXPECT_LE(std::abs(depth - 5), 0.3 + 1e-9)
+                << c.minPeriod << "-" << c.maxPeriod << " s, run " << run;
+            periods += period;
+            depths += depth;
+        }
+        EXPECT_NEAR(periods / kRuns, 35, 0.05) << c.minPeriod << "-" << c.maxPeriod << " s";
+        EXPECT_NEAR(depths / kRuns, 5, 0.1) << c.minPeriod << "-" << c.maxPeriod << " s";
+    }
+}
+
 TEST(TrendEngine, APeriodOutsideTheBandIsNotReportedAsPeriodic) {
     const auto counts = Series(4096, 1.0, 3, [](double t) {
         return 100000 * (1 + 0.05 * std::sin(2 * std::numbers::pi * t / 120));
