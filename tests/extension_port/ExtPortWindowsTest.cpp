@@ -271,8 +271,11 @@ TEST_F(ExtPortWindows, Pulser1LoopedToCounter1CountsAThousandASecond) {
     EXPECT_TRUE(S().main.bEvaluationScreen);
     const auto& s = S().main.tSpectrum;
     EXPECT_EQ(data->LabelCounter[0]->text(), QString::number(s.lExtPortCounter[0]));
+    // The real time kept with the spectrum is the analyser's own: the pulser's rate within 0.1 %.
+    EXPECT_NEAR(s.lExtPortCounter[0] / s.dRealTime, 1000, 1.0)
+        << s.lExtPortCounter[0] << " in " << s.dRealTime;
     Tick();
-    EXPECT_NEAR(data->LabelCps[0]->text().toDouble(), 1000, 30);
+    EXPECT_NEAR(data->LabelCps[0]->text().toDouble(), 1000, 1.0);
     EXPECT_EQ(data->LabelCps[0]->text().section(u'.', 1).size(), 3) << "below 10000 with three decimals";
 }
 
