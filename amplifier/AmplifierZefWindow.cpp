@@ -286,7 +286,8 @@ void AmplifierZefWindow::Form_Load() {
 
     bAccepted_ = false;
     bClear = false;
-    LabelMinEventDistance->setText(QStringLiteral("Min. event distance\r [0.0 - 500.0 µs]:"));
+    // Two lines: a label breaks at a line feed only.
+    LabelMinEventDistance->setText(QStringLiteral("Min. event distance\n [0.0 - 500.0 µs]:"));
     FillTriggerFilterList();
     held_ = HeldOf(live);
     tTriggerAtLoad = tTempTrigger = held_.trigger;

@@ -233,7 +233,9 @@ void InOutWindow::KeepAnalyserSetup() {
         main.bEvaluationScreen = false;
         if (mainWindow_)
             (void)mainWindow_->AcquireSpectrum();
-        spectrum.sTitle = MeasurementTitle(spectrum.tMcaState.lStartTime);
+        // The spectrum record carries the start from here on, so that every later title reads it.
+        spectrum.lStartTime = spectrum.tMcaState.lStartTime;
+        spectrum.sTitle = MeasurementTitle(spectrum.lStartTime);
         if (!state.core.bMcaOnline) {
             // The live read lost the link: the main window has gone offline without a dialog of its own, as
             // this one is open; it asks to reconnect here.

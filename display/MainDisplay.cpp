@@ -9,6 +9,7 @@
 
 #include <QBitmap>
 #include <QCursor>
+#include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -642,11 +643,18 @@ void MainDisplay::RedrawCursorColumns(int16_t column, bool cursorShown) {
 }
 
 const QCursor& MainDisplay::CursorGrabPointer() {
-    // Two bars 2 pixels wide and 26 high, 5 apart, an arrow out of each on the middle line; every set pixel
-    // inverts the screen beneath it.
+    // Two bars 2 pixels wide and 26 high, 5 apart, an arrow out of each on the middle line. An inverting
+    // pointer exists on one window system only; elsewhere an unmasked pixel is not drawn at all. So the shape
+    // is black and a white outline of one pixel keeps it visible on the black and the white of the diagram.
     static const QCursor pointer = [] {
-        QImage shape(32, 32, QImage::Format_Mono);
-        shape.fill(0);
+        constexpr int kSize = 32;
+        const auto blank = [] {
+            QImage image(kSize, kSize, QImage::Format_MonoLSB);
+            image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)}); // Qt::color0, Qt::color1
+            image.fill(0);
+            return image;
+        };
+        QImage shape = blank();
         const auto set = [&shape](int x, int y) { shape.setPixel(x, y, 1); };
         for (int y = 3; y < 29; ++y) {
             for (const int x : {11, 12, 18, 19}) {
@@ -665,10 +673,21 @@ const QCursor& MainDisplay::CursorGrabPointer() {
             set(26 - i, 16 - i);
             set(26 - i, 16 + i);
         }
-        const QBitmap bits = QBitmap::fromImage(shape);
-        QBitmap mask(32, 32);
-        mask.clear();
-        return QCursor(bits, mask, 14, 16);
+        // The mask: the shape grown by one pixel in every direction.
+        QImage mask = blank();
+        for (int y = 0; y < kSize; ++y) {
+            for (int x = 0; x < kSize; ++x) {
+                if (shape.pixelIndex(x, y) == 0)
+                    continue;
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        if (QRect(0, 0, kSize, kSize).contains(x + dx, y + dy))
+                            mask.setPixel(x + dx, y + dy, 1);
+                    }
+                }
+            }
+        }
+        return QCursor(QBitmap::fromImage(shape), QBitmap::fromImage(mask), 14, 16);
     }();
     return pointer;
 }

@@ -5,9 +5,12 @@
 #include "extension_port/SummaryTexts.h"
 #include "extension_port/TwipLayout.h"
 
+#include <QButtonGroup>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 
 namespace extension_port {
@@ -162,7 +165,7 @@ SummaryZefWindow::SummaryZefWindow(QWidget* owner) : QDialog(owner) {
     SSTab->setObjectName(QStringLiteral("SSTab"));
     SSTab->setUsesScrollButtons(false); // every tab in sight
     auto* layout = new QGridLayout(this);
-    layout->addWidget(SSTab);
+    layout->setSpacing(0);
     int captionIndex = 0;
     const auto tab = [&](const QString& title, const std::vector<std::pair<QString, QString>>& captions,
                          const char* valueBase, const std::vector<int>& valueIndices, const QString* values) {
@@ -210,6 +213,32 @@ SummaryZefWindow::SummaryZefWindow(QWidget* owner) : QDialog(owner) {
         SSTab->setTabEnabled(t, z.amplitudeTabs);
     SSTab->setTabEnabled(4, z.gatingTab);
     SSTab->setCurrentIndex(z.hvTab ? 0 : 1);
+    // Six tabs in two rows of three. A tab bar keeps its tabs in one row, so the rows are buttons that choose
+    // the pages, each as enabled as its page.
+    SSTab->tabBar()->hide();
+    auto* rows = new QWidget(this);
+    rows->setObjectName(QStringLiteral("TabRows"));
+    auto* rowsLayout = new QGridLayout(rows);
+    rowsLayout->setContentsMargins(0, 0, 0, 0);
+    rowsLayout->setSpacing(0);
+    auto* group = new QButtonGroup(rows);
+    for (int t = 0; t < SSTab->count(); ++t) {
+        auto* button = new QPushButton(SSTab->tabText(t), rows);
+        button->setObjectName(N("Tab", t));
+        button->setCheckable(true);
+        button->setAutoDefault(false);
+        button->setEnabled(SSTab->isTabEnabled(t));
+        group->addButton(button, t);
+        rowsLayout->addWidget(button, t / 3, t % 3);
+    }
+    group->button(SSTab->currentIndex())->setChecked(true);
+    connect(group, &QButtonGroup::idClicked, SSTab, &QTabWidget::setCurrentIndex);
+    connect(SSTab, &QTabWidget::currentChanged, group, [group](int t) {
+        if (QAbstractButton* button = group->button(t))
+            button->setChecked(true);
+    });
+    layout->addWidget(rows, 0, 0);
+    layout->addWidget(SSTab, 1, 0);
     setFixedSize(sizeHint());
     if (owner)
         core::CentreWindow(*this, owner);

@@ -39,6 +39,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QIcon>
 #include <QMenuBar>
 #include <QScreen>
 #include <QTimer>
@@ -50,6 +51,10 @@ namespace main_window {
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("MainWindow"));
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128})
+        icon.addFile(QStringLiteral(":/icons/veltra-%1.png").arg(size), QSize(size, size));
+    setWindowIcon(icon);
     core::SetHelpContext(*this, kHelpContext);
     display_ = new display::MainDisplay(this);
     setCentralWidget(display_);
@@ -205,6 +210,7 @@ bool MainWindow::Form_Load(const QString& commandLine) {
 
     core::SetDefaultToolbarLayout();
     core::LoadSettings();
+    settingsLoaded_ = true;
     BuildRecentFilesMenu();
     core::EnsureFavoriteDirectories();
     ResetProgramState();
@@ -217,6 +223,8 @@ bool MainWindow::Form_Load(const QString& commandLine) {
         (void)core::TakeOverDeviceSetup(*this);
         ShowInOutWindow();
     }
+    if (unloaded_)
+        return false; // ended from outside while the start dialog was open
     if (core.nInOutMode == 1) {
         // The analyser reported a hardware failure: the program ends, and saves nothing.
         close();
@@ -232,6 +240,8 @@ bool MainWindow::Form_Load(const QString& commandLine) {
         main.nInspectionDialogMode = 2;
         setup_dialogs::InspectionWindow inspection(this);
         core::RunModal(inspection);
+        if (unloaded_)
+            return false;
         const QString& code = main.tSpectrum.Inspection.sFacilityCode;
         if (!code.isEmpty())
             main.tSpectrum.sTitle = QStringLiteral(" [Facility code: ") + code + QLatin1Char(']');
@@ -448,6 +458,10 @@ void MainWindow::Form_Unload() {
     if (bMainWindowLoaded_) {
         SaveToolbarLayout();
         core::WriteToolbarOnOff(Toolbar->isVisibleTo(this));
+        core::SaveSettings();
+    } else if (settingsLoaded_ && unloadMode_ == UnloadFromOutside) {
+        // Ended during the start: the settings read and changed so far are kept; the toolbar is not set up
+        // yet, so its stored layout stays as it is.
         core::SaveSettings();
     }
     core::HideTip();

@@ -35,7 +35,8 @@ public:
     ~MainWindow() override;
 
     // The program's start, with the command line's arguments after the program's name as one text. False
-    // when the program is to end at once (the analyser reported a hardware failure at the start dialog).
+    // when the program is to end at once (the analyser reported a hardware failure at the start dialog, or
+    // the program was ended from outside during the start).
     [[nodiscard]] bool Form_Load(const QString& commandLine);
 
     // How the window is asked to close: by the user (its close box), by the program (File, Exit), by the
@@ -158,6 +159,7 @@ private:
     QHash<QString, QMenu*> popups_;
     bool bMainWindowLoaded_ = false;
     bool unloaded_ = false;
+    bool settingsLoaded_ = false;
     UnloadMode unloadMode_ = UnloadByUser;
     int statusbarPicture_ = 0;
 };

@@ -124,8 +124,11 @@ bool Acquisition::TransferRows(core::ProgressTask& progress) {
     core::ProgramState& state = core::State();
     MainVars& m = state.main;
     SpectrumRecord& s = m.tSpectrum;
-    // The analyser's channel counts are checked before they bound any row.
-    if (core::QueryStateChecked(s.tMcaState) != 0 || devlink::QORN_QUERY_SYSTEM_DATA(s.tMcaSystemData) != 0)
+    // The analyser's channel counts are checked before they bound any row. A ZEF's channel time is read with
+    // the current channel, so that the real time of a stopped run combines values of one moment.
+    if (core::QueryStateChecked(s.tMcaState) != 0 ||
+        (s.nMcaModel == devlink::model::Zef && devlink::QORN_QUERY_STATEZEF(s.tMcaStateZef) != 0) ||
+        devlink::QORN_QUERY_SYSTEM_DATA(s.tMcaSystemData) != 0)
         return false;
     const devlink::McaState& st = s.tMcaState;
     const int mcsChannels = st.nMcsChannels;

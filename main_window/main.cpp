@@ -9,11 +9,10 @@
 #include "main_window/LinkFaults.h"
 #include "main_window/MainWindow.h"
 #include "main_window/MessageWindow.h"
+#include "main_window/ProgramRun.h"
 #include "main_window/SetupViewOpeners.h"
-#include "main_window/TermSignal.h"
 
 #include <QApplication>
-#include <QSessionManager>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -30,23 +29,5 @@ int main(int argc, char* argv[]) {
     core::WaitWindowService progressWindow(&window);
     core::TipWindowService tipWindow(&window);
     main_window::MessageWindowService messageWindow(&window);
-    if (!window.Form_Load(main_window::CommandLineText(QApplication::arguments()))) {
-        core::CloseHelp();
-        return 0;
-    }
-    // The desktop session ends as the system shutting down did: the quit questions, which may refuse.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&window](QSessionManager& session) {
-        (void)session.allowsInteraction();
-        if (!window.CloseWithMode(main_window::MainWindow::UnloadSessionEnd))
-            session.cancel();
-    });
-    // SIGTERM is closing from outside: no question, the link left as it is; the unload still saves.
-    const main_window::TermSignalWatcher termSignal([&window] {
-        (void)window.CloseWithMode(main_window::MainWindow::UnloadFromOutside);
-        QApplication::quit();
-    });
-    window.showMaximized();
-    const int result = QApplication::exec();
-    core::CloseHelp();
-    return result;
+    return main_window::RunProgram(window, main_window::CommandLineText(QApplication::arguments()));
 }

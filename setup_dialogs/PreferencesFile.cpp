@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace setup_dialogs {
 
@@ -240,6 +241,21 @@ std::optional<PreferencesFileContent> ParsePreferencesFile(QByteArrayView bytes)
         e.saveOptions[k] = *option;
     }
     return content;
+}
+
+QString EntryOutsideCharset(const PreferenceEntries& entries) {
+    const std::pair<const char*, const QString*> texts[] = {
+        {"autosave directory", &entries.autosaveDirectory},
+        {"file name beginning", &entries.filenameBegin},
+        {"favorite data directory", &entries.dataDirectory},
+        {"favorite setup directory", &entries.setupDirectory},
+        {"favorite repeat directory", &entries.repeatDirectory},
+    };
+    for (const auto& [name, text] : texts) {
+        if (core::FromCp1252(core::ToCp1252(*text)) != *text)
+            return QString::fromLatin1(name);
+    }
+    return {};
 }
 
 bool SavePreferencesFile(const QString& path, const PreferenceEntries& entries) {

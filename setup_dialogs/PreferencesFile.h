@@ -57,6 +57,10 @@ struct PreferencesFileContent {
 // The content of a file's bytes; nullopt when the file is faulty.
 [[nodiscard]] std::optional<PreferencesFileContent> ParsePreferencesFile(QByteArrayView bytes);
 
+// The name of the first text entry holding a character that Windows-1252 has no byte for ("favorite data
+// directory", ...), as the dialog names the box; empty when the file can keep every entry as it stands.
+[[nodiscard]] QString EntryOutsideCharset(const PreferenceEntries& entries);
+
 // Writes the file through a temporary file renamed over it, so an old file stays whole when writing fails.
 // False when it could not be written.
 [[nodiscard]] bool SavePreferencesFile(const QString& path, const PreferenceEntries& entries);

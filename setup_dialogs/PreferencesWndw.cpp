@@ -593,6 +593,13 @@ void PreferencesWndw::CommandSave_Click() {
     if (!CheckEntries(false))
         return;
     RequireInspectionInfo();
+    // The file's character set cannot hold every character a box can: refused rather than stored as "?".
+    if (const QString field = EntryOutsideCharset(Entries()); !field.isEmpty()) {
+        Warn(QStringLiteral("The ") + field +
+             QStringLiteral(" holds characters a customized preferences file cannot store.\r\r"
+                            "The file is not saved."));
+        return;
+    }
     core::FileDialogRequest request;
     request.title = QStringLiteral("Save customized preferences as");
     request.filter = kFileFilter;

@@ -470,8 +470,8 @@ bool SetupFileRead::FitExtensionPort() {
     bool fitted = false;
     auto& codes = c_.byReadPortFeature;
     for (size_t part = 0; part < codes.size(); ++part) {
-        // A code the analyser has set already is one it takes.
-        if (codes[part] != ex.byExtPortFeature[part] && refused(part, codes[part])) {
+        // Replaced and noticed even when the analyser holds the same code now: the file still asks for it.
+        if (refused(part, codes[part])) {
             codes[part] = ex.byExtPortFeature[part];
             fitted = true;
         }

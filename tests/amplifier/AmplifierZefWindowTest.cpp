@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
@@ -76,7 +77,11 @@ TEST_F(AmplifierZefWindowTest, LoadsWhatTheAnalyserOffers) {
         EXPECT_EQ(d.TextFineGain->text(), "1.0000");
         EXPECT_EQ(d.TextShapingTime->text(), "1.0");
         EXPECT_EQ(d.TextFlatTopTime->text(), "0.8");
-        EXPECT_EQ(d.LabelMinEventDistance->text(), "Min. event distance\r [0.0 - 500.0 µs]:");
+        EXPECT_EQ(d.LabelMinEventDistance->text(), "Min. event distance\n [0.0 - 500.0 µs]:");
+        const QFontMetrics metrics(d.LabelMinEventDistance->font());
+        EXPECT_GE(d.LabelMinEventDistance->sizeHint().height(), 2 * metrics.lineSpacing()) << "two lines";
+        EXPECT_LT(d.LabelMinEventDistance->sizeHint().width(),
+                  metrics.horizontalAdvance(QStringLiteral("Min. event distance [0.0 - 500.0 µs]:")));
         EXPECT_EQ(d.ComboEvaluationFilter->count(), 3);
         EXPECT_EQ(d.ComboSamplingRate->count(), 2);
         EXPECT_FALSE(d.CommandAmplifier->isVisible()) << "no visual amplifier installed";

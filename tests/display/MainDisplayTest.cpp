@@ -5,9 +5,13 @@
 #include "tests/support/Fixtures.h"
 
 #include <QCoreApplication>
+#include <QCursor>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+
+#include <vector>
 
 using namespace display;
 
@@ -474,4 +478,51 @@ TEST_F(MainDisplayTest, IncrementalDrawingOfLivePoints) {
         display.RefreshDiagram();
         EXPECT_TRUE(incremental == display.Diagram()->BackBuffer()) << "graph type " << type;
     }
+}
+
+// The diagram's own pointer is drawn on every window system: X11 shows nothing where the mask is clear, so
+// the two bars and their arrows are black and masked, with a white masked outline around them.
+TEST_F(MainDisplayTest, TheDiagramsOwnPointerShowsBlackBarsWithAWhiteOutline) {
+    display.SetDiagramPointer(true);
+    const QCursor pointer = display.Diagram()->cursor();
+    ASSERT_EQ(pointer.shape(), Qt::BitmapCursor);
+    EXPECT_EQ(pointer.hotSpot(), QPoint(14, 16));
+    const QImage bits = pointer.bitmap().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage mask = pointer.mask().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(bits.size(), QSize(32, 32));
+    ASSERT_EQ(mask.size(), QSize(32, 32));
+    // Qt::color1 (set) is black in a bitmap's image: a black bitmap pixel is black, a black mask pixel shown.
+    const auto black = [&bits](int x, int y) { return bits.pixel(x, y) == kBlack; };
+    const auto shown = [&mask](int x, int y) { return mask.pixel(x, y) == kBlack; };
+    std::vector<QPoint> shape;
+    for (int y = 3; y <= 28; ++y)
+        for (const int x : {11, 12, 18, 19})
+            shape.emplace_back(x, y);
+    for (int x = 4; x <= 10; ++x)
+        shape.emplace_back(x, 16);
+    for (int x = 20; x <= 26; ++x)
+        shape.emplace_back(x, 16);
+    for (int i = 1; i <= 3; ++i)
+        for (const QPoint p :
+             {QPoint(4 + i, 16 - i), QPoint(4 + i, 16 + i), QPoint(26 - i, 16 - i), QPoint(26 - i, 16 + i)})
+            shape.push_back(p);
+    for (const QPoint p : shape) {
+        EXPECT_TRUE(black(p.x(), p.y())) << p.x() << "," << p.y();
+        EXPECT_TRUE(shown(p.x(), p.y())) << p.x() << "," << p.y();
+    }
+    int blackPixels = 0;
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            blackPixels += black(x, y) && shown(x, y);
+            // Every pixel next to a black one is shown: the outline; and nothing stands apart from the shape.
+            bool nearShape = false;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    nearShape =
+                        nearShape || (QRect(0, 0, 32, 32).contains(x + dx, y + dy) && black(x + dx, y + dy));
+            EXPECT_EQ(shown(x, y), nearShape) << x << "," << y;
+        }
+    }
+    EXPECT_EQ(blackPixels, int(shape.size())) << "the bars and arrows, nothing else black";
+    EXPECT_TRUE(shown(10, 10) && !black(10, 10)) << "white between the arrow and the bar's outline";
 }

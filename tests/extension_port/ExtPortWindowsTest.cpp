@@ -17,7 +17,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 
 using namespace extension_port;
@@ -271,8 +273,11 @@ TEST_F(ExtPortWindows, Pulser1LoopedToCounter1CountsAThousandASecond) {
     EXPECT_TRUE(S().main.bEvaluationScreen);
     const auto& s = S().main.tSpectrum;
     EXPECT_EQ(data->LabelCounter[0]->text(), QString::number(s.lExtPortCounter[0]));
+    // The real time kept with the spectrum is the analyser's own: the pulser's rate within 0.1 %.
+    EXPECT_NEAR(s.lExtPortCounter[0] / s.dRealTime, 1000, 1.0)
+        << s.lExtPortCounter[0] << " in " << s.dRealTime;
     Tick();
-    EXPECT_NEAR(data->LabelCps[0]->text().toDouble(), 1000, 30);
+    EXPECT_NEAR(data->LabelCps[0]->text().toDouble(), 1000, 1.0);
     EXPECT_EQ(data->LabelCps[0]->text().section(u'.', 1).size(), 3) << "below 10000 with three decimals";
 }
 
@@ -393,6 +398,27 @@ TEST_F(ExtPortWindows, SetupSummaryOfAZef) {
         EXPECT_EQ(Text(z, "LabelStabilization(0)"), "off");
         for (int t = 0; t < 6; ++t)
             EXPECT_TRUE(z.SSTab->isTabEnabled(t)) << t;
+        // Six tabs in two rows of three; a click on one in the second row shows its page.
+        std::vector<QPushButton*> tabs;
+        for (int t = 0; t < 6; ++t) {
+            tabs.push_back(z.findChild<QPushButton*>(QStringLiteral("Tab(%1)").arg(t)));
+            ASSERT_NE(tabs.back(), nullptr) << t;
+            EXPECT_TRUE(tabs.back()->isVisible()) << t;
+        }
+        EXPECT_FALSE(z.SSTab->tabBar()->isVisible()) << "no third row of the same tabs";
+        EXPECT_EQ(tabs[0]->text(), "High voltage");
+        EXPECT_EQ(tabs[5]->text(), "Stabilization");
+        for (int t : {1, 2})
+            EXPECT_EQ(tabs[size_t(t)]->y(), tabs[0]->y()) << t;
+        for (int t : {4, 5})
+            EXPECT_EQ(tabs[size_t(t)]->y(), tabs[3]->y()) << t;
+        EXPECT_GT(tabs[3]->y(), tabs[0]->y());
+        EXPECT_EQ(tabs[3]->x(), tabs[0]->x());
+        EXPECT_TRUE(tabs[0]->isChecked());
+        Click(tabs[3]);
+        EXPECT_EQ(z.SSTab->currentIndex(), 3);
+        EXPECT_TRUE(tabs[3]->isChecked());
+        EXPECT_FALSE(tabs[0]->isChecked());
         z.reject();
     });
     Command("CmdSetupSummary");

@@ -6,6 +6,7 @@
 #include "main_window/CommandLine.h"
 #include "main_window/InfoWindow.h"
 #include "main_window/LaterParts.h"
+#include "main_window/ProgramRun.h"
 #include "main_window/SmoothWindow.h"
 #include "main_window/ToolbarMask.h"
 #include "platform/qornfncs/QornFncs.h"
@@ -29,6 +30,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <csignal>
 #include <deque>
 
 namespace {
@@ -84,6 +86,11 @@ protected:
         });
     }
     static core::ProgramState& S2() { return core::State(); }
+    // A program ended from outside has asked every event loop to end; the next test's loops run again.
+    static void ClearQuit() {
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        (void)QCoreApplication::exec();
+    }
 
     // Starts the program without asking for inspection information.
     bool Start(MainWindow& w, const QString& commandLine = {}) {
@@ -397,6 +404,8 @@ QAction* MenuEntry(MainWindow& w, const char* popup, const char* command) {
 TEST_F(MainWindowTest, HelpAboutShowsTheAboutBoxWhichReturnCloses) {
     MainWindow w;
     ASSERT_TRUE(Start(w));
+    EXPECT_FALSE(w.windowIcon().isNull());
+    EXPECT_EQ(w.windowIcon().availableSizes().size(), 5) << "drawn for each size";
     QAction* about = MenuEntry(w, "PopupHelp", "CmdHelpAbout");
     ASSERT_NE(about, nullptr);
     bool shown = false;
@@ -405,6 +414,8 @@ TEST_F(MainWindowTest, HelpAboutShowsTheAboutBoxWhichReturnCloses) {
         EXPECT_NE(box, nullptr) << dialog.objectName().toStdString();
         shown = box != nullptr;
         EXPECT_FALSE(w.TimerComm->isActive());
+        auto* picture = dialog.findChild<QLabel*>(QStringLiteral("PictureIcon"));
+        EXPECT_TRUE(picture && !picture->pixmap().isNull()) << "the program's icon";
         QTest::keyClick(&dialog, Qt::Key_Return);
         EXPECT_FALSE(dialog.isVisible()) << "OK is the default button";
         return dialog.result();
@@ -531,10 +542,10 @@ TEST_F(MainWindowTest, ClosingOfflineWithAnUnsavedSpectrumAsks) {
     EXPECT_EQ(inOutModes, (std::vector<int16_t>{9, 9}));
 }
 
-// The desktop session ending asks as a user's close does and may be refused; closing from outside (SIGTERM)
-// asks nothing and leaves the link as it is. Whenever the window closes, the settings and the toolbar are
-// saved.
-TEST_F(MainWindowTest, SessionEndAsksAsAUserCloseAndClosingFromOutsideAsksNothing) {
+// The desktop session ending asks as a user's close does and may be refused; a session end that allows no
+// interaction ends as closing from outside (SIGTERM) does: no question, the link left as it is. Whenever the
+// window closes, the settings and the toolbar are saved.
+TEST_F(MainWindowTest, SessionEndAsksOnlyWhenItAllowsInteraction) {
     Plug(devlink::sim::ZefProfile(devlink::Edition::Tolv), "VLTR", 0);
     {
         MainWindow w;
@@ -543,15 +554,16 @@ TEST_F(MainWindowTest, SessionEndAsksAsAUserCloseAndClosingFromOutsideAsksNothin
         S().main.bUnsavedSpectrum = true;
         S().core.sRecentFiles[0] = QStringLiteral("/data/B002.spe");
         confirmQuit = false;
-        EXPECT_FALSE(w.CloseWithMode(MainWindow::UnloadSessionEnd));
+        EXPECT_FALSE(main_window::AnswerSessionEnd(w, true));
         EXPECT_EQ(inOutModes, std::vector<int16_t>{9});
         EXPECT_TRUE(LinkOpen());
         EXPECT_FALSE(Stored(kPlainTitle, "Recently used files", "File 1")) << "nothing saved yet";
 
-        EXPECT_TRUE(w.CloseWithMode(MainWindow::UnloadFromOutside));
-        EXPECT_EQ(inOutModes, std::vector<int16_t>{9}) << "no question from outside";
+        EXPECT_TRUE(main_window::AnswerSessionEnd(w, false));
+        EXPECT_EQ(inOutModes, std::vector<int16_t>{9}) << "no question without interaction";
         EXPECT_TRUE(LinkOpen()) << "the link is left as it is";
         EXPECT_FALSE(w.TimerComm->isActive());
+        ClearQuit();
     }
     EXPECT_EQ(Stored(kPlainTitle, "Recently used files", "File 1"), "/data/B002.spe");
     EXPECT_EQ(Stored(kPlainTitle, kDisplay, "Toolbar on/off"), "Off") << "the toolbar is saved too";
@@ -564,9 +576,41 @@ TEST_F(MainWindowTest, SessionEndAsksAsAUserCloseAndClosingFromOutsideAsksNothin
     inOutModes.clear();
     fresh.get().main.bUnsavedSpectrum = true;
     confirmQuit = true;
-    EXPECT_TRUE(w.CloseWithMode(MainWindow::UnloadSessionEnd));
+    EXPECT_TRUE(main_window::AnswerSessionEnd(w, true));
     EXPECT_EQ(inOutModes, std::vector<int16_t>{9});
     EXPECT_FALSE(LinkOpen());
+}
+
+// A termination signal while the start dialog waits for an answer ends the program at once, and the
+// settings read at the start (with what the start changed) are written.
+TEST_F(MainWindowTest, TerminatedDuringTheStartDialogTheProgramEndsWithItsSettingsWritten) {
+    Plug(devlink::sim::ZefProfile(devlink::Edition::Tolv), "VLTR", 0);
+    core::SettingsStore store(kPlainTitle);
+    store.SetText(QStringLiteral("Recently used files"), QStringLiteral("File 1"),
+                  QStringLiteral("/data/A.spe"));
+    ASSERT_TRUE(store.Save());
+    ASSERT_FALSE(Stored(kPlainTitle, "Miscellaneous", "Prompt inspection information"));
+    main_window::Later().ShowInOutWindow = nullptr; // the real start dialog
+    bool dialogOpen = false;
+    modal.push_back([&dialogOpen](QDialog& dialog) {
+        EXPECT_EQ(dialog.objectName(), "InOutWindow");
+        dialogOpen = true;
+        // The signal comes while the dialog's own event loop runs; a dialog that outlived it is rejected.
+        QTimer::singleShot(0, &dialog, [] { ::raise(SIGTERM); });
+        QTimer::singleShot(5000, &dialog, [&dialog] {
+            ADD_FAILURE() << "the dialog stayed open";
+            dialog.reject();
+        });
+        return dialog.exec();
+    });
+    MainWindow w;
+    EXPECT_EQ(main_window::RunProgram(w, QString()), 0);
+    ClearQuit();
+    EXPECT_TRUE(dialogOpen);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(Stored(kPlainTitle, "Recently used files", "File 1"), "/data/A.spe");
+    EXPECT_TRUE(Stored(kPlainTitle, "Miscellaneous", "Prompt inspection information"))
+        << "the settings were written";
 }
 
 TEST_F(MainWindowTest, ClosingDuringARepeatSeriesIsRefused) {

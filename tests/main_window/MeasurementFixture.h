@@ -2,12 +2,14 @@
 // A main window run against a simulated analyser on the manual clock, driven from its keyboard and its poll
 // timer: the analyser set up beforehand, the program started, ticks of the timer, and the calls the
 // analyser saw.
+#include "core/InOutWindow.h"
 #include "core/PathHelpers.h"
 #include "core/Prompt.h"
 #include "core/Settings.h"
 #include "core/SettingsStore.h"
 #include "core/SetupSender.h"
 #include "core/UiSeams.h"
+#include "core/UserData.h"
 #include "display/DisplayProcedures.h"
 #include "display/MainDisplay.h"
 #include "main_window/CommandLine.h"
@@ -17,6 +19,7 @@
 #include "main_window/MessageWindow.h"
 #include "platform/qornfncs/QornFncs.h"
 #include "setup_dialogs/InspectionWindow.h"
+#include "setup_dialogs/PreferencesWndw.h"
 #include "tests/support/QtPrinting.h"
 #include "tests/support/SimFixture.h"
 #include <QAction>

@@ -362,6 +362,45 @@ TEST_F(MeasurementTest, TheInspectionDialogComesBeforeTheStartAndOnlyItsOkStarts
     EXPECT_EQ(Caption(), "Veltra (I) [Facility code: K-12] - Acquire screen");
 }
 
+// A measurement the analyser runs already is taken over at start with "No" to the reset; its number stays in
+// the caption when inspection prompting is switched on later and no facility code is given.
+TEST_F(MeasurementTest, AMeasurementTakenOverAtStartKeepsItsNumberWhenPromptingIsSwitchedOn) {
+    PrepareAnalyser();
+    Open();
+    ASSERT_EQ(
+        devlink::QORN_SET_USER_DATA(core::UserDataAppTag, qornfncs::AppNameToUserData(core::kTagVeltra)), 0);
+    const QString time =
+        QDateTime::fromMSecsSinceEpoch(clock.NowMs(), Qt::UTC).toString(QStringLiteral("hhmmss"));
+    const auto stamp = static_cast<int32_t>(qornfncs::GetGTSeconds2());
+    ASSERT_EQ(devlink::QORN_START_ACQUIRE(devlink::startcode::Single, stamp), 0);
+    clock.Advance(5000);
+    ASSERT_EQ(devlink::COMM_CLOSE(), 0);
+    main_window::Later().ShowInOutWindow = nullptr; // the real start dialog
+    std::vector<std::string> dialogs;
+    core::InstallModalHandler([&](QDialog& dialog) {
+        dialogs.push_back(dialog.objectName().toStdString());
+        dialog.show();
+        if (auto* start = dynamic_cast<core::InOutWindow*>(&dialog)) {
+            QTest::mouseClick(start->CommandCancel, Qt::LeftButton); // "No": the measurement goes on
+        } else if (auto* preferences = dynamic_cast<setup_dialogs::PreferencesWndw*>(&dialog)) {
+            QTest::mouseClick(preferences->CheckInspectionInfo, Qt::LeftButton);
+            QTest::mouseClick(preferences->CommandOk, Qt::LeftButton);
+        } else if (auto* inspection = dynamic_cast<setup_dialogs::InspectionWindow*>(&dialog)) {
+            S().main.bInspectionPage2Seen = true;
+            QTest::mouseClick(inspection->CommandOk, Qt::LeftButton);
+        }
+        return dialog.result();
+    });
+    Start();
+    EXPECT_TRUE(S().main.bAcquiring);
+    EXPECT_EQ(Caption(), "Veltra (I) [Measurement #" + time + "] - Acquire screen");
+    window->Command(QStringLiteral("CmdFilePreferences"))->trigger();
+    core::InstallModalHandler(nullptr);
+    EXPECT_EQ(dialogs, (std::vector<std::string>{"InOutWindow", "PreferencesWndw", "InspectionWindow"}));
+    EXPECT_TRUE(S().core.bPromptInspectionInfo);
+    EXPECT_EQ(Caption(), "Veltra (I) [Measurement #" + time + "] - Acquire screen");
+}
+
 TEST_F(MeasurementTest, CtrlF4RestartsTheAnalyserWithANewStampAndNoQuestions) {
     PrepareAnalyser();
     Start();

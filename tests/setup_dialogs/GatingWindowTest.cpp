@@ -1,5 +1,6 @@
 // The gating dialog through Setup > Gating, against simulated ZEF analysers.
 #include "setup_dialogs/GatingWindow.h"
+#include "core/HelpWindow.h"
 #include "core/ProgramState.h"
 #include "setup_dialogs/NumericBox.h"
 #include "tests/support/SetupDialogFixture.h"
@@ -270,6 +271,8 @@ TEST_F(GatingWindowTest, LeavingSortByStateSwitchesTheStabilisationOffOnce) {
     });
     EXPECT_EQ(seams.messages.size(), 1u);
     EXPECT_EQ(seams.messages.back().helpContext, 11205);
+    EXPECT_EQ(core::HelpPage(11205), QUrl(QStringLiteral("qrc:/help/gating.html#stabilization")))
+        << "the help explains the switched-off stabilisation";
     EXPECT_EQ(S().main.tSpectrum.nStabUserSetting, 0);
 }
 

@@ -537,6 +537,35 @@ TEST_F(PreferencesWndwTest, SaveAsChecksTheBoxesAndReportsAFileItCannotWrite) {
     });
 }
 
+// A directory named with characters outside the file's character set is refused by name, not saved as "?"
+// that a later load would offer to create.
+TEST_F(PreferencesWndwTest, SaveAsRefusesABoxTheFileCannotStore) {
+    StartProgram();
+    QTemporaryDir files;
+    const QString cyrillic = home.path() + QString::fromUtf8("/Данные");
+    ASSERT_TRUE(QDir().mkpath(cyrillic));
+    Open([&](PreferencesWndw& d) {
+        d.TextDataDir->setText(cyrillic);
+        seams.ExpectMessage(
+            "The favorite data directory holds characters a customized preferences file cannot "
+            "store.\r\rThe file is not saved.");
+        Click(d.CommandSave);
+        EXPECT_EQ(seams.messages.back().icon, core::Icon::Exclamation);
+        EXPECT_TRUE(seams.fileRequests.empty()) << "no file asked for";
+
+        // Latin letters with accents are Windows-1252 and are saved.
+        d.TextDataDir->setText(home.path());
+        d.TextRepeatDir->setText(home.path() + QString::fromUtf8("/Prüfung"));
+        const QString path = files.filePath("set.p07");
+        seams.AnswerFileDialog({path});
+        Click(d.CommandSave);
+        const auto loaded = setup_dialogs::LoadPreferencesFile(path);
+        ASSERT_TRUE(loaded.has_value());
+        EXPECT_EQ(loaded->entries.repeatDirectory, home.path() + QString::fromUtf8("/Prüfung"));
+        Click(d.CommandCancel);
+    });
+}
+
 TEST_F(PreferencesWndwTest, TheFileNameBoxesTakeWhatAFileNameCanBegin) {
     StartProgram();
     Open([&](PreferencesWndw& d) {

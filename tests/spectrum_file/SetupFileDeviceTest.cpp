@@ -10,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <tuple>
+#include <vector>
 
 using namespace core_device_test;
 using namespace spectrum_file;
@@ -482,6 +486,57 @@ TEST_F(OnlineRead, UnsupportedPortFeaturesKeepTheAnalysersState) {
     ASSERT_TRUE(Read(file));
     EXPECT_EQ(Spectrum().tMcaStateZefEx.byExtPortFeature[3], 0);
 }
+
+// Every code the analyser cannot take is replaced and noticed, also when it is the code the analyser holds
+// now.
+struct RefusedPortCase {
+    const char* name;
+    uint16_t firmware;
+    uint8_t caps;
+    size_t part; // A = 0
+    uint8_t code;
+};
+
+class RefusedPortCode : public OnlineRead,
+                        public ::testing::WithParamInterface<std::tuple<RefusedPortCase, bool>> {};
+
+TEST_P(RefusedPortCode, IsNoticedWhetherOrNotTheAnalyserHoldsIt) {
+    const auto& [c, held] = GetParam();
+    {
+        Profile p = OldFirmware(Zef(Edition::Dalv), c.firmware);
+        p.extPortCaps = c.caps;
+        ConnectWithSetup(p);
+        std::fill(std::begin(Spectrum().tMcaStateZefEx.byExtPortFeature),
+                  std::end(Spectrum().tMcaStateZefEx.byExtPortFeature), uint8_t{0});
+        if (held)
+            Spectrum().tMcaStateZefEx.byExtPortFeature[c.part] = c.code;
+        std::vector<std::string> codes(6, "0");
+        codes[c.part] = std::to_string(c.code);
+        BlockFile file = PlainZefFile();
+        file.Set("$MCA_ZEF_EXT_PORT:", {codes[0].c_str(), codes[1].c_str(), codes[2].c_str(),
+                                        codes[3].c_str(), codes[4].c_str(), codes[5].c_str()});
+        seams.ExpectMessage(
+            QStringLiteral("One or more features according to $MCA_ZEF_EXT_PORT are not supported by "
+                           "Veltra.\r\rThe current state of these features remain unchanged."));
+        ASSERT_TRUE(Read(file));
+        EXPECT_EQ(Spectrum().tMcaStateZefEx.byExtPortFeature[c.part], held ? c.code : 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OnlineRead, RefusedPortCode,
+    ::testing::Combine(
+        ::testing::Values(RefusedPortCase{"PartB_RS232WithoutItsCapability", 0x2003, 0x3F, 1, 4},
+                          RefusedPortCase{"PartC_CounterBeforeFirmware17", 0x1406, 0x7F, 2, 2},
+                          RefusedPortCase{"PartD_Counter", 0x2003, 0x7F, 3, 3},
+                          RefusedPortCase{"PartE_CounterBeforeFirmware17", 0x16FF, 0x7F, 4, 3},
+                          RefusedPortCase{"PartF_Code7", 0x2003, 0x7F, 5, 7},
+                          RefusedPortCase{"PartF_Code8", 0x2003, 0x7F, 5, 8},
+                          RefusedPortCase{"PartF_Code11BeforeFirmware17", 0x1406, 0x7F, 5, 11}),
+        ::testing::Bool()),
+    [](const ::testing::TestParamInfo<std::tuple<RefusedPortCase, bool>>& param) {
+        return std::string(std::get<0>(param.param).name) + (std::get<1>(param.param) ? "_Held" : "_NotHeld");
+    });
 
 // The KIB's two shaping times.
 
