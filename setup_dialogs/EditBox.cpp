@@ -18,9 +18,28 @@ public:
         if (!box_.Typing())
             return Acceptable;
         if (box_.rule_) {
-            const State state = box_.rule_->validate(input, position);
-            if (state == Invalid)
+            QString shaped = input;
+            int at = position;
+            if (box_.rule_->validate(shaped, at) == Invalid)
                 return Invalid;
+            if (shaped.size() == input.size()) {
+                // The rule shapes what the change brings in (a typed letter to upper case), not the text
+                // that was there before it.
+                const QString& before = box_.before_;
+                qsizetype prefix = 0;
+                while (prefix < position && prefix < before.size() && input[prefix] == before[prefix])
+                    ++prefix;
+                qsizetype suffix = 0;
+                while (suffix < input.size() - position && suffix < before.size() - prefix &&
+                       input[input.size() - 1 - suffix] == before[before.size() - 1 - suffix])
+                    ++suffix;
+                for (qsizetype i = 0; i < prefix; ++i)
+                    shaped[i] = input[i];
+                for (qsizetype k = 0; k < suffix; ++k)
+                    shaped[shaped.size() - 1 - k] = input[input.size() - 1 - k];
+            }
+            input = shaped;
+            position = at;
         }
         // As QLineEdit's own limit does, the typed part is cut; a longer text set earlier may stay as long.
         const qsizetype allowed = std::max<qsizetype>(box_.typingLimit_, box_.before_.size());

@@ -18,6 +18,10 @@ UserInput::UserInput() : baseLoopLevel_(QThread::currentThread()->loopLevel()) {
         messages.push_back(m);
         return core::DesktopMessage(m);
     });
+    // Modal windows open already are the test's own (a dialog it drives): not the program's questions.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->isModal())
+            seen_.emplace_back(w);
     watcher_.setInterval(0);
     QObject::connect(&watcher_, &QTimer::timeout, [this] { Watch(); });
     watcher_.start();
