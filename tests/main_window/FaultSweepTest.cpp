@@ -195,9 +195,10 @@ public:
                     << trace << ": link closes; calls from the failure on: " << CallsFrom(failed);
             }
         }
-        if (!passedOver)
+        if (!passedOver) {
             EXPECT_FALSE(S().main.bDiagnosticsWindowShown)
                 << trace << ": the diagnostics still flagged shown";
+        }
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << trace << ": a modal window left open";
         for (QWidget* w : QApplication::topLevelWidgets())
             EXPECT_FALSE(qobject_cast<QDialog*>(w) && w->isVisible())
