@@ -386,6 +386,12 @@ void DiagnosticsWindow::UpdateDiagnostics() {
     update();
 }
 
+void DiagnosticsWindow::Unload() {
+    hide();
+    core::State().main.bDiagnosticsWindowShown = false;
+    deleteLater();
+}
+
 void DiagnosticsWindow::QORNOffline() {
     if (auto* main = core::MainWindow())
         main->QORNOffline();

@@ -28,6 +28,8 @@ public:
     [[nodiscard]] bool Form_Load();
     // The records as they stand into the labels; no device call except the pin-5 unit the analyser changed.
     void UpdateDiagnostics();
+    // Hides the window and lets it go once its caller has returned; the shown flag clears at once.
+    void Unload();
     void QORNOffline() override;
 
     std::array<QGroupBox*, 9> Frame{};

@@ -90,14 +90,11 @@ void UpdateDiagnostics() {
         w->UpdateDiagnostics();
 }
 
-// The window may be unloaded from inside its own refresh or loading (a failed pin-5 command): it is closed
-// and let go at once, and deleted once its caller has returned.
+// The window may be unloaded from inside its own refresh or loading (a failed pin-5 command): it is let go
+// at once and deleted once its caller has returned.
 void UnloadDiagnosticsWindow() {
-    if (QPointer<DiagnosticsWindow> window = std::exchange(DiagnosticsPointer(), nullptr)) {
-        window->close();
-        if (window)
-            window->deleteLater();
-    }
+    if (DiagnosticsWindow* window = std::exchange(DiagnosticsPointer(), nullptr).data())
+        window->Unload();
 }
 
 DiagnosticsWindow* Diagnostics() {

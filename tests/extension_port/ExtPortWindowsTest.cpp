@@ -611,15 +611,15 @@ TEST_F(ExtPortWindows, TheDataWindowComesBackAsItWasLeft) {
 }
 
 TEST_F(ExtPortWindows, APartThatOffersOnlyOffShowsTheAnalysersCodeAndOkSendsItBack) {
-    // The Sorn's port has no parts D and E of its own: their lists offer "off" alone. The analyser reports
-    // part E as trigger 1 all the same.
+    // The Sorn's port has no parts D and E (3 and 4) of its own: their lists offer "off" alone. The analyser
+    // reports part E as trigger 1 all the same.
     StartProgram(devlink::sim::ZefProfile(devlink::Edition::Sorn));
-    S().main.tSpectrum.tMcaStateZefEx.byExtPortFeature[E] = 2;
+    S().main.tSpectrum.tMcaStateZefEx.byExtPortFeature[4] = 2;
     Operate<ExtWindow>([&](ExtWindow& w) {
-        EXPECT_EQ(w.Combo[D]->currentText(), "off");
-        EXPECT_FALSE(w.Combo[D]->isEnabled());
-        EXPECT_EQ(w.Combo[E]->currentText(), "Trigger 1");
-        EXPECT_FALSE(w.Combo[E]->isEnabled());
+        EXPECT_EQ(w.Combo[3]->currentText(), "off");
+        EXPECT_FALSE(w.Combo[3]->isEnabled());
+        EXPECT_EQ(w.Combo[4]->currentText(), "Trigger 1");
+        EXPECT_FALSE(w.Combo[4]->isEnabled());
         Click(w.CommandOk);
     });
     Command("CmdSetupExtension");

@@ -195,12 +195,15 @@ public:
                     << trace << ": link closes; calls from the failure on: " << CallsFrom(failed);
             }
         }
-        if (!passedOver)
+        if (!passedOver) {
             EXPECT_FALSE(S().main.bDiagnosticsWindowShown)
                 << trace << ": the diagnostics still flagged shown";
+        }
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << trace << ": a modal window left open";
+        // The modeless diagnostics stay open while the program stays online.
         for (QWidget* w : QApplication::topLevelWidgets())
-            EXPECT_FALSE(qobject_cast<QDialog*>(w) && w->isVisible())
+            EXPECT_FALSE(qobject_cast<QDialog*>(w) && w->isVisible() &&
+                         !(passedOver && w->objectName() == QLatin1String("DiagnosticsWindow")))
                 << trace << ": " << w->objectName().toStdString() << " left open";
         const core::ChannelData& now = S().main.tSpectrum.lData;
         const bool aComplete =

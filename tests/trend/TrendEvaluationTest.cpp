@@ -12,6 +12,7 @@
 #include "trend/Trend2Window.h"
 #include "trend/TrendWindow.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -34,8 +35,9 @@ protected:
         Plug(std::move(zef), [&] {
             ASSERT_EQ(devlink::QORN_SET_MCS_CHANNEL(channels), 0);
             ASSERT_EQ(devlink::QORN_SET_TIME_PER_CHANNELZEF(10000), 0);
-            if (coarseGain != 0)
+            if (coarseGain != 0) {
                 ASSERT_EQ(devlink::QORN_SET_GAIN(coarseGain, 10000), 0);
+            }
         });
         core::SettingsStore store(core::ApplicationName(1));
         store.SetText(QStringLiteral("Save Options"), QStringLiteral("Prompt to save"),
@@ -265,7 +267,7 @@ TEST_F(TrendEvaluationTest, ACountingRateWarningReplacedByTheOverflowWarningCome
         ASSERT_EQ(shown(), overflow) << "suppress " << suppress;
         EXPECT_FALSE(S().main.bTrendRateWarningArmed) << "the counting-rate warning was shown, and replaced";
         if (suppress)
-            QTest::mouseClick(messages.Window()->CheckNoMore, Qt::LeftButton);
+            messages.Window()->CheckNoMore->click();
         QTest::mouseClick(messages.Window()->CommandOk, Qt::LeftButton);
         Tick();
         EXPECT_EQ(shown(), trendRate) << "suppress " << suppress;
