@@ -67,12 +67,17 @@ double GainDrift::GainFactor(DetectorType detector, double seconds) const {
 }
 
 void StabilisationLoop::Set(uint16_t setting, int roiBegin, int roiEnd) {
-    const bool fresh = setting != setting_ || roiBegin != roiBegin_ || roiEnd != roiEnd_;
+    const bool fresh = setting != setting_ || roiBegin != requestedBegin_ || roiEnd != requestedEnd_;
     setting_ = setting;
-    roiBegin_ = roiBegin;
-    roiEnd_ = roiEnd;
-    if (!Active() || !fresh)
-        return;
+    requestedBegin_ = roiBegin;
+    requestedEnd_ = roiEnd;
+    if (Active() && fresh)
+        StartSearch();
+}
+
+void StabilisationLoop::StartSearch() {
+    roiBegin_ = requestedBegin_;
+    roiEnd_ = requestedEnd_;
     targetFound_ = false;
     roiFound_ = (setting_ & 0x7FFF) != 2;
     if ((setting_ & 0x7FFF) >= 3) {
@@ -91,9 +96,8 @@ void StabilisationLoop::SetCycle(double area, double seconds) {
 
 void StabilisationLoop::Restart() {
     correction_ = 1.0;
-    const uint16_t setting = setting_;
-    setting_ = 0;
-    Set(setting, roiBegin_, roiEnd_);
+    if (Active())
+        StartSearch();
 }
 
 double StabilisationLoop::RoiRate(std::span<const double> rates) const {

@@ -11,7 +11,8 @@
 // time of one cycle is reached, takes their centroid and pulls its gain correction towards the target:
 // correction x (1 + kDamping x (target / centroid - 1)), held within 1 +- kCorrectionLimit. The target is the
 // given channel (mode 3 and up) or the centroid of the first cycle (modes 1 and 2); mode 2 first finds a ROI
-// around the largest peak. An empty ROI corrects nothing; switching off freezes the correction.
+// around the largest peak and keeps it, apart from the requested one, until the request, the setting or the
+// gain changes. An empty ROI corrects nothing; switching off freezes the correction.
 #include "platform/devlink/sim/Physics.h"
 
 #include <cstdint>
@@ -53,8 +54,8 @@ struct GainDrift {
 
 class StabilisationLoop {
 public:
-    // QORN_SET_STABILISATION: a new setting and ROI. A new non-zero setting starts the search afresh; 0
-    // freezes the correction.
+    // QORN_SET_STABILISATION: a new setting and ROI. A new non-zero setting or requested ROI starts the
+    // search afresh; 0 freezes the correction.
     void Set(uint16_t setting, int roiBegin, int roiEnd);
     // The area and time of one cycle.
     void SetCycle(double area, double seconds);
@@ -75,14 +76,18 @@ public:
     [[nodiscard]] int Cycles() const { return cycles_; }
     [[nodiscard]] double LastCentroid() const { return lastCentroid_; }
     [[nodiscard]] double Target() const { return target_; }
+    // The ROI in use: the requested one, or in mode 2 the one found.
     [[nodiscard]] int RoiBegin() const { return roiBegin_; }
     [[nodiscard]] int RoiEnd() const { return roiEnd_; }
 
 private:
+    void StartSearch();
     void FindRoi(std::span<const double> rates);
     [[nodiscard]] double RoiRate(std::span<const double> rates) const;
 
     uint16_t setting_ = 0;
+    int requestedBegin_ = 0;
+    int requestedEnd_ = 0;
     int roiBegin_ = 0;
     int roiEnd_ = 0;
     double area_ = 5000;

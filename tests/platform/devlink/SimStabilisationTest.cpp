@@ -4,7 +4,10 @@
 #include "platform/devlink/sim/Stabilisation.h"
 #include "tests/support/SimFixture.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 using namespace devlink;
 using namespace devlink::testing;
@@ -91,14 +94,39 @@ TEST_F(Stabilise, TheAutomaticTargetKeepsTheFirstCentroid) {
     EXPECT_NEAR(Loop().LastCentroid(), first, 0.5);
 }
 
-TEST_F(Stabilise, TheAutomaticRoiIsFoundAroundTheLargestPeak) {
+TEST_F(Stabilise, TheAutomaticRoiAndTargetHoldThePeakWhereTheFirstCycleFoundIt) {
+    // As the program asks for it: the whole spectrum as the ROI, handed over again on every step.
+    for (const auto& [setting, gating] : std::vector<std::pair<uint16_t, uint8_t>>{{2, 0}, {0x8002, 2}}) {
+        SCOPED_TRACE(setting);
+        Ready(0.1);
+        ASSERT_EQ(QORN_SET_GATING(gating, 1, 0), reply::Done);
+        ASSERT_EQ(QORN_SET_STABILISATION(int16_t(setting), 0, 4095), reply::Done);
+        double minutes = 0;
+        while (Loop().Cycles() == 0 && minutes < 2)
+            (void)PeakAfter(minutes += 1.0 / 60);
+        ASSERT_EQ(Loop().Cycles(), 1);
+        const double first = PeakAfter(minutes);
+        const double later = PeakAfter(12);
+        EXPECT_NEAR(later, first, 1.5);
+        EXPECT_GT(Loop().Cycles(), 15);
+        EXPECT_GT(Loop().Correction(), 1.005);
+        EXPECT_LT(Loop().RoiBegin(), 880);
+        EXPECT_GT(Loop().RoiEnd(), 920);
+        EXPECT_LT(Loop().RoiEnd() - Loop().RoiBegin(), 250);
+
+        // A new gain searches again: the ROI follows the moved peak.
+        ASSERT_EQ(QORN_SET_GAIN(10, 7500), reply::Done);
+        const double moved = PeakAfter(12.5);
+        EXPECT_GT(moved, 1000);
+        EXPECT_LT(Loop().RoiBegin(), moved - 20);
+        EXPECT_GT(Loop().RoiEnd(), moved + 20);
+    }
+
+    // Switched off, the same drift moves the peak about 10 channels.
     Ready(0.1);
-    ASSERT_EQ(QORN_SET_STABILISATION(2, 0, 4095), reply::Done);
-    (void)PeakAfter(10);
-    EXPECT_LT(Loop().RoiBegin(), 880);
-    EXPECT_GT(Loop().RoiEnd(), 920);
-    EXPECT_LT(Loop().RoiEnd() - Loop().RoiBegin(), 250);
-    EXPECT_NEAR(Loop().LastCentroid(), Loop().Target(), 0.5);
+    ASSERT_EQ(QORN_SET_STABILISATION(0, 0, 4095), reply::Done);
+    const double first = PeakAfter(0);
+    EXPECT_NEAR(first - PeakAfter(12), 10.5, 1);
 }
 
 TEST_F(Stabilise, TheRejectedBitStabilisesOnTheRejectedEventsWhileSortingByState) {
