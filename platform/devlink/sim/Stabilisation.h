@@ -1,10 +1,12 @@
 #pragma once
 // Gain drift and the analyser's peak stabilisation, on the simulated clock.
 //
-// Drift: a scintillator's light output, and so the gain, falls as the detector warms. The detector
-// temperature swings slowly around its warm value as a sine of kDriftPeriodSeconds, with the amplitude that
-// makes the gain fall by the given per cent a minute at the start. Over the four-hour period the gain moves
-// by some per cent each way, within the stabilisation's reach.
+// Drift: a scintillator's light output, and so the gain, falls as the detector warms. The gain swings as a
+// sine of kDriftPeriodSeconds with the amplitude that makes it fall by the given per cent a minute at the
+// start; a fast drift swings within kMaxGainSwing over a shorter period instead, so that the whole swing
+// stays within the stabilisation's reach. The detector's temperature takes as much of it as its gain per
+// degree explains, within kMaxTemperatureSwing and kMaxDegreesPerMinute; the rest comes from the
+// electronics (photomultiplier or preamplifier gain) and shows in no temperature.
 //
 // Stabilisation: while the setting is not 0 the analyser gathers the events of the stabilisation ROI in the
 // spectrum it stabilises on (accepted, or rejected with bit 15 while it sorts by state) until the area or the
@@ -22,6 +24,9 @@
 namespace devlink::sim {
 
 inline constexpr double kDriftPeriodSeconds = 4 * 3600.0;
+inline constexpr double kMaxGainSwing = 0.08;
+inline constexpr double kMaxTemperatureSwing = 20.0;
+inline constexpr double kMaxDegreesPerMinute = 1.0;
 inline constexpr double kDamping = 0.8;
 inline constexpr double kCorrectionLimit = 0.10;
 // A KIB has no area and time of its own.
@@ -46,6 +51,8 @@ struct GainDrift {
     double percentPerMinute = 0; // the fall of the gain at the start; 0: a steady gain
 
     [[nodiscard]] bool Steady() const { return percentPerMinute == 0; }
+    // Seconds of one swing: kDriftPeriodSeconds, shorter for a drift that would swing beyond kMaxGainSwing.
+    [[nodiscard]] double PeriodSeconds() const;
     // Degrees above the detector's warm temperature after `seconds`.
     [[nodiscard]] double TemperatureOffset(DetectorType detector, double seconds) const;
     // The gain relative to the warm detector's.

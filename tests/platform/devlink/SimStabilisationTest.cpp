@@ -189,4 +189,52 @@ TEST(GainDrift, TheTemperatureSwingsOverHoursAndTheGainFollowsIt) {
     EXPECT_EQ(sim::GainDrift{}.GainFactor(nai, 600), 1.0);
 }
 
+TEST_F(Stabilise, TheDetectorTemperatureStaysPhysicalAndTheElectronicsDriftTheRest) {
+    // Each detector at the fastest drifts either way and at a slow one.
+    for (const sim::DetectorType detector :
+         {sim::DetectorType::NaI, sim::DetectorType::CsI, sim::DetectorType::LaBr3, sim::DetectorType::CdZnTe,
+          sim::DetectorType::HPGe}) {
+        for (const double drift : {1.0, -1.0, 0.1}) {
+            SCOPED_TRACE(::testing::Message() << int(detector) << " at " << drift);
+            sim::Profile profile = sim::ZefProfile(Edition::Tolv);
+            profile.detector = detector;
+            profile.gainDrift.percentPerMinute = drift;
+            UseFresh(std::move(profile));
+            Open();
+            const sim::GainDrift& gain = Analyser().GetProfile().gainDrift;
+            // At first the gain falls as asked.
+            EXPECT_NEAR(1 - gain.GainFactor(detector, 60), drift / 100, std::abs(drift) / 100 * 0.01);
+            double lowest = 100;
+            double highest = -100;
+            double lowestGain = 2;
+            double highestGain = 0;
+            double before = 0;
+            const int64_t origin = clock.NowMs();
+            for (int minute = 0; minute <= 6 * 60; ++minute) {
+                clock.Set(origin + minute * kMinute);
+                McaStateZef zef{};
+                ASSERT_EQ(QORN_QUERY_STATEZEF(zef), reply::Done);
+                const double celsius = zef.nDetectorTemperature / 128.0;
+                lowest = std::min(lowest, celsius);
+                highest = std::max(highest, celsius);
+                if (minute > 0) {
+                    EXPECT_LE(std::abs(celsius - before), 1.15) << "minute " << minute;
+                }
+                before = celsius;
+                const double factor = gain.GainFactor(detector, minute * 60.0);
+                lowestGain = std::min(lowestGain, factor);
+                highestGain = std::max(highestGain, factor);
+            }
+            EXPECT_GE(lowest, -20);
+            EXPECT_LE(highest, 50);
+            EXPECT_GE(lowestGain, 0.92 - 1e-9);
+            EXPECT_LE(highestGain, 1.08 + 1e-9);
+            // Fast drifts swing the whole way within the stabilisation's reach.
+            if (std::abs(drift) == 1.0) {
+                EXPECT_LT(lowestGain, 0.921);
+            }
+        }
+    }
+}
+
 } // namespace
