@@ -1,6 +1,7 @@
 // One hour of a simulated MCA measurement on a NaI detector whose gain drifts by 0.1 % a minute, polled every
-// two seconds as the program does, with and without the analyser's peak stabilisation (target 900 in the ROI
-// 850..950, the default area and time). The loop's own cost is the difference of the two.
+// two seconds as the program does, without the analyser's peak stabilisation (0), with target 900 in the ROI
+// 850..950 (1) and with the automatic ROI and target over the whole spectrum (2), the default area and time.
+// The loop's own cost is the difference to the first.
 #include "platform/Clock.h"
 #include "platform/devlink/Devlink.h"
 #include "platform/devlink/SimBackend.h"
@@ -14,7 +15,7 @@ using namespace devlink;
 namespace {
 
 void MeasureOneHour(benchmark::State& state) {
-    const bool stabilised = state.range(0) != 0;
+    const int64_t mode = state.range(0);
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir store;
@@ -35,7 +36,10 @@ void MeasureOneHour(benchmark::State& state) {
         QORN_SET_MODE_MCA();
         QORN_SET_PRESET_NONE();
         clock.Advance(30000);
-        QORN_SET_STABILISATION(stabilised ? 900 : 0, 850, 950);
+        if (mode == 2)
+            QORN_SET_STABILISATION(2, 0, 4095);
+        else
+            QORN_SET_STABILISATION(mode == 1 ? 900 : 0, 850, 950);
         QORN_START_ACQUIRE(1, 1);
         McaState s;
         uint32_t values[32];
@@ -52,7 +56,8 @@ void MeasureOneHour(benchmark::State& state) {
 BENCHMARK(MeasureOneHour)
     ->Arg(0)
     ->Arg(1)
-    ->ArgName("stabilised")
+    ->Arg(2)
+    ->ArgName("stabilisation")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

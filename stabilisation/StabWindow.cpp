@@ -90,7 +90,7 @@ StabWindow::StabWindow(QWidget* parent)
     showVisualWindow = [](StabWindow& owner) -> std::optional<std::pair<int16_t, int16_t>> {
         VisualStabWindow window(owner);
         (void)window.ShowModal();
-        if (!window.SettingsSaved())
+        if (!window.Entered())
             return std::nullopt;
         return std::pair{window.nOldLld, window.nOldUld};
     };

@@ -310,6 +310,13 @@ void VisualStabWindow::Form_Unload() {
         }
         if (!Sent(status) || !Sent(devlink::QORN_SET_ADC_RES_DISCR(Mca().nAdcChannels, nOldLld, nOldUld)))
             return;
+        // The live record says again what the analyser holds: a later opening saves these, not the window's
+        // open-ended ones that its own state queries brought in.
+        devlink::McaState& mca = Mca();
+        mca.nPresetMode = nOldPresetMode;
+        mca.lPresetValue = value;
+        mca.nAdcLowerLevel = nOldLld;
+        mca.nAdcUpperLevel = nOldUld;
     }
     core::SetBusyPointer(false);
 }

@@ -60,6 +60,7 @@ protected:
     int HelpContext() const override { return kHelpContext; }
     QString KeyLabel(int index) const override;
     void LayoutReadouts(double fontFactor) override;
+    void UpdateOwnLabels() override { UpdateElapsedTime(); }
     void MakeReadoutsGrey() override;
     int32_t BaseKeyBits() const override;
     bool ViewKeysInBar() const override { return false; }

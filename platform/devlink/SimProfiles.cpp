@@ -27,8 +27,8 @@
 // on the extension port, 0 for none), overcurrent (bits 0x10 to 0x80: preamplifier supplies +12 V, -12 V, +24
 // V, -24 V in over-current), failure (0 or 1: a hardware failure, acquisition state 5), modulation
 // (PERIOD/DEPTH: the sources' rate swings as a sine of PERIOD seconds by DEPTH per cent), ramp (per cent a
-// minute, signed), drift (per cent a minute the gain falls at first as the detector warms, -1 to 1; the
-// temperature swings over hours). Example: VELTRA_SIM="zef-tolv:serial=3120;kib:port=com1:detector=labr3;zef-dalv".
+// minute, signed), drift (per cent a minute the gain falls at first, -1 to 1; it swings by at most 8 per
+// cent, partly with the detector's temperature). Example: VELTRA_SIM="zef-tolv:serial=3120;kib:port=com1:detector=labr3;zef-dalv".
 
 namespace devlink::sim {
 

@@ -170,6 +170,58 @@ TEST_F(VisualStabWindowTest, F4MeasuresAndTheDialogClearsTheSpectraOnce) {
     EXPECT_EQ(Mca().nStabCentroid, 2);
 }
 
+TEST_F(VisualStabWindowTest, ASecondOpeningKeepsThePresetAndDiscriminatorsTheFirstSentBack) {
+    PlugZef(900, 850, 950);
+    Operate<StabWindow>([&](StabWindow& d) {
+        Operate<VisualStabWindow>([&](VisualStabWindow& w) {
+            Key(w, Qt::Key_F4);
+            clock.Advance(30000);
+            Key(w, Qt::Key_F4);
+            Key(w, Qt::Key_Escape);
+        });
+        Click(d.CommandStabilization);
+        Operate<VisualStabWindow>([&](VisualStabWindow& w) {
+            // The real time of the first opening's measurement, shown on entering.
+            EXPECT_EQ(w.LabelRt[1]->text(), "30");
+            EXPECT_EQ(w.nOldLld, 20);
+            EXPECT_EQ(w.nOldUld, 4000);
+            EXPECT_EQ(w.nOldPresetMode, 1);
+            Key(w, Qt::Key_Escape);
+        });
+        Click(d.CommandStabilization);
+        Click(d.CommandCancel);
+    });
+    Command("CmdSetupStabilization");
+    EXPECT_EQ(Calls({Routine::SetPresetRealTime, Routine::SetAdcResDiscr}).back(),
+              "QORN_SET_ADC_RES_DISCR(4096, 20, 4000)");
+    devlink::McaState held{};
+    ASSERT_EQ(devlink::QORN_QUERY_STATE(held), 0);
+    EXPECT_EQ(held.nAdcLowerLevel, 20);
+    EXPECT_EQ(held.nAdcUpperLevel, 4000);
+    EXPECT_EQ(held.nPresetMode, 1);
+    EXPECT_EQ(held.lPresetValue, 120);
+    EXPECT_EQ(Mca().nAdcLowerLevel, 20);
+    EXPECT_EQ(Mca().nPresetMode, 1);
+}
+
+TEST_F(VisualStabWindowTest, AfterMeasuringTheDialogWarnsOfARoiOutsideTheDiscriminators) {
+    // LLD 20 cuts into the ROI 8..32.
+    PlugZef(1, 8, 32);
+    Visual(
+        [&](VisualStabWindow& w) {
+            Key(w, Qt::Key_F4);
+            clock.Advance(10000);
+            Key(w, Qt::Key_F4);
+            EXPECT_EQ(Mca().nAdcLowerLevel, 0) << "the window measures with the discriminators open";
+            Key(w, Qt::Key_F11);
+        },
+        [&](StabWindow& d) {
+            EXPECT_EQ(d.LabelStabRoiBegin->text(), "8");
+            EXPECT_TRUE(d.LabelWarning->isVisible());
+            Click(d.CommandCancel);
+        });
+}
+
 TEST_F(VisualStabWindowTest, MarkingFollowsTheWidthRuleAndOneRoiAtATime) {
     PlugZef(0, 4, 120);
     Visual(

@@ -53,26 +53,46 @@ double GainPerDegree(DetectorType detector) {
     return -0.003;
 }
 
+double GainDrift::PeriodSeconds() const {
+    const double perSecond = std::abs(percentPerMinute) / 100 / 60;
+    if (perSecond * kDriftPeriodSeconds / kTwoPi <= kMaxGainSwing)
+        return kDriftPeriodSeconds;
+    return kTwoPi * kMaxGainSwing / perSecond;
+}
+
 double GainDrift::TemperatureOffset(DetectorType detector, double seconds) const {
     if (Steady())
         return 0;
-    // The slope of the sine at the start gives the asked fall of the gain per minute.
-    const double degreesPerSecond = percentPerMinute / 100 / 60 / -GainPerDegree(detector);
-    const double amplitude = degreesPerSecond * kDriftPeriodSeconds / kTwoPi;
-    return amplitude * std::sin(kTwoPi * seconds / kDriftPeriodSeconds);
+    const double period = PeriodSeconds();
+    const double gainSwing = std::abs(percentPerMinute) / 100 / 60 * period / kTwoPi;
+    const double amplitude = std::min({gainSwing / -GainPerDegree(detector),
+                                       kMaxDegreesPerMinute / 60 * period / kTwoPi, kMaxTemperatureSwing});
+    return std::copysign(amplitude, percentPerMinute) * std::sin(kTwoPi * seconds / period);
 }
 
 double GainDrift::GainFactor(DetectorType detector, double seconds) const {
-    return 1 + GainPerDegree(detector) * TemperatureOffset(detector, seconds);
+    (void)detector;
+    if (Steady())
+        return 1;
+    // The slope of the sine at the start is the asked fall of the gain per minute; the temperature explains
+    // part of it, the electronics the rest.
+    const double period = PeriodSeconds();
+    const double swing = percentPerMinute / 100 / 60 * period / kTwoPi;
+    return 1 - swing * std::sin(kTwoPi * seconds / period);
 }
 
 void StabilisationLoop::Set(uint16_t setting, int roiBegin, int roiEnd) {
-    const bool fresh = setting != setting_ || roiBegin != roiBegin_ || roiEnd != roiEnd_;
+    const bool fresh = setting != setting_ || roiBegin != requestedBegin_ || roiEnd != requestedEnd_;
     setting_ = setting;
-    roiBegin_ = roiBegin;
-    roiEnd_ = roiEnd;
-    if (!Active() || !fresh)
-        return;
+    requestedBegin_ = roiBegin;
+    requestedEnd_ = roiEnd;
+    if (Active() && fresh)
+        StartSearch();
+}
+
+void StabilisationLoop::StartSearch() {
+    roiBegin_ = requestedBegin_;
+    roiEnd_ = requestedEnd_;
     targetFound_ = false;
     roiFound_ = (setting_ & 0x7FFF) != 2;
     if ((setting_ & 0x7FFF) >= 3) {
@@ -91,9 +111,8 @@ void StabilisationLoop::SetCycle(double area, double seconds) {
 
 void StabilisationLoop::Restart() {
     correction_ = 1.0;
-    const uint16_t setting = setting_;
-    setting_ = 0;
-    Set(setting, roiBegin_, roiEnd_);
+    if (Active())
+        StartSearch();
 }
 
 double StabilisationLoop::RoiRate(std::span<const double> rates) const {

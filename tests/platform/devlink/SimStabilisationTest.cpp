@@ -4,7 +4,10 @@
 #include "platform/devlink/sim/Stabilisation.h"
 #include "tests/support/SimFixture.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 using namespace devlink;
 using namespace devlink::testing;
@@ -91,14 +94,39 @@ TEST_F(Stabilise, TheAutomaticTargetKeepsTheFirstCentroid) {
     EXPECT_NEAR(Loop().LastCentroid(), first, 0.5);
 }
 
-TEST_F(Stabilise, TheAutomaticRoiIsFoundAroundTheLargestPeak) {
+TEST_F(Stabilise, TheAutomaticRoiAndTargetHoldThePeakWhereTheFirstCycleFoundIt) {
+    // As the program asks for it: the whole spectrum as the ROI, handed over again on every step.
+    for (const auto& [setting, gating] : std::vector<std::pair<uint16_t, uint8_t>>{{2, 0}, {0x8002, 2}}) {
+        SCOPED_TRACE(setting);
+        Ready(0.1);
+        ASSERT_EQ(QORN_SET_GATING(gating, 1, 0), reply::Done);
+        ASSERT_EQ(QORN_SET_STABILISATION(int16_t(setting), 0, 4095), reply::Done);
+        double minutes = 0;
+        while (Loop().Cycles() == 0 && minutes < 2)
+            (void)PeakAfter(minutes += 1.0 / 60);
+        ASSERT_EQ(Loop().Cycles(), 1);
+        const double first = PeakAfter(minutes);
+        const double later = PeakAfter(12);
+        EXPECT_NEAR(later, first, 1.5);
+        EXPECT_GT(Loop().Cycles(), 15);
+        EXPECT_GT(Loop().Correction(), 1.005);
+        EXPECT_LT(Loop().RoiBegin(), 880);
+        EXPECT_GT(Loop().RoiEnd(), 920);
+        EXPECT_LT(Loop().RoiEnd() - Loop().RoiBegin(), 250);
+
+        // A new gain searches again: the ROI follows the moved peak.
+        ASSERT_EQ(QORN_SET_GAIN(10, 7500), reply::Done);
+        const double moved = PeakAfter(12.5);
+        EXPECT_GT(moved, 1000);
+        EXPECT_LT(Loop().RoiBegin(), moved - 20);
+        EXPECT_GT(Loop().RoiEnd(), moved + 20);
+    }
+
+    // Switched off, the same drift moves the peak about 10 channels.
     Ready(0.1);
-    ASSERT_EQ(QORN_SET_STABILISATION(2, 0, 4095), reply::Done);
-    (void)PeakAfter(10);
-    EXPECT_LT(Loop().RoiBegin(), 880);
-    EXPECT_GT(Loop().RoiEnd(), 920);
-    EXPECT_LT(Loop().RoiEnd() - Loop().RoiBegin(), 250);
-    EXPECT_NEAR(Loop().LastCentroid(), Loop().Target(), 0.5);
+    ASSERT_EQ(QORN_SET_STABILISATION(0, 0, 4095), reply::Done);
+    const double first = PeakAfter(0);
+    EXPECT_NEAR(first - PeakAfter(12), 10.5, 1);
 }
 
 TEST_F(Stabilise, TheRejectedBitStabilisesOnTheRejectedEventsWhileSortingByState) {
@@ -159,6 +187,54 @@ TEST(GainDrift, TheTemperatureSwingsOverHoursAndTheGainFollowsIt) {
     EXPECT_NEAR(drift.GainFactor(nai, sim::kDriftPeriodSeconds / 2), 1.0, 1e-9);
     EXPECT_GT(drift.GainFactor(nai, sim::kDriftPeriodSeconds * 0.75), 1.03);
     EXPECT_EQ(sim::GainDrift{}.GainFactor(nai, 600), 1.0);
+}
+
+TEST_F(Stabilise, TheDetectorTemperatureStaysPhysicalAndTheElectronicsDriftTheRest) {
+    // Each detector at the fastest drifts either way and at a slow one.
+    for (const sim::DetectorType detector :
+         {sim::DetectorType::NaI, sim::DetectorType::CsI, sim::DetectorType::LaBr3, sim::DetectorType::CdZnTe,
+          sim::DetectorType::HPGe}) {
+        for (const double drift : {1.0, -1.0, 0.1}) {
+            SCOPED_TRACE(::testing::Message() << int(detector) << " at " << drift);
+            sim::Profile profile = sim::ZefProfile(Edition::Tolv);
+            profile.detector = detector;
+            profile.gainDrift.percentPerMinute = drift;
+            UseFresh(std::move(profile));
+            Open();
+            const sim::GainDrift& gain = Analyser().GetProfile().gainDrift;
+            // At first the gain falls as asked.
+            EXPECT_NEAR(1 - gain.GainFactor(detector, 60), drift / 100, std::abs(drift) / 100 * 0.01);
+            double lowest = 100;
+            double highest = -100;
+            double lowestGain = 2;
+            double highestGain = 0;
+            double before = 0;
+            const int64_t origin = clock.NowMs();
+            for (int minute = 0; minute <= 6 * 60; ++minute) {
+                clock.Set(origin + minute * kMinute);
+                McaStateZef zef{};
+                ASSERT_EQ(QORN_QUERY_STATEZEF(zef), reply::Done);
+                const double celsius = zef.nDetectorTemperature / 128.0;
+                lowest = std::min(lowest, celsius);
+                highest = std::max(highest, celsius);
+                if (minute > 0) {
+                    EXPECT_LE(std::abs(celsius - before), 1.15) << "minute " << minute;
+                }
+                before = celsius;
+                const double factor = gain.GainFactor(detector, minute * 60.0);
+                lowestGain = std::min(lowestGain, factor);
+                highestGain = std::max(highestGain, factor);
+            }
+            EXPECT_GE(lowest, -20);
+            EXPECT_LE(highest, 50);
+            EXPECT_GE(lowestGain, 0.92 - 1e-9);
+            EXPECT_LE(highestGain, 1.08 + 1e-9);
+            // Fast drifts swing the whole way within the stabilisation's reach.
+            if (std::abs(drift) == 1.0) {
+                EXPECT_LT(lowestGain, 0.921);
+            }
+        }
+    }
 }
 
 } // namespace
