@@ -19,7 +19,8 @@ type_to "$WIN" "750"
 keys Return
 # The ramp disables OK; then OK reads "Continue" and ends the 30 s settling wait at once.
 t0=$(date +%s)
-for _ in $(seq 60); do
+end=$((SECONDS + 60))
+while [ "$SECONDS" -lt "$end" ]; do
     [ -z "$(windows_named "High voltage setup")" ] && break
     try_keys "$WIN" Return || true
     sleep 0.5

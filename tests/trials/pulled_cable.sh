@@ -21,7 +21,7 @@ await_closed "Select analyser" 30
 sleep_while_running 2
 await_window "$PLAIN" 30
 keys Escape
-await_closed "$PLAIN" 30
+await_window_closed "$WIN" 30
 # A reconnection asks for the inspection information again.
 answer_inspection 30
 prove_online "$HOME_DIR/Veltra/DATA/afterreconnect"

@@ -111,7 +111,8 @@ windows_named() { list_windows | awk -F'\t' -v c="$1" '$2 == c { print $1 }'; }
 # sets WIN to it (the newest when there are several).
 await_window() {
     local caption=$1 seconds=${2:-20} i w
-    for i in $(seq $((seconds * 5))); do
+    local end=$((SECONDS + seconds))
+    while [ "$SECONDS" -lt "$end" ]; do
         app_alive || fail "the program ended while awaiting the window \"$caption\""
         w=$(windows_named "$caption" | grep -vx "${MAIN:-none}" | tail -n 1 || true)
         if [ -n "$w" ]; then
@@ -129,7 +130,8 @@ await_window() {
 # Waits at most $2 seconds for no visible window captioned $1 (other than the main window).
 await_closed() {
     local caption=$1 seconds=${2:-20} i
-    for i in $(seq $((seconds * 5))); do
+    local end=$((SECONDS + seconds))
+    while [ "$SECONDS" -lt "$end" ]; do
         [ -z "$(windows_named "$caption" | grep -vx "${MAIN:-none}" || true)" ] && return 0
         sleep 0.2
     done
@@ -143,11 +145,12 @@ start_up() {
     if [ -n "${1:-}" ]; then
         await_window "$PLAIN" 60
         keys $1
-        await_closed "$PLAIN" 60
+        # The prompt window shares the caption: await the end of this very window.
+        await_window_closed "$WIN" 60
     fi
     # The inspection information that the start asks for, unless the reset took the start over.
-    local i
-    for i in $(seq 300); do
+    local end=$((SECONDS + 90))
+    while [ "$SECONDS" -lt "$end" ]; do
         app_alive || fail "the program ended during its start"
         if [ -n "$(windows_named "Inspection information (Page 1)")" ]; then
             answer_inspection 5
@@ -165,7 +168,8 @@ answer_inspection() {
     await_window "Inspection information (Page 1)" "${1:-20}"
     seen=$(wc -l <"$MESSAGES")
     keys Return
-    for i in $(seq 100); do
+    local end=$((SECONDS + 20))
+    while [ "$SECONDS" -lt "$end" ]; do
         [ -z "$(windows_named "Inspection information (Page 1)")" ] && return 0
         if [ "$(wc -l <"$MESSAGES")" -gt "$seen" ] && tail -n 1 "$MESSAGES" | grep -qF "Page 2 is unedited!"; then
             seen=$(wc -l <"$MESSAGES")
@@ -177,10 +181,21 @@ answer_inspection() {
     fail "the inspection information did not close"
 }
 
+# Waits at most $2 seconds until the window $1 is no longer shown.
+await_window_closed() {
+    local end=$((SECONDS + $2))
+    while [ "$SECONDS" -lt "$end" ]; do
+        list_windows | cut -f1 | grep -qx "$1" || return 0
+        sleep 0.2
+    done
+    fail "the window $1 still open after $2 s"
+}
+
 # The main window, whose caption carries the spectrum's title: the first visible one starting with the program name.
 await_main_window() {
     local seconds=${1:-60} i w
-    for i in $(seq $((seconds * 5))); do
+    local end=$((SECONDS + seconds))
+    while [ "$SECONDS" -lt "$end" ]; do
         app_alive || fail "the program ended before its main window showed"
         w=$(list_windows | awk -F'\t' 'index($2, "Veltra (I)") == 1 { print $1 }' | head -n 1)
         if [ -n "$w" ]; then
@@ -230,7 +245,8 @@ type_to() {
 # leaves its box as WIN. Messages shown on the way are kept in MESSAGES for the order checks.
 await_message() {
     local text=$1 seconds=${2:-20} i line
-    for i in $(seq $((seconds * 5))); do
+    local end=$((SECONDS + seconds))
+    while [ "$SECONDS" -lt "$end" ]; do
         line=$(tail -n +$((MESSAGES_SEEN + 1)) "$MESSAGES" | grep -nF -- "$text" | head -n 1 | cut -d: -f1 || true)
         if [ -n "$line" ]; then
             MESSAGES_SEEN=$((MESSAGES_SEEN + line))
@@ -248,7 +264,8 @@ message_line() { sed -n "${1}p" "$MESSAGES"; }
 
 await_file() {
     local path=$1 seconds=${2:-20} i
-    for i in $(seq $((seconds * 5))); do
+    local end=$((SECONDS + seconds))
+    while [ "$SECONDS" -lt "$end" ]; do
         [ -s "$path" ] && return 0
         sleep 0.2
     done
@@ -263,7 +280,8 @@ sleep_while_running() {
 # Awaits the program's own end (at most $1 seconds) and checks that it exited cleanly with no sanitizer report.
 await_exit() {
     local seconds=${1:-30} i
-    for i in $(seq $((seconds * 5))); do
+    local end=$((SECONDS + seconds))
+    while [ "$SECONDS" -lt "$end" ]; do
         app_alive || break
         sleep 0.2
     done
@@ -280,7 +298,8 @@ await_exit() {
 # Waits at most $2 seconds for the main window's caption to hold $1.
 await_caption() {
     local text=$1 seconds=${2:-20} i
-    for i in $(seq $((seconds * 5))); do
+    local end=$((SECONDS + seconds))
+    while [ "$SECONDS" -lt "$end" ]; do
         app_alive || fail "the program ended while awaiting the caption \"$text\""
         case "$(main_caption)" in *"$text"*) return 0 ;; esac
         sleep 0.2
@@ -338,8 +357,8 @@ copy_spectra() {
 # and to switching the high voltage off, then OK to the reminder), then awaits the program's end.
 quit_program() {
     menu f x
-    local i w
-    for i in $(seq 90); do
+    local w end=$((SECONDS + 60))
+    while [ "$SECONDS" -lt "$end" ]; do
         app_alive || break
         w=$(windows_named "$PLAIN" | tail -n 1)
         [ -n "$w" ] && try_keys "$w" Return || true
