@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -22,11 +23,28 @@ QWidget* ActiveParent() {
     return QApplication::activeWindow();
 }
 
+// VELTRA_MESSAGE_LOG names a file to which each shown message is appended as one line, caption, help number
+// and text separated by tabs, the text's line breaks as "\n": the end-to-end trials read it, as they cannot
+// read a message box on the screen.
+void LogShownMessage(const QString& caption, const Message& m) {
+    static const QString path = qEnvironmentVariable("VELTRA_MESSAGE_LOG");
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::Append | QIODevice::Text))
+        return;
+    QString text = m.text;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\\n"))
+        .replace(QLatin1Char('\r'), QLatin1String("\\n"));
+    text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    file.write(QStringLiteral("%1\t%2\t%3\n").arg(caption).arg(m.helpContext).arg(text).toUtf8());
+}
 } // namespace
 
 Answer DesktopMessage(const Message& m) {
     QMessageBox box(ActiveParent());
     box.setWindowTitle(kMessageTitle);
+    LogShownMessage(box.windowTitle(), m);
     box.setText(QString(m.text).replace(QLatin1String("\r"), QLatin1String("\n")));
     switch (m.icon) {
     case Icon::Critical:
