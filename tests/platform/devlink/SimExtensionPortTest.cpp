@@ -109,18 +109,23 @@ TEST_F(ExtPort, ASeparateStartPulserPluggedToATriggerStartsTheMeasurement) {
 }
 
 TEST_F(ExtPort, TheGpsPositionArrivesOnlyAtTheReceiversRateAndFormat) {
+    // A receiving part reads as many bytes as its own frames fit in the time the sentences took.
     struct Case {
         int16_t divisor;
         uint8_t format;
         bool legible;
+        double bytesPerSent;
     };
     const Case cases[] = {
-        {1302, 0x03, true},  // 4800 Bd, 8 data bits, no parity, one stop bit
-        {651, 0x03, false},  // 9600 Bd
-        {1302, 0x02, false}, // 7 data bits
-        {1302, 0x1B, false}, // even parity
-        {1302, 0x07, false}, // two stop bits
+        {1302, 0x03, true, 1},          // 4800 Bd, 8 data bits, no parity, one stop bit
+        {1302, 0x07, true, 1},          // two stop bits: the UART checks the first
+        {651, 0x03, false, 2},          // 9600 Bd
+        {2604, 0x07, false, 0.5},       // 2400 Bd
+        {1302, 0x02, false, 10 / 9.0},  // 7 data bits
+        {1302, 0x1B, false, 10 / 11.0}, // even parity
+        {1302, 0x0B, false, 10 / 11.0}, // odd parity
     };
+    size_t sent = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.divisor);
         SCOPED_TRACE(int(c.format));
@@ -132,6 +137,9 @@ TEST_F(ExtPort, TheGpsPositionArrivesOnlyAtTheReceiversRateAndFormat) {
         const std::string text = Received();
         EXPECT_FALSE(text.empty());
         EXPECT_EQ(text.find('\0'), std::string::npos);
+        if (sent == 0)
+            sent = text.size();
+        EXPECT_NEAR(double(text.size()), double(sent) * c.bytesPerSent, 2);
         const auto p = gps::LastPosition(text);
         ASSERT_EQ(p.has_value(), c.legible);
         if (c.legible) {
