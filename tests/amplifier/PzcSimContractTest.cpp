@@ -50,7 +50,7 @@ protected:
         return peak.dFwhm;
     }
     std::vector<uint32_t> Spectrum() const {
-        std::vector<uint32_t> row(size_t(channels_));
+        std::vector<uint32_t> row(static_cast<size_t>(channels_));
         for (int16_t first = 0; first < channels_; first += 32)
             EXPECT_EQ(QORN_QUERY_SPECTRA_EX(first, 1, selector::Mcs, row.data() + first), reply::Done);
         return row;
@@ -188,7 +188,7 @@ TEST_F(PzcContract, TheOffsetSearchEndsAtTheOptimumFromAnyStart) {
         kib.serialNumber = serial;
         analysers.push_back({kib, 4});
     }
-    for (const sim::Edition e : {sim::Edition::Tolv, sim::Edition::Dalv, sim::Edition::Fesk})
+    for (const Edition e : {Edition::Tolv, Edition::Dalv, Edition::Fesk})
         analysers.push_back({sim::ZefProfile(e), 15});
     for (const Analyser& a : analysers) {
         for (const int optimum : {250, 1240, 2300}) {
@@ -198,8 +198,8 @@ TEST_F(PzcContract, TheOffsetSearchEndsAtTheOptimumFromAnyStart) {
             const bool zef = p.IsZef();
             const bool fine = zef && int16_t(p.firmwareVersion) >= int16_t(0x1205);
             for (const int16_t start : {int16_t(0), int16_t(1000), int16_t(2000), int16_t(2499)}) {
-                SCOPED_TRACE(testing::Message() << p.Name().toStdString() << " " << p.serialNumber
-                                                << ", optimum " << optimum << ", start " << start);
+                SCOPED_TRACE(::testing::Message() << p.Name().toStdString() << " " << p.serialNumber
+                                                  << ", optimum " << optimum << ", start " << start);
                 McaPzcResult last{};
                 ASSERT_EQ(QORN_SET_PZC_MANUAL(start, last), reply::Done);
                 int16_t slider = start;

@@ -102,8 +102,10 @@ TEST_F(OnlineRead, ADalvSetsTheVoltageAfterTheSafetyCheck) {
     ASSERT_TRUE(Read(PlainZefFile()));
     EXPECT_EQ(windows.safetyShown, 1);
     EXPECT_EQ(windows.safetyVoltage, QStringLiteral("+ 700"));
-    ExpectInOrder({"QORN_SET_HIGH_VOLTAGES(0", "QORN_SET_ADC_RES_DISCR(128, 3, 120)",
-                   "QORN_SET_HIGH_VOLTAGES(700", "QORN_SET_USER_DATA(16, "});
+    ExpectInOrder(
+        {"QORN_SET_ADC_RES_DISCR(128, 3, 120)", "QORN_SET_HIGH_VOLTAGES(700", "QORN_SET_USER_DATA(16, "});
+    EXPECT_EQ(Find("QORN_SET_HIGH_VOLTAGES(0"), -1)
+        << "no supplies on either side: nothing to switch off first";
     EXPECT_EQ(backend->Analyser(0).UserWord(48), 1000) << "the TREND99 words";
 }
 
@@ -514,9 +516,9 @@ TEST_F(OnlineRead, UnsupportedPortFeaturesKeepTheAnalysersState) {
 
 TEST_F(OnlineRead, AKibOffersItsTwoShapingTimes) {
     // The high byte wrapped: 4 after 10 offers 26.0 us.
-    const std::vector<Profile> wrapped = devlink::sim::ParseSimSetting(QStringLiteral("kib:shaping=10/4"));
-    ASSERT_EQ(wrapped.size(), 1u);
-    ConnectWithSetup(wrapped[0]);
+    const std::vector<Profile> kib = devlink::sim::ParseSimSetting(QStringLiteral("kib:shaping=10/4"));
+    ASSERT_EQ(kib.size(), 1u);
+    ConnectWithSetup(kib[0]);
     BlockFile file(Fixture("golden_kib.spe"));
     file.Set("$DTC:", {"2", "2.5"}).Set("$ADC:", {"4096", "0", "3967"});
     windows.chooseShapingTime = 260;

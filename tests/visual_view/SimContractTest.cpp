@@ -170,10 +170,10 @@ TEST_F(McaContract, TheCentroidNeedsANetAreaAboveTheScatterOfItsCounts) {
 TEST_F(McaContract, TheCentroidHoldsStillWithTheRoiEndsOnThePeaksFlanks) {
     ASSERT_EQ(QORN_SET_PRESET_NONE(), reply::Done);
     ASSERT_EQ(QORN_START_ACQUIRE(startcode::Single, 1), reply::Done);
-    clock.Advance(10000);
+    clock.Advance(5000);
     std::vector<double> c;
     for (int i = 0; i < 40; ++i) {
-        clock.Advance(1000);
+        clock.Advance(500);
         float centroid = 0;
         ASSERT_EQ(QORN_QUERY_CENTROID(kFlanks.first, kFlanks.second, centroid), reply::Done);
         ASSERT_NE(centroid, 0);

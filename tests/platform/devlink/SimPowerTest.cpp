@@ -183,18 +183,18 @@ TEST_F(SimTest, TheBatteryDrainsAndChargesOverUsb) {
     EXPECT_GT(State().nExpectedAutonomy, 300);
     EXPECT_EQ(GET_USB_CHARGER_STATE(), 0);
 
-    Use(sim::ZefProfile(Edition::Tolv)); // 86 %, over USB with the charger on
+    Use(sim::ZefProfile(Edition::Tolv)); // 86 %, over USB with the charger on, its two 12 V supplies on
     Open();
     EXPECT_NE(GET_USB_CHARGER(), 0);
     clock.Advance(1800000);
-    EXPECT_EQ(State().nBatteryCapacity, 98);
+    EXPECT_EQ(State().nBatteryCapacity, 99);
     EXPECT_NE(GET_USB_CHARGER_STATE(), 0);
     EXPECT_EQ(Power().lChargeCurrent, 450);
     ASSERT_EQ(SET_USB_CHARGER(0), reply::Done);
     EXPECT_EQ(GET_USB_CHARGER(), 0);
     EXPECT_EQ(GET_USB_CHARGER_STATE(), 0);
     clock.Advance(3600000);
-    EXPECT_LT(State().nBatteryCapacity, 98);
+    EXPECT_LT(State().nBatteryCapacity, 99);
 
     Use(sim::ZefProfile(Edition::Ristel)); // its charger is off by default
     Open();
