@@ -13,6 +13,10 @@
 namespace devlink::sim {
 namespace {
 
+// Where this program keeps the set high voltage and the last one that was not 0.
+constexpr int kHighVoltageWord = 5;
+constexpr int kLastHighVoltageWord = 9;
+
 template <class T> int32_t Put(Call& call, const T& record) {
     if (call.data.size() != sizeof(T))
         return reply::BadArgument;
@@ -71,7 +75,7 @@ SimAnalyser::SimAnalyser(Profile profile, QString storeDirectory)
     battery_ = profile_.mainsPowered ? 100 : profile_.batteryPercent;
     busy_ = profile_.busy;
     chargerOn_ = !profile_.Has(feature::UsbChargerDefaultOff);
-    power_.lPreampPower = 0xF0;
+    power_.lPreampPower = profile_.FittedSupplies();
     FactorySetup();
     state_.nMode = mode::Mcs; // as delivered
     ApplyIdentity();
@@ -90,6 +94,12 @@ SimAnalyser::SimAnalyser(Profile profile, QString storeDirectory)
     }
     if (!profile_.initialAppTag.isEmpty())
         userData_[kAppTagWord] = qornfncs::AppNameToUserData(profile_.initialAppTag);
+    if (profile_.initialAppTag == QLatin1String("VLTR") && state_.nHighVoltage != 0) {
+        // The program that left it set wrote the voltage into its words as well, the set and the last one.
+        const int32_t word = qornfncs::IntegersToUserData(state_.nHvInhibitMode, state_.nHighVoltage);
+        userData_[kHighVoltageWord] = word;
+        userData_[kLastHighVoltageWord] = word;
+    }
     Load();
     overCurrent_ = profile_.overCurrent;
     hardwareFailure_ = profile_.hardwareFailure;
@@ -141,8 +151,8 @@ void SimAnalyser::FactorySetup() {
     state_.nMcsChannels = 1024;
     state_.nTdf = zef ? 0 : 800;
 
-    system_.byShapingTimeLow = 10;
-    system_.byShapingTimeHigh = zef ? 20 : 40;
+    system_.byShapingTimeLow = profile_.shapingTimeLow;
+    system_.byShapingTimeHigh = profile_.shapingTimeHigh != 0 ? profile_.shapingTimeHigh : zef ? 20 : 40;
     system_.nStabTime = 30;
     system_.lStabArea = 5000;
     system_.bySamplingRate = 0;
@@ -639,7 +649,8 @@ int32_t SimAnalyser::HandleSetting(Call& call) {
         state_.nPileUpRejection = int16_t(a);
         return reply::Done;
     case Routine::SetPreamplifierPower:
-        power_.lPreampPower = int32_t(a & 0xF0);
+        // Taken from any program (a reset asks for all four); only the fitted ones come on.
+        power_.lPreampPower = int32_t(a & profile_.FittedSupplies());
         return reply::Done;
     case Routine::SetPin5CurrentSource:
         if (!profile_.Has(feature::PinVoltageMetering) && !profile_.Has2(feature2::PinVoltageMetering))

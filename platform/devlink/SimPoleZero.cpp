@@ -27,8 +27,14 @@ McaPzcResult SimAnalyser::PzcResultFor(int value) const {
     McaPzcResult result{};
     const bool pulses = CurrentSetup().highVoltage > 0.5 * profile_.operatingVoltage;
     const int off = profile_.pzcOptimum - value;
-    if (!pulses || -off > kOffsetBlindAbove)
+    if (!pulses)
         return result;
+    if (-off > kOffsetBlindAbove) {
+        // The offset lies beyond what the circuit measures: it reads saturated, not zero, and says so.
+        result.nZeroOffset = -127;
+        result.nFineOffset = -32768;
+        return result;
+    }
     result.nOffsetValid = 1;
     result.nZeroOffset = int16_t(std::clamp(std::lround(double(off) / PzcOffsetGain()), -127L, 127L));
     result.nFineOffset = int16_t(std::clamp(std::lround(double(off) * kFineUnitsPerMv), -32768L, 32767L));

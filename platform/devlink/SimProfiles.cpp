@@ -28,7 +28,9 @@
 // V, -24 V in over-current), failure (0 or 1: a hardware failure, acquisition state 5), modulation
 // (PERIOD/DEPTH: the sources' rate swings as a sine of PERIOD seconds by DEPTH per cent), ramp (per cent a
 // minute, signed), drift (per cent a minute the gain falls at first, -1 to 1; it swings by at most 8 per
-// cent, partly with the detector's temperature). Example: VELTRA_SIM="zef-tolv:serial=3120;kib:port=com1:detector=labr3;zef-dalv".
+// cent, partly with the detector's temperature), shaping (KIB: LOW/HIGH, the bytes of the two shaping times
+// offered in 0.1 µs; a high byte not above the low one reads 256 more, so 10/4 offers 1.0 and 26.0 µs).
+// Example: VELTRA_SIM="zef-tolv:serial=3120;kib:port=com1:detector=labr3;zef-dalv".
 
 namespace devlink::sim {
 
@@ -329,6 +331,16 @@ bool ApplyKey(Profile& p, const QString& key, const QString& value) {
         p.modulation.rampPerMinute = ramp / 100;
         return true;
     }
+    if (key == QLatin1String("shaping") && !p.IsZef()) {
+        const QStringList parts = value.split(QLatin1Char('/'));
+        const auto low = parts.size() == 2 ? Number(parts[0]) : std::nullopt;
+        const auto high = parts.size() == 2 ? Number(parts[1]) : std::nullopt;
+        if (!low || !high || *low < 1 || *low > 255 || *high < 1 || *high > 255)
+            return false;
+        p.shapingTimeLow = uint8_t(*low);
+        p.shapingTimeHigh = uint8_t(*high);
+        return true;
+    }
     if (key == QLatin1String("drift")) {
         bool ok = false;
         const double drift = value.toDouble(&ok);
@@ -369,6 +381,23 @@ QString Profile::Name() const {
     const char* editionName = EditionName(edition);
     return *editionName ? QStringLiteral("MCA-ZEF %1").arg(QLatin1String(editionName))
                         : QStringLiteral("MCA-ZEF");
+}
+
+uint8_t Profile::FittedSupplies() const {
+    if (!IsZef())
+        return 0xF0;
+    switch (edition) {
+    case Edition::None:
+        return 0xF0;
+    case Edition::Tolv:
+    case Edition::Sorn:
+        return 0x30;
+    case Edition::Ristel:
+    case Edition::Dalv:
+    case Edition::Fesk:
+        break;
+    }
+    return 0;
 }
 
 Profile KibProfile() {

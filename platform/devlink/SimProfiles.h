@@ -42,6 +42,11 @@ struct Profile {
     uint8_t coreClockMin = 2;
     uint8_t coreClockMax = 7;
     int16_t flatTopMax = 0; // McaStateZefEx2.nFlatTopMax; 0 without the two-value flat top
+    // The two shaping times offered as delivered, in 0.1 µs; the high one kept in a byte that reads 256 more
+    // when it is not above the low one (4 after 10: 26.0 µs); 0: the model's own, 2.0 µs on a ZEF, 4.0 µs on
+    // a KIB.
+    uint8_t shapingTimeLow = 10;
+    uint8_t shapingTimeHigh = 0;
 
     // High voltage: a power module (ZEF) or the built-in supply (KIB). A ZEF without one runs its detector
     // from an outside supply, which it neither sets nor measures.
@@ -119,6 +124,9 @@ struct Profile {
         return IsZef() && int16_t(firmwareVersion) >= int16_t(version);
     }
     [[nodiscard]] bool HasHighVoltage() const { return !IsZef() || powerModule; }
+    // The preamplifier supplies fitted (bits 4 to 7: +12, -12, +24, -24 V), on as delivered; the others
+    // cannot be switched on.
+    [[nodiscard]] uint8_t FittedSupplies() const;
     // The most the analyser can be set to: the firmware refuses more, the supply clamps to its maximum.
     [[nodiscard]] int16_t MaxSetVolts() const { return std::min(supplyMaxVolts, firmwareMaxVolts); }
     // "MCA-ZEF Tolv" or "MCA-KIB".

@@ -311,21 +311,34 @@ void SimAnalyser::FillHistogram(int first, int width, std::span<int32_t> bins) {
     }
 }
 
+// The background is a line through the means of a few channels at each end, so that one channel's scatter
+// does not tilt it; the net area and the moment take the excess with its sign, so that a ROI of continuum
+// alone nets about nothing. A net area within three standard deviations of the counts is no peak.
 float SimAnalyser::Centroid(int first, int last) {
     FlushPending(false);
     const auto& row = amplitude_[0];
-    const double left = row[size_t(first)], right = row[size_t(last)];
-    const int span = std::max(1, last - first);
-    double net = 0, moment = 0;
+    const int width = last - first + 1;
+    const int ends = std::clamp(width / 8, std::min(3, std::max(1, width / 2)), 5);
+    const auto mean = [&](int from) {
+        double sum = 0;
+        for (int c = from; c < from + ends; ++c)
+            sum += row[size_t(c)];
+        return sum / ends;
+    };
+    const double left = mean(first), right = mean(last - ends + 1);
+    const double leftAt = first + (ends - 1) / 2.0, rightAt = last - (ends - 1) / 2.0;
+    const double slope = rightAt > leftAt ? (right - left) / (rightAt - leftAt) : 0;
+    double gross = 0, net = 0, moment = 0;
     for (int c = first; c <= last; ++c) {
-        const double background = left + (right - left) * (c - first) / span;
-        const double n = double(row[size_t(c)]) - background;
-        if (n > 0) {
-            net += n;
-            moment += n * c;
-        }
+        const double counts = row[size_t(c)];
+        const double n = counts - (left + slope * (c - leftAt));
+        gross += counts;
+        net += n;
+        moment += n * c;
     }
-    return net < 20 ? 0.0f : float(moment / net);
+    if (net < 20 || net < 3 * std::sqrt(gross))
+        return 0.0f;
+    return float(moment / net);
 }
 
 bool SimAnalyser::Rs232Receiving() const {
@@ -335,8 +348,9 @@ bool SimAnalyser::Rs232Receiving() const {
 
 // What the RS232 part has received by `ticks`: the GPS receiver sends an RMC and a GGA sentence at the start
 // of every second, or of every few seconds when its rate cannot carry them within one. The receive buffer
-// keeps the newest whole sentences that fit, then the sentence still arriving. A port set to another rate or
-// format than the receiver's reads nothing but garbled bytes.
+// keeps the newest whole sentences that fit, then the sentence still arriving. A port set to another rate,
+// word length or parity than the receiver's reads nothing but garbled bytes, as many as its own frames fit in
+// the time the sentences took; its stop bits do not matter, as a UART checks only the first.
 QByteArray SimAnalyser::ReceivedRs232(int64_t ticks) const {
     const int64_t baud = profile_.gpsBaudRate;
     if (baud <= 0 || rs232SinceTicks_ < 0 || ticks <= rs232SinceTicks_)
@@ -385,14 +399,22 @@ QByteArray SimAnalyser::ReceivedRs232(int64_t ticks) const {
         if (part.size() < pairBytes && start < nowMs / periodMs * periodMs)
             break; // the buffer is full, or the part listened only from within this pair
     }
-    const bool sameRate =
-        zefEx_.nExtRs232Divisor != 0 &&
-        std::abs(6250000.0 / uint16_t(zefEx_.nExtRs232Divisor) - double(baud)) < 0.03 * double(baud);
-    const bool sameFormat = (zefEx_.nExtRs232Format & 0x1F) == 0x03; // 8 data bits, no parity, one stop bit
-    if (!sameRate || !sameFormat)
-        for (qsizetype i = 0; i < text.size(); ++i)
-            text[i] = char(uint8_t(uint8_t(text[i]) * 0x9D ^ uint8_t(0xA5 + i * 7)) | 0x80);
-    return text;
+    const double rate = zefEx_.nExtRs232Divisor != 0 ? 6250000.0 / uint16_t(zefEx_.nExtRs232Divisor) : 0;
+    const bool sameRate = std::abs(rate - double(baud)) < 0.03 * double(baud);
+    const int format = zefEx_.nExtRs232Format;
+    const bool sameFormat = (format & 0x0B) == 0x03; // 8 data bits, no parity
+    if (sameRate && sameFormat)
+        return text;
+    // The port's frame: a start bit, its data bits, its parity bit, one stop bit; the GPS receiver sends 10.
+    const double frameBits = 1 + (format & 0x03) + 5 + ((format & 0x08) != 0 ? 1 : 0) + 1;
+    const auto count =
+        qsizetype(std::min(1024.0, std::round(double(text.size()) * 10 / frameBits * rate / double(baud))));
+    QByteArray garbled(count, '\0');
+    for (qsizetype i = 0; i < count; ++i) {
+        const auto from = uint8_t(text[i * text.size() / count]);
+        garbled[i] = char(uint8_t(from * 0x9D ^ uint8_t(0xA5 + i * 7)) | 0x80);
+    }
+    return garbled;
 }
 
 void SimAnalyser::FillRs232(int which, Rs232Receive& record) const {

@@ -66,6 +66,7 @@ void SimAnalyser::Load() {
     const QJsonObject records = o.value(QLatin1String("records")).toObject();
     Decode(records.value(QLatin1String("state")), state_);
     Decode(records.value(QLatin1String("power")), power_);
+    power_.lPreampPower &= profile_.FittedSupplies();
     Decode(records.value(QLatin1String("system")), system_);
     Decode(records.value(QLatin1String("zef")), zef_);
     Decode(records.value(QLatin1String("zefEx")), zefEx_);

@@ -136,7 +136,7 @@ TEST(PeakShapeSearch, ValuesBeyondTheRangeAreNotMeasured) {
 namespace {
 
 // A model analyser for the offset search: the offset points toward the optimum with its own gain; above the
-// optimum by more than 700 it finds none.
+// optimum by more than 700 it finds none and reads saturated.
 struct OffsetModel {
     int optimum = 1200;
     double gain = 5;
@@ -149,7 +149,12 @@ struct OffsetModel {
         sent.push_back(value);
         last = {};
         const int off = optimum - value;
-        if (!pulses || -off > blindAbove) {
+        if (!pulses) {
+            return;
+        }
+        if (-off > blindAbove) {
+            last.nZeroOffset = -127;
+            last.nFineOffset = -32768;
             return;
         }
         last.nOffsetValid = 1;
@@ -188,8 +193,9 @@ TEST(OffsetSearch, ReachesTheOptimumWhetherItOvershootsOrApproaches) {
         OffsetModel model;
         model.gain = c.gain;
         int16_t slider = c.start;
-        ASSERT_TRUE(model.Run(slider, c.zef, false));
-        EXPECT_NEAR(slider, model.optimum, 2 * c.gain) << "within the last offset unit";
+        // A ZEF closes the last offset unit with its fine stage, a step at a time.
+        ASSERT_TRUE(model.Run(slider, c.zef, c.zef));
+        EXPECT_NEAR(slider, model.optimum, c.zef ? 15 : 4);
         EXPECT_EQ(slider, model.sent.back());
         const bool overshoot = c.gain < (c.zef ? 32 : 5);
         const bool passed = std::any_of(model.sent.begin(), model.sent.end(), [&](int16_t v) {

@@ -1,10 +1,13 @@
 // What the pole-zero dialog and the search by peak shape rely on of the simulated analyser: the zero
 // offset points toward the optimum, a mismatched setting widens the peak, and in MCA mode the count word
 // holds the last second's counts.
+#include "amplifier/PzcRules.h"
 #include "platform/qornfncs/QornFncs.h"
 #include "tests/support/SimFixture.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 using namespace devlink;
@@ -14,17 +17,19 @@ namespace {
 
 class PzcContract : public SimTest {
 protected:
-    void Ready(sim::Profile p) {
-        p.sources = {{sim::Source::Cs137, 12}};
+    void Ready(sim::Profile p, int16_t channels = 4096, double activity = 12) {
+        p.sources = {{sim::Source::Cs137, activity}};
         UseFresh(std::move(p));
         Open();
         const sim::Profile& q = Analyser().GetProfile();
         ASSERT_EQ(QORN_SET_MODE_MCA(), reply::Done);
         ASSERT_EQ(QORN_SET_HIGH_VOLTAGES(int16_t(q.operatingVoltage), 0), reply::Done);
         clock.Advance(60000);
-        ASSERT_EQ(QORN_SET_ADC_RES_DISCR(4096, 20, 3900), reply::Done);
+        ASSERT_EQ(QORN_SET_ADC_RES_DISCR(channels, 20, int16_t(channels * 3900 / 4096)), reply::Done);
+        channels_ = channels;
     }
-    // The FWHM of the highest peak above channel 200 after an area preset of 50000 counts on its ROI.
+    // The FWHM of the highest peak above the lowest twentieth after an area preset of 50000 counts on its
+    // ROI.
     double PeakFwhm(int16_t pzc, std::pair<int16_t, int16_t>& roi) {
         McaPzcResult r{};
         EXPECT_EQ(QORN_SET_PZC_MANUAL(pzc, r), reply::Done);
@@ -39,32 +44,39 @@ protected:
                 break;
         }
         EXPECT_NE(s.nAcquisitionState, 2) << "the area preset ends the measurement";
-        std::vector<uint32_t> row(4096);
-        for (int16_t first = 0; first < 4096; first += 32)
-            EXPECT_EQ(QORN_QUERY_SPECTRA_EX(first, 1, selector::Mcs, row.data() + first), reply::Done);
-        const auto peak = qornfncs::ComputePeakInfo(row, roi.first, roi.second, 4096);
-        EXPECT_GT(peak.dCentroid, 0);
+        const std::vector<uint32_t> row = Spectrum();
+        const auto peak = qornfncs::ComputePeakInfo(row, roi.first, roi.second, channels_);
+        EXPECT_GT(peak.dCentroid, 0) << "at " << pzc;
         return peak.dFwhm;
     }
+    std::vector<uint32_t> Spectrum() const {
+        std::vector<uint32_t> row(static_cast<size_t>(channels_));
+        for (int16_t first = 0; first < channels_; first += 32)
+            EXPECT_EQ(QORN_QUERY_SPECTRA_EX(first, 1, selector::Mcs, row.data() + first), reply::Done);
+        return row;
+    }
+    // The tests' rule: around the highest peak, its width at a tenth of its height, half that again either
+    // side, measured at the optimum.
     std::pair<int16_t, int16_t> PeakRoi() {
         McaPzcResult r{};
         EXPECT_EQ(QORN_SET_PZC_MANUAL(int16_t(Analyser().GetProfile().pzcOptimum), r), reply::Done);
         EXPECT_EQ(QORN_SET_PRESET_REAL_TIME(10), reply::Done);
         EXPECT_EQ(QORN_START_ACQUIRE(startcode::Single, 1), reply::Done);
         clock.Advance(12000);
-        std::vector<uint32_t> row(4096);
-        for (int16_t first = 0; first < 4096; first += 32)
-            EXPECT_EQ(QORN_QUERY_SPECTRA_EX(first, 1, selector::Mcs, row.data() + first), reply::Done);
-        const auto top = std::max_element(row.begin() + 200, row.begin() + 3900);
+        const std::vector<uint32_t> row = Spectrum();
+        const auto top =
+            std::max_element(row.begin() + channels_ / 20, row.begin() + channels_ * 3900 / 4096);
         int left = int(top - row.begin()), right = left;
         // Wide enough for a widened peak: the edges, which stand for the background, stay clear of it.
         while (left > 0 && row[size_t(left)] > *top / 10)
             --left;
-        while (right < 4095 && row[size_t(right)] > *top / 10)
+        while (right < channels_ - 1 && row[size_t(right)] > *top / 10)
             ++right;
         const int width = right - left;
-        return {int16_t(left - width / 2), int16_t(right + width / 2)};
+        return {int16_t(left - width / 2), int16_t(std::min(channels_ - 1, right + width / 2))};
     }
+
+    int16_t channels_ = 4096;
 };
 
 } // namespace
@@ -82,6 +94,55 @@ TEST_F(PzcContract, AMismatchedSettingWidensThePeak) {
         EXPECT_GT(below, atOptimum * 1.1);
         EXPECT_GT(above, atOptimum * 1.1);
         installed.reset();
+    }
+}
+
+TEST_F(PzcContract, FortyWidthsMeasuredAtTheOptimumAreNarrowerThanFortyMillivoltsOff) {
+    // At about 30000 pulses a second the mismatch widens the line from the first millivolts on.
+    Ready(sim::KibProfile(), 4096, 6);
+    auto roi = PeakRoi();
+    double optimum = 0, off = 0;
+    const int16_t best = int16_t(Analyser().GetProfile().pzcOptimum);
+    for (int i = 0; i < 4; ++i) {
+        optimum += PeakFwhm(best, roi);
+        off += (PeakFwhm(int16_t(best - 40), roi) + PeakFwhm(int16_t(best + 40), roi)) / 2;
+    }
+    McaState s{};
+    ASSERT_EQ(QORN_QUERY_STATE(s), reply::Done);
+    EXPECT_GT(s.lLastChannelCounts, 20000);
+    EXPECT_LT(s.lLastChannelCounts, 40000);
+    EXPECT_GT(off, 1.1 * optimum);
+}
+
+TEST_F(PzcContract, ThePeakShapeSearchEndsNearTheOptimum) {
+    // Analysers of different serials, optima and seeds, each started within 500 mV of its optimum.
+    for (const int16_t channels : {int16_t(1024), int16_t(2048), int16_t(4096)}) {
+        constexpr int kRuns = 40;
+        int within = 0;
+        for (int run = 0; run < kRuns; ++run) {
+            sim::Profile kib = sim::KibProfile();
+            kib.serialNumber = uint16_t(1100 + 37 * run + channels / 1024);
+            kib.seed = uint64_t(run * 7919 + channels);
+            kib.pzcOptimum = 900 + (run * 173) % 700;
+            const int start = std::clamp(kib.pzcOptimum - 500 + (run * 263) % 1001, 650, 1850);
+            Ready(kib, channels, 6);
+            auto roi = PeakRoi();
+            amplifier::PzcSearch search;
+            amplifier::BeginPzcSearch(search, int16_t(start));
+            amplifier::SearchNext next = amplifier::SearchNext::Measure;
+            while (next == amplifier::SearchNext::Measure)
+                next = amplifier::TakeTestFwhm(search, PeakFwhm(search.nCurrentPzcValue, roi));
+            const bool near = next == amplifier::SearchNext::Complete &&
+                              std::abs(search.nCurrentPzcValue - kib.pzcOptimum) <= 30;
+            within += near ? 1 : 0;
+            if (!near)
+                std::printf("%d channels: optimum %d, start %d, ended at %d%s\n", channels, kib.pzcOptimum,
+                            start, search.nCurrentPzcValue,
+                            next == amplifier::SearchNext::NotFound ? " (not found)" : "");
+            installed.reset();
+        }
+        std::printf("%d channels: %d of %d searches within 30 mV\n", channels, within, kRuns);
+        EXPECT_GE(within, kRuns * 95 / 100) << channels << " channels";
     }
 }
 
@@ -112,6 +173,44 @@ TEST_F(PzcContract, TheZeroOffsetPointsTowardTheOptimumWithTheAnalysersOwnGain) 
     }
     EXPECT_TRUE(std::any_of(gains.begin(), gains.end(), [](double g) { return g < 5; }));
     EXPECT_TRUE(std::any_of(gains.begin(), gains.end(), [](double g) { return g > 5; }));
+}
+
+TEST_F(PzcContract, TheOffsetSearchEndsAtTheOptimumFromAnyStart) {
+    // Serials whose offset gain lies below and above the assumed one; far above the optimum the analyser sees
+    // no offset and the search walks down until it does.
+    struct Analyser {
+        sim::Profile profile;
+        int bound;
+    };
+    std::vector<Analyser> analysers;
+    for (const uint16_t serial : {uint16_t(1187), uint16_t(1500), uint16_t(3001)}) {
+        sim::Profile kib = sim::KibProfile();
+        kib.serialNumber = serial;
+        analysers.push_back({kib, 4});
+    }
+    for (const Edition e : {Edition::Tolv, Edition::Dalv, Edition::Fesk})
+        analysers.push_back({sim::ZefProfile(e), 15});
+    for (const Analyser& a : analysers) {
+        for (const int optimum : {250, 1240, 2300}) {
+            sim::Profile p = a.profile;
+            p.pzcOptimum = optimum;
+            Ready(p);
+            const bool zef = p.IsZef();
+            const bool fine = zef && int16_t(p.firmwareVersion) >= int16_t(0x1205);
+            for (const int16_t start : {int16_t(0), int16_t(1000), int16_t(2000), int16_t(2499)}) {
+                SCOPED_TRACE(::testing::Message() << p.Name().toStdString() << " " << p.serialNumber
+                                                  << ", optimum " << optimum << ", start " << start);
+                McaPzcResult last{};
+                ASSERT_EQ(QORN_SET_PZC_MANUAL(start, last), reply::Done);
+                int16_t slider = start;
+                amplifier::OffsetSearchIo io;
+                io.send = [&last](int16_t v) { return QORN_SET_PZC_MANUAL(v, last) == reply::Done; };
+                ASSERT_TRUE(amplifier::RunOffsetSearch(slider, last, zef, fine, io));
+                EXPECT_LE(std::abs(slider - optimum), a.bound) << "ended at " << slider;
+            }
+            installed.reset();
+        }
+    }
 }
 
 TEST_F(PzcContract, InMcaModeTheCountWordHoldsTheLastSecondsCounts) {

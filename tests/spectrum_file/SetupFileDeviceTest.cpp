@@ -85,7 +85,6 @@ TEST_F(OnlineRead, AKibGetsTheFileInTheSendersOrderAfterTheSafetyCheck) {
 
 TEST_F(OnlineRead, ARistelKeepsNoVoltageAndGetsTheRest) {
     ConnectWithSetup(Zef(Edition::Ristel));
-    Spectrum().tMcaPower.lPreampPower = 0;
     // Without a power module the analyser takes no volts at all.
     seams.ExpectMessage(
         QStringLiteral("The high voltage according to $HV cannot be set on the current MCA-ZEF.\r\r"
@@ -107,8 +106,10 @@ TEST_F(OnlineRead, ADalvSetsTheVoltageAfterTheSafetyCheck) {
     ASSERT_TRUE(Read(PlainZefFile()));
     EXPECT_EQ(windows.safetyShown, 1);
     EXPECT_EQ(windows.safetyVoltage, QStringLiteral("+ 700"));
-    ExpectInOrder({"QORN_SET_HIGH_VOLTAGES(0", "QORN_SET_ADC_RES_DISCR(128, 3, 120)",
-                   "QORN_SET_HIGH_VOLTAGES(700", "QORN_SET_USER_DATA(16, "});
+    ExpectInOrder(
+        {"QORN_SET_ADC_RES_DISCR(128, 3, 120)", "QORN_SET_HIGH_VOLTAGES(700", "QORN_SET_USER_DATA(16, "});
+    EXPECT_EQ(Find("QORN_SET_HIGH_VOLTAGES(0"), -1)
+        << "no supplies on either side: nothing to switch off first";
     EXPECT_EQ(backend->Analyser(0).UserWord(48), 1000) << "the TREND99 words";
 }
 
@@ -139,9 +140,37 @@ TEST_P(SavedAndReadBack, IsTakenWithoutARefusal) {
     EXPECT_TRUE(S().core.bMcaOnline);
 }
 
+// On the analyser it was saved from, the file changes nothing: no notice, no safety check, the supplies as
+// they were and the high voltage kept without being switched off.
+TEST_P(SavedAndReadBack, ChangesNothingOnTheSameAnalyser) {
+    Profile profile = GetParam();
+    if (profile.HasHighVoltage())
+        profile.initialHighVoltage = int16_t(profile.operatingVoltage);
+    Connect(profile);
+    core::AdoptConnectionRecords();
+    ASSERT_TRUE(core::QueryExtendedState());
+    ASSERT_TRUE(core::QueryDeviceStatus(main));
+    const int16_t volts = Spectrum().tMcaState.nHighVoltage;
+    const int32_t supplies = Spectrum().tMcaPower.lPreampPower & 0xF0;
+    const QString path = QDir(home.path()).filePath(QStringLiteral("saved.spe"));
+    ASSERT_TRUE(spectrum_file::WriteSpectrumFile(path));
+    spectrum_file::ClearFileIdentity();
+    faults->ClearLog();
+    EXPECT_TRUE(ReadSpectrumFile(path, true));
+    EXPECT_TRUE(seams.messages.empty());
+    EXPECT_EQ(windows.safetyShown, 0);
+    EXPECT_EQ(Find("QORN_SET_HIGH_VOLTAGES(0"), -1) << "the voltage stays on";
+    EXPECT_TRUE(S().core.bMcaOnline);
+    EXPECT_EQ(Spectrum().tMcaState.nHighVoltage, volts);
+    ASSERT_TRUE(core::QueryDeviceStatus(main));
+    EXPECT_EQ(Spectrum().tMcaState.nHighVoltage, volts) << "as the analyser reports it";
+    EXPECT_EQ(Spectrum().tMcaPower.lPreampPower & 0xF0, supplies);
+}
+
 INSTANTIATE_TEST_SUITE_P(SetupFile, SavedAndReadBack,
                          ::testing::Values(devlink::sim::KibProfile(), Zef(Edition::Tolv), Zef(Edition::Sorn),
-                                           Zef(Edition::Ristel), Zef(Edition::Dalv), Zef(Edition::Fesk)));
+                                           Zef(Edition::Ristel), Zef(Edition::Dalv), Zef(Edition::Fesk),
+                                           devlink::sim::DefaultProfile()));
 
 // Fitting by edition.
 
@@ -541,9 +570,10 @@ INSTANTIATE_TEST_SUITE_P(
 // The KIB's two shaping times.
 
 TEST_F(OnlineRead, AKibOffersItsTwoShapingTimes) {
-    ConnectWithSetup(devlink::sim::KibProfile());
-    Spectrum().tMcaSystemData.byShapingTimeLow = 10;
-    Spectrum().tMcaSystemData.byShapingTimeHigh = 4; // wrapped: 26.0 us
+    // The high byte wrapped: 4 after 10 offers 26.0 us.
+    const std::vector<Profile> kib = devlink::sim::ParseSimSetting(QStringLiteral("kib:shaping=10/4"));
+    ASSERT_EQ(kib.size(), 1u);
+    ConnectWithSetup(kib[0]);
     BlockFile file(Fixture("golden_kib.spe"));
     file.Set("$DTC:", {"2", "2.5"}).Set("$ADC:", {"4096", "0", "3967"});
     windows.chooseShapingTime = 260;

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <utility>
+#include <vector>
 
 using namespace devlink;
 using namespace devlink::testing;
@@ -16,6 +18,11 @@ namespace {
 
 class McaContract : public SimTest {
 protected:
+    // Cs-137 near channel 1405 at coarse gain 10: a stretch of its Compton continuum, and a ROI whose ends
+    // lie on the peak's flanks.
+    static constexpr std::pair<int16_t, int16_t> kContinuum{700, 760};
+    static constexpr std::pair<int16_t, int16_t> kFlanks{1360, 1450};
+
     void SetUp() override {
         UseFresh(sim::DefaultProfile());
         Open();
@@ -143,6 +150,38 @@ TEST_F(McaContract, TheCentroidScattersLessWithMoreCountsAndIsZeroWithoutAPeak) 
     clock.Advance(20000);
     ASSERT_EQ(QORN_QUERY_CENTROID(3200, 3400, centroid), reply::Done);
     EXPECT_EQ(centroid, 0);
+}
+
+TEST_F(McaContract, TheCentroidNeedsANetAreaAboveTheScatterOfItsCounts) {
+    // A ROI of continuum alone between the backscatter and the Compton edge nets about nothing.
+    ASSERT_EQ(QORN_SET_PRESET_NONE(), reply::Done);
+    ASSERT_EQ(QORN_START_ACQUIRE(startcode::Single, 1), reply::Done);
+    int zeros = 0;
+    const int polls = 60;
+    for (int i = 0; i < polls; ++i) {
+        clock.Advance(1000);
+        float centroid = -1;
+        ASSERT_EQ(QORN_QUERY_CENTROID(kContinuum.first, kContinuum.second, centroid), reply::Done);
+        zeros += centroid == 0 ? 1 : 0;
+    }
+    EXPECT_GE(zeros, polls * 95 / 100);
+}
+
+TEST_F(McaContract, TheCentroidHoldsStillWithTheRoiEndsOnThePeaksFlanks) {
+    ASSERT_EQ(QORN_SET_PRESET_NONE(), reply::Done);
+    ASSERT_EQ(QORN_START_ACQUIRE(startcode::Single, 1), reply::Done);
+    clock.Advance(5000);
+    std::vector<double> c;
+    for (int i = 0; i < 40; ++i) {
+        clock.Advance(500);
+        float centroid = 0;
+        ASSERT_EQ(QORN_QUERY_CENTROID(kFlanks.first, kFlanks.second, centroid), reply::Done);
+        ASSERT_NE(centroid, 0);
+        c.push_back(centroid);
+    }
+    const double mean = std::accumulate(c.begin(), c.end(), 0.0) / double(c.size());
+    for (const double x : c)
+        EXPECT_NEAR(x, mean, 2);
 }
 
 TEST_F(McaContract, TheDiscriminatorsCutTheStoredSpectrumExactlyAtTheirChannels) {

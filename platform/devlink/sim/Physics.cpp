@@ -89,20 +89,24 @@ double PzShift(const AnalogSetup& s) {
     return std::copysign(std::min(0.01, 0.04 * std::abs(d)), d);
 }
 
-// The first few tens of millivolts off the optimum already leave a baseline shift under the next pulse:
-// up to 4 % wider lines at 40 mV, which the tail of a larger mismatch takes over by 120 mV (more slowly than
-// the mismatch widens the lines, so the width still grows). It makes the optimum a sharp minimum.
-double PzNearWidening(const AnalogSetup& s) {
+// A mismatched pole-zero leaves an undershoot or overshoot under which the next pulses ride: the lines widen
+// from the first millivolts off the optimum, the more the more pulses arrive (as the root of the rate,
+// saturating where the shift itself saturates), so that the optimum is a sharp minimum at any distance.
+constexpr double kPzBaselineWidening = 0.2;
+constexpr double kPzBaselineMv = 40;
+constexpr double kPzReferenceRate = 30000;
+double PzBaselineWidening(const AnalogSetup& s, double pulsesPerSecond) {
     const double off = std::abs(s.pzcValue - s.pzcOptimum);
-    return 0.04 * (off <= 40 ? off / 40.0 : std::max(0.0, (120 - off) / 80.0));
+    const double rate = std::sqrt(std::clamp(pulsesPerSecond / kPzReferenceRate, 0.0, 4.0));
+    return kPzBaselineWidening * rate * (1 - std::exp(-off / kPzBaselineMv));
 }
 
-// Widening of every line by the shaping time and the pole-zero setting.
-double Broadening(const AnalogSetup& s) {
+// Widening of every line by the shaping time and the pole-zero setting at this rate of pulses.
+double Broadening(const AnalogSetup& s, double pulsesPerSecond) {
     const double opt = OptimumShapingTimeUs(s.detector);
     const double tau = std::max(s.shapingTimeUs, 0.05);
     const double shaping = tau < opt ? 1 + 0.2 * (opt / tau - 1) : 1 + 0.02 * (tau / opt - 1);
-    return std::sqrt(shaping) * (1 + 1.5 * std::abs(PzMismatch(s)) + PzNearWidening(s));
+    return std::sqrt(shaping) * (1 + std::abs(PzMismatch(s)) + PzBaselineWidening(s, pulsesPerSecond));
 }
 
 struct Tail {
@@ -114,16 +118,20 @@ struct Tail {
 // Builds the detector's pulse-height distribution in channels, before pile-up and the cuts.
 class Builder {
 public:
-    Builder(const AnalogSetup& setup, int channels, double channelsPerKeV)
-        : raw(static_cast<size_t>(channels), 0.0), setup_(setup), traits_(Traits(setup.detector)),
-          n_(channels), g_(channelsPerKeV), broadening_(Broadening(setup)) {
+    // With `pulsesPerSecond` negative it only adds up `total`, which the widening needs first.
+    Builder(const AnalogSetup& setup, int channels, double channelsPerKeV, double pulsesPerSecond)
+        : raw(static_cast<size_t>(pulsesPerSecond < 0 ? 0 : channels), 0.0), setup_(setup),
+          traits_(Traits(setup.detector)), n_(channels), g_(channelsPerKeV),
+          broadening_(Broadening(setup, std::max(pulsesPerSecond, 0.0))), countOnly_(pulsesPerSecond < 0) {
         adcSetup_.adcChannels = channels;
         adcSetup_.adcZeroOffset = setup.adcZeroOffset;
         adcSetup_.adcNonLinearity = setup.adcNonLinearity;
+        // The tail stays shorter than three standard deviations and under half the peak, so that a ROI
+        // around a mismatched peak still holds it.
         const double d = PzMismatch(setup);
         if (d != 0) {
-            tail_.share = std::min(0.6, 3 * std::abs(d));
-            tail_.lengthPerSigma = 0.8 + 15 * std::abs(d);
+            tail_.share = std::min(0.45, 3 * std::abs(d));
+            tail_.lengthPerSigma = std::min(2.0, 0.8 + 8 * std::abs(d));
             tail_.side = d < 0 ? -1 : 1;
         }
     }
@@ -137,6 +145,8 @@ public:
         if (area <= 0)
             return;
         total += area;
+        if (countOnly_)
+            return;
         const double linear = g_ * e;
         const double mu = AdcChannel(adcSetup_, linear);
         // The non-linearity stretches a peak by the local slope of the ADC's transfer.
@@ -184,6 +194,8 @@ public:
         if (area <= 0 || eHi <= eLo)
             return;
         total += area;
+        if (countOnly_)
+            return;
         const int steps = std::clamp(static_cast<int>((eHi - eLo) / std::max(stepKeV, 1e-3)), 64, 8192);
         const double h = (eHi - eLo) / steps;
         cumulative_.assign(static_cast<size_t>(steps) + 1, 0.0);
@@ -354,6 +366,7 @@ private:
     int n_;
     double g_;
     double broadening_;
+    bool countOnly_;
     Tail tail_;
     AnalogSetup adcSetup_; // only the ADC's length and errors, for AdcChannel
     std::vector<double> cumulative_;
@@ -488,7 +501,11 @@ SpectrumModel ComputeModel(const AnalogSetup& setup) {
     const double g = ChannelsPerKeV(setup);
     double detectorRate = 0;
     if (g > 0) {
-        Builder builder(setup, n, g);
+        Builder counter(setup, n, g, -1);
+        for (const SourceStrength& source : setup.sources)
+            counter.AddSource(source);
+        counter.Intrinsic();
+        Builder builder(setup, n, g, counter.total);
         for (const SourceStrength& source : setup.sources)
             builder.AddSource(source);
         builder.Intrinsic();

@@ -66,8 +66,12 @@ void Remap(std::vector<double>& rate, double scale, double relSigma) {
 } // namespace
 
 double TriggerNoiseAdc(const ZefSignalSetup& s) {
-    const double gain = s.direct ? 0.2 : s.coarseGain * s.fineGain;
-    return (4 + gain / 40) * FilterNoise(s.triggerFilter);
+    // The ADC's own noise, and the preamplifier's, which the amplifier raises with the signal: at gain 10
+    // a coefficient of 7 cuts near 13 keV on NaI, one of 100 near 190 keV.
+    constexpr double kAdcNoise = 4;
+    constexpr double kNoisePerGain = 1.48;
+    const double gain = s.direct ? 0 : s.coarseGain * s.fineGain;
+    return (kAdcNoise + gain * kNoisePerGain) * FilterNoise(s.triggerFilter);
 }
 
 double TriggerLevelAdc(const ZefSignalSetup& s) {

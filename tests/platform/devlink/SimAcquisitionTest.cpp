@@ -486,12 +486,41 @@ TEST_F(Measure, TheOffsetHistogramShowsTheBaselineWhereTheDacPutsIt) {
         << "clipped at the ADC's end";
 }
 
+TEST_F(Measure, TheTriggerCoefficientCutsAboveTheThresholdOnlyWhenRaisedFar) {
+    // The default ZEF at coarse gain 10 and 4096 channels keeps its 3 % threshold (channel 123); the trigger
+    // filter's noise lets a coefficient of about 30 cut no higher, 50 and 100 above it.
+    Ready(sim::DefaultProfile(), 128, 10000);
+    ASSERT_EQ(QORN_SET_MODE_MCA(), reply::Done);
+    ASSERT_EQ(QORN_SET_ADC_RES_DISCR(4096, 0, 4095), reply::Done);
+    ASSERT_EQ(QORN_SET_PRESET_NONE(), reply::Done);
+    ASSERT_EQ(Zef().nThreshold, 30);
+    ASSERT_EQ(State().nCoarseGain, 10);
+    struct Case {
+        int coefficient;
+        int lowest, highest; // the lowest counted channel
+    };
+    for (const Case& c : {Case{5, 123, 123}, Case{7, 123, 123}, Case{20, 123, 123}, Case{30, 123, 123},
+                          Case{50, 170, 230}, Case{100, 340, 460}}) {
+        SCOPED_TRACE(c.coefficient);
+        ASSERT_EQ(QORN_SET_TRIGGER_PARAM(0, c.coefficient * 16), reply::Done);
+        ASSERT_EQ(QORN_START_ACQUIRE(startcode::Single, kStamp), reply::Done);
+        clock.Advance(30000);
+        ASSERT_EQ(QORN_STOP_ACQUIRE(), reply::Done);
+        const std::vector<uint32_t> row = Read(selector::Mcs, 4096);
+        const auto first = std::find_if(row.begin(), row.end(), [](uint32_t n) { return n > 0; });
+        ASSERT_NE(first, row.end());
+        EXPECT_GE(first - row.begin(), c.lowest);
+        EXPECT_LE(first - row.begin(), c.highest);
+    }
+}
+
 TEST_F(Measure, PoleZeroReportsItsZeroOffsetWhilePulsesArrive) {
     Ready(sim::ZefProfile(Edition::Tolv), 10, 10000);
     const int optimum = Analyser().GetProfile().pzcOptimum;
     McaPzcResult r{};
     // The offset points toward the optimum (the program's search adds it, times its gain, to the value),
-    // with the fine residual of the same sign; far above the optimum none is found.
+    // with the fine residual of the same sign; far above the optimum none is found and it reads saturated;
+    // without pulses the record stays empty.
     ASSERT_EQ(QORN_SET_PZC_MANUAL(int16_t(optimum + 100), r), reply::Done);
     EXPECT_NE(r.nOffsetValid, 0);
     EXPECT_LT(r.nZeroOffset, 0);
@@ -501,10 +530,16 @@ TEST_F(Measure, PoleZeroReportsItsZeroOffsetWhilePulsesArrive) {
     EXPECT_GT(r.nFineOffset, 0);
     ASSERT_EQ(QORN_SET_PZC_MANUAL(int16_t(std::min(optimum + 900, 2499)), r), reply::Done);
     EXPECT_EQ(r.nOffsetValid, 0);
+    EXPECT_EQ(r.nZeroOffset, -127);
+    EXPECT_EQ(r.nFineOffset, -32768);
     ASSERT_EQ(QORN_SET_HIGH_VOLTAGES(0, 0), reply::Done);
     clock.Advance(10000);
-    ASSERT_EQ(QORN_SET_PZC_MANUAL(int16_t(optimum), r), reply::Done);
-    EXPECT_EQ(r.nOffsetValid, 0);
+    for (const int value : {optimum, std::min(optimum + 900, 2499)}) {
+        ASSERT_EQ(QORN_SET_PZC_MANUAL(int16_t(value), r), reply::Done);
+        EXPECT_EQ(r.nOffsetValid, 0);
+        EXPECT_EQ(r.nZeroOffset, 0);
+        EXPECT_EQ(r.nFineOffset, 0);
+    }
 }
 
 TEST_F(Measure, TheExtensionPortCountsAndReceivesWhereItIsSetUpTo) {

@@ -109,17 +109,21 @@ TEST_F(ExtPort, ASeparateStartPulserPluggedToATriggerStartsTheMeasurement) {
 }
 
 TEST_F(ExtPort, TheGpsPositionArrivesOnlyAtTheReceiversRateAndFormat) {
+    // A receiving part reads as many bytes as its own frames fit in the time the sentences took.
     struct Case {
         int16_t divisor;
         uint8_t format;
         bool legible;
+        double bytesPerSent;
     };
     const Case cases[] = {
-        {1302, 0x03, true},  // 4800 Bd, 8 data bits, no parity, one stop bit
-        {651, 0x03, false},  // 9600 Bd
-        {1302, 0x02, false}, // 7 data bits
-        {1302, 0x1B, false}, // even parity
-        {1302, 0x07, false}, // two stop bits
+        {1302, 0x03, true, 1},          // 4800 Bd, 8 data bits, no parity, one stop bit
+        {1302, 0x07, true, 1},          // two stop bits: the UART checks the first
+        {651, 0x03, false, 2},          // 9600 Bd
+        {2604, 0x07, false, 0.5},       // 2400 Bd
+        {1302, 0x02, false, 10 / 9.0},  // 7 data bits
+        {1302, 0x1B, false, 10 / 11.0}, // even parity
+        {1302, 0x0B, false, 10 / 11.0}, // odd parity
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.divisor);
@@ -132,6 +136,10 @@ TEST_F(ExtPort, TheGpsPositionArrivesOnlyAtTheReceiversRateAndFormat) {
         const std::string text = Received();
         EXPECT_FALSE(text.empty());
         EXPECT_EQ(text.find('\0'), std::string::npos);
+        // The same moment read at the receiver's own rate and format.
+        ASSERT_EQ(QORN_SET_EXTENSION_RS232(1302, 0x03), reply::Done);
+        const double sent = double(Received().size());
+        EXPECT_NEAR(double(text.size()), std::min(1024.0, sent * c.bytesPerSent), 2);
         const auto p = gps::LastPosition(text);
         ASSERT_EQ(p.has_value(), c.legible);
         if (c.legible) {
@@ -176,14 +184,14 @@ TEST_F(ExtPort, BufferingKeepsWhatTheMeasurementReceived) {
 
 TEST_F(ExtPort, InjectedFaultsShowInTheRecords) {
     Ready(sim::ZefProfile(Edition::Tolv));
-    Analyser().InjectOverCurrent(status::OverCurrentN12 | status::OverCurrentP24);
+    Analyser().InjectOverCurrent(status::OverCurrentN12);
     McaState s{};
     McaPower pw{};
     ASSERT_EQ(QORN_QUERY_STATE(s), reply::Done);
     ASSERT_EQ(QORN_QUERY_POWER(pw), reply::Done);
-    EXPECT_EQ(s.byStatusFlags & 0xF0, 0x60);
+    EXPECT_EQ(s.byStatusFlags & 0xF0, 0x20);
     EXPECT_EQ(pw.lPreampCurrentN12, 250);
-    EXPECT_EQ(pw.lPreampCurrentP24, 250);
+    EXPECT_EQ(pw.lPreampCurrentP24, 0) << "a Tolv has no 24 V supplies";
     EXPECT_LT(pw.lPreampCurrentP12, 100);
     Analyser().InjectOverCurrent(0);
     ASSERT_EQ(QORN_QUERY_STATE(s), reply::Done);

@@ -78,6 +78,29 @@ TEST_F(SimTest, AHighVoltageLeftSetIsThereAtTheFirstQueryUntilAStoredSetupReplac
     EXPECT_EQ(Power().lHighVoltage, 0);
 }
 
+TEST_F(SimTest, AVoltageLeftByThisProgramStandsInItsUserDataWords) {
+    // Words 5 and 9 hold the set and the last voltage as the program's setup sending writes them; another
+    // program's tag or no voltage leaves them empty.
+    struct Case {
+        const char* setting;
+        int16_t volts;
+    };
+    for (const Case& c :
+         {Case{"zef:hv=900:tag=VLTR", 900}, Case{"kib:hv=650:tag=VLTR", 650}, Case{"zef:hv=900:tag=ABCD", 0},
+          Case{"zef:hv=900", 0}, Case{"zef:tag=VLTR", 0}, Case{"", 750}}) {
+        SCOPED_TRACE(c.setting);
+        const std::vector<sim::Profile> p = sim::ParseSimSetting(QString::fromLatin1(c.setting));
+        UseFresh(*c.setting != 0 ? p.at(0) : sim::DefaultProfile());
+        Open();
+        int32_t words[kUserDataBlock] = {};
+        ASSERT_EQ(QORN_QUERY_USER_DATA(0, words), reply::Done);
+        const int32_t expected = c.volts != 0 ? qornfncs::IntegersToUserData(0, c.volts) : 0;
+        EXPECT_EQ(words[5], expected);
+        EXPECT_EQ(words[9], expected);
+        ASSERT_EQ(COMM_CLOSE(), reply::Done);
+    }
+}
+
 TEST_F(SimTest, HighVoltageAboveTheFirmwareLimitIsRefusedWithStatus4AndTheSupplyClampsBelowIt) {
     Use(sim::ZefProfile(Edition::Tolv)); // power module up to 2000 V
     Open();
@@ -160,7 +183,7 @@ TEST_F(SimTest, TheBatteryDrainsAndFollowsTheNetCurrentWhileChargingOverUsb) {
     EXPECT_GT(State().nExpectedAutonomy, 300);
     EXPECT_EQ(GET_USB_CHARGER_STATE(), 0);
 
-    // 86 %, over USB with the charger on, the four preamplifier supplies on and the high voltage off: the
+    // 86 %, over USB with the charger on, its two 12 V supplies on and the high voltage off: the
     // charger gives more than the analyser draws, and the charge rises by the difference only.
     Use(sim::ZefProfile(Edition::Tolv));
     Open();

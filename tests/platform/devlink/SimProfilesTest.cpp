@@ -72,6 +72,24 @@ TEST(SimProfiles, UnknownEntriesAndKeysAreReportedAndSkipped) {
     EXPECT_TRUE(ParseSimSetting(QStringLiteral("none")).empty());
 }
 
+TEST(SimProfiles, AKibsShapingTimesAreTwoBytes) {
+    struct Case {
+        const char* setting;
+        int low, high; // -1: refused
+    };
+    for (const Case& c :
+         {Case{"kib", 10, 0}, Case{"kib:shaping=10/4", 10, 4}, Case{"kib:shaping=20/60", 20, 60},
+          Case{"kib:shaping=0/4", -1, 0}, Case{"kib:shaping=10/256", -1, 0}, Case{"kib:shaping=10", -1, 0},
+          Case{"zef:shaping=10/4", -1, 0}}) {
+        QStringList errors;
+        const std::vector<Profile> p = ParseSimSetting(QString::fromLatin1(c.setting), &errors);
+        ASSERT_EQ(p.size(), 1u) << c.setting;
+        EXPECT_EQ(errors.size(), c.low < 0 ? 1 : 0) << c.setting;
+        EXPECT_EQ(p[0].shapingTimeLow, c.low < 0 ? 10 : c.low) << c.setting;
+        EXPECT_EQ(p[0].shapingTimeHigh, c.low < 0 ? 0 : c.high) << c.setting;
+    }
+}
+
 TEST(SimProfiles, TheHighVoltageLeftSetGoesUpToWhatTheAnalyserCanBeSetTo) {
     const struct {
         const char* setting;

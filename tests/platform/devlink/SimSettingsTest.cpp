@@ -221,14 +221,8 @@ TEST_F(SettingContract, ZefSettingRoutinesChangeExactlyTheirFields) {
         {"QORN_SET_MINIMUM_EVENT_DISTANCE",
          [] { return QORN_SET_MINIMUM_EVENT_DISTANCE(40); },
          {FIELD(McaStateZefEx2, nMinEventDistance)}},
-        // Switching the +24 V and -24 V supplies off also takes their voltages and currents away, and the
-        // battery lasts longer.
-        {"QORN_SET_PREAMPLIFIER_POWER",
-         [] { return QORN_SET_PREAMPLIFIER_POWER(0x30); },
-         {FIELD(McaPower, lPreampPower), FIELD(McaPower, byPreampVoltageP24),
-          FIELD(McaPower, byPreampVoltageN24), FIELD(McaPower, lPreampCurrentP24),
-          FIELD(McaPower, lPreampCurrentN24), MOVING_FIELD(McaPower, lBatteryCurrent),
-          MOVING_FIELD(McaPower, lBatteryVoltage), MOVING_FIELD(McaState, nExpectedAutonomy)}},
+        // A Fesk has no preamplifier supplies: it takes the call and nothing changes.
+        {"QORN_SET_PREAMPLIFIER_POWER", [] { return QORN_SET_PREAMPLIFIER_POWER(0xF0); }, {}},
         {"QORN_SET_PIN5_CURRENT_SOURCE",
          [] { return QORN_SET_PIN5_CURRENT_SOURCE(1); },
          {FIELD(McaPower, nPin5Mode), MOVING_FIELD(McaPower, nPin5Reading)}},
@@ -357,6 +351,14 @@ TEST_F(SettingContract, KibSettingRoutinesChangeExactlyTheirFields) {
         {"QORN_SET_GAIN",
          [] { return QORN_SET_GAIN(100, 65000); },
          {FIELD(McaState, nCoarseGain), FIELD(McaState, nFineGain)}},
+        // Switching the +24 V and -24 V supplies off also takes their voltages and currents away, and the
+        // battery lasts longer.
+        {"QORN_SET_PREAMPLIFIER_POWER",
+         [] { return QORN_SET_PREAMPLIFIER_POWER(0x30); },
+         {FIELD(McaPower, lPreampPower), FIELD(McaPower, byPreampVoltageP24),
+          FIELD(McaPower, byPreampVoltageN24), FIELD(McaPower, lPreampCurrentP24),
+          FIELD(McaPower, lPreampCurrentN24), MOVING_FIELD(McaPower, lBatteryCurrent),
+          MOVING_FIELD(McaPower, lBatteryVoltage), MOVING_FIELD(McaState, nExpectedAutonomy)}},
     };
     Check(sim::KibProfile(), cases);
 }

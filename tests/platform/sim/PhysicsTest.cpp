@@ -510,7 +510,7 @@ TEST_P(SimPhysicsPoleZero, MismatchTailsOneSideAndShiftsThePeakSlightly) {
     // The tail side gains far more than the other side, which only sees the wider core.
     const double tailGain = side(bad, p.side) / side(good, p.side);
     EXPECT_GT(tailGain, 2);
-    EXPECT_GT(tailGain, 2 * side(bad, -p.side) / side(good, -p.side));
+    EXPECT_GT(tailGain, 1.5 * side(bad, -p.side) / side(good, -p.side));
     const double shift = PeakChannel(s, kCs) - peak;
     EXPECT_EQ(shift > 0 ? 1 : -1, p.side);
     EXPECT_LT(std::abs(shift), 0.25 * fwhm);
@@ -520,6 +520,46 @@ TEST_P(SimPhysicsPoleZero, MismatchTailsOneSideAndShiftsThePeakSlightly) {
 INSTANTIATE_TEST_SUITE_P(Settings, SimPhysicsPoleZero,
                          testing::Values(PoleZeroCase{-200, -1}, PoleZeroCase{200, 1}, PoleZeroCase{-600, -1},
                                          PoleZeroCase{600, 1}));
+
+TEST(SimPhysics, TheLineWidensSteadilyWithThePoleZeroMismatchAndTheRate) {
+    // Cs-137 strong enough for about 30000 pulses a second, then for four times that.
+    AnalogSetup s = Reference();
+    s.sources = {{Source::Cs137, 6.5}};
+    const double rate = ComputeModel(s).inputRate;
+    ASSERT_GT(rate, 27000);
+    ASSERT_LT(rate, 33000);
+    const double peak = PeakChannel(s, kCs);
+    const double fwhm = FwhmChannels(s, kCs);
+    const auto width = [&](const AnalogSetup& setup, int offset) {
+        AnalogSetup off = setup;
+        off.pzcValue = setup.pzcOptimum + offset;
+        return MeasuredFwhm(ComputeModel(off).rate, peak, fwhm);
+    };
+    const double optimum = width(s, 0);
+    for (const int sign : {-1, 1}) {
+        double previous = optimum;
+        for (int offset = 10; offset <= 640; offset += 10) {
+            const double w = width(s, sign * offset);
+            EXPECT_GT(w, previous) << sign * offset;
+            previous = w;
+        }
+        EXPECT_GT(width(s, sign * 40), 1.1 * optimum);
+    }
+    AnalogSetup strong = s;
+    strong.sources = {{Source::Cs137, 26}};
+    EXPECT_GT(width(strong, 40) / width(strong, 0), width(s, 40) / optimum)
+        << "more pulses ride on the shift";
+    // Far off, the tail stays close to the peak: a ROI three of the optimum's FWHM either side of it keeps
+    // at least 90 % of what it holds at the optimum.
+    AnalogSetup weak = s;
+    weak.sources = {{Source::Cs137, 0.01}}; // no pile-up
+    const double matched = Sum(ComputeModel(weak).rate, peak - 3 * fwhm, peak + 3 * fwhm);
+    for (const int offset : {-640, 640}) {
+        AnalogSetup off = weak;
+        off.pzcValue = s.pzcOptimum + offset;
+        EXPECT_GT(Sum(ComputeModel(off).rate, peak - 3 * fwhm, peak + 3 * fwhm), 0.9 * matched) << offset;
+    }
+}
 
 TEST(SimPhysics, ShorterShapingWidensPeaksALittle) {
     for (DetectorType d : {DetectorType::NaI, DetectorType::HPGe}) {
