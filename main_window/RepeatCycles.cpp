@@ -257,7 +257,7 @@ void Acquisition::StopSeriesForFile(const QString& message) {
 Acquisition::CycleSave Acquisition::SaveCycle(bool analyserRepeat) {
     core::ProgramState& state = core::State();
     MainVars& m = state.main;
-    if (core::CountSpectrumFilesThatFit(m.sRepeatDirectory) < 1) {
+    if (core::CountSpectrumFilesThatFitIn(m.sRepeatDirectory) < 1) {
         // A full disk ends the series as the operator's F4 would, whichever window is active.
         StopMeasurement();
         return CycleSave::SeriesStopped;

@@ -547,7 +547,7 @@ void RepeatWindow::CommandOk_Click() {
         // The drive the series writes to: the directory shown here, or the one later series generate theirs
         // below.
         const QString target = automation <= 1 ? ShownDirectory() : state.core.sFavoriteRepeatDirectory;
-        if (core::CountSpectrumFilesThatFit(target + QLatin1Char('/')) < int32_t{sweeps}) {
+        if (core::CountSpectrumFilesThatFitIn(target) < int32_t{sweeps}) {
             core::Message message;
             message.text = QStringLiteral("Too many files for the available disk storage space!");
             message.icon = core::Icon::Exclamation;

@@ -1,6 +1,7 @@
 // Repeat series run by the main window's poll against a simulated analyser on the manual clock: the
 // analyser's own repeat (modes 1 and 4) with its cycle files, the program's repeat with a file that cannot be
 // written, directory automation, and a disk that fills up.
+#include "core/PathHelpers.h"
 #include "core/SettingsStore.h"
 #include "core/SetupTakeOver.h"
 #include "main_window/MessageWindow.h"
@@ -14,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <sys/mount.h>
 
 #include <cmath>
 #include <cstring>
@@ -324,6 +327,66 @@ TEST_F(RepeatTest, AFullDiskStopsTheSeriesWhicheverWindowIsActive) {
     for (const QString& name : Files(directory)) {
         auto blocks = Blocks(directory + QLatin1Char('/') + name);
         EXPECT_EQ(blocks[QStringLiteral("$DATA:")].value(0), "0 9") << name.toStdString();
+        EXPECT_TRUE(blocks.count(QStringLiteral("$TEMPERATURE:"))) << "complete: " << name.toStdString();
+    }
+}
+
+// A repeat directory that is a mount point lies on its own drive, not on its parent's.
+TEST_F(RepeatTest, TheRoomOfAMountedRepeatDirectoryIsItsOwn) {
+    PrepareSeries(devlink::sim::DefaultProfile(), 10, 1000, 0); // endless, 1 s sweeps
+    StartProgram(1, 1);
+    ASSERT_TRUE(QDir().mkpath(directory));
+    struct Restore {
+        ~Restore() { core::InstallDriveSpaceQuery(nullptr); }
+    } restore;
+    const auto fill = [&] {
+        core::InstallDriveSpaceQuery([&](const QString& asked) {
+            return QDir::cleanPath(asked) == directory ? core::DriveSpace{0, 4096}
+                                                       : core::DriveSpace{1 << 20, 4096};
+        });
+    };
+    RunSeries(20000, [&] {
+        if (Files(directory).size() == 3)
+            fill();
+    });
+    EXPECT_EQ(S().main.nActiveRepeatMode, 0) << "the series stopped";
+    EXPECT_EQ(Files(directory).size(), 3);
+    EXPECT_EQ(S().core.lSweepsDone, 3);
+
+    // A series of five does not start on that drive.
+    window.reset();
+    core::InstallDriveSpaceQuery(nullptr);
+    PrepareSeries(devlink::sim::DefaultProfile(), 10, 1000, 5);
+    StartProgram(1, 1);
+    fill();
+    injector->ClearLog();
+    seams.ExpectMessage(QStringLiteral("Too many files for the available disk storage space!"));
+    Key(Qt::Key_F4);
+    EXPECT_EQ(S().main.nActiveRepeatMode, 0);
+    EXPECT_EQ(Count(Routine::StartAcquire), 0);
+}
+
+// The same on a real small file system mounted on the repeat directory, where this process may mount one.
+TEST_F(RepeatTest, ASeriesOnASmallMountedFileSystemStopsAfterTheLastFileThatFitted) {
+    PrepareSeries(devlink::sim::DefaultProfile(), 10, 1000, 0); // endless, 1 s sweeps
+    StartProgram(1, 1);
+    ASSERT_TRUE(QDir().mkpath(directory));
+    const QByteArray target = QFile::encodeName(directory);
+    if (mount("tmpfs", target.constData(), "tmpfs", 0, "size=300k") != 0)
+        GTEST_SKIP() << "no file system can be mounted here";
+    struct Unmount {
+        QByteArray target;
+        ~Unmount() { umount2(target.constData(), MNT_DETACH); }
+    } unmount{target};
+    main_window::MessageWindowService messages(window.get());
+    RunSeries(2000);
+    EXPECT_EQ(S().main.nActiveRepeatMode, 0) << "the series stopped";
+    EXPECT_NE(main_window::MessageWindowHelpContext(), kCycleNotSavedContext) << "no cycle went unsaved";
+    const QStringList files = Files(directory);
+    ASSERT_GT(files.size(), 0);
+    EXPECT_EQ(S().core.lSweepsDone, files.size());
+    for (const QString& name : files) {
+        auto blocks = Blocks(directory + QLatin1Char('/') + name);
         EXPECT_TRUE(blocks.count(QStringLiteral("$TEMPERATURE:"))) << "complete: " << name.toStdString();
     }
 }
