@@ -342,7 +342,8 @@ void Acquisition::PollProgramRepeat() {
             return;
         const int32_t saved = save == CycleSave::Written ? 1 : 0;
         const devlink::McaState& st = s.tMcaState;
-        const bool seriesEnds = (st.nSweeps != 0 && state.core.lSweepsDone >= int32_t{st.nSweeps} - 1) ||
+        // Only a written file counts towards the series' end.
+        const bool seriesEnds = (st.nSweeps != 0 && state.core.lSweepsDone + saved >= int32_t{st.nSweeps}) ||
                                 st.nAcquisitionState == devlink::acqstate::PowerFailure;
         // The analyser's repeat word counts the saved cycles and says whether the series goes on.
         const auto writeRepeatWord = [&](bool running) {
@@ -380,6 +381,9 @@ void Acquisition::PollProgramRepeat() {
             m.bRepeatNumberWrapped = true;
         state.core.lSweepsDone += saved;
         bFullRedrawPending = true;
+        // A power failure ended the measurement before the save.
+        if (seriesEnds && m.nActiveRepeatMode != 0 && !MeasurementEnded(true))
+            return;
     }
     host_.UpdateStatusbar();
 }

@@ -240,26 +240,35 @@ TEST_F(RepeatTest, TheCycleReadCoversEveryChannelWithTheSelectorsOfTheMode) {
 }
 
 TEST_F(RepeatTest, TheProgramsRepeatReusesTheNumberOfAFileThatCouldNotBeWritten) {
-    PrepareSeries(devlink::sim::DefaultProfile(), 10, 10000, 10); // cycles of 10 s
-    StartProgram(100, 1);
-    main_window::MessageWindowService messages(window.get());
-    // The third cycle's file cannot be written: a directory stands in its place until the message came.
-    const QString obstacle = directory + QStringLiteral("/R000002.spe");
-    ASSERT_TRUE(QDir().mkpath(obstacle));
-    bool messageSeen = false;
-    RunSeries(100000, [&] {
-        if (!messageSeen && main_window::MessageWindowHelpContext() == kCycleNotSavedContext) {
-            messageSeen = true;
-            EXPECT_TRUE(S().main.bAcquiring) << "the series goes on";
-            QDir(obstacle).removeRecursively();
-        }
-    });
-    EXPECT_TRUE(messageSeen);
-    EXPECT_EQ(Files(directory),
-              (QStringList{"R000000.spe", "R000001.spe", "R000002.spe", "R000003.spe", "R000004.spe",
-                           "R000005.spe", "R000006.spe", "R000007.spe", "R000008.spe", "R000009.spe"}));
-    EXPECT_EQ(Analyser().UserWord(8), qornfncs::RepeatDataToUserData(10, false, 100));
-    EXPECT_EQ(S().main.lRepeatFilenameCount, 10);
+    // The third cycle's file, and the last one's, where one more cycle must run before the series ends.
+    for (const char* blocked : {"R000002.spe", "R000009.spe"}) {
+        SCOPED_TRACE(blocked);
+        window.reset();
+        PrepareSeries(devlink::sim::DefaultProfile(), 10, 10000, 10); // cycles of 10 s
+        StartProgram(100, 1);
+        QDir(directory).removeRecursively();
+        main_window::MessageWindowService messages(window.get());
+        // The file cannot be written: a directory stands in its place until the message came.
+        const QString obstacle = directory + QLatin1Char('/') + QLatin1String(blocked);
+        ASSERT_TRUE(QDir().mkpath(obstacle));
+        bool messageSeen = false;
+        RunSeries(100000, [&] {
+            if (!messageSeen && main_window::MessageWindowHelpContext() == kCycleNotSavedContext) {
+                messageSeen = true;
+                EXPECT_TRUE(S().main.bAcquiring) << "the series goes on";
+                EXPECT_EQ(S().main.nActiveRepeatMode, 100);
+                QDir(obstacle).removeRecursively();
+            }
+        });
+        EXPECT_TRUE(messageSeen);
+        EXPECT_EQ(Files(directory),
+                  (QStringList{"R000000.spe", "R000001.spe", "R000002.spe", "R000003.spe", "R000004.spe",
+                               "R000005.spe", "R000006.spe", "R000007.spe", "R000008.spe", "R000009.spe"}));
+        EXPECT_EQ(Analyser().UserWord(8), qornfncs::RepeatDataToUserData(10, false, 100));
+        EXPECT_EQ(S().main.lRepeatFilenameCount, 10);
+        EXPECT_EQ(S().core.lSweepsDone, 10);
+        EXPECT_FALSE(S().main.bAcquiring);
+    }
 }
 
 TEST_F(RepeatTest, AutomationFourMovesTheHundredAndFirstFileIntoANewDirectory) {
