@@ -31,6 +31,7 @@ using namespace measurement_test;
 
 constexpr int32_t kCycleNotSavedContext = 10020;
 constexpr int32_t kSeriesStoppedContext = 10021;
+constexpr int32_t kNeutronSweepMissingContext = 10022;
 
 // The blocks of a spectrum file: key line to value lines.
 std::map<QString, QStringList> Blocks(const QString& path) {
@@ -472,11 +473,11 @@ protected:
     tarso::SimTarso detector{QStringLiteral("COM2"), 6.0};
     tarso::ScopedDetector detectorInstalled{detector};
 
-    void ConnectDetector() {
+    void ConnectDetector(int channels = 5, int dwellSeconds = 1) {
         QString port = QStringLiteral("COM2");
         ASSERT_NE(tarso::InitTarso(port), 0);
-        tarso::SetTarsoChannels(5);
-        tarso::SetTarsoDwellTime(1);
+        tarso::SetTarsoChannels(channels);
+        tarso::SetTarsoDwellTime(dwellSeconds);
         S().core.bAdditionalDeviceConnected = true;
         S().core.lDwellTimeFactor = 10000;
     }
@@ -517,18 +518,50 @@ TEST_F(RepeatWithDetectorTest, EachCycleFileHoldsItsOwnSweepOfTheTrace) {
     EXPECT_NE(traces[1], traces[2]);
 }
 
-TEST_F(RepeatWithDetectorTest, ADetectorThatStopsCountingDelaysNoCycleAndSpoilsNoData) {
-    PrepareSeries(devlink::sim::DefaultProfile(), 5, 10000, 3);
-    StartProgram(1, 1);
-    ConnectDetector();
-    detector.SetFault(tarso::SimTarso::Fault::StopsCounting);
-    const int ticks = RunSeries(2000);
-    ASSERT_EQ(S().main.nActiveRepeatMode, 0) << "the series ended in " << ticks << " ticks";
-    ASSERT_EQ(Files(directory).size(), 3);
-    for (const QString& name : Files(directory)) {
-        SCOPED_TRACE(name.toStdString());
-        EXPECT_FALSE(Trace(name).has_value());
-        auto blocks = Blocks(directory + QLatin1Char('/') + name);
-        EXPECT_GT(SumOfData(blocks[QStringLiteral("$MCS_AMP_DATA:")]), 0u) << "the analyser's cycle is whole";
+// The wait for the detector's sweep ends a minute after the analyser's cycle end at the latest.
+TEST_F(RepeatWithDetectorTest, ALateDetectorKeepsItsTraceAndOneThatNeverFinishesLosesItAfterAMinute) {
+    const struct {
+        const char* name;
+        bool stops;
+    } cases[] = {{"5 s late", false}, {"never finishes", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.reset();
+        // Sweeps of 100 s: a minute's wait lets no cycle of the analyser go by unread.
+        PrepareSeries(devlink::sim::DefaultProfile(), 10, 100000, 3);
+        StartProgram(1, 1);
+        QDir(directory).removeRecursively();
+        ConnectDetector(10, 10);
+        detector.SetLagMs(5000);
+        detector.SetFault(c.stops ? tarso::SimTarso::Fault::StopsCounting : tarso::SimTarso::Fault::None);
+        main_window::MessageWindowService messages(window.get());
+        const int64_t startMs = clock.NowMs();
+        int64_t missedAtMs = -1;
+        RunSeries(20000, [&] {
+            if (missedAtMs < 0 && main_window::MessageWindowHelpContext() == kNeutronSweepMissingContext)
+                missedAtMs = clock.NowMs() - startMs;
+        });
+        ASSERT_EQ(S().main.nActiveRepeatMode, 0) << "the series went on to its end";
+        ASSERT_EQ(Files(directory), (QStringList{"R000000.spe", "R000001.spe", "R000002.spe"}));
+        if (c.stops) {
+            // The first cycle ends at 100 s; its trace is given up 60 s later.
+            EXPECT_GE(missedAtMs, 160000);
+            EXPECT_LT(missedAtMs, 165000);
+        } else {
+            EXPECT_EQ(missedAtMs, -1) << "no message";
+        }
+        for (const QString& name : Files(directory)) {
+            SCOPED_TRACE(name.toStdString());
+            const auto trace = Trace(name);
+            EXPECT_EQ(trace.has_value(), !c.stops);
+            if (trace) {
+                // 6 neutrons a second for 100 s, within five standard deviations.
+                EXPECT_NEAR(double(std::accumulate(trace->begin(), trace->end(), 0ull)), 600.0,
+                            5 * std::sqrt(600.0));
+            }
+            auto blocks = Blocks(directory + QLatin1Char('/') + name);
+            EXPECT_GT(SumOfData(blocks[QStringLiteral("$MCS_AMP_DATA:")]), 0u)
+                << "the analyser's cycle is whole";
+        }
     }
 }
