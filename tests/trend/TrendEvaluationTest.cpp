@@ -18,6 +18,9 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 using devlink::Routine;
@@ -290,7 +293,8 @@ TEST_F(TrendEvaluationTest, SaveAsFromTheEvaluationWindowByTheEndingAndItsRefusa
         QFile::setPermissions(locked,
                               QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
         const QString captionBefore = window->windowTitle();
-        seams.ExpectMessage(QStringLiteral("Cannot save the spectrum.\r\rThe file could not be written."));
+        seams.ExpectMessage(QStringLiteral("Cannot save the spectrum.\r\r") +
+                            QString::fromLocal8Bit(std::strerror(EACCES)));
         testing_support::WithUserFileRights([&] {
             saveAs(locked + QStringLiteral("/w.spe"));
             return 0;
