@@ -276,8 +276,10 @@ TEST_F(TrendEvaluationTest, SaveAsFromTheEvaluationWindowByTheEndingAndItsRefusa
         seams.ExpectMessage(QStringLiteral("Cannot save the file!"));
         saveAs(dir + QStringLiteral("/x.txt"));
         EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/x.txt")));
+        // With the rejected spectrum shown the caption still takes no accepted/rejected part here.
+        S().main.tSpectrum.sRejectTitle = QStringLiteral(" (Rejected spectrum)");
         saveAs(dir + QStringLiteral("/y.SPE"));
-        EXPECT_TRUE(window->windowTitle().contains(QStringLiteral("/y.SPE]")))
+        EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral("/y.SPE] - Evaluation screen")))
             << window->windowTitle().toStdString();
         EXPECT_EQ(S().core.sRecentFiles[0], dir + QStringLiteral("/y.SPE"));
 
