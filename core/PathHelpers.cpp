@@ -180,6 +180,10 @@ int32_t CountSpectrumFilesThatFit(const QString& path) {
                              EstimateSpectrumFileSize(spectrum.tMcaState, spectrum.bRejectedSpectrumOn));
 }
 
+int32_t CountSpectrumFilesThatFitIn(const QString& directory) {
+    return CountSpectrumFilesThatFit(directory.endsWith(kSeparator) ? directory : directory + kSeparator);
+}
+
 namespace {
 DriveTypeQuery gDriveTypeQuery;
 } // namespace

@@ -45,6 +45,9 @@ int32_t CountFilesThatFit(const QString& path, int32_t bytesPerFile);
 int32_t EstimateSpectrumFileSize(const devlink::McaState& state, bool rejectedSpectrumOn);
 // How many spectrum files of the live setup fit on the drive of a path.
 int32_t CountSpectrumFilesThatFit(const QString& path);
+// The same for files that go into a directory: its own drive counts, which differs from its parent's where
+// the directory is a mount point.
+int32_t CountSpectrumFilesThatFitIn(const QString& directory);
 
 // Kinds of drive, numbered as the program's drive checks know them; a usable target is removable, fixed or
 // remote.

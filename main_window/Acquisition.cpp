@@ -124,12 +124,15 @@ bool Acquisition::UpdateAcquisition() {
             return true;
 
         const devlink::McaState& st = m.tSpectrum.tMcaState;
-        if (m.nActiveRepeatMode == 100 && st.nAcquisitionState != devlink::acqstate::PowerFailure &&
-            (st.nSweeps == 0 || state.core.lSweepsDone < int32_t{st.nSweeps} - 1)) {
-            // The end of one cycle of the program's repeat: the same poll saves it and starts the next.
+        if (m.nActiveRepeatMode == 100 && st.nAcquisitionState != devlink::acqstate::PowerFailure) {
+            // The end of one cycle of the program's repeat: the same poll saves it, then starts the next or,
+            // once the last file is written, ends the measurement. A last file that cannot be written is
+            // measured again.
             m.bAcquiring = false;
             UpdateMeasurementLabels();
-            return TransferSpectrum(QStringLiteral("Cycle is finished."));
+            const bool last = st.nSweeps != 0 && state.core.lSweepsDone >= int32_t{st.nSweeps} - 1;
+            return TransferSpectrum(last ? QStringLiteral("Measurement is finished.")
+                                         : QStringLiteral("Cycle is finished."));
         }
         return MeasurementEnded();
     }
@@ -150,7 +153,7 @@ bool Acquisition::UpdateAcquisition() {
     return true;
 }
 
-bool Acquisition::MeasurementEnded() {
+bool Acquisition::MeasurementEnded(bool spectrumRead) {
     core::ProgramState& state = core::State();
     MainVars& m = state.main;
     core::PlayWarningSound();
@@ -162,7 +165,7 @@ bool Acquisition::MeasurementEnded() {
         UnloadMessageWindow();
         host_.Refresh();
     }
-    if (!TransferSpectrum(QStringLiteral("Measurement is finished.")))
+    if (!spectrumRead && !TransferSpectrum(QStringLiteral("Measurement is finished.")))
         return false;
     m.nActiveRepeatMode = 0;
     host_.UpdateCaption();

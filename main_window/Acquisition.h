@@ -134,7 +134,8 @@ private:
     void NormalPoll();
     // The shown diagnostics, debug and extension-port windows; false when the last one lost the analyser.
     [[nodiscard]] bool RefreshCompanionWindows();
-    bool MeasurementEnded();
+    // `spectrumRead`: the program's repeat read and saved the last cycle before its series ended.
+    bool MeasurementEnded(bool spectrumRead = false);
     void StartMeasurement();
     bool PreStartChecks();
     bool StartRepeatSeries(uint16_t startFlags);

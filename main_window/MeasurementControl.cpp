@@ -251,7 +251,7 @@ bool Acquisition::StartRepeatSeries(uint16_t startFlags) {
             m.lAutoSaveFilesLeft = FilesPerRepeatDirectory(automation);
     }
     // An endless series (0 sweeps) never runs out of room here.
-    if (core::CountSpectrumFilesThatFit(m.sRepeatDirectory) < int32_t{st.nSweeps}) {
+    if (core::CountSpectrumFilesThatFitIn(m.sRepeatDirectory) < int32_t{st.nSweeps}) {
         core::PlayWarningSound();
         core::Message message;
         message.text = QStringLiteral("Too many files for the available disk storage space!");

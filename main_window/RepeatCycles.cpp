@@ -29,9 +29,6 @@ constexpr int kSlowPollMs = 1500;
 // However late the analyser is, the wait for a sweep's end gives up this long after the sweep should have
 // ended: a sweep's end is then taken as a failed call.
 constexpr int64_t kSweepEndGraceMs = 60000;
-// The detector's sweep started just before the analyser's, in whole seconds: by the analyser's sweep end it
-// is complete but for the serial lag. A longer wait would let the analyser's next cycle go by unread.
-constexpr int64_t kNeutronSweepGraceMs = 1000;
 // Polls of a clock that has not moved before the wait gives the analyser a millisecond.
 constexpr int kSpinsBeforeSleep = 10;
 
@@ -209,9 +206,10 @@ bool Acquisition::TransferCycleSpectrum() {
 
     if (state.core.bAdditionalDeviceConnected && m.bAdditionalSpectrum) {
         auto trace = s.lData[row::Additional];
-        const bool complete = WaitForSweepEnd(
-            0, [] { return (tarso::GetTarsoState() & tarso::state::SweepComplete) != 0; },
-            kNeutronSweepGraceMs);
+        // The detector's sweep ended with the analyser's but for its serial lag: it has as long as a late
+        // analyser, counted from the cycle's end.
+        const bool complete =
+            WaitForSweepEnd(0, [] { return (tarso::GetTarsoState() & tarso::state::SweepComplete) != 0; });
         if (complete) {
             tarso::GetTarsoData(trace.data(), 1, mcsChannels, tarso::kCompletedSweep);
         } else {
@@ -257,7 +255,7 @@ void Acquisition::StopSeriesForFile(const QString& message) {
 Acquisition::CycleSave Acquisition::SaveCycle(bool analyserRepeat) {
     core::ProgramState& state = core::State();
     MainVars& m = state.main;
-    if (core::CountSpectrumFilesThatFit(m.sRepeatDirectory) < 1) {
+    if (core::CountSpectrumFilesThatFitIn(m.sRepeatDirectory) < 1) {
         // A full disk ends the series as the operator's F4 would, whichever window is active.
         StopMeasurement();
         return CycleSave::SeriesStopped;
@@ -342,7 +340,8 @@ void Acquisition::PollProgramRepeat() {
             return;
         const int32_t saved = save == CycleSave::Written ? 1 : 0;
         const devlink::McaState& st = s.tMcaState;
-        const bool seriesEnds = (st.nSweeps != 0 && state.core.lSweepsDone >= int32_t{st.nSweeps} - 1) ||
+        // Only a written file counts towards the series' end.
+        const bool seriesEnds = (st.nSweeps != 0 && state.core.lSweepsDone + saved >= int32_t{st.nSweeps}) ||
                                 st.nAcquisitionState == devlink::acqstate::PowerFailure;
         // The analyser's repeat word counts the saved cycles and says whether the series goes on.
         const auto writeRepeatWord = [&](bool running) {
@@ -380,6 +379,9 @@ void Acquisition::PollProgramRepeat() {
             m.bRepeatNumberWrapped = true;
         state.core.lSweepsDone += saved;
         bFullRedrawPending = true;
+        // A power failure ended the measurement before the save.
+        if (seriesEnds && m.nActiveRepeatMode != 0 && !MeasurementEnded(true))
+            return;
     }
     host_.UpdateStatusbar();
 }

@@ -45,7 +45,7 @@ void SaveSpectrumAs(MainWindow& window) {
     if (chosen && !chosen->files.isEmpty()) {
         const QString path = chosen->files.front();
         if (SaveChosenFile(path))
-            ShowSavedSpectrumFile(window, path);
+            ShowSavedSpectrumFile(window, path, CaptionSuffix::WithRejectTitle);
     }
     if (state.core.bMcaOnline)
         window.TimerComm->start();
@@ -66,13 +66,14 @@ void PrintFromMenu(MainWindow& window) {
         printing::PrintSpectrumFiles(&window);
 }
 
-void ShowSavedSpectrumFile(MainWindow& window, const QString& path) {
+void ShowSavedSpectrumFile(MainWindow& window, const QString& path, CaptionSuffix suffix) {
     const core::ProgramState& state = core::State();
     if (NoteSavedSpectrumFile(path))
         window.BuildRecentFilesMenu();
     const SpectrumRecord& spectrum = state.main.tSpectrum;
+    const QString rejectTitle = suffix == CaptionSuffix::WithRejectTitle ? spectrum.sRejectTitle : QString();
     if (const std::optional<QString> caption = CaptionAfterSave(
-            spectrum.sTitle, spectrum.sRejectTitle, state.main.bEvaluationScreen, state.main.bAcquiring))
+            spectrum.sTitle, rejectTitle, state.main.bEvaluationScreen, state.main.bAcquiring))
         window.setWindowTitle(*caption);
 }
 
@@ -87,7 +88,7 @@ public:
         core::RunModal(remarks);
     }
     void ShowSavedSpectrumFile(const QString& path) override {
-        main_window::ShowSavedSpectrumFile(window_, path);
+        main_window::ShowSavedSpectrumFile(window_, path, CaptionSuffix::Without);
     }
     void QueueSaveKey() override {
         // Delivered once the running handler has returned, as the operator's own key press would be.

@@ -12,8 +12,9 @@ class MainWindow;
 void SaveSpectrumAs(MainWindow& window);
 
 // A spectrum file was saved: the File menu's recently used files, the title, the caption and the operator's
-// next step follow it.
-void ShowSavedSpectrumFile(MainWindow& window, const QString& path);
+// next step follow it. The caption ends with the accepted/rejected part only after Save as in this window.
+enum class CaptionSuffix { Without, WithRejectTitle };
+void ShowSavedSpectrumFile(MainWindow& window, const QString& path, CaptionSuffix suffix);
 
 // The Print command: after the status query (and, during a measurement, the transfer) the Print Manager
 // decides between the spectrum in memory and spectrum files.

@@ -159,7 +159,7 @@ void InstallTrendMenu(MainWindow& window) {
     measurement.IsCountRateWithinTrendMaximum = trend::IsCountRateWithinTrendMaximum;
     trend::Hooks().RefreshMainWindow = [&window] { window.Refresh(); };
     trend::Hooks().ShowSavedSpectrumFile = [&window](const QString& path) {
-        ShowSavedSpectrumFile(window, path);
+        ShowSavedSpectrumFile(window, path, CaptionSuffix::Without);
     };
 }
 

@@ -164,13 +164,13 @@ public:
             WarnOk(QStringLiteral("The disk is full!"), QStringLiteral("Cannot save the spectrum."));
             return;
         }
-        if (!spectrum_file::WriteSpectrumFile(path)) {
-            WarnOk(QStringLiteral("Cannot save the spectrum."),
-                   QStringLiteral("The file could not be written."));
+        QString reason;
+        if (!spectrum_file::WriteSpectrumFile(path, &reason)) {
+            WarnOk(QStringLiteral("Cannot save the spectrum."), NotWrittenLine(reason));
             return;
         }
         if (s_.core.bAutosaveReportFile)
-            SaveReportBeside(path, Sound::Warning);
+            SaveReportBeside(path, Sound::Warning, RoomLine::DiskFirst);
         host_.ShowSavedSpectrumFile(path);
         if (numbering)
             s_.core.lAutosaveFileNumber =

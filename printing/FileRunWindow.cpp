@@ -81,9 +81,17 @@ FileRunWindow::FileRunWindow(const QString& objectName, const QString& caption, 
             sSelectionDirectory.chop(1);
         selection = selection.mid(nul + 1) + kNul;
     }
-    Timer->start();
     adjustSize();
     core::CentreWindow(*this, parent);
+}
+
+void FileRunWindow::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    // The run starts once the window is on screen: the first file's line, and its pause, are seen.
+    if (!bRunStarted && !unloaded_) {
+        bRunStarted = true;
+        Timer->start();
+    }
 }
 
 void FileRunWindow::Timer_Timer() {

@@ -45,6 +45,8 @@ public:
 protected:
     FileRunWindow(const QString& objectName, const QString& caption, QWidget* parent);
 
+    void paintEvent(QPaintEvent* event) override;
+
     // Reads and handles the file `name` in `directory`; `colourLabel` when one of several.
     virtual void HandleFile(const QString& directory, const QString& name, bool colourLabel) = 0;
     virtual void Unload(bool completed);
@@ -57,6 +59,7 @@ protected:
 
 private:
     bool bSeveralFiles = false;
+    bool bRunStarted = false;
     QString sSelectionDirectory;
     bool unloaded_ = false;
 };

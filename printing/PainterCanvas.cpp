@@ -89,12 +89,13 @@ void PainterCanvas::TextOut(int32_t x, int32_t y, const QString& text) {
 
 void PaintPage(QPainter& painter, const RecordingCanvas& page, PaperTurn turn, const PageMetrics& paper) {
     painter.save();
-    painter.translate(-paper.offsetX, -paper.offsetY);
+    // The layout counts from the (turned) printable area's top left corner, where the painter's origin lies
+    // on the unturned page; the printable area keeps one offset from each edge of the paper.
     if (turn == PaperTurn::Up) {
-        painter.translate(0, paper.physicalHeight);
+        painter.translate(0, paper.physicalHeight - 2 * paper.offsetY);
         painter.rotate(-90);
     } else if (turn == PaperTurn::Down) {
-        painter.translate(paper.physicalWidth, 0);
+        painter.translate(paper.physicalWidth - 2 * paper.offsetX, 0);
         painter.rotate(90);
     }
     PainterCanvas canvas(painter);

@@ -32,8 +32,8 @@ private:
     int32_t x_ = 0, y_ = 0;
 };
 
-// Draws a composed page on the painter, whose coordinates start at the top left corner of the printable area
-// `printable` pixels inside the paper: the layout is put in paper coordinates and turned as `turn` says.
+// Draws a composed page on the painter, whose coordinates start at the top left corner of the printable area,
+// one offset of `paper` inside it: the layout, measured from the printable area, is turned as `turn` says.
 void PaintPage(QPainter& painter, const RecordingCanvas& page, PaperTurn turn, const PageMetrics& paper);
 
 } // namespace printing

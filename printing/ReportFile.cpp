@@ -386,10 +386,10 @@ QStringList ReportLines(const core::ProgramState& state) {
     return Report(state).Lines();
 }
 
-bool WriteReportFile(const QString& path) {
+bool WriteReportFile(const QString& path, QString* reason) {
     core::ProgramState& state = core::State();
     core::ProgressTask progress(QStringLiteral("Writing report file."), 100.0f);
-    if (!spectrum_file::SaveFileBytes(path, ReportBytes(state).toStdString()))
+    if (!spectrum_file::SaveFileBytes(path, ReportBytes(state).toStdString(), reason))
         return false;
     // The bar runs for about a second so that the operator sees the report was written.
     for (int value = 1; value <= 100; ++value) {
@@ -400,13 +400,13 @@ bool WriteReportFile(const QString& path) {
     return true;
 }
 
-bool WriteTrendReportFile(const QString& path, core::ProgressLine& progress) {
+bool WriteTrendReportFile(const QString& path, core::ProgressLine& progress, QString* reason) {
     core::ProgramState& state = core::State();
     const auto show = [&progress](int percent) {
         progress.Show(QStringLiteral("Writing report file: %1 % done").arg(percent, 3));
     };
     show(0);
-    if (!spectrum_file::SaveFileBytes(path, ReportBytes(state).toStdString()))
+    if (!spectrum_file::SaveFileBytes(path, ReportBytes(state).toStdString(), reason))
         return false;
     for (int percent = 1; percent <= 100; ++percent) {
         show(percent);

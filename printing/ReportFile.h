@@ -22,9 +22,11 @@ inline constexpr int32_t kReportFileSize = 16384;
 
 // Writes the report of the spectrum in memory to `path`, put in place only when complete (an existing file
 // stays as it was when writing fails), then lets the progress window's bar run for about a second. True when
-// written; then the spectrum counts as saved: the inspector chose this form to keep it.
-[[nodiscard]] bool WriteReportFile(const QString& path);
+// written; then the spectrum counts as saved: the inspector chose this form to keep it. On failure `reason`,
+// when given, says why.
+[[nodiscard]] bool WriteReportFile(const QString& path, QString* reason = nullptr);
 // The same for the trend evaluation window, its progress shown as a text line there.
-[[nodiscard]] bool WriteTrendReportFile(const QString& path, core::ProgressLine& progress);
+[[nodiscard]] bool WriteTrendReportFile(const QString& path, core::ProgressLine& progress,
+                                        QString* reason = nullptr);
 
 } // namespace printing

@@ -22,34 +22,29 @@ bool EndsWith(const QString& path, const char* ending) {
     return path.endsWith(QLatin1String(ending), Qt::CaseInsensitive);
 }
 
-QString NotWritten() {
-    return QStringLiteral("The file could not be written.");
-}
-
 void SaveToolkitFile(const QString& path, const SaveWriters& writers) {
+    // A typed ".tka" name is written whatever the input: only the channel count decides.
     const devlink::McaState& mca = core::State().main.tSpectrum.tMcaState;
     const QString cannot = QStringLiteral("Cannot save the toolkit file.");
-    if (mca.nMcsInputType == 0) {
-        ShowMessage(cannot, QStringLiteral("There is no amplitude spectrum."));
-        return;
-    }
     const int32_t estimate = ToolkitFileEstimate(mca.nAdcChannels);
     if (estimate == 0) {
         ShowMessage(cannot, QStringLiteral("A toolkit file holds at most 4096 channels."));
         return;
     }
+    QString reason;
     if (core::CountFilesThatFit(path, estimate) < 1)
         ShowMessage(cannot, QStringLiteral("The disk is full!"));
-    else if (!writers.toolkit(path))
-        ShowMessage(cannot, NotWritten());
+    else if (!writers.toolkit(path, &reason))
+        ShowMessage(cannot, NotWrittenLine(reason));
 }
 
 void SaveReportFile(const QString& path, const SaveWriters& writers) {
     const QString cannot = QStringLiteral("Cannot save the report file.");
+    QString reason;
     if (core::CountFilesThatFit(path, kReportFileSize) < 1)
         ShowMessage(cannot, QStringLiteral("The disk is full!"));
-    else if (!writers.report(path))
-        ShowMessage(cannot, NotWritten());
+    else if (!writers.report(path, &reason))
+        ShowMessage(cannot, NotWrittenLine(reason));
 }
 
 } // namespace
@@ -113,12 +108,13 @@ bool SaveChosenFile(const QString& path, const SaveWriters& writers) {
         ShowMessage(QStringLiteral("Cannot save the spectrum."), QStringLiteral("The disk is full!"));
         return false;
     }
-    if (!writers.spectrum(path)) {
-        ShowMessage(QStringLiteral("Cannot save the spectrum."), NotWritten());
+    QString reason;
+    if (!writers.spectrum(path, &reason)) {
+        ShowMessage(QStringLiteral("Cannot save the spectrum."), NotWrittenLine(reason));
         return false;
     }
     if (state.core.bAutosaveReportFile)
-        SaveReportBeside(path, Sound::None, writers.report);
+        SaveReportBeside(path, Sound::None, RoomLine::ReportFirst, writers.report);
     return true;
 }
 

@@ -5,6 +5,7 @@
 // file written; with "Autosave report file" the report goes beside a spectrum file. Each refusal and failure
 // shows its message, and the first failure ends the save.
 #include "core/Seams.h"
+#include "printing/SaveMessages.h"
 
 #include <QString>
 
@@ -24,9 +25,9 @@ core::FileDialogRequest SaveDialogRequest();
 
 // The writers of the three kinds of file; each true when its file was written.
 struct SaveWriters {
-    std::function<bool(const QString&)> spectrum;
-    std::function<bool(const QString&)> toolkit;
-    std::function<bool(const QString&)> report;
+    FileWriter spectrum;
+    FileWriter toolkit;
+    FileWriter report;
 };
 // The writers that show their progress in the progress window.
 [[nodiscard]] SaveWriters WritersWithProgressWindow();

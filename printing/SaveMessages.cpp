@@ -17,15 +17,23 @@ void ShowSaveMessage(const QString& line1, const QString& line2, Sound sound) {
     core::ShowMessage(message);
 }
 
-void SaveReportBeside(const QString& spectrumPath, Sound sound,
-                      const std::function<bool(const QString&)>& writer) {
+QString NotWrittenLine(const QString& reason) {
+    return reason.isEmpty() ? QStringLiteral("The file could not be written.") : reason;
+}
+
+void SaveReportBeside(const QString& spectrumPath, Sound sound, RoomLine order, const FileWriter& writer) {
     const QString report = ReportPathOf(spectrumPath);
-    if (core::CountFilesThatFit(report, kReportFileSize) < 1)
-        ShowSaveMessage(QStringLiteral("The disk is full!"), QStringLiteral("Cannot save the report."),
-                        sound);
-    else if (!(writer ? writer(report) : WriteReportFile(report)))
-        ShowSaveMessage(QStringLiteral("Cannot save the report file."),
-                        QStringLiteral("The file could not be written."), sound);
+    QString reason;
+    if (core::CountFilesThatFit(report, kReportFileSize) < 1) {
+        const QString full = QStringLiteral("The disk is full!");
+        const QString cannot = QStringLiteral("Cannot save the report.");
+        if (order == RoomLine::DiskFirst)
+            ShowSaveMessage(full, cannot, sound);
+        else
+            ShowSaveMessage(cannot, full, sound);
+    } else if (!(writer ? writer(report, &reason) : WriteReportFile(report, &reason))) {
+        ShowSaveMessage(QStringLiteral("Cannot save the report file."), NotWrittenLine(reason), sound);
+    }
 }
 
 } // namespace printing

@@ -27,7 +27,7 @@ int ChannelsInMemory(const core::ProgramState& state) {
 }
 
 // Composes the file, calling `block` after each channel 1, 33, 65 ..., then puts it in place.
-bool WriteToolkit(const QString& path, const std::function<void()>& block) {
+bool WriteToolkit(const QString& path, const std::function<void()>& block, QString* reason) {
     core::ProgramState& state = core::State();
     const int channels = ChannelsInMemory(state);
     const auto counts = state.main.tSpectrum.lData[core::row::Mca];
@@ -38,7 +38,7 @@ bool WriteToolkit(const QString& path, const std::function<void()>& block) {
         if (k % 32 == 1)
             block();
     }
-    if (!spectrum_file::SaveFileBytes(path, bytes.toStdString()))
+    if (!spectrum_file::SaveFileBytes(path, bytes.toStdString(), reason))
         return false;
     state.main.bUnsavedSpectrum = false;
     return true;
@@ -66,20 +66,22 @@ int32_t ToolkitFileEstimate(int channels) {
     }
 }
 
-bool WriteToolkitFile(const QString& path) {
+bool WriteToolkitFile(const QString& path, QString* reason) {
     const float blocks = static_cast<float>(ChannelsInMemory(core::State())) / 32.0f;
     core::ProgressTask progress(QStringLiteral("Writing toolkit file."), blocks);
-    return WriteToolkit(path, [&progress] { progress.Increment(); });
+    const auto block = [&progress] { progress.Increment(); };
+    return WriteToolkit(path, block, reason);
 }
 
-bool WriteTrendToolkitFile(const QString& path, core::ProgressLine& progress) {
+bool WriteTrendToolkitFile(const QString& path, core::ProgressLine& progress, QString* reason) {
     const int32_t blocks = std::max<int32_t>(1, core::RoundToInt32(ChannelsInMemory(core::State()) / 32.0));
     const auto show = [&progress, blocks](int32_t done) {
         progress.Show(QStringLiteral("Writing spectrum file: %1 % done").arg(done * 100 / blocks, 3));
     };
     show(0);
     int32_t done = 0;
-    return WriteToolkit(path, [&] { show(++done); });
+    const auto block = [&] { show(++done); };
+    return WriteToolkit(path, block, reason);
 }
 
 } // namespace printing

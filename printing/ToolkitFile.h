@@ -17,8 +17,10 @@ namespace printing {
 
 // Writes the amplitude spectrum in memory (McaState.nAdcChannels channels) to `path`, put in place only when
 // complete. True when written; then the spectrum counts as saved: the inspector chose this form to keep it.
-[[nodiscard]] bool WriteToolkitFile(const QString& path);
+// On failure `reason`, when given, says why.
+[[nodiscard]] bool WriteToolkitFile(const QString& path, QString* reason = nullptr);
 // The same for the trend evaluation window, its progress shown as a text line there.
-[[nodiscard]] bool WriteTrendToolkitFile(const QString& path, core::ProgressLine& progress);
+[[nodiscard]] bool WriteTrendToolkitFile(const QString& path, core::ProgressLine& progress,
+                                         QString* reason = nullptr);
 
 } // namespace printing

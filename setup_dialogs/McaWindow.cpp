@@ -322,7 +322,7 @@ void McaWindow::CommandOk_Click() {
             return;
     }
     if (mca.nSweeps != 0 &&
-        int64_t(mca.nSweeps) > core::CountSpectrumFilesThatFit(state.main.sRepeatDirectory)) {
+        int64_t(mca.nSweeps) > core::CountSpectrumFilesThatFitIn(state.main.sRepeatDirectory)) {
         core::PlayWarningSound();
         core::Message m;
         m.text = QStringLiteral("Too many or too large files\rfor the available disk storage space!");

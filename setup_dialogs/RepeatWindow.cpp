@@ -62,6 +62,17 @@ int16_t StoredCheckState(Qt::CheckState state) {
     return state == Qt::Checked ? int16_t{1} : state == Qt::PartiallyChecked ? int16_t{2} : int16_t{0};
 }
 
+// The file-test box: the rules grey it, the operator's clicks only clear or tick it (a greyed box ticks).
+class FileTestBox final : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    void nextCheckState() override {
+        setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    }
+};
+
 // A directory the series can write into.
 bool Usable(const QString& directory) {
     const QFileInfo info(directory);
@@ -139,7 +150,7 @@ RepeatWindow::RepeatWindow(QWidget* parent, bool enabled)
                                QStringLiteral("Generate a directory for 1000 files each"),
                                QStringLiteral("Generate a directory for 2000 files each"),
                                QStringLiteral("Generate a directory for 5000 files each")});
-    CheckFilenames = new QCheckBox(QStringLiteral("Test the directory for already existing files"), this);
+    CheckFilenames = new FileTestBox(QStringLiteral("Test the directory for already existing files"), this);
     CheckFilenames->setObjectName(QStringLiteral("CheckFilenames"));
     CheckFilenames->setTristate(true);
     LabelProgress = label(QString(), QStringLiteral("LabelProgress"));
@@ -193,6 +204,7 @@ RepeatWindow::RepeatWindow(QWidget* parent, bool enabled)
     gate_.AddButton(CommandOk);
     Form_Load();
 
+    connect(CheckOnOff, &QCheckBox::toggled, this, &RepeatWindow::CheckOnOff_Click);
     connect(TextRepeat, &QLineEdit::textChanged, this, &RepeatWindow::TextRepeat_Change);
     connect(TextFilenameCount, &QLineEdit::textChanged, this, &RepeatWindow::TextFilenameCount_Change);
     connect(TextLimit, &QLineEdit::textChanged, this, &RepeatWindow::TextLimit_Change);
@@ -333,7 +345,8 @@ void RepeatWindow::UpdateOk() {
     gate_.SetError(kIndexFlag, Finite() && bIndexError);
     gate_.SetError(kLimitFlag, !Finite() && !TextLimit->InRange());
     gate_.SetError(kScanFlag, bScanRunning);
-    gate_.SetError(kDirectoryFlag, !Usable(ShownDirectory()));
+    // With the repeat off, OK uses no directory.
+    gate_.SetError(kDirectoryFlag, CheckOnOff->isChecked() && !Usable(ShownDirectory()));
 }
 
 void RepeatWindow::TextRepeat_Change() {
@@ -348,6 +361,10 @@ void RepeatWindow::TextFilenameCount_Change() {
     LabelSum[1]->setText(sweeps > 0 ? SixDigits(last) : QString());
     bIndexError = last > kLastFileNumber;
     LabelSum[1]->setStyleSheet(bIndexError ? QStringLiteral("color: red") : QString());
+    UpdateOk();
+}
+
+void RepeatWindow::CheckOnOff_Click() {
     UpdateOk();
 }
 
@@ -549,7 +566,7 @@ void RepeatWindow::CommandOk_Click() {
         // The drive the series writes to: the directory shown here, or the one later series generate theirs
         // below.
         const QString target = automation <= 1 ? ShownDirectory() : state.core.sFavoriteRepeatDirectory;
-        if (core::CountSpectrumFilesThatFit(target + QLatin1Char('/')) < int32_t{sweeps}) {
+        if (core::CountSpectrumFilesThatFitIn(target) < int32_t{sweeps}) {
             core::Message message;
             message.text = QStringLiteral("Too many files for the available disk storage space!");
             message.icon = core::Icon::Exclamation;

@@ -64,6 +64,7 @@ protected:
 private:
     void Form_Load();
     void OfferRepeatKinds();
+    void CheckOnOff_Click();
     void TextRepeat_Change();
     void TextFilenameCount_Change();
     void TextLimit_Change();

@@ -895,9 +895,16 @@ bool SaveFileBytes(const QString& path, const std::string& bytes, QString* reaso
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return failed();
     const auto size = static_cast<qint64>(bytes.size());
+    // A write cut short says nothing; the next one for the rest fails with the system's reason (a full disk).
+    qint64 written = 0;
+    for (qint64 n = 0; written < size; written += n) {
+        n = file.write(bytes.data() + written, size - written);
+        if (n <= 0)
+            break;
+    }
     // A file smaller than the write buffer reaches the disk only at the flush, and a commit after a failed
     // flush would put the truncated file in place.
-    if (file.write(bytes.data(), size) != size || !file.flush()) {
+    if (written != size || !file.flush()) {
         if (reason)
             *reason = file.errorString();
         file.cancelWriting();
@@ -906,13 +913,13 @@ bool SaveFileBytes(const QString& path, const std::string& bytes, QString* reaso
     return file.commit() || failed();
 }
 
-bool WriteSpectrumFile(const QString& path) {
+bool WriteSpectrumFile(const QString& path, QString* reason) {
     core::ProgramState& state = core::State();
     LineWriter out;
     const float steps = SpectrumFileComposer::ProgressSteps(state);
     core::ProgressTask progress(QStringLiteral("Writing spectrum file."), steps);
     SpectrumFileComposer(state, out, progress).WriteAll(path);
-    const bool written = SaveFileBytes(path, out.Bytes());
+    const bool written = SaveFileBytes(path, out.Bytes(), reason);
     progress.SetValue(steps);
     if (written)
         state.main.bUnsavedSpectrum = false;

@@ -16,8 +16,8 @@ class LineWriter;
 
 // Writes the spectrum in memory to `path`. The file is written beside its target and put in place only when
 // complete, so a failure (no room, no right to write) leaves an existing file as it was. True when written;
-// then the spectrum counts as saved.
-[[nodiscard]] bool WriteSpectrumFile(const QString& path);
+// then the spectrum counts as saved. On failure `reason`, when given, says why.
+[[nodiscard]] bool WriteSpectrumFile(const QString& path, QString* reason = nullptr);
 
 // Puts `bytes` in place at `path` as one whole: false, with the old file untouched, when that fails; then
 // `reason`, when given, says why.

@@ -80,7 +80,7 @@ QString TrendProgressText(int32_t steps, int16_t total) {
     return QStringLiteral("Writing spectrum file: %1 % done").arg(percent, 3);
 }
 
-bool WriteTrendSpectrumFile(const QString& path, core::ProgressLine& progress) {
+bool WriteTrendSpectrumFile(const QString& path, core::ProgressLine& progress, QString* reason) {
     core::ProgramState& state = core::State();
     TrendSteps steps(progress, TrendProgressTotal(state));
     steps.Show();
@@ -123,7 +123,7 @@ bool WriteTrendSpectrumFile(const QString& path, core::ProgressLine& progress) {
         steps.Next({StepKind::Skip});
     c.Temperature();
     c.Trend();
-    if (!SaveFileBytes(path, out.Bytes()))
+    if (!SaveFileBytes(path, out.Bytes(), reason))
         return false;
     state.main.bUnsavedSpectrum = false;
     return true;

@@ -21,7 +21,9 @@ namespace spectrum_file {
 [[nodiscard]] QString TrendProgressText(int32_t steps, int16_t total);
 
 // Writes the spectrum in memory to `path`, put in place only when complete (an existing file stays as it was
-// when writing fails). True when written; then the spectrum counts as saved.
-[[nodiscard]] bool WriteTrendSpectrumFile(const QString& path, core::ProgressLine& progress);
+// when writing fails). True when written; then the spectrum counts as saved. On failure `reason`, when given,
+// says why.
+[[nodiscard]] bool WriteTrendSpectrumFile(const QString& path, core::ProgressLine& progress,
+                                          QString* reason = nullptr);
 
 } // namespace spectrum_file

@@ -179,10 +179,15 @@ void Trend2Window::CommandSave_Click() {
         return;
     const QString path = chosen->files.front();
     ResultLine line(*this);
-    const printing::SaveWriters writers{
-        [&line](const QString& p) { return spectrum_file::WriteTrendSpectrumFile(p, line); },
-        [&line](const QString& p) { return printing::WriteTrendToolkitFile(p, line); },
-        [&line](const QString& p) { return printing::WriteTrendReportFile(p, line); }};
+    const printing::SaveWriters writers{[&line](const QString& p, QString* reason) {
+                                            return spectrum_file::WriteTrendSpectrumFile(p, line, reason);
+                                        },
+                                        [&line](const QString& p, QString* reason) {
+                                            return printing::WriteTrendToolkitFile(p, line, reason);
+                                        },
+                                        [&line](const QString& p, QString* reason) {
+                                            return printing::WriteTrendReportFile(p, line, reason);
+                                        }};
     core::SetBusyPointer(true);
     const bool spectrumSaved = printing::SaveChosenFile(path, writers);
     core::SetBusyPointer(false);

@@ -30,17 +30,21 @@ std::unique_ptr<SimTarso> SimTarso::FromEnvironment() {
         return nullptr;
     const QStringList parts = setting.split(QLatin1Char(':'));
     double rate = 3.5;
+    double lagSeconds = 0;
     for (qsizetype i = 1; i < parts.size(); ++i) {
-        if (parts[i].startsWith(QLatin1String("rate="), Qt::CaseInsensitive)) {
-            bool ok = false;
-            const double r = parts[i].mid(5).toDouble(&ok);
-            if (ok && r >= 0)
-                rate = r;
-            else
-                qWarning("VELTRA_TARSO: \"%s\" not understood", qPrintable(parts[i]));
-        }
+        const QString key = parts[i].section(QLatin1Char('='), 0, 0).trimmed().toLower();
+        bool ok = false;
+        const double value = parts[i].section(QLatin1Char('='), 1).toDouble(&ok);
+        if (key == QLatin1String("rate") && ok && value >= 0)
+            rate = value;
+        else if (key == QLatin1String("lag") && ok && value >= 0)
+            lagSeconds = value;
+        else
+            qWarning("VELTRA_TARSO: \"%s\" not understood", qPrintable(parts[i]));
     }
-    return std::make_unique<SimTarso>(parts[0].trimmed().toUpper(), rate);
+    auto detector = std::make_unique<SimTarso>(parts[0].trimmed().toUpper(), rate);
+    detector->SetLagMs(static_cast<int64_t>(lagSeconds * 1000.0));
+    return detector;
 }
 
 std::vector<std::string> SimTarso::Calls(std::initializer_list<std::string_view> only) const {
@@ -108,7 +112,8 @@ int32_t SimTarso::State() {
     if (!open_)
         return 0;
     AdvanceTo(NowMs());
-    return (running_ ? state::Counting : 0) | (sweepComplete_ ? state::SweepComplete : 0);
+    const bool complete = sweepComplete_ && NowMs() >= completeFromMs_;
+    return (running_ ? state::Counting : 0) | (complete ? state::SweepComplete : 0);
 }
 
 void SimTarso::Data(uint32_t* buffer, int channelsPerPoint, int points, int mode) {
@@ -155,6 +160,7 @@ void SimTarso::AdvanceTo(int64_t nowMs) {
             break;
         completed_ = trace_;
         sweepComplete_ = true;
+        completeFromMs_ = sweepEnd + lagMs_;
         if (sweepsLeft_ == 0) {
             running_ = false;
             break;

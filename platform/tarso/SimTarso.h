@@ -19,8 +19,8 @@ class SimTarso {
 public:
     // `port`: the serial port the detector hangs on; `rate`: neutrons per second it counts.
     explicit SimTarso(QString port = QStringLiteral("COM2"), double rate = 3.5, uint64_t seed = 7);
-    // VELTRA_TARSO: "none" (no detector), or a port name with an optional ":rate=N" ("COM5:rate=12").
-    // Unset: one detector on COM2.
+    // VELTRA_TARSO: "none" (no detector), or a port name with optional ":rate=N" and ":lag=S"
+    // ("COM5:rate=12:lag=5"). Unset: one detector on COM2.
     static std::unique_ptr<SimTarso> FromEnvironment();
 
     [[nodiscard]] const QString& Port() const { return port_; }
@@ -36,6 +36,9 @@ public:
         ForeignStamp,  // the running trace was started by another start stamp
     };
     void SetFault(Fault fault) { fault_ = fault; }
+    // How long after its end a sweep is reported finished, as over a slow serial link.
+    void SetLagMs(int64_t lagMs) { lagMs_ = lagMs; }
+    [[nodiscard]] int64_t LagMs() const { return lagMs_; }
 
     // The library calls as text, "SetTarsoChannels(1024)", optionally only those of the named routines.
     [[nodiscard]] std::vector<std::string> Calls(std::initializer_list<std::string_view> only = {}) const;
@@ -65,6 +68,8 @@ private:
     int dwellSeconds_ = 1;
     bool running_ = false;
     bool sweepComplete_ = false;
+    int64_t lagMs_ = 0;
+    int64_t completeFromMs_ = 0;
     int32_t stamp_ = 0;
     int32_t sweepsLeft_ = 0; // after the running one; -1 endless
     int64_t sweepStartMs_ = 0;

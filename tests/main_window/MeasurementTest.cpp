@@ -539,6 +539,23 @@ TEST_F(AutosavingMeasurementTest, TheEndOfAMeasurementSavesANumberedFileAndItsRe
     EXPECT_TRUE(seams.fileRequests.empty()) << "no save dialog";
 }
 
+// The caption after the automatic save takes no accepted/rejected part, even with the rejected spectrum
+// shown.
+TEST_F(AutosavingMeasurementTest, TheCaptionAfterTheAutomaticSaveHasNoRejectedPart) {
+    StartAutosaving();
+    Key(Qt::Key_F4);
+    Tick();
+    clock.Advance(60000);
+    S().main.tSpectrum.bRejectedSpectrumOn = true;
+    S().display.bShowRejected = true;
+    S().main.tSpectrum.sRejectTitle = QStringLiteral(" (Rejected spectrum)");
+    Tick();
+    ASSERT_FALSE(S().main.bAcquiring);
+    ASSERT_EQ(DataFiles(), (QStringList{"INS00042.rep", "INS00042.spe"}));
+    const QString shown = core::AbbreviatePath(S().core.sAutosaveDirectory) + QStringLiteral("/INS00042.spe");
+    EXPECT_EQ(Caption(), "Veltra (I) [" + shown + "] - Evaluation screen");
+}
+
 TEST_F(AutosavingMeasurementTest, StoppedByF4ItAsksFirst) {
     StartAutosaving();
     for (const core::Answer answer : {core::Answer::No, core::Answer::Yes}) {

@@ -1,6 +1,7 @@
 // Repeat series run by the main window's poll against a simulated analyser on the manual clock: the
 // analyser's own repeat (modes 1 and 4) with its cycle files, the program's repeat with a file that cannot be
 // written, directory automation, and a disk that fills up.
+#include "core/PathHelpers.h"
 #include "core/SettingsStore.h"
 #include "core/SetupTakeOver.h"
 #include "main_window/MessageWindow.h"
@@ -15,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/mount.h>
+
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -28,6 +31,7 @@ using namespace measurement_test;
 
 constexpr int32_t kCycleNotSavedContext = 10020;
 constexpr int32_t kSeriesStoppedContext = 10021;
+constexpr int32_t kNeutronSweepMissingContext = 10022;
 
 // The blocks of a spectrum file: key line to value lines.
 std::map<QString, QStringList> Blocks(const QString& path) {
@@ -237,26 +241,35 @@ TEST_F(RepeatTest, TheCycleReadCoversEveryChannelWithTheSelectorsOfTheMode) {
 }
 
 TEST_F(RepeatTest, TheProgramsRepeatReusesTheNumberOfAFileThatCouldNotBeWritten) {
-    PrepareSeries(devlink::sim::DefaultProfile(), 10, 10000, 10); // cycles of 10 s
-    StartProgram(100, 1);
-    main_window::MessageWindowService messages(window.get());
-    // The third cycle's file cannot be written: a directory stands in its place until the message came.
-    const QString obstacle = directory + QStringLiteral("/R000002.spe");
-    ASSERT_TRUE(QDir().mkpath(obstacle));
-    bool messageSeen = false;
-    RunSeries(100000, [&] {
-        if (!messageSeen && main_window::MessageWindowHelpContext() == kCycleNotSavedContext) {
-            messageSeen = true;
-            EXPECT_TRUE(S().main.bAcquiring) << "the series goes on";
-            QDir(obstacle).removeRecursively();
-        }
-    });
-    EXPECT_TRUE(messageSeen);
-    EXPECT_EQ(Files(directory),
-              (QStringList{"R000000.spe", "R000001.spe", "R000002.spe", "R000003.spe", "R000004.spe",
-                           "R000005.spe", "R000006.spe", "R000007.spe", "R000008.spe", "R000009.spe"}));
-    EXPECT_EQ(Analyser().UserWord(8), qornfncs::RepeatDataToUserData(10, false, 100));
-    EXPECT_EQ(S().main.lRepeatFilenameCount, 10);
+    // The third cycle's file, and the last one's, where one more cycle must run before the series ends.
+    for (const char* blocked : {"R000002.spe", "R000009.spe"}) {
+        SCOPED_TRACE(blocked);
+        window.reset();
+        PrepareSeries(devlink::sim::DefaultProfile(), 10, 10000, 10); // cycles of 10 s
+        StartProgram(100, 1);
+        QDir(directory).removeRecursively();
+        main_window::MessageWindowService messages(window.get());
+        // The file cannot be written: a directory stands in its place until the message came.
+        const QString obstacle = directory + QLatin1Char('/') + QLatin1String(blocked);
+        ASSERT_TRUE(QDir().mkpath(obstacle));
+        bool messageSeen = false;
+        RunSeries(100000, [&] {
+            if (!messageSeen && main_window::MessageWindowHelpContext() == kCycleNotSavedContext) {
+                messageSeen = true;
+                EXPECT_TRUE(S().main.bAcquiring) << "the series goes on";
+                EXPECT_EQ(S().main.nActiveRepeatMode, 100);
+                QDir(obstacle).removeRecursively();
+            }
+        });
+        EXPECT_TRUE(messageSeen);
+        EXPECT_EQ(Files(directory),
+                  (QStringList{"R000000.spe", "R000001.spe", "R000002.spe", "R000003.spe", "R000004.spe",
+                               "R000005.spe", "R000006.spe", "R000007.spe", "R000008.spe", "R000009.spe"}));
+        EXPECT_EQ(Analyser().UserWord(8), qornfncs::RepeatDataToUserData(10, false, 100));
+        EXPECT_EQ(S().main.lRepeatFilenameCount, 10);
+        EXPECT_EQ(S().core.lSweepsDone, 10);
+        EXPECT_FALSE(S().main.bAcquiring);
+    }
 }
 
 TEST_F(RepeatTest, AutomationFourMovesTheHundredAndFirstFileIntoANewDirectory) {
@@ -324,6 +337,66 @@ TEST_F(RepeatTest, AFullDiskStopsTheSeriesWhicheverWindowIsActive) {
     for (const QString& name : Files(directory)) {
         auto blocks = Blocks(directory + QLatin1Char('/') + name);
         EXPECT_EQ(blocks[QStringLiteral("$DATA:")].value(0), "0 9") << name.toStdString();
+        EXPECT_TRUE(blocks.count(QStringLiteral("$TEMPERATURE:"))) << "complete: " << name.toStdString();
+    }
+}
+
+// A repeat directory that is a mount point lies on its own drive, not on its parent's.
+TEST_F(RepeatTest, TheRoomOfAMountedRepeatDirectoryIsItsOwn) {
+    PrepareSeries(devlink::sim::DefaultProfile(), 10, 1000, 0); // endless, 1 s sweeps
+    StartProgram(1, 1);
+    ASSERT_TRUE(QDir().mkpath(directory));
+    struct Restore {
+        ~Restore() { core::InstallDriveSpaceQuery(nullptr); }
+    } restore;
+    const auto fill = [&] {
+        core::InstallDriveSpaceQuery([&](const QString& asked) {
+            return QDir::cleanPath(asked) == directory ? core::DriveSpace{0, 4096}
+                                                       : core::DriveSpace{1 << 20, 4096};
+        });
+    };
+    RunSeries(20000, [&] {
+        if (Files(directory).size() == 3)
+            fill();
+    });
+    EXPECT_EQ(S().main.nActiveRepeatMode, 0) << "the series stopped";
+    EXPECT_EQ(Files(directory).size(), 3);
+    EXPECT_EQ(S().core.lSweepsDone, 3);
+
+    // A series of five does not start on that drive.
+    window.reset();
+    core::InstallDriveSpaceQuery(nullptr);
+    PrepareSeries(devlink::sim::DefaultProfile(), 10, 1000, 5);
+    StartProgram(1, 1);
+    fill();
+    injector->ClearLog();
+    seams.ExpectMessage(QStringLiteral("Too many files for the available disk storage space!"));
+    Key(Qt::Key_F4);
+    EXPECT_EQ(S().main.nActiveRepeatMode, 0);
+    EXPECT_EQ(Count(Routine::StartAcquire), 0);
+}
+
+// The same on a real small file system mounted on the repeat directory, where this process may mount one.
+TEST_F(RepeatTest, ASeriesOnASmallMountedFileSystemStopsAfterTheLastFileThatFitted) {
+    PrepareSeries(devlink::sim::DefaultProfile(), 10, 1000, 0); // endless, 1 s sweeps
+    StartProgram(1, 1);
+    ASSERT_TRUE(QDir().mkpath(directory));
+    const QByteArray target = QFile::encodeName(directory);
+    if (mount("tmpfs", target.constData(), "tmpfs", 0, "size=300k") != 0)
+        GTEST_SKIP() << "no file system can be mounted here";
+    struct Unmount {
+        QByteArray target;
+        ~Unmount() { umount2(target.constData(), MNT_DETACH); }
+    } unmount{target};
+    main_window::MessageWindowService messages(window.get());
+    RunSeries(2000);
+    EXPECT_EQ(S().main.nActiveRepeatMode, 0) << "the series stopped";
+    EXPECT_NE(main_window::MessageWindowHelpContext(), kCycleNotSavedContext) << "no cycle went unsaved";
+    const QStringList files = Files(directory);
+    ASSERT_GT(files.size(), 0);
+    EXPECT_EQ(S().core.lSweepsDone, files.size());
+    for (const QString& name : files) {
+        auto blocks = Blocks(directory + QLatin1Char('/') + name);
         EXPECT_TRUE(blocks.count(QStringLiteral("$TEMPERATURE:"))) << "complete: " << name.toStdString();
     }
 }
@@ -400,11 +473,11 @@ protected:
     tarso::SimTarso detector{QStringLiteral("COM2"), 6.0};
     tarso::ScopedDetector detectorInstalled{detector};
 
-    void ConnectDetector() {
+    void ConnectDetector(int channels = 5, int dwellSeconds = 1) {
         QString port = QStringLiteral("COM2");
         ASSERT_NE(tarso::InitTarso(port), 0);
-        tarso::SetTarsoChannels(5);
-        tarso::SetTarsoDwellTime(1);
+        tarso::SetTarsoChannels(channels);
+        tarso::SetTarsoDwellTime(dwellSeconds);
         S().core.bAdditionalDeviceConnected = true;
         S().core.lDwellTimeFactor = 10000;
     }
@@ -445,18 +518,50 @@ TEST_F(RepeatWithDetectorTest, EachCycleFileHoldsItsOwnSweepOfTheTrace) {
     EXPECT_NE(traces[1], traces[2]);
 }
 
-TEST_F(RepeatWithDetectorTest, ADetectorThatStopsCountingDelaysNoCycleAndSpoilsNoData) {
-    PrepareSeries(devlink::sim::DefaultProfile(), 5, 10000, 3);
-    StartProgram(1, 1);
-    ConnectDetector();
-    detector.SetFault(tarso::SimTarso::Fault::StopsCounting);
-    const int ticks = RunSeries(2000);
-    ASSERT_EQ(S().main.nActiveRepeatMode, 0) << "the series ended in " << ticks << " ticks";
-    ASSERT_EQ(Files(directory).size(), 3);
-    for (const QString& name : Files(directory)) {
-        SCOPED_TRACE(name.toStdString());
-        EXPECT_FALSE(Trace(name).has_value());
-        auto blocks = Blocks(directory + QLatin1Char('/') + name);
-        EXPECT_GT(SumOfData(blocks[QStringLiteral("$MCS_AMP_DATA:")]), 0u) << "the analyser's cycle is whole";
+// The wait for the detector's sweep ends a minute after the analyser's cycle end at the latest.
+TEST_F(RepeatWithDetectorTest, ALateDetectorKeepsItsTraceAndOneThatNeverFinishesLosesItAfterAMinute) {
+    const struct {
+        const char* name;
+        bool stops;
+    } cases[] = {{"5 s late", false}, {"never finishes", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.reset();
+        // Sweeps of 100 s: a minute's wait lets no cycle of the analyser go by unread.
+        PrepareSeries(devlink::sim::DefaultProfile(), 10, 100000, 3);
+        StartProgram(1, 1);
+        QDir(directory).removeRecursively();
+        ConnectDetector(10, 10);
+        detector.SetLagMs(5000);
+        detector.SetFault(c.stops ? tarso::SimTarso::Fault::StopsCounting : tarso::SimTarso::Fault::None);
+        main_window::MessageWindowService messages(window.get());
+        const int64_t startMs = clock.NowMs();
+        int64_t missedAtMs = -1;
+        RunSeries(20000, [&] {
+            if (missedAtMs < 0 && main_window::MessageWindowHelpContext() == kNeutronSweepMissingContext)
+                missedAtMs = clock.NowMs() - startMs;
+        });
+        ASSERT_EQ(S().main.nActiveRepeatMode, 0) << "the series went on to its end";
+        ASSERT_EQ(Files(directory), (QStringList{"R000000.spe", "R000001.spe", "R000002.spe"}));
+        if (c.stops) {
+            // The first cycle ends at 100 s; its trace is given up 60 s later.
+            EXPECT_GE(missedAtMs, 160000);
+            EXPECT_LT(missedAtMs, 165000);
+        } else {
+            EXPECT_EQ(missedAtMs, -1) << "no message";
+        }
+        for (const QString& name : Files(directory)) {
+            SCOPED_TRACE(name.toStdString());
+            const auto trace = Trace(name);
+            EXPECT_EQ(trace.has_value(), !c.stops);
+            if (trace) {
+                // 6 neutrons a second for 100 s, within five standard deviations.
+                EXPECT_NEAR(double(std::accumulate(trace->begin(), trace->end(), 0ull)), 600.0,
+                            5 * std::sqrt(600.0));
+            }
+            auto blocks = Blocks(directory + QLatin1Char('/') + name);
+            EXPECT_GT(SumOfData(blocks[QStringLiteral("$MCS_AMP_DATA:")]), 0u)
+                << "the analyser's cycle is whole";
+        }
     }
 }

@@ -17,11 +17,30 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
+
+// What the system says of a write stopped by the file size limit that fills the disk here.
+QString FileTooLarge() {
+    return QString::fromLocal8Bit(std::strerror(EFBIG));
+}
+
+// What the system says when a file cannot be put in place at `path`.
+QString WhyNotWritable(const QString& path) {
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.cancelWriting();
+        return {};
+    }
+    return file.errorString();
+}
 
 using main_window::MainWindow;
 using RecentFiles = std::array<QString, 4>;
@@ -158,7 +177,7 @@ TEST_F(SaveCommandTest, RefusedOrFailedSaveSaysWhyKeepsTheOldFileAndChangesNothi
         QString path;
         std::function<void()> prepare;
         bool diskFillsUp;
-        const char* message;
+        QString message;
         const char* proposedNext;
     };
     const QString old = PathOf("old.spe");
@@ -169,8 +188,9 @@ TEST_F(SaveCommandTest, RefusedOrFailedSaveSaysWhyKeepsTheOldFileAndChangesNothi
         // The process file system never has room: the free-space check refuses it before anything is written.
         {"no room on the drive", QStringLiteral("/proc/veltra-save-test.spe"), [] {}, false,
          "Cannot save the spectrum.\r\rThe disk is full!", "/proc/veltra-save-test"},
+        // The writer's own reason.
         {"disk filling up while writing", old, [&] { S().main.tSpectrum.tMcaState.nMcsChannels = 16384; },
-         true, "Cannot save the spectrum.\r\rThe file could not be written.", "old"},
+         true, "Cannot save the spectrum.\r\r" + FileTooLarge(), "old"},
         {"another ending", PathOf("notes.txt"), [] {}, false,
          "Cannot save the file!\r\rA file name ends in \".spe\", \".tka\" or \".rep\".", "notes"},
     };
@@ -181,7 +201,7 @@ TEST_F(SaveCommandTest, RefusedOrFailedSaveSaysWhyKeepsTheOldFileAndChangesNothi
         S().main.sCurrentSpectrumFile.clear();
         c.prepare();
         seams.AnswerFileDialog({c.path});
-        seams.ExpectMessage(QString::fromLatin1(c.message));
+        seams.ExpectMessage(c.message);
         if (c.diskFillsUp)
             testing_support::WithDiskFillingUp([&] { return (Save(), 0); });
         else
@@ -331,11 +351,9 @@ TEST_F(SaveCommandTest, RefusedOrFailedToolkitAndReportFilesSayWhy) {
         const char* name;
         int16_t input, channels;
         bool full, fillsUp;
-        const char* message;
+        QString message;
     };
     const Case cases[] = {
-        {"no amplitude spectrum", "a.tka", 0, 1024, false, false,
-         "Cannot save the toolkit file.\r\rThere is no amplitude spectrum."},
         {"too many channels", "a.tka", 1, 8192, false, false,
          "Cannot save the toolkit file.\r\rA toolkit file holds at most 4096 channels."},
         {"toolkit, disk full", "a.tka", 1, 4096, true, false,
@@ -343,9 +361,9 @@ TEST_F(SaveCommandTest, RefusedOrFailedToolkitAndReportFilesSayWhy) {
         {"report, disk full", "a.rep", 1, 4096, true, false,
          "Cannot save the report file.\r\rThe disk is full!"},
         {"toolkit, disk filling up", "old.tka", 1, 4096, false, true,
-         "Cannot save the toolkit file.\r\rThe file could not be written."},
+         "Cannot save the toolkit file.\r\r" + FileTooLarge()},
         {"report, disk filling up", "old.rep", 1, 4096, false, true,
-         "Cannot save the report file.\r\rThe file could not be written."},
+         "Cannot save the report file.\r\r" + FileTooLarge()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -357,13 +375,13 @@ TEST_F(SaveCommandTest, RefusedOrFailedToolkitAndReportFilesSayWhy) {
         core::InstallDriveSpaceQuery(c.full ? [](const QString&) { return core::DriveSpace{3, 4096}; }
                                             : core::DriveSpaceQuery());
         seams.AnswerFileDialog({path});
-        seams.ExpectMessage(QString::fromLatin1(c.message));
+        seams.ExpectMessage(c.message);
         if (c.fillsUp)
             testing_support::WithDiskFillingUp([&] { return (Save(), 0); }, 100);
         else
             Save();
         core::InstallDriveSpaceQuery(nullptr);
-        EXPECT_EQ(seams.messages.back().text, QString::fromLatin1(c.message));
+        EXPECT_EQ(seams.messages.back().text, c.message);
         EXPECT_EQ(ReadAll(path), c.fillsUp ? QByteArray("the old file\r\n") : QByteArray());
         ExpectNoSavedFile();
         QFile::remove(path);
@@ -385,13 +403,37 @@ TEST_F(SaveCommandTest, ReportBesideASavedSpectrumFileWhenAskedFor) {
     core::InstallDriveSpaceQuery([](const QString&) { return core::DriveSpace{2, 4096}; });
     S().main.bUnsavedSpectrum = true;
     seams.AnswerFileDialog({PathOf("t.spe")});
-    seams.ExpectMessage(QStringLiteral("The disk is full!\r\rCannot save the report."));
+    seams.ExpectMessage(QStringLiteral("Cannot save the report.\r\rThe disk is full!"));
     Save();
     core::InstallDriveSpaceQuery(nullptr);
     EXPECT_EQ(Files(), (QStringList{"s.rep", "s.spe", "t.spe"}));
     EXPECT_EQ(S().core.sRecentFiles[0], PathOf("t.spe"));
     EXPECT_TRUE(window->windowTitle().endsWith("/t.spe] - Acquire screen"));
     EXPECT_FALSE(S().main.bUnsavedSpectrum);
+
+    // Room, but the report cannot be written (a directory holds its name): the writer says why.
+    ASSERT_TRUE(QDir().mkpath(PathOf("u.rep")));
+    S().main.bUnsavedSpectrum = true;
+    seams.AnswerFileDialog({PathOf("u.spe")});
+    seams.ExpectMessage(QStringLiteral("Cannot save the report file.\r\r") + WhyNotWritable(PathOf("u.rep")));
+    Save();
+    EXPECT_EQ(Files(), (QStringList{"s.rep", "s.spe", "t.spe", "u.spe"}));
+    EXPECT_EQ(S().core.sRecentFiles[0], PathOf("u.spe"));
+}
+
+// A typed ".tka" name makes a toolkit file whatever the input, only the channel count decides; the dialog
+// offers the type only with an amplitude spectrum.
+TEST_F(SaveCommandTest, ATypedToolkitNameIsWrittenAlsoWithExternalTtlInput) {
+    auto& mca = S().main.tSpectrum.tMcaState;
+    mca.nMode = devlink::mode::Mcs;
+    mca.nMcsInputType = devlink::mcsinput::ExternalTtl;
+    mca.nAdcChannels = 1024;
+    seams.AnswerFileDialog({PathOf("ttl.tka")});
+    Save();
+    ASSERT_FALSE(seams.fileRequests.empty());
+    EXPECT_FALSE(seams.fileRequests.back().filter.contains(QStringLiteral("*.tka")));
+    EXPECT_TRUE(seams.messages.empty());
+    EXPECT_EQ(ReadAll(PathOf("ttl.tka")).count('\n'), 1024) << "one line per channel";
 }
 
 TEST(SaveDialog, ProposesTheFacilityCodeOnlyWhileInspectionIsPrompted) {

@@ -12,6 +12,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 using printing_test::FilesIn;
@@ -274,7 +277,9 @@ TEST_F(AutosaveTest, FullDriveOrFailedWrite) {
     mca.nMcsChannels = 4096;
     Existing("INS00042.spe");
     seams.ExpectMessage(QStringLiteral("already exists!"), core::Answer::Yes);
-    seams.ExpectMessage(QStringLiteral("Cannot save the spectrum.\r\rThe file could not be written."));
+    // The writer's own reason.
+    seams.ExpectMessage(QStringLiteral("Cannot save the spectrum.\r\r") +
+                        QString::fromLocal8Bit(std::strerror(EFBIG)));
     testing_support::WithDiskFillingUp([&] { return (Run(), 0); });
     ExpectNothingSaved();
     EXPECT_EQ(printing_test::ReadAll(PathOf("INS00042.spe")), "the old file\r\n");

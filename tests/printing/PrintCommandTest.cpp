@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -23,8 +24,10 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <map>
@@ -162,6 +165,42 @@ protected:
             QTest::mouseClick(f.CommandOk, Qt::LeftButton);
         };
         scripts[QStringLiteral("PrintWindow")] = Progress(cancelAfter);
+    }
+
+    // The box, in points on the first page, around the printed title "Veltra (I) ...]", and the page's size.
+    struct TitleOnPage {
+        QRectF box;
+        QSizeF page;
+    };
+    TitleOnPage PrintedTitle() const {
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"),
+                {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                 QStringLiteral("1"), pdfPath, QStringLiteral("-")});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        const QString html = QString::fromUtf8(p.readAllStandardOutput());
+        TitleOnPage title;
+        const QRegularExpression pageTag(QStringLiteral("<page width=\"([\\d.]+)\" height=\"([\\d.]+)\""));
+        if (const auto m = pageTag.match(html); m.hasMatch())
+            title.page = QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
+        const QRegularExpression wordTag(
+            QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
+                           "yMax=\"([\\d.]+)\">([^<]*)</word>"));
+        bool inTitle = false;
+        for (auto it = wordTag.globalMatch(html); it.hasNext();) {
+            const auto m = it.next();
+            const QString word = m.captured(5);
+            if (word == QLatin1String("Veltra"))
+                inTitle = true;
+            if (!inTitle)
+                continue;
+            const QRectF box(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                             QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()));
+            title.box = title.box.isNull() ? box : title.box.united(box);
+            if (word.endsWith(QLatin1Char(']')))
+                break;
+        }
+        return title;
     }
 
     QString PdfText() const {
@@ -340,9 +379,18 @@ TEST_F(PrintCommandTest, TheCurrentSpectraGoIntoAPdfWithGraphsInsideTheirFrames)
     printer.setResolution(300);
     printer.setPageMargins(QMarginsF(4.2333, 4.2333, 4.2333, 4.2333), QPageLayout::Millimeter);
     printing::RecordingCanvas canvas;
-    const auto layout = printing::DrawCurrentSpectrumPage(printing::CurrentPrintInputFromState(3, false),
-                                                          printing::MetricsOf(printer), canvas);
+    const printing::PageMetrics metrics = printing::MetricsOf(printer);
+    ASSERT_GT(metrics.offsetX, 0);
+    auto layout =
+        printing::DrawCurrentSpectrumPage(printing::CurrentPrintInputFromState(3, false), metrics, canvas);
     ASSERT_EQ(layout.graphs.size(), 2u);
+    // The layout counts from the printable area, one offset inside the paper.
+    for (auto& g : layout.graphs) {
+        g.left += metrics.offsetX;
+        g.right += metrics.offsetX;
+        g.top += metrics.offsetY;
+        g.bottom += metrics.offsetY;
+    }
     const std::vector<QImage> pictures = PdfPictures(QStringLiteral("current-spectra"));
     ASSERT_EQ(pictures.size(), 1u);
     const QImage& page = pictures.front();
@@ -386,6 +434,31 @@ TEST_F(PrintCommandTest, TheCurrentSpectraGoIntoAPdfWithGraphsInsideTheirFrames)
     }
 }
 
+// The layout counts from the printable area: with margins, the title is centred on the paper across its
+// width, and on the page turned for one spectrum a page along the paper's height.
+TEST_F(PrintCommandTest, ThePrintedTitleIsCentredOnThePaperWithMargins) {
+    // 4.2333 mm margins at 300 dpi: 50 pixels, 12 points.
+    const double offset = 50.0 * 72.0 / 300.0;
+    scripts[QStringLiteral("PrintManagerWindow")] = Manager(0, {0, 1});
+    Print();
+    TitleOnPage title = PrintedTitle();
+    ASSERT_FALSE(title.box.isNull());
+    EXPECT_NEAR(title.page.width(), 595.28, 0.5);
+    EXPECT_NEAR(title.box.center().x(), title.page.width() / 2, 2.0) << "portrait, across";
+    // The top of the title lies 10 units of the page's scale below the layout's top, which is one offset
+    // inside the printable area, itself one offset inside the paper; the scale is 1/640 of the layout width.
+    const double scale = (2480.0 - 4 * 50) / 640 * 72.0 / 300.0;
+    EXPECT_NEAR(title.box.top(), 2 * offset + 10 * scale, 4.0) << "portrait, down";
+
+    seams.AnswerFileDialog(WriteFiles(1));
+    BatchScripts(-1); // one a page: the layout is turned on the portrait paper
+    Print();
+    title = PrintedTitle();
+    ASSERT_FALSE(title.box.isNull());
+    ASSERT_GT(title.box.height(), title.box.width()) << "the title runs up the paper";
+    EXPECT_NEAR(title.box.center().y(), title.page.height() / 2, 2.0) << "turned, along the paper's height";
+}
+
 TEST_F(PrintCommandTest, SeventeenFilesAtSixteenAPageGiveTwoNumberedPages) {
     seams.AnswerFileDialog(WriteFiles(17));
     BatchScripts(4);
@@ -419,6 +492,46 @@ TEST_F(PrintCommandTest, AnUnreadableFileIsReportedAndLeftOutWithoutAGap) {
     EXPECT_TRUE(text.contains(QStringLiteral("s02.spe]")));
     EXPECT_FALSE(text.contains(QStringLiteral("s01.spe]")));
     EXPECT_FALSE(text.contains(QStringLiteral("Page "))); // one page
+}
+
+// The batch printout as the program runs it: the progress window is on screen before the first file is
+// handled, so an unreadable one shows its red line for the whole pause.
+TEST_F(PrintCommandTest, TheProgressWindowIsPaintedBeforeTheFirstFile) {
+    seams.AnswerFileDialog(WriteFiles(1, [](int) { return std::string("$DATA:\r\n0 3\r\n1\r\n"); }));
+    BatchScripts(-1);
+    printing::SetBatchPauses({0, 3000});
+    // The first paint of the window, on the clock that the file's pause moves on.
+    struct FirstPaint : QObject {
+        platform::ManualClock* clock = nullptr;
+        int64_t atMs = -1;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint && atMs < 0)
+                atMs = clock->NowMs();
+            return false;
+        }
+    } firstPaint;
+    firstPaint.clock = &clock;
+    scripts[QStringLiteral("PrintWindow")] = [&](QDialog& d) {
+        auto& w = static_cast<PrintWindow&>(d);
+        w.installEventFilter(&firstPaint);
+        // Shown, but not yet painted: the window system paints it in the event loop.
+        EXPECT_LT(firstPaint.atMs, 0);
+        EXPECT_FALSE(w.Timer->isActive()) << "no file is due before the window is painted";
+        // Its own event loop, as the program's modal run has it, until the run ends.
+        QEventLoop loop;
+        QObject::connect(&w, &QDialog::finished, &loop, &QEventLoop::quit);
+        if (!w.Unloaded())
+            loop.exec();
+        labels << w.LabelProgress->text();
+    };
+    const int64_t startMs = clock.NowMs();
+    Print();
+    ASSERT_GE(firstPaint.atMs, 0) << "painted";
+    EXPECT_EQ(firstPaint.atMs, startMs) << "no file and no pause before the first paint";
+    EXPECT_EQ(clock.NowMs() - startMs, 3000) << "the red line's pause";
+    EXPECT_EQ(seams.WarningSounds(), 1);
+    EXPECT_EQ(labels, QStringList{QStringLiteral("Error in ") + core::AbbreviatePath(dir.path()) +
+                                  QStringLiteral("/s00.spe")});
 }
 
 // The progress window over a job of its own: the cells of the readable files follow each other on the pages

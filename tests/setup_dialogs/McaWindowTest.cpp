@@ -1,12 +1,15 @@
 // The MCA dialog through Setup > MCA, against simulated analysers.
 #include "setup_dialogs/McaWindow.h"
+#include "core/PathHelpers.h"
 #include "core/ProgramState.h"
 #include "platform/qornfncs/QornFncs.h"
 #include "setup_dialogs/NumericBox.h"
 #include "tests/support/SetupDialogFixture.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -347,3 +350,28 @@ TEST_F(McaWindowTest, TheRepeatModeQuestionAndTheKibThresholdWarning) {
 }
 
 } // namespace
+
+// The repeat directory's own drive decides, also where it is a mount point and its parent has room.
+TEST_F(McaWindowTest, ASeriesThatDoesNotFitTheRepeatDirectoryHoldsOk) {
+    PlugAnalyser();
+    QTemporaryDir tmp;
+    const QString directory = tmp.path() + QStringLiteral("/Series");
+    ASSERT_TRUE(QDir().mkpath(directory));
+    S().main.sRepeatDirectory = directory;
+    core::InstallDriveSpaceQuery([&](const QString& asked) {
+        return QDir::cleanPath(asked) == directory ? core::DriveSpace{2, 4096}
+                                                   : core::DriveSpace{1 << 20, 4096};
+    });
+    struct Restore {
+        ~Restore() { core::InstallDriveSpaceQuery(nullptr); }
+    } restore;
+    seams.ExpectMessage(QStringLiteral("Too many or too large files\rfor the available disk storage space!"));
+    Open([&](McaWindow& d) {
+        Mca().nSweeps = 3;
+        injector->ClearLog();
+        Click(d.CommandOk);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_TRUE(Calls().empty());
+        Click(d.CommandCancel);
+    });
+}

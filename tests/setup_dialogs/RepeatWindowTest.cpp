@@ -56,6 +56,11 @@ protected:
         return w->palette().color(QPalette::Text) == QColor(Qt::red) ||
                w->styleSheet().contains(QLatin1String("red"));
     }
+    // A click on the box itself, where the operator aims.
+    static void ClickBox(QAbstractButton* box) {
+        ASSERT_TRUE(box->isEnabled()) << box->objectName().toStdString();
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+    }
     void Touch(const QString& name) {
         QFile file(directory + QLatin1Char('/') + name);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -312,6 +317,61 @@ TEST_F(RepeatWindowTest, TheScanLooksAtThePlannedNumbersAndBreakStopsIt) {
         EXPECT_EQ(seams.sounds.size(), 1u);
     });
     EXPECT_EQ(S().main.lRepeatFilenameCount, 0);
+}
+
+// Greyed is the rules' state: the operator's clicks clear or tick the box, and a ticked box scans.
+TEST_F(RepeatWindowTest, AClickOnTheFileTestBoxTicksItAndTheScanAsks) {
+    for (const QString& name :
+         {QStringLiteral("R000009.spe"), QStringLiteral("R000010.spe"), QStringLiteral("R000011.spe")})
+        Touch(name);
+    const struct {
+        int16_t stored;
+        int clicks;
+        Qt::CheckState shown;
+    } cases[] = {{0, 1, Qt::Checked}, {0, 2, Qt::Unchecked}, {2, 1, Qt::Checked}, {1, 1, Qt::Unchecked}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.stored << " clicked " << c.clicks);
+        // A series of three from 000009 into the directory, the box loaded as stored.
+        S().main.nRepeatMode = 100;
+        S().main.tSpectrum.tMcaState.nSweeps = 3;
+        S().main.nRepeatCheckFilenames = c.stored;
+        S().main.sRepeatFilenameBegin = QStringLiteral("R");
+        S().main.lRepeatFilenameCount = 9;
+        S().core.nRepeatAutomation = 1;
+        Open([&](RepeatWindow& d) {
+            ASSERT_TRUE(d.CheckFilenames->isEnabled());
+            ASSERT_EQ(d.TextFilenameCount->text(), "000009");
+            ASSERT_EQ(d.TextRepeat->text(), "3");
+            for (int i = 0; i < c.clicks; ++i)
+                ClickBox(d.CheckFilenames);
+            EXPECT_EQ(d.CheckFilenames->checkState(), c.shown);
+            if (c.shown == Qt::Checked)
+                seams.ExpectMessage(QStringLiteral("One or more files already exist.\r\rOverwrite?"),
+                                    core::Answer::No);
+            Click(d.CommandOk);
+            EXPECT_EQ(d.isVisible(), c.shown == Qt::Checked) << "No keeps the dialog";
+        });
+    }
+}
+
+// The directory gate holds OK only while the repeat is on: switching it off needs no directory.
+TEST_F(RepeatWindowTest, WithAnUnusableDirectoryOkStillSwitchesTheRepeatOff) {
+    S().main.nRepeatMode = 100;
+    Open([&](RepeatWindow& d) {
+        ASSERT_TRUE(d.CheckOnOff->isChecked());
+        // The shown directory goes away (its stick pulled, say); the next change finds it unusable.
+        ASSERT_TRUE(QDir(directory).removeRecursively());
+        Type(d.TextRepeat, QStringLiteral("3"));
+        EXPECT_FALSE(d.CommandOk->isEnabled());
+        ClickBox(d.CheckOnOff);
+        EXPECT_TRUE(d.CommandOk->isEnabled()) << "off uses no directory";
+        ClickBox(d.CheckOnOff);
+        EXPECT_FALSE(d.CommandOk->isEnabled()) << "on again: checked again";
+        ClickBox(d.CheckOnOff);
+        Click(d.CommandOk);
+        EXPECT_FALSE(d.isVisible());
+    });
+    EXPECT_EQ(S().main.nRepeatMode, 0);
 }
 
 TEST_F(RepeatWindowTest, TheFreeSpaceCheckCountsTheDriveTheSeriesWritesTo) {

@@ -19,6 +19,9 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 using devlink::Routine;
@@ -310,8 +313,10 @@ TEST_F(TrendEvaluationTest, SaveAsFromTheEvaluationWindowByTheEndingAndItsRefusa
         seams.ExpectMessage(QStringLiteral("Cannot save the file!"));
         saveAs(dir + QStringLiteral("/x.txt"));
         EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/x.txt")));
+        // With the rejected spectrum shown the caption still takes no accepted/rejected part here.
+        S().main.tSpectrum.sRejectTitle = QStringLiteral(" (Rejected spectrum)");
         saveAs(dir + QStringLiteral("/y.SPE"));
-        EXPECT_TRUE(window->windowTitle().contains(QStringLiteral("/y.SPE]")))
+        EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral("/y.SPE] - Evaluation screen")))
             << window->windowTitle().toStdString();
         EXPECT_EQ(S().core.sRecentFiles[0], dir + QStringLiteral("/y.SPE"));
 
@@ -327,7 +332,8 @@ TEST_F(TrendEvaluationTest, SaveAsFromTheEvaluationWindowByTheEndingAndItsRefusa
         QFile::setPermissions(locked,
                               QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
         const QString captionBefore = window->windowTitle();
-        seams.ExpectMessage(QStringLiteral("Cannot save the spectrum.\r\rThe file could not be written."));
+        seams.ExpectMessage(QStringLiteral("Cannot save the spectrum.\r\r") +
+                            QString::fromLocal8Bit(std::strerror(EACCES)));
         testing_support::WithUserFileRights([&] {
             saveAs(locked + QStringLiteral("/w.spe"));
             return 0;

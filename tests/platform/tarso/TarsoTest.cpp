@@ -87,10 +87,11 @@ TEST(TarsoEnvironment, VeltraTarsoNamesThePortOrNone) {
     const bool wasSet = qEnvironmentVariableIsSet("VELTRA_TARSO");
     qputenv("VELTRA_TARSO", "none");
     EXPECT_EQ(SimTarso::FromEnvironment(), nullptr);
-    qputenv("VELTRA_TARSO", "com5:rate=12");
+    qputenv("VELTRA_TARSO", "com5:rate=12:lag=2.5");
     const auto d = SimTarso::FromEnvironment();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->Port(), "COM5");
+    EXPECT_EQ(d->LagMs(), 2500);
     qunsetenv("VELTRA_TARSO");
     EXPECT_EQ(SimTarso::FromEnvironment()->Port(), "COM2");
     if (wasSet)
