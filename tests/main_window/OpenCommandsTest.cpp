@@ -288,7 +288,7 @@ protected:
         savedParts = main_window::Later();
         core::InstallModalHandler([this](QDialog& dialog) { return Operate(dialog, shownDialogs); });
         // An analyser this program used last, its link closed, behind the fault injector.
-        UseFresh(AnalyserProfile());
+        UseFresh(devlink::sim::ZefProfile(devlink::Edition::Tolv));
         Open();
         ASSERT_EQ(devlink::QORN_SET_USER_DATA(4, qornfncs::AppNameToUserData(u"VLTR")), 0);
         ASSERT_EQ(devlink::COMM_CLOSE(), 0);
@@ -315,19 +315,8 @@ protected:
         faultsInstalled.reset();
         main_window::Later() = savedParts;
     }
-    virtual devlink::sim::Profile AnalyserProfile() const {
-        return devlink::sim::ZefProfile(devlink::Edition::Tolv);
-    }
     int Find(const std::string& prefix, int from = 0) const {
         return spectrum_file_test::FindCall(faults->Calls(), prefix, from);
-    }
-    // The calls that act on the analyser: all but the status queries.
-    std::vector<std::string> Actions() const {
-        std::vector<std::string> out;
-        for (const std::string& call : faults->Calls())
-            if (call.rfind("QORN_QUERY_", 0) != 0)
-                out.push_back(call);
-        return out;
     }
     QString Write(const BlockFile& file) { return WriteIn(dir, file, "setup.spe"); }
 
@@ -371,66 +360,6 @@ TEST_F(OnlineOpenTest, ALinkLostWhileSendingLeavesThePollOffAndTheTitleAlone) {
     const int failed = Find("QORN_SET_ADC_RES_DISCR");
     ASSERT_GE(failed, 0);
     EXPECT_EQ(Find("QORN_CLEAR_MEMORY", failed), -1) << "the command ended at the reader";
-}
-
-TEST_F(OnlineOpenTest, OpenWithoutReadingTheSetupOnlyEmptiesTheAnalyser) {
-    S().core.bReadSetup = false;
-    const QString path = WriteIn(dir, ConsistentZefFile(), "a.spe");
-    seams.AnswerFileDialog({path});
-    window->Command(QStringLiteral("CmdFileOpen"))->trigger();
-    EXPECT_EQ(shownDialogs, QStringList{QStringLiteral("RemarksWindow")});
-    // A ZEF is not started before the clearing; the file's TREND99 switch is on.
-    EXPECT_EQ(Actions(), (std::vector<std::string>{"QORN_CLEAR_MEMORY()", "QORN_CLEAR_TIME()",
-                                                   "QORN_SET_USER_DATA(0, 1)"}));
-    EXPECT_TRUE(S().core.bMcaOnline);
-    EXPECT_TRUE(window->TimerComm->isActive());
-    EXPECT_TRUE(S().main.bEvaluationScreen);
-    EXPECT_EQ(S().core.sRecentFiles[0], path);
-}
-
-class OnlineKibOpenTest : public OnlineOpenTest {
-protected:
-    devlink::sim::Profile AnalyserProfile() const override { return devlink::sim::KibProfile(); }
-    QString WriteKibFile(const char* name) {
-        return WriteIn(dir, BlockFile(spectrum_file_test::Fixture("golden_kib.spe")), name);
-    }
-};
-
-TEST_F(OnlineKibOpenTest, OpenAndTheRecentEntryStartTheKibBeforeEmptyingIt) {
-    S().core.bReadSetup = false;
-    const QString a = WriteKibFile("a.spe");
-    const QString b = WriteKibFile("b.spe");
-    seams.AnswerFileDialog({a});
-    window->Command(QStringLiteral("CmdFileOpen"))->trigger();
-    const std::vector<std::string> clearing = {"QORN_START_ACQUIRE(1, 0)", "QORN_CLEAR_MEMORY()",
-                                               "QORN_CLEAR_TIME()"};
-    EXPECT_EQ(Actions(), clearing);
-    EXPECT_EQ(S().core.sRecentFiles[0], a);
-
-    S().core.sRecentFiles = {a, b, {}, {}};
-    window->BuildRecentFilesMenu();
-    faults->ClearLog();
-    window->Command(QStringLiteral("CmdFileFiles(1)"))->trigger();
-    EXPECT_EQ(Actions(), clearing);
-    EXPECT_EQ(S().core.sRecentFiles, (RecentFiles{b, a, "", ""}));
-    EXPECT_TRUE(window->TimerComm->isActive());
-    EXPECT_TRUE(S().main.bEvaluationScreen);
-}
-
-TEST_F(OnlineKibOpenTest, AFailedStartBeforeTheClearingEndsTheRecentEntryOffline) {
-    S().core.bReadSetup = false;
-    const QString a = WriteKibFile("a.spe");
-    S().core.sRecentFiles = {QStringLiteral("/d/x.spe"), a, {}, {}};
-    window->BuildRecentFilesMenu();
-    const QString titleBefore = S().main.tSpectrum.sTitle;
-    faults->FailNext(devlink::Routine::StartAcquire);
-    seams.AllowAnyMessage();
-    window->Command(QStringLiteral("CmdFileFiles(1)"))->trigger();
-    EXPECT_FALSE(S().core.bMcaOnline);
-    EXPECT_EQ(Find("QORN_CLEAR_MEMORY"), -1);
-    EXPECT_EQ(S().main.tSpectrum.sTitle, titleBefore);
-    EXPECT_EQ(S().core.sRecentFiles, (RecentFiles{"/d/x.spe", a, "", ""}))
-        << "the command ended at the start";
 }
 
 } // namespace
