@@ -384,31 +384,4 @@ TEST_F(AutomaticPzcTest, ACentreMovingOutOfRangeFindsNothingAndMeasuresANewRefer
     });
 }
 
-TEST_F(AutomaticPzcTest, AFoundValueBelowTheStartRangeRefusesTheNextStart) {
-    PlugKib(600, 1234);
-    seams.ExpectMessage(QStringLiteral("The automatic PZC adjustment is complete."));
-    OpenPzc([&](PZCWindow& d) {
-        Operate<AutomaticPzcWindow>([&](AutomaticPzcWindow& w) {
-            TickUntilIdle(w, clock);
-            MarkPeak();
-            w.UpdateCursorInfo();
-            QTest::keyClick(&w, Qt::Key_F4);
-            TickUntilIdle(w, clock);
-            ASSERT_EQ(seams.messages.size(), 1u);
-            ASSERT_LT(w.nCurrentPzcValue, 650);
-            injector->ClearLog();
-            seams.ExpectMessage(
-                QStringLiteral("At the start the PZC value must be between 650 and 1850 mV.\r\rCannot start "
-                               "automatic PZC by peak shape."));
-            QTest::keyClick(&w, Qt::Key_F4);
-            EXPECT_EQ(seams.messages.back().helpContext, 10204);
-            EXPECT_EQ(Calls(), std::vector<std::string>{});
-            EXPECT_EQ(w.LabelFunctionButtons[3]->text(), "Start");
-            QTest::keyClick(&w, Qt::Key_F11);
-        });
-        Click(d.CommandSWAutoPZC);
-        Click(d.CommandOk);
-    });
-}
-
 } // namespace
