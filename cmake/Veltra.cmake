@@ -31,7 +31,9 @@ function(veltra_add_test)
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE veltra_test_support)
     veltra_warnings(${T_NAME})
+    # Names come from the suites' name generators, never from a printed parameter (a byte dump for a struct).
     gtest_discover_tests(${T_NAME}
         PROPERTIES LABELS "${T_LABEL}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+        NO_PRETTY_VALUES
         DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -5,6 +5,7 @@
 #include <canberra.h>
 
 #include <memory>
+#include <utility>
 
 namespace core {
 namespace {
@@ -51,14 +52,16 @@ void PlayEventSound(Sound sound, const std::function<int(const char*)>& play, co
         beep();
 }
 
-SoundHandler DesktopSoundHandler() {
+SoundHandler DesktopSoundHandler(std::function<void()> beep) {
+    if (!beep)
+        beep = [] { QApplication::beep(); };
     // Opened at the first sound, so that a program that never sounds never talks to the sound server.
     auto server = std::make_shared<std::unique_ptr<SoundServer>>();
-    return [server](Sound sound) {
+    return [server, beep = std::move(beep)](Sound sound) {
         if (!*server)
             *server = std::make_unique<SoundServer>();
         PlayEventSound(
-            sound, [&](const char* id) { return (*server)->Play(id); }, [] { QApplication::beep(); });
+            sound, [&](const char* id) { return (*server)->Play(id); }, beep);
     };
 }
 

@@ -15,7 +15,8 @@ namespace core {
 void PlayEventSound(Sound sound, const std::function<int(const char* eventId)>& play,
                     const std::function<void()>& beep);
 
-// The sound handler main() installs.
-[[nodiscard]] SoundHandler DesktopSoundHandler();
+// The sound handler main() installs; `beep` stands in where the sound server does not take a sound (the
+// window system's beep when empty).
+[[nodiscard]] SoundHandler DesktopSoundHandler(std::function<void()> beep = {});
 
 } // namespace core

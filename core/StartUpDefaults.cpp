@@ -24,7 +24,7 @@ void ApplyProgramStateDefaults(ProgramState& state) {
     spectrum.sRejectTitle.clear();
     spectrum.nRoiCount = {0, 0};
     spectrum.bEnergyAxis = false;
-    spectrum.nECalMethod = 1; // channel/energy pairs
+    spectrum.nECalMethod = 1; // graphical
     spectrum.nECalPoints = 2;
     main.nRepeatMode = 0;
     main.nActiveRepeatMode = 0;

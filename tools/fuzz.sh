@@ -5,7 +5,8 @@
 #
 #   tools/fuzz.sh [SECONDS] [TARGET...]
 #     SECONDS   time per target (default 600)
-#     TARGET    spectrum_file quick_readers preferences settings_store toolbar_layout device_records (default all)
+#     TARGET    spectrum_file spectrum_session quick_readers preferences settings_store toolbar_layout
+#               device_records (default all)
 #   FUZZ_JOBS=3      targets run at once
 #   FUZZ_MERGE=1     afterwards, merge what the runs found into the seed corpora (tests/fuzz/corpus/)
 #
@@ -16,7 +17,8 @@ cd "$(dirname "$0")/.."
 seconds=${1:-600}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(spectrum_file quick_readers preferences settings_store toolbar_layout device_records)
+[ ${#targets[@]} -gt 0 ] ||
+    targets=(spectrum_file spectrum_session quick_readers preferences settings_store toolbar_layout device_records)
 jobs=${FUZZ_JOBS:-3}
 
 # clang and its libFuzzer runtime, from Debian, for this script only.
@@ -45,7 +47,7 @@ root=$(pwd)
 # The block keys of spectrum files help the readers' targets; the store's targets get its own words.
 dictionary() {
     case $1 in
-        spectrum_file|quick_readers) echo "-dict=$root/tests/fuzz/blocks.dict" ;;
+        spectrum_file|spectrum_session|quick_readers) echo "-dict=$root/tests/fuzz/blocks.dict" ;;
         settings_store|toolbar_layout) echo "-dict=$root/tests/fuzz/settings.dict" ;;
     esac
 }

@@ -7,6 +7,8 @@
 #include "core/DeviceLink.h"
 #include "core/ProgramState.h"
 #include "core/Seams.h"
+#include "main_window/SetupViewOpeners.h"
+#include "platform/zef_tools/ZefTools.h"
 #include "setup_dialogs/NumericBox.h"
 #include "setup_dialogs/VisualAdjustment.h"
 #include "tests/support/SetupDialogFixture.h"
@@ -36,6 +38,8 @@ class AmplifierWindowTest : public testing_support::SetupDialogTest {
 protected:
     void TearDown() override {
         setup_dialogs::Visual() = {};
+        amplifier::Tools() = {};
+        zef_tools::InstallOscilloscopeViewer(nullptr);
         SetupDialogTest::TearDown();
     }
     // A KIB last used with this program, its detector at its voltage, the stabilisation on at channel 662 of
@@ -58,6 +62,7 @@ protected:
 };
 
 TEST_F(AmplifierWindowTest, LoadsTheLiveSettings) {
+    main_window::InstallSetupViewOpeners();
     PlugKib();
     Open([&](AmplifierWindow& d) {
         EXPECT_EQ(d.windowTitle(), "Amplifier setup");
@@ -65,7 +70,8 @@ TEST_F(AmplifierWindowTest, LoadsTheLiveSettings) {
         EXPECT_EQ(d.TextFineGain->text(), "1.0000");
         EXPECT_EQ(d.LabelFineGain->text(), "Fine Gain [ 0.5 - 1.5 ]:");
         EXPECT_TRUE(d.OptionShapingTime[0]->text().endsWith(QStringLiteral(" µs")));
-        EXPECT_FALSE(d.CommandAmplifier->isVisible()) << "no visual amplifier window in this program yet";
+        EXPECT_TRUE(d.CommandAmplifier->isVisible());
+        EXPECT_TRUE(d.CommandAmplifier->isEnabled());
         EXPECT_TRUE(d.CommandPzc->isEnabled());
         // Coarse gain 1000 lowers the limit, and the same text becomes valid again with 500.
         Type(d.TextFineGain, QStringLiteral("1.2"));
@@ -74,8 +80,10 @@ TEST_F(AmplifierWindowTest, LoadsTheLiveSettings) {
         EXPECT_FALSE(d.CommandOk->isEnabled());
         EXPECT_TRUE(IsRed(d.TextFineGain));
         EXPECT_FALSE(d.CommandPzc->isEnabled());
+        EXPECT_FALSE(d.CommandAmplifier->isEnabled());
         d.ComboCoarseGain->setCurrentIndex(7);
         EXPECT_TRUE(d.CommandOk->isEnabled());
+        EXPECT_TRUE(d.CommandAmplifier->isEnabled());
         Type(d.TextFineGain, QStringLiteral("0,4999"));
         EXPECT_EQ(d.TextFineGain->text(), "0.4999");
         EXPECT_FALSE(d.CommandOk->isEnabled());

@@ -2,10 +2,12 @@
 #include "amplifier/AmplifierZefWindow.h"
 #include "amplifier/AmplifierTools.h"
 #include "amplifier/HistogramWindow.h"
+#include "amplifier/OscilloscopeWindow.h"
 #include "amplifier/PresetForPzcWindow.h"
 #include "amplifier/TriggerThrWndw.h"
 #include "core/ProgramState.h"
 #include "core/UiSeams.h"
+#include "platform/zef_tools/ZefTools.h"
 #include "setup_dialogs/NumericBox.h"
 #include "setup_dialogs/VisualAdjustment.h"
 #include "tests/support/SetupDialogFixture.h"
@@ -29,6 +31,7 @@ protected:
     void TearDown() override {
         amplifier::Tools() = {};
         setup_dialogs::Visual() = {};
+        zef_tools::InstallOscilloscopeViewer(nullptr);
         SetupDialogTest::TearDown();
     }
     // An analyser last used with this program, its stabilisation on, measuring in MCA mode.
@@ -292,6 +295,37 @@ TEST_F(AmplifierZefWindowTest, ToolButtonsFollowTheirOpeners) {
         // The pole-zero tool is sent the sampling rate, the visual amplifier is not.
         EXPECT_EQ(SettingsFrom(first), (std::vector<std::string>{"QORN_SET_SAMPLING_RATE(0)"}));
         Click(d.CommandCancel);
+    });
+}
+
+TEST_F(AmplifierZefWindowTest, TheOscilloscopeShowsTheSignalAndItsEndRefreshesTheDialogOrLosesTheAnalyser) {
+    zef_tools::InstallOscilloscopeViewer(&amplifier::ShowOscilloscope);
+    PlugAnalyser(devlink::sim::DefaultProfile(), false);
+    Open([&](AmplifierZefWindow& d) {
+        ASSERT_TRUE(d.CommandOscilloscope->isVisible());
+        const size_t first = LogSize();
+        Operate<amplifier::OscilloscopeWindow>([&](amplifier::OscilloscopeWindow& o) {
+            EXPECT_EQ(o.windowTitle(), "Oscilloscope");
+            EXPECT_EQ(o.parentWidget(), &d);
+            EXPECT_EQ(o.Samples().size(), size_t(zef_tools::kTraceSamples));
+            EXPECT_TRUE(o.TimerSweep->isActive());
+            // A gain set in the tool: the dialog shows it afterwards.
+            ASSERT_EQ(devlink::QORN_SET_GAIN(20, 12000), 0);
+            o.reject();
+        });
+        Click(d.CommandOscilloscope);
+        EXPECT_TRUE(d.bClear);
+        EXPECT_EQ(SettingsFrom(first),
+                  (std::vector<std::string>{"QORN_SET_SAMPLING_RATE(0)", "QORN_SET_GAIN(20, 12000)"}));
+        EXPECT_EQ(d.ComboCoarseGain->currentText().trimmed(), "20");
+        EXPECT_EQ(d.TextFineGain->text(), "1.2000");
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_TRUE(S().core.bMcaOnline);
+        // The analyser lost at the first sweep: the tool ends at once, the dialog goes offline and closes.
+        injector->FailAlways(Routine::OscilloscopeTrace);
+        Click(d.CommandOscilloscope);
+        EXPECT_FALSE(S().core.bMcaOnline);
+        AwaitUnload(d);
     });
 }
 

@@ -1,11 +1,17 @@
 // The pole-zero dialog and the automatic search by peak shape, reached as the inspector reaches them: Setup >
 // Amplifier on a KIB, "PZC adjustment ...", and "Automatic PZC by peak shape ...".
 #include "amplifier/PZCWindow.h"
+#include "amplifier/AmplifierTools.h"
 #include "amplifier/AmplifierWindow.h"
 #include "amplifier/AutomaticPzcWindow.h"
+#include "amplifier/PresetForPzcWindow.h"
 #include "core/DeviceLink.h"
 #include "core/ProgramState.h"
 #include "core/Seams.h"
+#include "main_window/SetupViewOpeners.h"
+#include "platform/zef_tools/ZefTools.h"
+#include "setup_dialogs/NumericBox.h"
+#include "setup_dialogs/VisualAdjustment.h"
 #include "tests/support/SetupDialogFixture.h"
 #include "visual_view/ViewMath.h"
 
@@ -23,6 +29,17 @@ using devlink::Routine;
 
 class PzcWindowTest : public testing_support::SetupDialogTest {
 protected:
+    // The tool windows the program opens from these dialogs, the preset-area dialog among them.
+    void SetUp() override {
+        SetupDialogTest::SetUp();
+        main_window::InstallSetupViewOpeners();
+    }
+    void TearDown() override {
+        amplifier::Tools() = {};
+        setup_dialogs::Visual() = {};
+        zef_tools::InstallOscilloscopeViewer(nullptr);
+        SetupDialogTest::TearDown();
+    }
     // A KIB last used with this program, a strong Cs-137 source in front of its detector at its voltage, the
     // pole-zero optimum at `optimum` and the value `pzc` set.
     void PlugKib(int optimum, int16_t pzc, double activity = 12, uint16_t serial = 1187) {
@@ -179,6 +196,21 @@ protected:
                                 int16_t(std::min(990, right + width / 2))};
         v.nVisualCursorColumn = int16_t((peak - v.nVisualFirstChannel) / v.fVisualChannelsPerColumn);
     }
+    // One ROI, begin to end, with the cursor in its middle.
+    static void MarkRoi(int16_t begin, int16_t end) {
+        auto& v = core::State().visual;
+        v.nVisualRoiCount = 1;
+        v.tVisualRoiTable[0] = {begin, end};
+        v.nVisualCursorColumn =
+            int16_t(((begin + end) / 2 - v.nVisualFirstChannel) / v.fVisualChannelsPerColumn);
+    }
+    // Ticks until a message comes, at most `limit` ticks.
+    void TickUntilMessage(AutomaticPzcWindow& w, int limit = 2000) {
+        const size_t shown = seams.messages.size();
+        for (int i = 0; i < limit && seams.messages.size() == shown; ++i) {
+            ViewTick(w, clock);
+        }
+    }
 };
 
 TEST_F(AutomaticPzcTest, SeededRunsEndNearTheOptimum) {
@@ -260,13 +292,96 @@ TEST_F(AutomaticPzcTest, StopAndCloseRefusalsAndThePresetRoi) {
             EXPECT_EQ(w.LabelROI->text(), "No ROI selected.");
             EXPECT_EQ(w.LabelRequest->text(), "Move the cursor into the ROI used for PZC.");
             EXPECT_FALSE(w.CommandFunctionButton[3]->isEnabled());
-            EXPECT_FALSE(w.CommandFunctionButton[2]->isEnabled()) << "no preset dialog in this program yet";
+            EXPECT_TRUE(w.CommandFunctionButton[2]->isEnabled())
+                << "the area preset (F3) is offered when idle";
             QTest::keyClick(&w, Qt::Key_F12);
         });
         Click(d.CommandSWAutoPZC);
         Click(d.CommandOk);
     });
     EXPECT_EQ(AnalyserPzc(), 1234);
+}
+
+TEST_F(AutomaticPzcTest, ThePresetAreaOfF3GoesWithTheStartAndAnEmptyRoiIsRefused) {
+    PlugKib(1437, 1234);
+    OpenPzc([&](PZCWindow& d) {
+        Operate<AutomaticPzcWindow>([&](AutomaticPzcWindow& w) {
+            EXPECT_FALSE(w.CommandFunctionButton[2]->isEnabled()) << "no area preset during the reference";
+            TickUntilIdle(w, clock);
+            Operate<amplifier::PresetForPzcWindow>([](amplifier::PresetForPzcWindow& p) {
+                EXPECT_EQ(p.TextPresetValue->text(), "50000");
+                Type(p.TextPresetValue, QStringLiteral("80000"));
+                Click(p.CommandOk);
+            });
+            QTest::keyClick(&w, Qt::Key_F3);
+            // Above the upper discriminator the ROI holds no counts, so no peak: nothing is sent.
+            MarkRoi(995, 1020);
+            w.UpdateCursorInfo();
+            ASSERT_TRUE(w.CommandFunctionButton[3]->isEnabled());
+            injector->ClearLog();
+            seams.ExpectMessage(QStringLiteral(
+                "The ROI is not suitable for automatic PZC.\r\rCannot start automatic PZC by peak shape."));
+            QTest::keyClick(&w, Qt::Key_F4);
+            EXPECT_EQ(seams.messages.back().helpContext, 10203);
+            EXPECT_EQ(Calls(), std::vector<std::string>{});
+            EXPECT_EQ(w.LabelFunctionButtons[3]->text(), "Start");
+            // On the peak the start sends the search ROI with the area of F3.
+            MarkPeak();
+            w.UpdateCursorInfo();
+            QTest::keyClick(&w, Qt::Key_F4);
+            const auto& roi = S().visual.tVisualRoiTable[0];
+            EXPECT_EQ(Calls({Routine::SetRoi, Routine::SetPresetArea, Routine::SetPzcManual}),
+                      (std::vector<std::string>{"QORN_SET_ROI(" + std::to_string(roi.nBegin) + ", " +
+                                                    std::to_string(roi.nEnd) + ")",
+                                                "QORN_SET_PRESET_AREA(80000)", "QORN_SET_PZC_MANUAL(1230)"}));
+            EXPECT_FALSE(w.CommandFunctionButton[2]->isEnabled()) << "no area preset during a search";
+            QTest::keyClick(&w, Qt::Key_F4);
+            TickUntilIdle(w, clock);
+            QTest::keyClick(&w, Qt::Key_F12);
+        });
+        Click(d.CommandSWAutoPZC);
+        Click(d.CommandOk);
+    });
+}
+
+TEST_F(AutomaticPzcTest, ACentreMovingOutOfRangeFindsNothingAndMeasuresANewReference) {
+    // The optimum far above the start: the first pass moves the centre from 1230 to 1870, the second to 2190,
+    // more than 640 from 1230.
+    PlugKib(2300, 1234);
+    OpenPzc([&](PZCWindow& d) {
+        Operate<AutomaticPzcWindow>([&](AutomaticPzcWindow& w) {
+            TickUntilIdle(w, clock);
+            MarkPeak();
+            w.UpdateCursorInfo();
+            QTest::keyClick(&w, Qt::Key_F4);
+            injector->ClearLog();
+            seams.ExpectMessage(QStringLiteral("Could not find PZC value."));
+            TickUntilMessage(w);
+            ASSERT_FALSE(seams.messages.empty());
+            EXPECT_EQ(seams.messages.back().helpContext, 10208);
+            EXPECT_EQ(Calls({Routine::SetPzcManual}),
+                      (std::vector<std::string>{"QORN_SET_PZC_MANUAL(590)", "QORN_SET_PZC_MANUAL(1870)",
+                                                "QORN_SET_PZC_MANUAL(1550)", "QORN_SET_PZC_MANUAL(2190)",
+                                                "QORN_SET_PZC_MANUAL(1234)"}))
+                << "the start value goes back";
+            const auto tail =
+                Calls({Routine::StopAcquire, Routine::SetPresetRealTime, Routine::StartAcquire});
+            ASSERT_GE(tail.size(), 3u);
+            EXPECT_EQ(tail[tail.size() - 3], "QORN_STOP_ACQUIRE()");
+            EXPECT_EQ(tail[tail.size() - 2], "QORN_SET_PRESET_REAL_TIME(10)");
+            EXPECT_EQ(tail.back().rfind("QORN_START_ACQUIRE(1, ", 0), 0u) << tail.back();
+            EXPECT_TRUE(w.bReferencePhase);
+            EXPECT_EQ(w.LabelRequest->text(), "A new reference spectrum is being measured.");
+            EXPECT_EQ(w.LabelPzc[1]->text(), "1234 mV");
+            EXPECT_EQ(w.LabelFunctionButtons[3]->text(), "Start");
+            TickUntilIdle(w, clock);
+            EXPECT_FALSE(w.bReferencePhase);
+            QTest::keyClick(&w, Qt::Key_F11);
+        });
+        Click(d.CommandSWAutoPZC);
+        EXPECT_EQ(d.SliderPzcValue->value(), 1234);
+        Click(d.CommandOk);
+    });
 }
 
 } // namespace

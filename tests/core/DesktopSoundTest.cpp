@@ -1,6 +1,7 @@
 // The desktop's event sounds and the beep that stands in where no sound server answers.
 #include "core/DesktopSound.h"
 
+#include <QByteArray>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -35,12 +36,21 @@ TEST(DesktopSound, EachSoundPlaysItsThemeEventAndABeepOnlyWhenTheServerFails) {
     }
 }
 
-TEST(DesktopSound, TheDesktopHandlerSoundsWithoutASoundServer) {
-    // The test machine has no sound server: the handler falls back to the beep and keeps working.
-    const core::SoundHandler handler = core::DesktopSoundHandler();
+TEST(DesktopSound, TheDesktopHandlerBeepsForEachSoundWhereNoSoundServerAnswers) {
+    // A sound library without a usable driver is what a machine without a sound server offers.
+    const QByteArray saved = qgetenv("CANBERRA_DRIVER");
+    qputenv("CANBERRA_DRIVER", "none-here");
+    int beeps = 0;
+    const core::SoundHandler handler = core::DesktopSoundHandler([&] { ++beeps; });
     handler(core::Sound::Warning);
+    EXPECT_EQ(beeps, 1);
     handler(core::Sound::Short);
-    SUCCEED();
+    handler(core::Sound::Warning);
+    EXPECT_EQ(beeps, 3) << "the handler keeps working after the first failure";
+    if (saved.isNull())
+        qunsetenv("CANBERRA_DRIVER");
+    else
+        qputenv("CANBERRA_DRIVER", saved);
 }
 
 } // namespace

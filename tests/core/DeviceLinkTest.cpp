@@ -3,6 +3,7 @@
 #include "core/SetupTakeOver.h"
 #include "core/SpectrumReset.h"
 #include "tests/core/CoreDeviceFixture.h"
+#include "tests/support/ParamNames.h"
 
 #include <cstring>
 
@@ -138,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(Firmware, ExtendedState,
                                                0x2000, {"QORN_QUERY_STATEZEF_EX", "QORN_QUERY_STATEZEF_EX2"}},
                                            ExtendedCase{0x2001,
                                                         {"QORN_QUERY_STATEZEF_EX", "QORN_QUERY_STATEZEF_EX2",
-                                                         "QORN_QUERY_STATEZEF_EX3"}}));
+                                                         "QORN_QUERY_STATEZEF_EX3"}}),
+                         testing_support::PrintedName());
 
 TEST_F(DeviceLink, ExtendedStateOfAKibNeedsNoCall) {
     Connect(devlink::sim::KibProfile());

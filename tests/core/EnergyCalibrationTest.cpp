@@ -1,4 +1,5 @@
 #include "core/EnergyCalibration.h"
+#include "tests/support/ParamNames.h"
 
 #include <array>
 #include <cmath>
@@ -65,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
         // E = -0.001 c^2 + 3 c falls again before channel 4095: written, but not usable.
         FitCase{"ThreePointsBendingBack", {100, 200, 300}, {290, 560, 810}, 3, false, true, {3, 0, -0.001f}},
         FitCase{"ThreePointsNotANumber", {100, kNaN, 300}, {100, 200, 300}, 3, false, false, {}},
-        FitCase{"TwoPointsNotANumber", {100, 200, 0}, {kNaN, 600, 0}, 2, false, false, {}}));
+        FitCase{"TwoPointsNotANumber", {100, 200, 0}, {kNaN, 600, 0}, 2, false, false, {}}),
+    testing_support::PrintedName());
 
 TEST(ComputeCalibrationArrays, TwoElementArrayTakesSlopeAndOffsetOnly) {
     std::array<float, 2> k{kUnset, kUnset};
@@ -110,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ConversionCase{"LineWithOffset", {0.5f, 10, 0}, 1000, 510},
                       ConversionCase{"Quadratic", {2, 0, 0.001f}, 400, 960},
                       ConversionCase{"QuadraticWithOffset", {0.3f, 5, 0.0001f}, 1500, 680},
-                      ConversionCase{"QuadraticFractional", {2, 0, 0.001f}, 12.25f, 24.650063f}));
+                      ConversionCase{"QuadraticFractional", {2, 0, 0.001f}, 12.25f, 24.650063f}),
+    testing_support::PrintedName());
 
 TEST(EnergyToChannel, BelowTheOffsetOrWithoutAChannelIsZero) {
     EXPECT_EQ(core::EnergyToChannelWith(5, {1, 10, 0}), 0.0f);

@@ -1,5 +1,6 @@
 #include "core/PathHelpers.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/ParamNames.h"
 #include "tests/support/QtPrinting.h"
 
 #include <QDir>
@@ -33,7 +34,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, AbbreviatePathTable,
                                            PathCase{"//server/share/dir/A001.spe", "//server/.../A001.spe"},
                                            PathCase{"A001.spe", "A001.spe"}, PathCase{"/DATA/", "/.../"},
                                            PathCase{"/DATA", "/DATA"}, PathCase{"DATA/", "DATA"},
-                                           PathCase{"home/u/x.spe", "home/.../x.spe"}));
+                                           PathCase{"home/u/x.spe", "home/.../x.spe"}),
+                         testing_support::PrintedName());
 
 // Under the home directory "~" stands where the drive stood; elsewhere the mount point that holds the path.
 TEST_F(VeltraTest, AbbreviatedPathsKeepTheHomeDirectoryOrTheMountPoint) {
@@ -149,7 +151,8 @@ INSTANTIATE_TEST_SUITE_P(Space, CountFilesFittingTable,
                                            FitCase{1000, 4096, 4097, 500},  // just above one unit
                                            FitCase{1000, 4096, 16384, 250}, FitCase{1000, 0, 16384, 0},
                                            FitCase{0, 4096, 16384, 0}, FitCase{1000, 4096, 1, 1000},
-                                           FitCase{int64_t(1) << 40, 4096, 4096, 2147483647}));
+                                           FitCase{int64_t(1) << 40, 4096, 4096, 2147483647}),
+                         testing_support::PrintedName());
 
 TEST(CountFilesThatFit, ZeroBytesPerFileFitOnceWithoutAskingTheDrive) {
     EXPECT_EQ(core::CountFilesThatFit("/no/such/drive/at/all", 0), 1);

@@ -1,4 +1,5 @@
 #include "core/Rounding.h"
+#include "tests/support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,8 @@ INSTANTIATE_TEST_SUITE_P(Rounding, RoundHalfEvenTable,
                                            RoundCase{-2.5, -2}, RoundCase{2.4999999, 2},
                                            RoundCase{2.5000001, 3}, RoundCase{-2.6, -3}, RoundCase{0.0, 0},
                                            RoundCase{1e15 + 0.5, 1000000000000000},
-                                           RoundCase{4503599627370497.0, 4503599627370497}));
+                                           RoundCase{4503599627370497.0, 4503599627370497}),
+                         testing_support::PrintedName());
 
 TEST(Rounding, OutOfRangeValuesSaturateInsteadOfWrapping) {
     EXPECT_EQ(core::RoundHalfEven(1e300), std::numeric_limits<int64_t>::max());

@@ -3,6 +3,7 @@
 #include "core/SetupTakeOver.h"
 #include "core/UserData.h"
 #include "platform/qornfncs/QornFncs.h"
+#include "tests/support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CoreClockCase{6, 0x1400, true, 0, 0, 4}, CoreClockCase{6, 0x1400, false, 0, 0, 6},
                       CoreClockCase{2, 0x1304, false, 0, 0, 4}, CoreClockCase{2, 0x1405, true, 0, 0, 4},
                       CoreClockCase{7, 0x1500, false, 2, 5, 5}, CoreClockCase{1, 0x1406, true, 2, 5, 2},
-                      CoreClockCase{3, 0x2001, false, 2, 5, 3}, CoreClockCase{3, 0x2001, false, 5, 2, 2}));
+                      CoreClockCase{3, 0x2001, false, 2, 5, 3}, CoreClockCase{3, 0x2001, false, 5, 2, 2}),
+    testing_support::PrintedName());
 
 TEST(ExtensionPort, Rs232IsSentUnlessTheAnalyserCannotTakeIt) {
     EXPECT_TRUE(core::SendsExtensionRs232(0x01, false));
@@ -149,7 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SweepCase{"ShortSweep", 1, 1024, 115200, {-2398, 85, 1}},
                       SweepCase{"HalvesToEven", 5, 1, 115200, {-2500, -16, 1}},
                       // 16384 channels of the longest time per channel overflow 32 bits: the times saturate
-                      SweepCase{"Longest", 0xFFFFFFFFll, 16384, 115200, {2147483647, 2147483647, 1500}}));
+                      SweepCase{"Longest", 0xFFFFFFFFll, 16384, 115200, {2147483647, 2147483647, 1500}}),
+    testing_support::PrintedName());
 
 TEST(KibRepeat, TooFastWhenTheReadOutOutlastsTheSweep) {
     EXPECT_FALSE(core::KibRepeatTooFast(4096, 1024, 1)); // 10 s read-out, 10.24 s sweep

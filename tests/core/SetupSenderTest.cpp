@@ -3,6 +3,7 @@
 #include "core/PaintedWait.h"
 #include "core/SetupTakeOver.h"
 #include "tests/core/CoreDeviceFixture.h"
+#include "tests/support/ParamNames.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -212,7 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
                                     kHighVoltage,
                                     kZefStart,
                                     {"QORN_SET_OFFSET_DAC"},
-                                    kStabilisationAndOption})}));
+                                    kStabilisationAndOption})}),
+    testing_support::PrintedName());
 
 // After a ZEF that takes a minimum event distance, an analyser without it is linked: the earlier analyser's
 // extended records must not make the setup send it that distance (it would refuse, and the program go
@@ -425,7 +427,8 @@ TEST_P(CoreClock, IsCorrectedAndKept) {
 INSTANTIATE_TEST_SUITE_P(Firmware, CoreClock,
                          ::testing::Values(ClockCase{"DalvUpTo1405", Edition::Dalv, 0x1400, 2, 4, 6, 4},
                                            ClockCase{"RaisedUpTo1405", Edition::Tolv, 0x1400, 2, 7, 2, 4},
-                                           ClockCase{"LimitedFrom1406", Edition::Tolv, 0x1500, 2, 5, 7, 5}));
+                                           ClockCase{"LimitedFrom1406", Edition::Tolv, 0x1500, 2, 5, 7, 5}),
+                         testing_support::PrintedName());
 
 TEST_F(SendSetup, StabilisationOffStillSendsTheUsersChoiceFirst) {
     ConnectWithSetup(devlink::sim::ZefProfile(Edition::Tolv));
@@ -483,7 +486,8 @@ TEST_P(SendFailure, AFailureAtAnyStepEndsOfflineOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Models, SendFailure,
                          ::testing::Values(ModelCase{"KIB", devlink::sim::KibProfile()},
-                                           ModelCase{"ZEF", devlink::sim::ZefProfile(Edition::Tolv)}));
+                                           ModelCase{"ZEF", devlink::sim::ZefProfile(Edition::Tolv)}),
+                         testing_support::PrintedName());
 
 TEST_F(SendSetup, FailedQueryDuringTheWaitEndsOffline) {
     ConnectWithSetup(devlink::sim::ZefProfile(Edition::Tolv));

@@ -1,6 +1,7 @@
 // Taking over the setup left in the analyser's user-data words.
 #include "core/SetupTakeOver.h"
 #include "tests/core/CoreDeviceFixture.h"
+#include "tests/support/ParamNames.h"
 
 namespace core_device_test {
 namespace {
@@ -237,7 +238,8 @@ TEST_P(HandCalibration, CoefficientsTypedByHand) {
 INSTANTIATE_TEST_SUITE_P(Words, HandCalibration,
                          ::testing::Values(HandEntered{"Usable", 0.5f, 2, 2, true},
                                            HandEntered{"TooFlat", 0.0005f, 0, 2, false},
-                                           HandEntered{"Empty", 0, 0, 1, false}));
+                                           HandEntered{"Empty", 0, 0, 1, false}),
+                         testing_support::PrintedName());
 
 TEST_F(TakeOver, CalibrationWordsThatAreNoNumbersMeanNoCalibration) {
     Connect(devlink::sim::ZefProfile(Edition::Tolv));

@@ -1,4 +1,5 @@
 #include "core/SpectrumReset.h"
+#include "tests/support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
         DwellCase{"OfflineKibJustEnough", kOfflineKib, 16, 4096, 1024, 2, false, true},
         // TTL input with rejected spectra: 1024/16 + 5 = 69 blocks x 0.0025 + 0.15 = 0.3225 s
         DwellCase{"RejectedTtl", kOfflineZef, 4, 4096, 1024, 0, true, true},
-        DwellCase{"RejectedTtlShort", kOfflineZef, 3, 4096, 1024, 0, true, false}));
+        DwellCase{"RejectedTtlShort", kOfflineZef, 3, 4096, 1024, 0, true, false}),
+    testing_support::PrintedName());
 
 struct BlockCase {
     const char* name;
@@ -69,6 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Links, Block,
                                            BlockCase{"Serial307200", {true, 1, false, 307200, true}, 0.0085},
                                            BlockCase{"Serial57600", {true, 1, false, 57600, true}, 0.0015},
                                            BlockCase{"OfflineZef", kOfflineZef, 0.0025},
-                                           BlockCase{"OfflineKib", kOfflineKib, 0.0085}));
+                                           BlockCase{"OfflineKib", kOfflineKib, 0.0085}),
+                         testing_support::PrintedName());
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "core/TextHelpers.h"
+#include "tests/support/ParamNames.h"
 #include "tests/support/QtPrinting.h"
 
 #include <QLocale>
@@ -46,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{0.123, "0.0 %", "12.3 %"}, NumberCase{2.5, "0.0 µs", "2.5 µs"},
         NumberCase{0.5, ".00", ".50"}, NumberCase{3.5, "#.##", "3.5"},
         NumberCase{4294967295.0, "0", "4294967295"}, NumberCase{1e20, "0", "100000000000000000000"},
-        NumberCase{3.25, "", "3.25"}, NumberCase{2.5, "n = ", "n = 2.5"}));
+        NumberCase{3.25, "", "3.25"}, NumberCase{2.5, "n = ", "n = 2.5"}),
+    testing_support::PrintedName());
 
 TEST(FormatWithPoint, WholeNumbersStayExact) {
     EXPECT_EQ(core::FormatWithPoint(4294967295u, "0"), "4294967295");
@@ -92,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(Masks, FormatDateEnglishTable,
                                            DateCase{"mmmm d, yyyy", "March 5, 2024"},
                                            DateCase{"ddd dd.mm.yyyy", "Tue 05-03-2024"},
                                            DateCase{"d.m.yy.h", "5-3-24.14"},
-                                           DateCase{"\"at\" h:n:s", "at 14:7:9"}, DateCase{"y", "65"}));
+                                           DateCase{"\"at\" h:n:s", "at 14:7:9"}, DateCase{"y", "65"}),
+                         testing_support::PrintedName());
 
 TEST(FormatDateEnglish, MonthNamesAreEnglishAllYear) {
     const char* expected[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -140,7 +143,8 @@ INSTANTIATE_TEST_SUITE_P(Durations, FormatDurationTable,
                                            DurationCase{86400, "1 days, 00:00:00.00"},
                                            DurationCase{0, "00:00:00.00"},
                                            DurationCase{3 * 86400 + 3599.999, "3 days, 00:59:60.00"},
-                                           DurationCase{360000, "4 days, 04:00:00.00"}));
+                                           DurationCase{360000, "4 days, 04:00:00.00"}),
+                         testing_support::PrintedName());
 
 TEST(SelectedFiles, CountsTheNamesOfAMultiSelection) {
     const QChar nul(u'\0');

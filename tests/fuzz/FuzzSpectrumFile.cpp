@@ -1,8 +1,10 @@
 // The full spectrum-file reader under every combination of the open options (data, calibration, ROIs,
 // setup; opened as a spectrum or read as a setup file), followed by the checks, the fitting, the
-// confirmations and the take-over that a read file goes through: offline with an assumed model, or against
-// a simulated analyser on the manual clock whose setup was taken over at connection. Whatever the file, the
-// program ends online with the link open or offline with it closed, and its tables stay inside their bounds.
+// confirmations and the take-over that a read file goes through. Built twice: fuzz_spectrum_file reads
+// offline with an assumed model, the reader alone and fast; fuzz_spectrum_session (FUZZ_SPECTRUM_SESSION)
+// reads against a simulated analyser on the manual clock whose setup was taken over at connection, the whole
+// session with what is sent. Whatever the file, the program ends online with the link open or offline with it
+// closed, and its tables stay inside their bounds.
 #include "core/DeviceLink.h"
 #include "core/ProgramState.h"
 #include "core/SetupTakeOver.h"
@@ -81,18 +83,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     core.bReadSetup = (options & 8) != 0;
     core.lCommTimeout = 1000;
     const bool applySetup = (options & 16) != 0;
-    const bool online = (options & 32) != 0;
+#ifdef FUZZ_SPECTRUM_SESSION
+    constexpr bool online = true;
+#else
+    constexpr bool online = false;
+#endif
     const int profileChoice = options >> 6;
 
     fuzz::OfflineMain main;
     core::InstallMainWindow(&main);
     spectrum_file::InstallSetupFileReading(Windows(answers));
 
-    const QString store = fuzz::Home() + QStringLiteral("/simulated analysers");
-    QDir(store).removeRecursively();
     std::optional<devlink::sim::SimBackend> backend;
     std::optional<devlink::ScopedBackend> installed;
     if (online) {
+        const QString store = fuzz::Home() + QStringLiteral("/simulated analysers");
+        QDir(store).removeRecursively();
         devlink::sim::Profile profile = ProfileFor(profileChoice);
         profile.initialAppTag = QStringLiteral("VLTR");
         backend.emplace(std::vector<devlink::sim::Profile>{std::move(profile)}, store);

@@ -68,8 +68,19 @@ QString Home() {
     return gHome ? gHome->path() : QString();
 }
 
-Session::Session() {
+namespace {
+
+core::ProgramState& SessionState() {
     InitProcess();
+    static core::ScopedProgramState working;
+    static const core::ProgramState kStartUp = working.get();
+    working.get() = kStartUp;
+    return working.get();
+}
+
+} // namespace
+
+Session::Session() : state_(SessionState()) {
     core::InstallMessageHandler(DefaultAnswer);
     core::InstallSoundHandler([](core::Sound) {});
     core::InstallHelpHandler([](int) {});

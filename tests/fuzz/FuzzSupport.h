@@ -25,7 +25,10 @@ QString Home();
 // state per input costs more than the code under test.
 core::ProgramState& ProcessState();
 
-// One input's world. Messages are answered by their default buttons, sounds and help are dropped.
+// One input's world: the program state as at start-up, on a manual clock. Messages are answered by their
+// default buttons, sounds and help are dropped. The state is one for the whole run, put back to its start-up
+// values for each input by a copy into the memory it already has: a fresh state per input (megabytes of
+// spectrum rows, under the sanitizer's quarantine always new pages) cost more than most inputs' work.
 class Session {
 public:
     Session();
@@ -33,11 +36,11 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    core::ProgramState& S() { return state_.get(); }
+    core::ProgramState& S() { return state_; }
     platform::ManualClock& Clock() { return clock_; }
 
 private:
-    core::ScopedProgramState state_;
+    core::ProgramState& state_;
     platform::ManualClock clock_;
     platform::ScopedClock clockScope_{clock_};
 };

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 namespace {
@@ -139,17 +140,21 @@ TEST_F(CursorDrawingTest, EveryKeyStepLeavesTheFullRepaintsPicture) {
         if (keyboard::RoiSlotAt(keyboard::RoiTableOf(int(v)),
                                 St().display.nCursorColumn[v] * s.cpc + s.first) < 0) {
             Key(QEvent::KeyPress, Qt::Key_Shift);
+            const std::optional<int16_t> anchor = display().Hooks().RoiMarkAnchor();
+            ASSERT_TRUE(anchor.has_value()) << what << ": Shift began no marking";
             for (int i = 0; i < 6; ++i) {
                 Key(QEvent::KeyPress, Qt::Key_Left);
                 Key(QEvent::KeyRelease, Qt::Key_Left);
                 ASSERT_TRUE(SameAsFullRepaint()) << what << ", marking step " << i;
             }
+            EXPECT_LT(St().display.nCursorColumn[v], before) << what;
+            EXPECT_EQ(display().Hooks().RoiMarkAnchor(), anchor) << what << ": the anchor stays";
             for (int i = 0; i < 6; ++i) {
                 Key(QEvent::KeyPress, Qt::Key_Right);
                 Key(QEvent::KeyRelease, Qt::Key_Right);
                 ASSERT_TRUE(SameAsFullRepaint()) << what << ", marking back " << i;
             }
-            EXPECT_NE(before, -1);
+            EXPECT_EQ(St().display.nCursorColumn[v], before) << what << ": back on the anchor";
             Key(QEvent::KeyRelease, Qt::Key_Shift);
             ASSERT_TRUE(SameAsFullRepaint()) << what << ", after the marking";
         }

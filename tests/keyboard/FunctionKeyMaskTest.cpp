@@ -1,4 +1,5 @@
 #include "keyboard/FunctionKeys.h"
+#include "tests/support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -162,7 +163,8 @@ INSTANTIATE_TEST_SUITE_P(
                           i.rejectedSpectrumOn = true;
                           i.presentation = 0;
                       }),
-                 Keys({4})}));
+                 Keys({4})}),
+    testing_support::PrintedName());
 
 TEST(FunctionKeyMap, F12IsNeverEnabled) {
     FunctionKeyBarInputs in = Idle();

@@ -1,4 +1,5 @@
 #include "main_window/CommandLine.h"
+#include "tests/support/ParamNames.h"
 #include "tests/support/QtPrinting.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
                       InstanceCase{"-instance=99999999999999999999", 32767},
                       InstanceCase{"-instance=1e400", 32767}, InstanceCase{"-instance=-99999", 1},
                       // "-instance=" wins over a plain "-instance" earlier on the line.
-                      InstanceCase{"-scale_up -instance 5 -instance=6", 6}));
+                      InstanceCase{"-scale_up -instance 5 -instance=6", 6}),
+    testing_support::PrintedName());
 
 TEST(CommandLineText, JoinsTheArgumentsAfterTheProgramName) {
     EXPECT_EQ(main_window::CommandLineText({"veltra", "-instance", "2"}), "-instance 2");

@@ -1,4 +1,5 @@
 #include "main_window/MeasurementLabels.h"
+#include "tests/support/ParamNames.h"
 #include "tests/support/QtPrinting.h"
 
 #include <gtest/gtest.h>
@@ -143,7 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
                  Acquiring(Kib(), 1, static_cast<int32_t>(4000000000u)), QString("2666666667 cps")},
         RateCase{"time per channel 0: no rate", ZeroTime(Acquiring(OldZef(), 1, 7)), QString()},
         RateCase{"MCS view: counts per channel", Acquiring(Kib(), 0, 12), QString("12 cpc")},
-        RateCase{"no real time yet: unchanged", NoRealTime(Acquiring(Kib(), 0, 12)), std::nullopt}));
+        RateCase{"no real time yet: unchanged", NoRealTime(Acquiring(Kib(), 0, 12)), std::nullopt}),
+    testing_support::PrintedName());
 
 TEST(MeasurementLabels, WaitingForTheTriggerHidesTheRateAndTheLiveDeadTime) {
     MeasurementLabelInputs in = Acquiring(RecentZef(), 1, 5);

@@ -288,7 +288,7 @@ protected:
         savedParts = main_window::Later();
         core::InstallModalHandler([this](QDialog& dialog) { return Operate(dialog, shownDialogs); });
         // An analyser this program used last, its link closed, behind the fault injector.
-        UseFresh(devlink::sim::ZefProfile(devlink::Edition::Tolv));
+        UseFresh(AnalyserProfile());
         Open();
         ASSERT_EQ(devlink::QORN_SET_USER_DATA(4, qornfncs::AppNameToUserData(u"VLTR")), 0);
         ASSERT_EQ(devlink::COMM_CLOSE(), 0);
@@ -315,8 +315,21 @@ protected:
         faultsInstalled.reset();
         main_window::Later() = savedParts;
     }
+    virtual devlink::sim::Profile AnalyserProfile() const {
+        return devlink::sim::ZefProfile(devlink::Edition::Tolv);
+    }
     int Find(const std::string& prefix, int from = 0) const {
         return spectrum_file_test::FindCall(faults->Calls(), prefix, from);
+    }
+    // The calls that act on the analyser but the status queries and the words of what the file carries (ROIs,
+    // calibration, TREND99 parameters); the TREND99 switch, word 0, stays.
+    std::vector<std::string> Actions() const {
+        std::vector<std::string> out;
+        for (const std::string& call : faults->Calls())
+            if (call.rfind("QORN_QUERY_", 0) != 0 && call.rfind("GET_", 0) != 0 &&
+                (call.rfind("QORN_SET_USER_DATA(", 0) != 0 || call.rfind("QORN_SET_USER_DATA(0, ", 0) == 0))
+                out.push_back(call);
+        return out;
     }
     QString Write(const BlockFile& file) { return WriteIn(dir, file, "setup.spe"); }
 
@@ -360,6 +373,21 @@ TEST_F(OnlineOpenTest, ALinkLostWhileSendingLeavesThePollOffAndTheTitleAlone) {
     const int failed = Find("QORN_SET_ADC_RES_DISCR");
     ASSERT_GE(failed, 0);
     EXPECT_EQ(Find("QORN_CLEAR_MEMORY", failed), -1) << "the command ended at the reader";
+}
+
+TEST_F(OnlineOpenTest, OpenWithoutReadingTheSetupOnlyEmptiesTheAnalyser) {
+    S().core.bReadSetup = false;
+    const QString path = WriteIn(dir, ConsistentZefFile(), "a.spe");
+    seams.AnswerFileDialog({path});
+    window->Command(QStringLiteral("CmdFileOpen"))->trigger();
+    EXPECT_EQ(shownDialogs, QStringList{QStringLiteral("RemarksWindow")});
+    // No setup is sent and a ZEF is not started before the clearing; the file's TREND99 switch is on.
+    EXPECT_EQ(Actions(), (std::vector<std::string>{"QORN_CLEAR_MEMORY()", "QORN_CLEAR_TIME()",
+                                                   "QORN_SET_USER_DATA(0, 1)"}));
+    EXPECT_TRUE(S().core.bMcaOnline);
+    EXPECT_TRUE(window->TimerComm->isActive());
+    EXPECT_TRUE(S().main.bEvaluationScreen);
+    EXPECT_EQ(S().core.sRecentFiles[0], path);
 }
 
 } // namespace

@@ -170,7 +170,15 @@ TEST_P(SavedAndReadBack, ChangesNothingOnTheSameAnalyser) {
 INSTANTIATE_TEST_SUITE_P(SetupFile, SavedAndReadBack,
                          ::testing::Values(devlink::sim::KibProfile(), Zef(Edition::Tolv), Zef(Edition::Sorn),
                                            Zef(Edition::Ristel), Zef(Edition::Dalv), Zef(Edition::Fesk),
-                                           devlink::sim::DefaultProfile()));
+                                           devlink::sim::DefaultProfile()),
+                         [](const auto& test) {
+                             // The last is the program's default analyser, a Tolv as well.
+                             if (test.index == 6)
+                                 return std::string("DefaultZef");
+                             return test.param.IsZef()
+                                        ? std::string("Zef") + devlink::EditionName(test.param.edition)
+                                        : std::string("Kib");
+                         });
 
 // Fitting by edition.
 
@@ -183,6 +191,10 @@ struct Fitting {
     QString inhibit;
     int32_t supplies;
 };
+
+void PrintTo(const Fitting& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class EditionFitting : public OnlineRead, public ::testing::WithParamInterface<Fitting> {};
 
@@ -347,6 +359,10 @@ struct CopyRule {
     int help; // 0: a notice without help
     std::function<void(const core::SpectrumRecord&)> check;
 };
+
+void PrintTo(const CopyRule& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CopyRules : public OnlineRead, public ::testing::WithParamInterface<CopyRule> {};
 
@@ -597,6 +613,10 @@ struct FailureCase {
     bool last = false; // the last one instead: the take-over's own write, after the resets that write too
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class FailedCall : public OnlineRead, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(FailedCall, EndsTheReadOffline) {
@@ -632,9 +652,11 @@ TEST_P(FailedCall, EndsTheReadOffline) {
 }
 
 const FailureCase kFailures[] = {
-    {"RepeatWord", "QORN_SET_USER_DATA(8, "},      {"ChannelCountChange", "QORN_CLEAR_MEMORY"},
-    {"SendingTheSetup", "QORN_SET_ADC_RES_DISCR"}, {"TrendWords", "QORN_SET_USER_DATA(50, "},
-    {"RoiWords", "QORN_SET_USER_DATA(16, "},       {"CalibrationWords", "QORN_SET_USER_DATA(10, "},
+    {"RepeatWord", "QORN_SET_USER_DATA(8, "},          {"ChannelCountChange", "QORN_CLEAR_MEMORY"},
+    {"SendingTheSetup", "QORN_SET_ADC_RES_DISCR"},     {"TrendMinimumRate", "QORN_SET_USER_DATA(48, "},
+    {"TrendMaximumRate", "QORN_SET_USER_DATA(49, "},   {"TrendPeriods", "QORN_SET_USER_DATA(50, "},
+    {"TrendIntervalWidth", "QORN_SET_USER_DATA(51, "}, {"TrendErrorProbability", "QORN_SET_USER_DATA(52, "},
+    {"RoiWords", "QORN_SET_USER_DATA(16, "},           {"CalibrationWords", "QORN_SET_USER_DATA(10, "},
 };
 
 INSTANTIATE_TEST_SUITE_P(SetupFile, FailedCall, ::testing::ValuesIn(kFailures),

@@ -37,6 +37,10 @@ struct Refusal {
     std::function<void(core::ProgramState&)> state = nullptr;
 };
 
+void PrintTo(const Refusal& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Refusals : public SetupFileCheck, public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(Refusals, EndTheReadWithTheirBoxAndTakeNothing) {

@@ -1,4 +1,5 @@
 #include "platform/devlink/sim/Physics.h"
+#include "tests/support/ParamNames.h"
 
 #include <algorithm>
 #include <cmath>
@@ -133,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(Setups, SimPhysicsAdc,
                                          AdcCase{DetectorType::HPGe, 4096, 10, 1.0, 3.5, 0.003},
                                          AdcCase{DetectorType::HPGe, 4096, 5, 1.3, 1.5, 0.003},
                                          AdcCase{DetectorType::HPGe, 16384, 10, 1.0, 4.5, 0.003},
-                                         AdcCase{DetectorType::HPGe, 1024, 20, 0.9, -2, 0.005}));
+                                         AdcCase{DetectorType::HPGe, 1024, 20, 0.9, -2, 0.005}),
+                         testing_support::PrintedName());
 
 TEST(SimPhysics, TheAdcTransferMovesTheWholeSpectrumNotOnlyThePeaks) {
     // With the ADC's errors, everything below channel C is what an ideal ADC puts below the ideal amplitude
@@ -267,7 +269,8 @@ INSTANTIATE_TEST_SUITE_P(
         GainCase{"GermaniumBelowHalfBias", DetectorType::HPGe, [](AnalogSetup& s) { s.highVoltage = 300; },
                  0},
         GainCase{"CdZnTeBiasAboveOperating", DetectorType::CdZnTe,
-                 [](AnalogSetup& s) { s.highVoltage = 800; }, 1}));
+                 [](AnalogSetup& s) { s.highVoltage = 800; }, 1}),
+    testing_support::PrintedName());
 
 struct ResolutionCase {
     DetectorType detector;
@@ -302,7 +305,8 @@ INSTANTIATE_TEST_SUITE_P(Detectors, SimPhysicsResolution,
                                          ResolutionCase{DetectorType::CsI, 6.5, 7.0},
                                          ResolutionCase{DetectorType::LaBr3, 2.8, 3.2},
                                          ResolutionCase{DetectorType::CdZnTe, 1.8, 2.2},
-                                         ResolutionCase{DetectorType::HPGe, 0.18, 0.23}));
+                                         ResolutionCase{DetectorType::HPGe, 0.18, 0.23}),
+                         testing_support::PrintedName());
 
 TEST(SimPhysics, ScintillatorsWidenAsRootEnergyAndSemiconductorsAsRootOfLinear) {
     for (DetectorType d : {DetectorType::NaI, DetectorType::CsI, DetectorType::LaBr3})
@@ -378,7 +382,8 @@ TEST_P(SimPhysicsCuts, NothingOutsideTheWindowAndTheInputRateUntouchedByTheDiscr
 
 INSTANTIATE_TEST_SUITE_P(Windows, SimPhysicsCuts,
                          testing::Values(CutCase{300, 2500, 100}, CutCase{300, 2500, 400.5},
-                                         CutCase{1500, 1500, 100}, CutCase{0, 4095, 1000}));
+                                         CutCase{1500, 1500, 100}, CutCase{0, 4095, 1000}),
+                         testing_support::PrintedName());
 
 TEST(SimPhysics, PulsesBelowTheThresholdCauseNoDeadTime) {
     AnalogSetup s = Reference();
@@ -519,7 +524,8 @@ TEST_P(SimPhysicsPoleZero, MismatchTailsOneSideAndShiftsThePeakSlightly) {
 
 INSTANTIATE_TEST_SUITE_P(Settings, SimPhysicsPoleZero,
                          testing::Values(PoleZeroCase{-200, -1}, PoleZeroCase{200, 1}, PoleZeroCase{-600, -1},
-                                         PoleZeroCase{600, 1}));
+                                         PoleZeroCase{600, 1}),
+                         testing_support::PrintedName());
 
 TEST(SimPhysics, TheLineWidensSteadilyWithThePoleZeroMismatchAndTheRate) {
     // Cs-137 strong enough for about 30000 pulses a second, then for four times that.
@@ -606,7 +612,8 @@ TEST_P(SimPhysicsPoisson, MeanAndVarianceMatch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Means, SimPhysicsPoisson,
-                         testing::Values(0.01, 0.5, 3.0, 9.99, 10.0, 37.0, 1e4, 1e8));
+                         testing::Values(0.01, 0.5, 3.0, 9.99, 10.0, 37.0, 1e4, 1e8),
+                         testing_support::PrintedName());
 
 TEST(SimPhysics, CountsRepeatForASeedAndMatchTheRates) {
     AnalogSetup s = Reference();
