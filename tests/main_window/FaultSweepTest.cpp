@@ -391,6 +391,7 @@ TEST_F(FaultSweep, TheDiagnosticsWindowWhenThePin5ModeChangedBehindIt) {
                t.PrepareAnalyser(1024, 60);
                t.StartOnline();
                pin5On();
+               t.Tick(); // the program's records show the current source on
            },
            openDiagnostics});
     Sweep({"diagnostics refreshed",
