@@ -40,8 +40,11 @@ protected:
         const auto profiles = devlink::sim::ParseSimSetting(
             QStringLiteral("zef-tolv:detector=labr3:sources=am241+cs137+co60+k40*10"));
         ASSERT_EQ(profiles.size(), 1u);
-        StartLastUsed(profiles[0], [this] {
+        StartLastUsed(profiles[0], [this, optimum = profiles[0].pzcOptimum] {
             ASSERT_EQ(devlink::QORN_SET_HIGH_VOLTAGES(650, 0), 0);
+            // The pole-zero matched to the preamplifier, so that only the ADC bends the lines' places.
+            int16_t zeroOffset = 0;
+            ASSERT_EQ(devlink::QORN_SET_PZC_VALUE(int16_t(optimum), zeroOffset), 0);
             clock.Advance(60000);
             ASSERT_EQ(devlink::QORN_SET_ADC_RES_DISCR(4096, 20, 4095), 0);
             // A sweep of 4096 s: the amplitude spectrum grows all through the measurement below.

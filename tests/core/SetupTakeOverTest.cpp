@@ -39,7 +39,7 @@ protected:
         Word(52, FloatToUserData(0.01f));
         Word(64, 3);
         Word(8, qornfncs::RepeatDataToUserData(5, false, 100));
-        Word(6, 0xF0);
+        Word(6, 0x30); // a Tolv's two 12 V supplies
     }
 };
 
@@ -123,7 +123,7 @@ TEST_F(TakeOver, OlderVersionKeepsItsMcsRoisAndTwoPoints) {
     EXPECT_TRUE(sp.bRejectedSpectrumOn); // another tag's option word says nothing
     EXPECT_EQ(AnalyserWord(64), 1);
     // A stored 0 records the supplies that are on instead of switching them off.
-    EXPECT_EQ(AnalyserWord(6), 0xF0);
+    EXPECT_EQ(AnalyserWord(6), 0x30);
     EXPECT_EQ(faults->Count(Routine::SetPreamplifierPower), 0);
 }
 
@@ -282,7 +282,7 @@ protected:
         WriteOwnSetup();
         Word(64, 0);
         Word(8, qornfncs::RepeatDataToUserData(2, true, 1));
-        Word(6, 0x30);
+        Word(6, 0x10); // the Tolv has +-12 V on: +12 V only is to restore
         ASSERT_EQ(devlink::QORN_SET_MODE_MCA(), 0);
         Reconnect();
     }

@@ -198,17 +198,19 @@ TEST_F(SimTest, TheBatteryDrainsAndFollowsTheNetCurrentWhileChargingOverUsb) {
     EXPECT_GT(charged, before);
     EXPECT_LT(charged, before + 10) << "the charger's 450 mA less the draw";
 
-    // 750 V on: the analyser draws more than the charger gives, and the charge falls, slowly. The shown
-    // battery current stays the draw.
+    // 750 V on: the draw comes near the charger's 450 mA (a Tolv has only its two 12 V supplies), and the
+    // charge rises more slowly. The shown battery current stays the draw.
+    const int32_t drawnWithoutVoltage = p.lBatteryCurrent;
     ASSERT_EQ(QORN_SET_HIGH_VOLTAGES(750, 0), reply::Done);
     clock.Advance(60000);
     p = Power();
     EXPECT_EQ(p.lChargeCurrent, 450);
-    EXPECT_GT(p.lBatteryCurrent, 450);
-    clock.Advance(4 * 3600000);
+    EXPECT_GT(p.lBatteryCurrent, drawnWithoutVoltage + 50);
+    const int16_t withVoltage = State().nBatteryCapacity;
+    clock.Advance(2 * 3600000);
     const int16_t drawn = State().nBatteryCapacity;
-    EXPECT_LT(drawn, charged);
-    EXPECT_GT(drawn, charged - 10) << "the battery alone would lose half its charge in these four hours";
+    EXPECT_GE(drawn, withVoltage);
+    EXPECT_LT(drawn - withVoltage, charged - before) << "less left of the charger's current";
 
     ASSERT_EQ(SET_USB_CHARGER(0), reply::Done);
     EXPECT_EQ(GET_USB_CHARGER(), 0);
