@@ -51,6 +51,11 @@ int64_t RoundedHundredths(int64_t value) {
     return rest > 50 || (rest == 50 && whole % 2 == 1) ? whole + 1 : whole;
 }
 
+// A ZEF's McaState word of the time per channel (10 ms), held at its top for longer times.
+int16_t ZefTenMsWord(int64_t hundredMicroseconds) {
+    return int16_t(uint16_t(std::min<int64_t>(65535, RoundedHundredths(hundredMicroseconds))));
+}
+
 // Part masks of the extension port: the codes each part can take (bit n = code n).
 constexpr std::array<int16_t, 6> kPartMasks = {0x0031, 0x00FF, 0x003F, 0x007F, 0x000F, 0x0E47};
 constexpr int16_t kFastTriggerCode = 15;
@@ -87,9 +92,10 @@ SimAnalyser::SimAnalyser(Profile profile, QString storeDirectory)
     if (profile_.initialMcsChannels > 0)
         state_.nMcsChannels = profile_.initialMcsChannels;
     if (profile_.initialTimePerChannel > 0) {
-        if (profile_.IsZef())
+        if (profile_.IsZef()) {
             zef_.lTimePerChannel = profile_.initialTimePerChannel;
-        else
+            state_.nTimePerChannel = ZefTenMsWord(profile_.initialTimePerChannel);
+        } else
             state_.nTimePerChannel = int16_t(uint16_t(profile_.initialTimePerChannel / 100));
     }
     if (!profile_.initialAppTag.isEmpty())
@@ -725,7 +731,7 @@ int32_t SimAnalyser::HandleZefSetting(Call& call) {
         if (McsMode())
             Stop();
         zef_.lTimePerChannel = uint32_t(a);
-        state_.nTimePerChannel = uint16_t(std::min<int64_t>(65535, RoundedHundredths(a)));
+        state_.nTimePerChannel = ZefTenMsWord(a);
         return reply::Done;
     case Routine::SetMinimumEventDistance:
         if (!p.Has2(feature2::MinEventDistance))

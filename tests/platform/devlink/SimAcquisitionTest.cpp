@@ -266,6 +266,17 @@ TEST_F(Measure, AnAnalyserWithNothingStoredTakesTheMcsTimingItWasLeftWith) {
     Open();
     EXPECT_EQ(State().nMcsChannels, 16384);
     EXPECT_EQ(Zef().lTimePerChannel, 25u);
+    // A ZEF's 16-bit 10 ms word says what setting the same time would say, so sending an unchanged time changes
+    // nothing that the program compares: 0.0025 s is 0 (halves to even), 1234.56 s is beyond the word.
+    EXPECT_EQ(State().nTimePerChannel, 0);
+    for (const uint32_t t : {12345600u, 150u}) {
+        zef.initialTimePerChannel = int32_t(t);
+        UseFresh(zef);
+        Open();
+        const auto left = State().nTimePerChannel;
+        ASSERT_EQ(QORN_SET_TIME_PER_CHANNELZEF(t), reply::Done);
+        EXPECT_EQ(State().nTimePerChannel, left) << t;
+    }
     sim::Profile kib = sim::KibProfile();
     kib.initialMcsChannels = 128;
     kib.initialTimePerChannel = 300;
