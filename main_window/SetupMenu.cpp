@@ -244,8 +244,13 @@ void CmdAnalysisRoiTable_Click(MainWindow& window) {
     // The command's check follows the window, also when the window is closed.
     window.SetCheck("CmdAnalysisRoiTable", core::State().main.bRoiTableWindowShown);
     if (!shown && display.RoiTable()) {
-        QObject::connect(display.RoiTable(), &QObject::destroyed, &window,
-                         [&window] { window.SetCheck("CmdAnalysisRoiTable", false); });
+        // Tied to the command itself: the table also goes while the main window is being destroyed, when
+        // the window is no main window any more.
+        QAction* command = window.Command(QStringLiteral("CmdAnalysisRoiTable"));
+        QObject::connect(display.RoiTable(), &QObject::destroyed, command, [command] {
+            const QSignalBlocker block(command);
+            command->setChecked(false);
+        });
     }
 }
 

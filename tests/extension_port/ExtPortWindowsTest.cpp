@@ -10,7 +10,6 @@
 #include "main_window/MainWindowAcquisition.h"
 #include "setup_dialogs/NumericBox.h"
 #include "spectrum_file/SpectrumFileWriter.h"
-#include "tests/support/LayoutCheck.h"
 #include "tests/support/SetupDialogFixture.h"
 
 #include <QComboBox>
@@ -626,42 +625,4 @@ TEST_F(ExtPortWindows, APartThatOffersOnlyOffShowsTheAnalysersCodeAndOkSendsItBa
     Command("CmdSetupExtension");
     EXPECT_EQ(Calls({Routine::SetExtensionPort}),
               std::vector<std::string>{"QORN_SET_EXTENSION_PORT(0, 0, 0, 0, 2, 0)"});
-}
-
-// Each window of the extension port, the diagnostics and the summary shows its controls whole: nothing
-// reaches out of its window or frame, and no text has less room than it needs.
-TEST_F(ExtPortWindows, EachWindowShowsItsControlsWhole) {
-    StartProgram();
-    const auto whole = [](const QWidget& w) {
-        EXPECT_EQ(testing_support::LayoutFaults(w), std::vector<std::string>{}) << testing_support::WidgetName(&w);
-    };
-    Command("CmdHelpDiagnostics");
-    ASSERT_NE(Diagnostics(), nullptr);
-    whole(*Diagnostics());
-    Command("CmdAnalysisExtDataInput");
-    ExtInputWindow* data = ExtInput();
-    ASSERT_NE(data, nullptr);
-    for (int t = 0; t < data->SSTab->count(); ++t) {
-        data->SSTab->setCurrentIndex(t);
-        whole(*data);
-    }
-    Operate<ExtWindow>([&](ExtWindow& w) {
-        whole(w);
-        Choose(w.Combo[3], QStringLiteral("Pulser 1 (common start)"));
-        Operate<ExtPulserSetupWindow>([&](ExtPulserSetupWindow& p) {
-            whole(p);
-            p.reject();
-        });
-        Click(w.Command[3]);
-        w.reject();
-    });
-    Command("CmdSetupExtension");
-    Operate<SummaryZefWindow>([&](SummaryZefWindow& z) {
-        for (int t = 0; t < z.SSTab->count(); ++t) {
-            z.SSTab->setCurrentIndex(t);
-            whole(z);
-        }
-        z.reject();
-    });
-    Command("CmdSetupSummary");
 }

@@ -82,6 +82,11 @@ inline std::vector<std::string> LayoutFaults(const QWidget& window) {
             if (needed > button->width())
                 faults.push_back(name + " needs " + std::to_string(needed) + " pixels and has " +
                                  std::to_string(button->width()));
+        } else if (const auto* bar = qobject_cast<const QTabBar*>(w)) {
+            // A tab bar too narrow for its tabs scrolls them, or elides their texts.
+            for (int t = 0; t < bar->count(); ++t)
+                if (!bar->rect().contains(bar->tabRect(t)))
+                    faults.push_back(name + " tab \"" + bar->tabText(t).toStdString() + "\" reaches out of its bar");
         } else if (const auto* box = qobject_cast<const QGroupBox*>(w)) {
             if (!box->title().isEmpty() &&
                 metrics.size(Qt::TextShowMnemonic, box->title()).width() + 8 > box->width())
