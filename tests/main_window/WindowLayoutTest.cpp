@@ -1,5 +1,5 @@
-// Every window and dialog the main window's menus and keys open, at scale 1, on a ZEF and on a KIB, each tab of a
-// tabbed window: each shows its controls whole (nothing outside its window or frame, no text cut).
+// Every window and dialog the main window's menus and keys open, at scale 1, on a ZEF and on a KIB, each tab
+// of a tabbed window: each shows its controls whole (nothing outside its window or frame, no text cut).
 #include "calibration/ECalWindow.h"
 #include "core/InOutWindow.h"
 #include "core/UiSeams.h"
@@ -76,7 +76,8 @@ protected:
             const int was = tab->currentIndex();
             for (int t = 0; t < tab->count(); ++t) {
                 tab->setCurrentIndex(t);
-                Note(name + " tab \"" + tab->tabText(t).toStdString() + "\"", testing_support::LayoutFaults(w));
+                Note(name + " tab \"" + tab->tabText(t).toStdString() + "\"",
+                     testing_support::LayoutFaults(w));
             }
             tab->setCurrentIndex(was);
         }
@@ -169,7 +170,8 @@ protected:
         // Printing spectrum files: their scale, then their format.
         inside["printing::PrintManagerWindow"] = [](QDialog& d) {
             auto& m = As<printing::PrintManagerWindow>(d);
-            QTest::mouseClick(m.OptionPrint[1], Qt::LeftButton, {}, QPoint(6, m.OptionPrint[1]->height() / 2));
+            QTest::mouseClick(m.OptionPrint[1], Qt::LeftButton, {},
+                              QPoint(6, m.OptionPrint[1]->height() / 2));
             QTest::mouseClick(m.CheckPrint[2], Qt::LeftButton, {}, QPoint(6, m.CheckPrint[2]->height() / 2));
             QTest::mouseClick(m.CommandOk, Qt::LeftButton);
         };
@@ -199,7 +201,7 @@ protected:
         seams.AnswerFileDialog({});
         Command("CmdFileSave");
         for (const char* command :
-             { "CmdFilePreferences", "CmdFileConnect2", "CmdSetupHighVoltage", "CmdSetupInspection",
+             {"CmdFilePreferences", "CmdFileConnect2", "CmdSetupHighVoltage", "CmdSetupInspection",
               "CmdSetupMcs", "CmdSetupMca", "CmdSetupAmplifier", "CmdSetupGating", "CmdSetupStabilization",
               "CmdSetupRepeatMode", "CmdSetupExtension", "CmdSetupSummary", "CmdAnalysisECalibration",
               "CmdAnalysisSmooth", "CmdHelpAbout"}) {
@@ -225,15 +227,30 @@ protected:
 
     // Each window the round should reach was shown, and had no fault.
     void ExpectEveryWindowWhole(const std::vector<const char*>& alsoShown) {
-        std::vector<const char*> shown = {
-            "core::InOutWindow", "printing::ReportWindow", "printing::PrintManagerWindow", "printing::ScaleWindow",
-            "printing::FormatWindow", "printing::PrintWindow", "setup_dialogs::PreferencesWndw",
-            "setup_dialogs::ToolbarSetupWindow", "setup_dialogs::DirectoryWindow", "setup_dialogs::Connect2Dialog",
-            "setup_dialogs::HighVoltageWindow", "setup_dialogs::McsWindow", "setup_dialogs::McaWindow",
-            "setup_dialogs::RepeatWindow", "calibration::ECalWindow", "calibration::ECal1Window",
-            "calibration::ECal2Window", "main_window::SmoothWindow", "main_window::InfoWindow",
-            "display::RoiTableWindow", "extension_port::DiagnosticsWindow", "trend::TrendWindow",
-            "setup_dialogs::InspectionWindow", "trend::Trend2Window"};
+        std::vector<const char*> shown = {"core::InOutWindow",
+                                          "printing::ReportWindow",
+                                          "printing::PrintManagerWindow",
+                                          "printing::ScaleWindow",
+                                          "printing::FormatWindow",
+                                          "printing::PrintWindow",
+                                          "setup_dialogs::PreferencesWndw",
+                                          "setup_dialogs::ToolbarSetupWindow",
+                                          "setup_dialogs::DirectoryWindow",
+                                          "setup_dialogs::Connect2Dialog",
+                                          "setup_dialogs::HighVoltageWindow",
+                                          "setup_dialogs::McsWindow",
+                                          "setup_dialogs::McaWindow",
+                                          "setup_dialogs::RepeatWindow",
+                                          "calibration::ECalWindow",
+                                          "calibration::ECal1Window",
+                                          "calibration::ECal2Window",
+                                          "main_window::SmoothWindow",
+                                          "main_window::InfoWindow",
+                                          "display::RoiTableWindow",
+                                          "extension_port::DiagnosticsWindow",
+                                          "trend::TrendWindow",
+                                          "setup_dialogs::InspectionWindow",
+                                          "trend::Trend2Window"};
         shown.insert(shown.end(), alsoShown.begin(), alsoShown.end());
         for (const char* expected : shown)
             EXPECT_TRUE(seen.count(expected)) << expected << " was never shown";
@@ -260,12 +277,13 @@ TEST_F(WindowLayout, EveryWindowOfAZefShowsItsControlsWhole) {
         ASSERT_EQ(devlink::QORN_SET_STAB_PARAM(30, 5000), 0);
     });
     VisitEveryWindow();
-    ExpectEveryWindowWhole({"setup_dialogs::GatingWindow", "stabilisation::StabWindow", "amplifier::AmplifierZefWindow",
-                    "amplifier::HistogramWindow", "amplifier::TriggerThrWndw", "extension_port::ExtWindow",
-                    "extension_port::Rs232SetupWindow", "extension_port::ExtPulserSetupWindow",
-                    "extension_port::ExtPolaritySetupWindow", "extension_port::SummaryZefWindow",
-                    "extension_port::ExtInputWindow", "extension_port::DebugWindow",
-                    "stabilisation::StabPresetWindow", "amplifier::OscilloscopeWindow", "amplifier::PZCWindow"});
+    ExpectEveryWindowWhole(
+        {"setup_dialogs::GatingWindow", "stabilisation::StabWindow", "amplifier::AmplifierZefWindow",
+         "amplifier::HistogramWindow", "amplifier::TriggerThrWndw", "extension_port::ExtWindow",
+         "extension_port::Rs232SetupWindow", "extension_port::ExtPulserSetupWindow",
+         "extension_port::ExtPolaritySetupWindow", "extension_port::SummaryZefWindow",
+         "extension_port::ExtInputWindow", "extension_port::DebugWindow", "stabilisation::StabPresetWindow",
+         "amplifier::OscilloscopeWindow", "amplifier::PZCWindow"});
 }
 
 TEST_F(WindowLayout, EveryWindowOfAKibShowsItsControlsWhole) {
@@ -273,7 +291,8 @@ TEST_F(WindowLayout, EveryWindowOfAKibShowsItsControlsWhole) {
     kib.initialHighVoltage = 700;
     StartLastUsed(kib);
     VisitEveryWindow();
-    ExpectEveryWindowWhole({"amplifier::AmplifierWindow", "amplifier::PZCWindow", "extension_port::SummaryWindow"});
+    ExpectEveryWindowWhole(
+        {"amplifier::AmplifierWindow", "amplifier::PZCWindow", "extension_port::SummaryWindow"});
 }
 
 // A GPS receiver on part A: the position, in the larger font, shows whole to "above sea level".

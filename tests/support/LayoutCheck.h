@@ -86,7 +86,8 @@ inline std::vector<std::string> LayoutFaults(const QWidget& window) {
             // A tab bar too narrow for its tabs scrolls them, or elides their texts.
             for (int t = 0; t < bar->count(); ++t)
                 if (!bar->rect().contains(bar->tabRect(t)))
-                    faults.push_back(name + " tab \"" + bar->tabText(t).toStdString() + "\" reaches out of its bar");
+                    faults.push_back(name + " tab \"" + bar->tabText(t).toStdString() +
+                                     "\" reaches out of its bar");
         } else if (const auto* box = qobject_cast<const QGroupBox*>(w)) {
             if (!box->title().isEmpty() &&
                 metrics.size(Qt::TextShowMnemonic, box->title()).width() + 8 > box->width())
