@@ -311,7 +311,8 @@ TEST_F(WindowLayout, TheDataWindowShowsAWholeGpsPosition) {
     window->Acquisition().Procedures().TimerComm_Timer();
     ASSERT_TRUE(data->LabelOutput->text().endsWith(QStringLiteral("meter above sea level")))
         << data->LabelOutput->text().toStdString();
-    Check(*data, "GPS");
+    // As it stands: going through the tabs would clear the text.
+    Note("data window with a GPS position", testing_support::LayoutFaults(*data));
     ExpectNoFaults();
 }
 

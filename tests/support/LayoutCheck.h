@@ -62,7 +62,13 @@ inline std::vector<std::string> LayoutFaults(const QWidget& window) {
             const QRect room = label->contentsRect().adjusted(label->margin(), label->margin(),
                                                               -label->margin(), -label->margin());
             if (label->wordWrap()) {
-                if (label->heightForWidth(label->width()) > label->height())
+                // Its own heightForWidth answers -1 for some labels (selectable ones): the lines are counted
+                // as it breaks them.
+                const int lines = metrics
+                                      .boundingRect(QRect(0, 0, room.width(), 1 << 20),
+                                                    Qt::TextWordWrap | Qt::TextShowMnemonic, label->text())
+                                      .height();
+                if (label->heightForWidth(label->width()) > label->height() || lines > room.height())
                     faults.push_back(name + " wraps to more lines than it has room for");
                 continue;
             }
