@@ -221,6 +221,11 @@ protected:
         Command("CmdAnalysisTrend");
         if (auto& show = window->Acquisition().Procedures().Hooks().ShowTrendWindow)
             show();
+        // A spectrum file opened, and read as a setup: its remarks and the setup's safety check.
+        seams.AnswerFileDialog({spectrum});
+        Command("CmdFileOpen");
+        seams.AnswerFileDialog({spectrum});
+        Command("CmdSetupRead");
         // The quit question.
         Command("CmdFileExit");
     }
