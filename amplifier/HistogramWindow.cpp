@@ -63,7 +63,9 @@ HistogramWindow::HistogramWindow(QWidget* parent) : QDialog(parent) {
     setModal(true);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     core::SetHelpContext(*this, kHelpContext);
-    setFixedSize(366 - 16, 332 - 38); // the outer 366 x 332 less the frame
+    // The outer 366 x 332 less the frame leaves 350 pixels inside, and the fifth column of function keys
+    // ends at 355: the inside is as wide as the keys with their margin of 5 on either side.
+    setFixedSize(5 + 5 * 70 + 5, 332 - 38);
     Display = new Painted(this, [this](QPainter& p) {
         (void)p;
         MarkXScale();

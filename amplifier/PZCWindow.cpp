@@ -93,9 +93,10 @@ PZCWindow::PZCWindow(QWidget* parent, bool* amplifierClear)
             l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         return l;
     };
-    label(QStringLiteral("Label1"), QStringLiteral("+50"), 900, 840, 300, true);
-    label(QStringLiteral("Label0"), QStringLiteral("0"), 900, 2040, 300, true);
-    label(QStringLiteral("Label2"), QStringLiteral("-50"), 900, 3240, 300, true);
+    // The scale's figures end at 1200 as designed, reaching further left: "+50" needs more than 300 twips.
+    label(QStringLiteral("Label1"), QStringLiteral("+50"), 840, 840, 360, true);
+    label(QStringLiteral("Label0"), QStringLiteral("0"), 840, 2040, 360, true);
+    label(QStringLiteral("Label2"), QStringLiteral("-50"), 840, 3240, 360, true);
     label(QStringLiteral("Label3"), QStringLiteral("Zero offset:"), 1560, 240, 1212, false);
     LabelZeroOffset = label(QStringLiteral("LabelZeroOffset"), QStringLiteral("0"), 3000, 240, 1812, true);
     label(QStringLiteral("Label4"), QStringLiteral("PZC value:"), 1560, 840, 1212, false);

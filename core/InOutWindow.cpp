@@ -112,7 +112,8 @@ InOutWindow::InOutWindow(QWidget* owner, InOutMainWindow* mainWindow)
     QPalette red = LabelBlink->palette();
     red.setColor(QPalette::WindowText, Qt::red);
     LabelBlink->setPalette(red);
-    LabelInfo = MakeLabel(this, "LabelInfo", Twips(0, 1560, 5892, 1812), 9.75, true);
+    // Designed 5892 wide from the left edge, a little wider than the inside: the label spans the inside.
+    LabelInfo = MakeLabel(this, "LabelInfo", Twips(0, 1560, kInnerWidth, 1812), 9.75, true);
     LabelComm = MakeLabel(this, "LabelComm", Twips(480, 2160, 5052, 492), 9.75, true);
     ProgressBar = new QProgressBar(this);
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));

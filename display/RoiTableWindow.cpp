@@ -216,6 +216,11 @@ void RoiTableWindow::OrganizeRoiTable(int16_t nOption) {
     for (int row = static_cast<int>(content.rows.size()); row < kRows; ++row) {
         Cell(row, 6)->setText(v == 1 ? QStringLiteral("±") : QString());
     }
+    // The rows past the picture's end, the first of them but for a sliver, are out of sight: hidden, they
+    // are no controls cut off at its edge.
+    for (int row = 0; row < kRows; ++row)
+        for (QLabel* cell : cells_[static_cast<size_t>(row)])
+            cell->setVisible(cell->geometry().bottom() < picture_->height());
     SetRowMarked(nMarkedRow_, true);
 }
 

@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QVBoxLayout>
 
 #include <array>
 
@@ -36,6 +37,9 @@ DebugWindow::DebugWindow(QWidget* owner) : QDialog(owner) {
         auto* tab = new QWidget;
         SSTabGroups->addTab(tab, caption);
         auto* text = new QPlainTextEdit(tab);
+        // The page keeps its box inside it at any size of the window.
+        auto* fill = new QVBoxLayout(tab);
+        fill->addWidget(text);
         text->setObjectName(name);
         text->setReadOnly(true);
         text->setFont(mono);
@@ -113,12 +117,9 @@ void DebugWindow::resizeEvent(QResizeEvent* e) {
     SSTabGroups->setGeometry(rect());
     // 288 twips below the tab control's top: the boxes sit on the pages, which begin under the tab row.
     const int tabRow = SSTabGroups->tabBar()->height();
-    const int left = core::TwipsToPixels(24), top = std::max(0, core::TwipsToPixels(288) - tabRow);
-    const int width = std::max(0, SSTabGroups->width() - core::TwipsToPixels(48));
-    TextInfo1->setGeometry(left, top, width,
-                           std::max(0, SSTabGroups->height() - core::TwipsToPixels(312) - top));
-    TextInfo2->setGeometry(left, top, width,
-                           std::max(0, SSTabGroups->height() - tabRow - core::TwipsToPixels(48) - top));
+    const int edge = core::TwipsToPixels(24), top = std::max(0, core::TwipsToPixels(288) - tabRow);
+    for (QPlainTextEdit* text : {TextInfo1, TextInfo2})
+        text->parentWidget()->layout()->setContentsMargins(edge, top, edge, edge);
 }
 
 void DebugWindow::closeEvent(QCloseEvent* e) {

@@ -23,6 +23,8 @@ constexpr int kFrameWidth = 7212;
 constexpr int kCaptionLeft = 120, kValueLeft = 1680, kUnitLeft = 2760;
 constexpr int kCaptionRight = 3600, kValueRight = 5160, kUnitRight = 6240;
 constexpr int kValueWidth = 1000;
+// Up to the values' column: "Charging Current:" needs all of it under our fonts.
+constexpr int kCaptionWidth = kValueLeft - kCaptionLeft;
 
 const QColor kRed(255, 0, 0);
 // A frame's caption takes room inside it here, so the window is laid out a quarter higher than its twips say.
@@ -78,7 +80,7 @@ DiagnosticsWindow::DiagnosticsWindow(QWidget* owner) : QDialog(owner) {
     const auto row = [](QGroupBox* frame, int top, bool right, const QString& captionName,
                         const QString& caption, const QString& valueName, const QString& unitName = {},
                         const QString& unit = {}) {
-        MakeLabel(frame, captionName, caption, right ? kCaptionRight : kCaptionLeft, top, 1500);
+        MakeLabel(frame, captionName, caption, right ? kCaptionRight : kCaptionLeft, top, kCaptionWidth);
         MakeLabel(frame, valueName, QString(), right ? kValueRight : kValueLeft, top, kValueWidth, true);
         if (!unitName.isEmpty())
             MakeLabel(frame, unitName, unit, right ? kUnitRight : kUnitLeft, top, 700);

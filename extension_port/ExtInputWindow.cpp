@@ -13,6 +13,8 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QRadioButton>
+#include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -20,6 +22,8 @@ namespace extension_port {
 namespace {
 
 constexpr int kCountersHeight = 2280, kRawHeight = 6000, kGpsHeight = 2400;
+// The tab control fills the window but for its margin of 120; its pages lie inside its frame.
+constexpr int kTabLeft = 120, kTabWidth = 6852, kPageWidth = kTabWidth - 120;
 
 const uint8_t* Codes() {
     return core::State().main.tSpectrum.tMcaStateZefEx.byExtPortFeature;
@@ -39,7 +43,7 @@ ExtInputWindow::ExtInputWindow(QWidget* owner, std::function<void(bool)> setComm
     SSTab = new QTabWidget(this);
     SSTab->setObjectName(QStringLiteral("SSTab"));
     SSTab->setFont(dialogFont);
-    Place(SSTab, 120, 120, 6852, kCountersHeight - 240);
+    Place(SSTab, kTabLeft, 120, kTabWidth, kCountersHeight - 240);
 
     auto* counters = new QWidget;
     SSTab->addTab(counters, QStringLiteral("Counters"));
@@ -64,18 +68,20 @@ ExtInputWindow::ExtInputWindow(QWidget* owner, std::function<void(bool)> setComm
         OptionSource[size_t(i)] = new QRadioButton(
             i == 0 ? QStringLiteral("Current data") : QStringLiteral("Buffered data"), rs232);
         OptionSource[size_t(i)]->setObjectName(QStringLiteral("OptionSource(%1)").arg(i));
-        Place(OptionSource[size_t(i)], i == 0 ? 240 : 1800, 120, 1500, 285);
+        // Wider than the designed 1500 twips, which cut "Buffered data" under our fonts; the list beside
+        // them moves right as far and keeps its right edge.
+        Place(OptionSource[size_t(i)], i == 0 ? 240 : 1920, 120, 1740, 285);
         connect(OptionSource[size_t(i)], &QRadioButton::clicked, this, [this, i] { OptionSource_Click(i); });
     }
     ComboInterpretation = new QComboBox(rs232);
     ComboInterpretation->setObjectName(QStringLiteral("ComboInterpretation"));
     ComboInterpretation->addItems({QStringLiteral("Show raw data"), QStringLiteral("Interpret as GPS")});
-    Place(ComboInterpretation, 3480, 120, 3132, 315);
+    Place(ComboInterpretation, 3720, 120, 3132 - 240, 315);
     connect(ComboInterpretation, &QComboBox::activated, this, &ExtInputWindow::ComboInterpretation_Click);
     auto* line = new QFrame(rs232);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
-    Place(line, 0, 720, 6852, 30);
+    Place(line, 0, 720, kPageWidth, 30);
     LabelOutput = new QLabel(rs232);
     LabelOutput->setObjectName(QStringLiteral("LabelOutput"));
     LabelOutput->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -95,7 +101,8 @@ ExtInputWindow::ExtInputWindow(QWidget* owner, std::function<void(bool)> setComm
 
     // Loading.
     auto& v = core::State().extPort;
-    setFixedWidth(core::TwipsToPixels(7095 - 2 * core::kBorderTwips));
+    // 7095 twips less our borders is narrower than the tab control with its margins.
+    setFixedWidth(core::TwipsToPixels(kTabLeft + kTabWidth + kTabLeft));
     resize(width(), core::TwipsToPixels(kCountersHeight - core::kCaptionTwips - core::kBorderTwips));
     OptionSource[0]->setEnabled(Rs232Receiving(Codes()) &&
                                 core::State().main.tSpectrum.nMcaModel == devlink::model::Zef &&
@@ -151,13 +158,30 @@ void ExtInputWindow::SizeForTab() {
         LabelOutput->setFont(f);
     }
     resize(width(), core::TwipsToPixels(height - core::kCaptionTwips - core::kBorderTwips));
+    FitOutput();
+}
+
+// The tab control's height taken by its tab row and frame, above and below its pages.
+int ExtInputWindow::TabChrome() const {
+    return SSTab->tabBar()->sizeHint().height() +
+           2 * SSTab->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, SSTab);
 }
 
 void ExtInputWindow::resizeEvent(QResizeEvent* e) {
     QDialog::resizeEvent(e);
-    const int inner = core::PixelsToTwips(height()) > 0 ? height() : 0;
-    SSTab->resize(SSTab->width(), std::max(0, inner - core::TwipsToPixels(240)));
-    LabelOutput->resize(LabelOutput->width(), std::max(0, inner - core::TwipsToPixels(1420)));
+    SSTab->resize(SSTab->width(), std::max(0, height() - core::TwipsToPixels(240)));
+    // The output reaches down to its page's end, less the margin of the lines above it.
+    const int page = SSTab->height() - TabChrome();
+    LabelOutput->resize(LabelOutput->width(),
+                        std::max(0, page - LabelOutput->y() - core::TwipsToPixels(120)));
+}
+
+void ExtInputWindow::FitOutput() {
+    // A text longer than the designed height holds, such as a position in the larger GPS font, makes the
+    // window taller rather than lose its last line.
+    const int missing = LabelOutput->heightForWidth(LabelOutput->width()) - LabelOutput->height();
+    if (SSTab->currentIndex() == 1 && missing > 0)
+        resize(width(), height() + missing);
 }
 
 void ExtInputWindow::SSTab_Click(int tab) {
@@ -213,6 +237,7 @@ void ExtInputWindow::ShowExtCounters() {
 
 void ExtInputWindow::ShowText(const QString& received) {
     LabelOutput->setText(core::State().extPort.ExtInputInterpretation == 1 ? GpsText(received) : received);
+    FitOutput();
 }
 
 bool ExtInputWindow::ShowExtRs232Data() {

@@ -53,6 +53,8 @@ private:
     void ComboInterpretation_Click(int index);
     void OptionSource_Click(int index);
     void SizeForTab();
+    void FitOutput();
+    [[nodiscard]] int TabChrome() const;
 
     std::function<void(bool)> setCommandChecked_;
     int noteFontSize_ = 9;

@@ -14,6 +14,8 @@
 #include <QComboBox>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace extension_port {
 namespace {
 
@@ -34,6 +36,16 @@ QPushButton* Button(QWidget* parent, const QString& name, const QString& text, i
 void FixSize(QWidget& w, int widthTwips, int heightTwips) {
     w.setFixedSize(core::TwipsToPixels(widthTwips - 2 * core::kBorderTwips),
                    core::TwipsToPixels(heightTwips - core::kCaptionTwips - core::kBorderTwips));
+}
+
+// The designed sizes were meant for a thinner caption and border: under ours the last row of buttons, or a
+// list at the right, would stand partly outside. The window grows just enough to hold every control with the
+// margin the first row keeps from the edge.
+void HoldControls(QWidget& w) {
+    const QRect used = w.childrenRect();
+    const int margin = core::TwipsToPixels(120);
+    w.setFixedSize(std::max(w.width(), used.right() + 1 + margin),
+                   std::max(w.height(), used.bottom() + 1 + margin));
 }
 
 constexpr int16_t kFesk = devlink::edition::Fesk;
@@ -65,6 +77,7 @@ ExtWindow::ExtWindow(QWidget* owner)
     CommandHelp = Button(this, QStringLiteral("CommandHelp"), QStringLiteral("Help"), 4920, 2640 - 120, 1692);
     UseButtons(CommandOk, CommandCancel, CommandHelp);
     connect(CommandOk, &QPushButton::clicked, this, &ExtWindow::CommandOk_Click);
+    HoldControls(*this);
     if (owner)
         core::CentreWindow(*this, owner);
     Form_Load();
@@ -337,6 +350,7 @@ ExtPolaritySetupWindow::ExtPolaritySetupWindow(ExtWindow& ext)
         ext_.nPolarity = int16_t(ComboPolarity->currentIndex());
         accept();
     });
+    HoldControls(*this);
     core::CentreWindow(*this, &ext);
 }
 
@@ -346,14 +360,17 @@ ExtPulserSetupWindow::ExtPulserSetupWindow(ExtWindow& ext)
     setFont(core::DialogFont(9.75));
     FixSize(*this, 5310, 2805);
     micro_ = ext.nPulser == 2;
+    // The range captions need more than the designed 2412 twips under our fonts; they still end before the
+    // boxes at 2880.
+    constexpr int kRangeWidth = 2600, kNoteWidth = 1720;
     LabelPeriod = MakeLabel(this, QStringLiteral("LabelPeriod"),
                             micro_ ? QStringLiteral("Period [ 2 ... 4294967]")
                                    : QStringLiteral("Period [2 ... 4294967295]:"),
-                            240, 120, 2412);
+                            240, 120, kRangeWidth);
     LabelWidth = MakeLabel(this, QStringLiteral("LabelWidth"),
                            micro_ ? QStringLiteral("Width [ 1 ... 4294966]")
                                   : QStringLiteral("Width [1 ... 4294967294]:"),
-                           240, 600, 2412);
+                           240, 600, kRangeWidth);
     const auto box = [this](const QString& name, int top, double min, double max) {
         auto* b = new setup_dialogs::NumericBox(name, this);
         b->setMaxLength(micro_ ? 7 : 10);
@@ -369,8 +386,9 @@ ExtPulserSetupWindow::ExtPulserSetupWindow(ExtWindow& ext)
     LabelUnit[1] = MakeLabel(this, QStringLiteral("LabelUnit(1)"), unit, 4440, 600, 800);
     LabelNoteError[0] =
         MakeLabel(this, QStringLiteral("LabelNoteError(0)"), QStringLiteral("Note!"), 240, 1080, 1500);
+    // Right-aligned under the boxes as designed, reaching further left for "Period <= Width".
     LabelNoteError[1] = MakeLabel(this, QStringLiteral("LabelNoteError(1)"), QStringLiteral("Period > Width"),
-                                  2880, 1080, 1452, true);
+                                  2880 + 1452 - kNoteWidth, 1080, kNoteWidth, true);
     MakeLabel(this, QStringLiteral("LabelPolarity"), QStringLiteral("Polarity:"), 240, 1560, 1500);
     ComboPolarity = new QComboBox(this);
     ComboPolarity->setObjectName(QStringLiteral("ComboPolarity"));
@@ -406,6 +424,7 @@ ExtPulserSetupWindow::ExtPulserSetupWindow(ExtWindow& ext)
         ext_.lWidth = uint32_t(DecimalValue(TextPulseWidth->text()).value_or(0));
         accept();
     });
+    HoldControls(*this);
     core::CentreWindow(*this, &ext);
 }
 
@@ -469,6 +488,7 @@ Rs232SetupWindow::Rs232SetupWindow(QWidget* owner)
     auto* help = Button(this, QStringLiteral("CommandHelp"), QStringLiteral("Help"), 3000, 1560, 1200);
     UseButtons(CommandOk, cancel, help);
     connect(CommandOk, &QPushButton::clicked, this, &Rs232SetupWindow::CommandOk_Click);
+    HoldControls(*this);
     if (owner)
         core::CentreWindow(*this, owner);
 }

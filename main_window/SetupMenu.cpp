@@ -4,6 +4,7 @@
 #include "core/ProgramState.h"
 #include "core/Seams.h"
 #include "core/Sounds.h"
+#include "core/Titles.h"
 #include "core/UiSeams.h"
 #include "display/MainDisplay.h"
 #include "main_window/AmplifierMenu.h"
@@ -90,9 +91,31 @@ bool ReconcileTrendAnalysis(MainWindow& window, bool wasOnline) {
     return true;
 }
 
+// The inspection texts edited; the title follows a facility code, and the caption the title.
+void CmdSetupInspection_Click(MainWindow& window) {
+    auto& state = core::State();
+    window.TimerComm->stop();
+    state.main.nInspectionDialogMode = 2;
+    {
+        setup_dialogs::InspectionWindow inspection(&window);
+        core::RunModal(inspection);
+    }
+    core::SpectrumRecord& spectrum = state.main.tSpectrum;
+    spectrum.sTitle = core::InspectionTitle(spectrum.lStartTime, spectrum.Inspection.sFacilityCode,
+                                            state.core.bPromptInspectionInfo, qornfncs::NowAsDateValue());
+    window.setWindowTitle(QStringLiteral("Veltra (I)") + spectrum.sTitle +
+                          (state.main.bEvaluationScreen ? QStringLiteral(" - Evaluation screen")
+                                                        : QStringLiteral(" - Acquire screen")) +
+                          spectrum.sRejectTitle);
+    if (state.core.bMcaOnline)
+        window.TimerComm->start();
+}
+
 } // namespace
 
 void InstallSetupMenu(MainWindow& window) {
+    QObject::connect(window.Command(QStringLiteral("CmdSetupInspection")), &QAction::triggered, &window,
+                     [&window] { CmdSetupInspection_Click(window); });
     QObject::connect(window.Command(QStringLiteral("CmdSetupHighVoltage")), &QAction::triggered, &window,
                      &MainWindow::CmdSetupHighVoltage_Click);
     QObject::connect(window.Command(QStringLiteral("CmdSetupMcs")), &QAction::triggered, &window,
@@ -244,8 +267,13 @@ void CmdAnalysisRoiTable_Click(MainWindow& window) {
     // The command's check follows the window, also when the window is closed.
     window.SetCheck("CmdAnalysisRoiTable", core::State().main.bRoiTableWindowShown);
     if (!shown && display.RoiTable()) {
-        QObject::connect(display.RoiTable(), &QObject::destroyed, &window,
-                         [&window] { window.SetCheck("CmdAnalysisRoiTable", false); });
+        // Tied to the command itself: the table also goes while the main window is being destroyed, when
+        // the window is no main window any more.
+        QAction* command = window.Command(QStringLiteral("CmdAnalysisRoiTable"));
+        QObject::connect(display.RoiTable(), &QObject::destroyed, command, [command] {
+            const QSignalBlocker block(command);
+            command->setChecked(false);
+        });
     }
 }
 

@@ -1,6 +1,7 @@
 // The convention the Setup commands follow around their dialogs, with a dialog standing in for theirs.
 #include "main_window/SetupCommands.h"
 #include "core/ProgramState.h"
+#include "setup_dialogs/InspectionWindow.h"
 #include "setup_dialogs/SetupDialog.h"
 #include "tests/support/SetupDialogFixture.h"
 
@@ -159,6 +160,30 @@ TEST_F(SetupCommandsTest, APreparationThatFailsEndsTheCommand) {
     steps.show = [] { ADD_FAILURE() << "the dialog was shown"; };
     RunSetupCommand(*window, steps);
     EXPECT_TRUE(Calls().empty());
+    EXPECT_TRUE(window->TimerComm->isActive());
+}
+
+} // namespace
+
+namespace {
+
+// Setup > Inspection information: the texts edited in their dialog, with the poll off; a facility code
+// then titles the spectrum and the caption.
+TEST_F(SetupCommandsTest, TheInspectionCommandEditsTheTextsAndTitlesByTheFacilityCode) {
+    StartLastUsed(devlink::sim::DefaultProfile());
+    S().core.bPromptInspectionInfo = true;
+    seams.ExpectMessage(QStringLiteral("Close inspection information without editing page 2?"),
+                        core::Answer::Yes);
+    Operate<setup_dialogs::InspectionWindow>([&](setup_dialogs::InspectionWindow& d) {
+        EXPECT_FALSE(window->TimerComm->isActive());
+        EXPECT_EQ(S().main.nInspectionDialogMode, 2) << "editing";
+        Type(d.TextFacilityCode, QStringLiteral("FC7"));
+        Click(d.CommandOk);
+    });
+    Command("CmdSetupInspection");
+    EXPECT_EQ(S().main.tSpectrum.Inspection.sFacilityCode, "FC7");
+    EXPECT_EQ(S().main.tSpectrum.sTitle, " [Facility code: FC7]");
+    EXPECT_EQ(window->windowTitle(), "Veltra (I) [Facility code: FC7] - Acquire screen");
     EXPECT_TRUE(window->TimerComm->isActive());
 }
 

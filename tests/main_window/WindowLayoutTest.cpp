@@ -1,0 +1,324 @@
+// Every window and dialog the main window's menus and keys open, at scale 1, on a ZEF and on a KIB, each tab
+// of a tabbed window: each shows its controls whole (nothing outside its window or frame, no text cut).
+#include "calibration/ECalWindow.h"
+#include "core/InOutWindow.h"
+#include "core/UiSeams.h"
+#include "extension_port/DebugWindow.h"
+#include "extension_port/DiagnosticsWindow.h"
+#include "extension_port/ExtInputWindow.h"
+#include "extension_port/ExtPortWindows.h"
+#include "extension_port/ExtWindow.h"
+#include "main_window/MainWindowAcquisition.h"
+#include "main_window/SetupViewOpeners.h"
+#include "printing/PrintDialogs.h"
+#include "spectrum_file/SpectrumFileWriter.h"
+#include "tests/support/LayoutCheck.h"
+#include "tests/support/SetupDialogFixture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <map>
+#include <set>
+
+namespace {
+
+using Faults = std::vector<std::string>;
+
+class WindowLayout : public testing_support::SetupDialogTest {
+protected:
+    using Steps = std::function<void(QDialog&)>;
+
+    void SetUp() override {
+        SetupDialogTest::SetUp();
+        seams.AllowAnyMessage();
+        // The amplifier dialog's oscilloscope and pole-zero buttons, as the program installs them.
+        main_window::InstallSetupViewOpeners();
+        // The real start and quit dialogs; printing goes into a file.
+        main_window::Later().ShowInOutWindow = nullptr;
+        core::InstallPrinterHandler([this](QPrinter& printer, bool) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(home.path() + QStringLiteral("/out.pdf"));
+            return true;
+        });
+        core::InstallModalHandler([this](QDialog& dialog) {
+            dialog.show();
+            QApplication::setActiveWindow(&dialog);
+            Check(dialog);
+            const auto steps = inside.find(ClassName(dialog));
+            if (steps != inside.end())
+                steps->second(dialog);
+            else
+                dialog.reject();
+            return dialog.result();
+        });
+    }
+    void TearDown() override {
+        core::InstallPrinterHandler(nullptr);
+        SetupDialogTest::TearDown();
+    }
+
+    static std::string ClassName(const QWidget& w) { return w.metaObject()->className(); }
+
+    // The window as it stands, each page of each tab control it holds.
+    void Check(QWidget& w, const std::string& how = {}) {
+        const std::string name = ClassName(w) + (how.empty() ? "" : " (" + how + ")");
+        seen.insert(ClassName(w));
+        const QList<QTabWidget*> tabs = w.findChildren<QTabWidget*>();
+        if (tabs.isEmpty()) {
+            Note(name, testing_support::LayoutFaults(w));
+            return;
+        }
+        for (QTabWidget* tab : tabs) {
+            const int was = tab->currentIndex();
+            for (int t = 0; t < tab->count(); ++t) {
+                tab->setCurrentIndex(t);
+                Note(name + " tab \"" + tab->tabText(t).toStdString() + "\"",
+                     testing_support::LayoutFaults(w));
+            }
+            tab->setCurrentIndex(was);
+        }
+    }
+    void Note(const std::string& name, const Faults& found) {
+        if (!found.empty())
+            faults[name] = found;
+    }
+    // Every window the main window holds open beside it.
+    void CheckOpenWindows(const std::string& how = {}) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w != window.get())
+                Check(*w, how);
+    }
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(window.get(), key, modifiers);
+    }
+    static void Choose(QComboBox* combo, const QString& text) {
+        const int target = combo->findText(text);
+        ASSERT_GE(target, 0) << text.toStdString();
+        combo->setCurrentIndex(target);
+        emit combo->activated(target);
+    }
+    template <class W> static W& As(QDialog& d) { return dynamic_cast<W&>(d); }
+    static QPushButton* Button(QWidget& w, const char* name) {
+        auto* b = w.findChild<QPushButton*>(QString::fromLatin1(name));
+        EXPECT_NE(b, nullptr) << name;
+        return b;
+    }
+    // Opens the dialog behind each button in turn, then leaves by Cancel (or the close box).
+    static Steps OpenEach(std::vector<const char*> buttons) {
+        return [buttons](QDialog& d) {
+            for (const char* name : buttons)
+                if (QPushButton* b = Button(d, name); b && b->isEnabled())
+                    b->click(); // also on a tab page not shown
+            d.reject();
+        };
+    }
+
+    // The whole round: each command of the menus, with the windows those windows open.
+    void VisitEveryWindow() {
+        inside["extension_port::ExtWindow"] = [this](QDialog& d) {
+            auto& w = As<extension_port::ExtWindow>(d);
+            Choose(w.Combo[0], QStringLiteral("RS232 (TX/RX, with data buffering)"));
+            QTest::mouseClick(w.Command[0], Qt::LeftButton);
+            if (w.Combo[3]->isEnabled()) {
+                Choose(w.Combo[3], QStringLiteral("Pulser 1 (common start)"));
+                QTest::mouseClick(w.Command[3], Qt::LeftButton);
+            }
+            if (w.Combo[4]->isEnabled() && w.Combo[4]->findText(QStringLiteral("Trigger 1")) >= 0) {
+                Choose(w.Combo[4], QStringLiteral("Trigger 1"));
+                QTest::mouseClick(w.Command[4], Qt::LeftButton);
+            }
+            d.reject();
+        };
+        inside["setup_dialogs::PreferencesWndw"] = OpenEach({"CommandTB(0)", "CommandDataDir"});
+        inside["setup_dialogs::InspectionWindow"] = [this](QDialog& d) {
+            if (QPushButton* page = Button(d, "CommandPage")) {
+                QTest::mouseClick(page, Qt::LeftButton);
+                Check(d, "page 2");
+            }
+            d.reject();
+        };
+        inside["amplifier::AmplifierZefWindow"] = [this](QDialog& d) {
+            if (QPushButton* advanced = Button(d, "CommandAdvanced")) {
+                QTest::mouseClick(advanced, Qt::LeftButton);
+                Check(d, "advanced");
+            }
+            OpenEach({"CommandTriggerThreshold", "CommandDacOffset", "CommandPzc", "CommandOscilloscope"})(d);
+        };
+        inside["amplifier::AmplifierWindow"] = OpenEach({"CommandPzc"});
+        inside["stabilisation::StabWindow"] = OpenEach({"CommandParameter"});
+        inside["calibration::ECalWindow"] = [](QDialog& d) {
+            auto& w = As<calibration::ECalWindow>(d);
+            for (int m : {0, 2}) {
+                QTest::mouseClick(w.OptionMethod[size_t(m)], Qt::LeftButton, {},
+                                  QPoint(6, w.OptionMethod[size_t(m)]->height() / 2));
+                if (w.CommandECal->isEnabled())
+                    QTest::mouseClick(w.CommandECal, Qt::LeftButton);
+            }
+            d.reject();
+        };
+        // The progress windows of the report table and of printing: their Esc cancels.
+        for (const char* run : {"printing::ReportWindow", "printing::PrintWindow"})
+            inside[run] = [](QDialog& d) {
+                QTest::keyClick(&d, Qt::Key_Escape);
+                if (d.isVisible())
+                    d.reject();
+            };
+        // Printing spectrum files: their scale, then their format.
+        inside["printing::PrintManagerWindow"] = [](QDialog& d) {
+            auto& m = As<printing::PrintManagerWindow>(d);
+            QTest::mouseClick(m.OptionPrint[1], Qt::LeftButton, {},
+                              QPoint(6, m.OptionPrint[1]->height() / 2));
+            QTest::mouseClick(m.CheckPrint[2], Qt::LeftButton, {}, QPoint(6, m.CheckPrint[2]->height() / 2));
+            QTest::mouseClick(m.CommandOk, Qt::LeftButton);
+        };
+        for (const char* step : {"printing::ScaleWindow", "printing::FormatWindow"})
+            inside[step] = [](QDialog& d) { QTest::mouseClick(Button(d, "CommandOk"), Qt::LeftButton); };
+        // The trend parameters taken as they stand, so that the inspection information is asked for.
+        inside["trend::TrendWindow"] = [](QDialog& d) {
+            if (QPushButton* ok = Button(d, "CommandOk"); ok && ok->isEnabled())
+                QTest::mouseClick(ok, Qt::LeftButton);
+            else
+                d.reject();
+        };
+        inside["core::InOutWindow"] = [](QDialog& d) {
+            auto& w = As<core::InOutWindow>(d);
+            if (w.CommandOk->isVisible())
+                QTest::mouseClick(w.CommandOk, Qt::LeftButton);
+            else
+                d.reject();
+        };
+
+        const QString spectrum = home.path() + QStringLiteral("/layout.spe");
+        ASSERT_TRUE(spectrum_file::WriteSpectrumFile(spectrum));
+        seams.AnswerFileDialog({spectrum});
+        Command("CmdFileReport");
+        seams.AnswerFileDialog({spectrum});
+        Command("CmdFilePrint");
+        seams.AnswerFileDialog({});
+        Command("CmdFileSave");
+        for (const char* command :
+             {"CmdFilePreferences", "CmdFileConnect2", "CmdSetupHighVoltage", "CmdSetupInspection",
+              "CmdSetupMcs", "CmdSetupMca", "CmdSetupAmplifier", "CmdSetupGating", "CmdSetupStabilization",
+              "CmdSetupRepeatMode", "CmdSetupExtension", "CmdSetupSummary", "CmdAnalysisECalibration",
+              "CmdAnalysisSmooth", "CmdHelpAbout"}) {
+            SCOPED_TRACE(command);
+            Command(command);
+        }
+        for (const char* command : {"CmdAnalysisRoiTable", "CmdAnalysisExtDataInput", "CmdHelpDiagnostics"}) {
+            SCOPED_TRACE(command);
+            Command(command);
+            CheckOpenWindows();
+        }
+        Key(Qt::Key_D, Qt::ControlModifier);
+        CheckOpenWindows();
+        // The trend analysis: its parameters and the inspection information it asks for again, then its
+        // evaluation as a measurement's end shows it.
+        S().core.bPromptInspectionInfo = true;
+        Command("CmdAnalysisTrend");
+        if (auto& show = window->Acquisition().Procedures().Hooks().ShowTrendWindow)
+            show();
+        // A spectrum file opened, and read as a setup: its remarks and the setup's safety check.
+        seams.AnswerFileDialog({spectrum});
+        Command("CmdFileOpen");
+        seams.AnswerFileDialog({spectrum});
+        Command("CmdSetupRead");
+        // The quit question.
+        Command("CmdFileExit");
+    }
+
+    // Each window the round should reach was shown, and had no fault.
+    void ExpectEveryWindowWhole(const std::vector<const char*>& alsoShown) {
+        std::vector<const char*> shown = {"core::InOutWindow",
+                                          "printing::ReportWindow",
+                                          "printing::PrintManagerWindow",
+                                          "printing::ScaleWindow",
+                                          "printing::FormatWindow",
+                                          "printing::PrintWindow",
+                                          "setup_dialogs::PreferencesWndw",
+                                          "setup_dialogs::ToolbarSetupWindow",
+                                          "setup_dialogs::DirectoryWindow",
+                                          "setup_dialogs::Connect2Dialog",
+                                          "setup_dialogs::HighVoltageWindow",
+                                          "setup_dialogs::McsWindow",
+                                          "setup_dialogs::McaWindow",
+                                          "setup_dialogs::RepeatWindow",
+                                          "calibration::ECalWindow",
+                                          "calibration::ECal1Window",
+                                          "calibration::ECal2Window",
+                                          "main_window::SmoothWindow",
+                                          "main_window::InfoWindow",
+                                          "display::RoiTableWindow",
+                                          "extension_port::DiagnosticsWindow",
+                                          "trend::TrendWindow",
+                                          "setup_dialogs::InspectionWindow",
+                                          "trend::Trend2Window"};
+        shown.insert(shown.end(), alsoShown.begin(), alsoShown.end());
+        for (const char* expected : shown)
+            EXPECT_TRUE(seen.count(expected)) << expected << " was never shown";
+        ExpectNoFaults();
+    }
+    // Each window with a fault, all its faults listed.
+    void ExpectNoFaults() {
+        for (const auto& [name, found] : faults) {
+            std::string all;
+            for (const std::string& f : found)
+                all += "\n  " + f;
+            ADD_FAILURE() << name << ":" << all;
+        }
+    }
+    std::map<std::string, Steps> inside;
+    std::set<std::string> seen;
+    std::map<std::string, Faults> faults;
+};
+
+TEST_F(WindowLayout, EveryWindowOfAZefShowsItsControlsWhole) {
+    // Stabilising, so that its area and time can be set too.
+    StartLastUsed(devlink::sim::DefaultProfile(), [] {
+        ASSERT_EQ(devlink::QORN_SET_STABILISATION(int16_t(0x8384), 850, 950), 0);
+        ASSERT_EQ(devlink::QORN_SET_STAB_PARAM(30, 5000), 0);
+    });
+    VisitEveryWindow();
+    ExpectEveryWindowWhole(
+        {"setup_dialogs::GatingWindow", "stabilisation::StabWindow", "amplifier::AmplifierZefWindow",
+         "amplifier::HistogramWindow", "amplifier::TriggerThrWndw", "extension_port::ExtWindow",
+         "extension_port::Rs232SetupWindow", "extension_port::ExtPulserSetupWindow",
+         "extension_port::ExtPolaritySetupWindow", "extension_port::SummaryZefWindow",
+         "extension_port::ExtInputWindow", "extension_port::DebugWindow", "stabilisation::StabPresetWindow",
+         "amplifier::OscilloscopeWindow", "amplifier::PZCWindow"});
+}
+
+TEST_F(WindowLayout, EveryWindowOfAKibShowsItsControlsWhole) {
+    devlink::sim::Profile kib = devlink::sim::KibProfile();
+    kib.initialHighVoltage = 700;
+    StartLastUsed(kib);
+    VisitEveryWindow();
+    ExpectEveryWindowWhole(
+        {"amplifier::AmplifierWindow", "amplifier::PZCWindow", "extension_port::SummaryWindow"});
+}
+
+// A GPS receiver on part A: the position, in the larger font, shows whole to "above sea level".
+TEST_F(WindowLayout, TheDataWindowShowsAWholeGpsPosition) {
+    StartLastUsed(devlink::sim::DefaultProfile(), [] {
+        ASSERT_EQ(devlink::QORN_SET_EXTENSION_RS232(1302, 3), 0); // 4800 baud, 8 bits
+        ASSERT_EQ(devlink::QORN_SET_EXTENSION_PORT(5, 0, 0, 0, 0, 0), 0);
+    });
+    Command("CmdAnalysisExtDataInput");
+    extension_port::ExtInputWindow* data = extension_port::ExtInput();
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(data->SSTab->currentIndex(), 1);
+    Choose(data->ComboInterpretation, QStringLiteral("Interpret as GPS"));
+    clock.Advance(1500 - clock.NowMs() % 1000); // the receiver's sentences of a second have all arrived
+    clock.Advance(2000);
+    window->Acquisition().Procedures().TimerComm_Timer();
+    ASSERT_TRUE(data->LabelOutput->text().endsWith(QStringLiteral("meter above sea level")))
+        << data->LabelOutput->text().toStdString();
+    // As it stands: going through the tabs would clear the text.
+    Note("data window with a GPS position", testing_support::LayoutFaults(*data));
+    ExpectNoFaults();
+}
+
+} // namespace
