@@ -68,7 +68,20 @@ QFont FontOf(const char* family, double points, double factor, bool bold) {
     return font;
 }
 
+std::optional<QStringList>& CommandLineOverride() {
+    static std::optional<QStringList> arguments;
+    return arguments;
+}
+
 } // namespace
+
+QStringList LayoutCommandLine() {
+    return CommandLineOverride() ? *CommandLineOverride() : QCoreApplication::arguments();
+}
+
+void OverrideLayoutCommandLine(std::optional<QStringList> arguments) {
+    CommandLineOverride() = std::move(arguments);
+}
 
 // The display area paints the scale tick marks; the labels and the diagram paint themselves.
 class SpectrumDisplayArea : public QWidget {
@@ -273,7 +286,7 @@ void SetupSpectrumView::SetFunctionKeyBar() {
 // ---- Layout and look
 
 void SetupSpectrumView::InitWindowLayout() {
-    scaleDivisor_ = ScaleUpRequested(QCoreApplication::arguments()) ? 9 : 12;
+    scaleDivisor_ = ScaleUpRequested(LayoutCommandLine()) ? 9 : 12;
     const double tpp = 1440.0 / std::max(1, logicalDpiX());
     const double keyFactor = tpp / 12;
     const double scaleFactor = tpp / scaleDivisor_;
