@@ -63,14 +63,16 @@ HistogramWindow::HistogramWindow(QWidget* parent) : QDialog(parent) {
     setModal(true);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     core::SetHelpContext(*this, kHelpContext);
-    setFixedSize(366 - 16, 332 - 38); // the outer 366 x 332 less the frame
+    // The outer 366 x 332 less the frame, 10 pixels wider so that the fifth key column (5 + 4 x 70, 70 wide)
+    // keeps a margin of 5 like the first.
+    setFixedSize(366 - 16 + 10, 332 - 38);
     Display = new Painted(this, [this](QPainter& p) {
         (void)p;
         MarkXScale();
         MarkYScale(0);
     });
     Display->setObjectName(QStringLiteral("Display"));
-    Display->setGeometry(0, 0, 350, 167);
+    Display->setGeometry(0, 0, width(), 167);
     DiagramFrame = new QFrame(Display);
     DiagramFrame->setObjectName(QStringLiteral("DiagramFrame"));
     DiagramFrame->setGeometry(kDiagramX - 1, kDiagramY - 1, 259, 103);

@@ -48,6 +48,10 @@ inline constexpr int16_t Minus = 189;
 [[nodiscard]] QStringList LayoutCommandLine();
 void OverrideLayoutCommandLine(std::optional<QStringList> arguments);
 
+// Readouts draw their text from the top, so that a name and its value placed at one height share a line
+// whatever the heights of their labels.
+inline constexpr Qt::Alignment kReadoutAlignment = Qt::AlignLeft | Qt::AlignTop;
+
 // The area of the window that holds the diagram, the scale labels and readouts, and paints the tick marks.
 class SpectrumDisplayArea;
 
