@@ -153,6 +153,10 @@ protected:
             ExpectWhole(view, "on the energy axis");
             ExpectReadoutsOnTheirLines(view, "on the energy axis");
         }
+        // Up to the top of the vertical scale by hand: the longest counts of the y labels.
+        for (int i = 0; i < 40; ++i)
+            QTest::keyClick(&view, Qt::Key_Up);
+        ExpectWhole(view, "at the top of the vertical scale");
     }
 
     // Setup > MCA, then the button that opens the view.
