@@ -74,6 +74,7 @@ AutomaticPzcWindow::AutomaticPzcWindow(int16_t startValue, QWidget* parent)
     const auto make = [area](const QString& name, const QString& text) {
         auto* label = new QLabel(text, area);
         label->setObjectName(name);
+        label->setAlignment(visual_view::kReadoutAlignment);
         return label;
     };
     LabelPzc = {make(QStringLiteral("LabelPzc0"), QStringLiteral("PZC value =")),

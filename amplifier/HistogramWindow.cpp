@@ -72,7 +72,7 @@ HistogramWindow::HistogramWindow(QWidget* parent) : QDialog(parent) {
         MarkYScale(0);
     });
     Display->setObjectName(QStringLiteral("Display"));
-    Display->setGeometry(0, 0, 350, 167);
+    Display->setGeometry(0, 0, width(), 167);
     DiagramFrame = new QFrame(Display);
     DiagramFrame->setObjectName(QStringLiteral("DiagramFrame"));
     DiagramFrame->setGeometry(kDiagramX - 1, kDiagramY - 1, 259, 103);

@@ -81,6 +81,9 @@ VisualEcalWindow::VisualEcalWindow(ECalWorkingCopy& copy, QWidget* parent)
     }
     LabelCentroid[0]->setText(QStringLiteral("Centroid = "));
     LabelRoi = NewLabel(display, QStringLiteral("LabelRoi"));
+    for (QLabel* label : {LabelCentroid[0], LabelCentroid[1], LabelRoi}) {
+        label->setAlignment(visual_view::kReadoutAlignment);
+    }
     LabelRoi->hide();
 
     ECalInfo = new QFrame(Diagram);
@@ -153,7 +156,8 @@ void VisualEcalWindow::LayoutReadouts(double fontFactor) {
     LabelRoi->setGeometry(px(220), 260, px(321), 21);
 
     const double tpp = 1440.0 / std::max(1, logicalDpiX());
-    ECalInfo->setGeometry(-2, core::RoundToInt32(-24 / tpp), px(316), px(75));
+    // One pixel higher than the design's 75, which cut the result line's lower edge.
+    ECalInfo->setGeometry(-2, core::RoundToInt32(-24 / tpp), px(316), px(76));
     RectECalData->setGeometry(px(1), px(1), px(314), px(73));
     LineSeparator->setGeometry(0, px(51), px(314), 1);
     const QFont panel = PanelFont(8.25, fontFactor);

@@ -53,6 +53,7 @@ QLabel* Readout(QWidget* parent, const QString& name, const QString& text = {}) 
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
     label->setAttribute(Qt::WA_TranslucentBackground);
+    label->setAlignment(visual_view::kReadoutAlignment);
     return label;
 }
 

@@ -42,6 +42,7 @@ DiscriminatorWindow::DiscriminatorWindow(QWidget* parent)
     const auto make = [area](const QString& name, const QString& text) {
         auto* label = new QLabel(text, area);
         label->setObjectName(name);
+        label->setAlignment(kReadoutAlignment);
         return label;
     };
     LabelLld = {make(QStringLiteral("LabelLld0"), QStringLiteral("LLD = ")),

@@ -37,7 +37,8 @@ namespace visual_view {
 namespace {
 
 constexpr int kClientWidth = 613;
-constexpr int kClientHeight = 337;
+// The key buttons end at 313 + 25: one row below the design's 337, which would cut their lower edge.
+constexpr int kClientHeight = 338;
 constexpr int kDisplayHeight = 290;
 constexpr int kPollMs = 2000;
 
@@ -68,7 +69,20 @@ QFont FontOf(const char* family, double points, double factor, bool bold) {
     return font;
 }
 
+std::optional<QStringList>& CommandLineOverride() {
+    static std::optional<QStringList> arguments;
+    return arguments;
+}
+
 } // namespace
+
+QStringList LayoutCommandLine() {
+    return CommandLineOverride() ? *CommandLineOverride() : QCoreApplication::arguments();
+}
+
+void OverrideLayoutCommandLine(std::optional<QStringList> arguments) {
+    CommandLineOverride() = std::move(arguments);
+}
 
 // The display area paints the scale tick marks; the labels and the diagram paint themselves.
 class SpectrumDisplayArea : public QWidget {
@@ -133,6 +147,7 @@ void SetupSpectrumView::BuildControls() {
     for (size_t i = 0; i < LabelCursor.size(); ++i) {
         LabelCursor[i] = new QLabel(SpectrumDisplay);
         LabelCursor[i]->setObjectName(QStringLiteral("LabelCursor%1").arg(i));
+        LabelCursor[i]->setAlignment(kReadoutAlignment);
     }
     const bool spaced =
         kind_ == ViewKind::Threshold || kind_ == ViewKind::Discriminator || kind_ == ViewKind::Calibration;
@@ -273,7 +288,7 @@ void SetupSpectrumView::SetFunctionKeyBar() {
 // ---- Layout and look
 
 void SetupSpectrumView::InitWindowLayout() {
-    scaleDivisor_ = ScaleUpRequested(QCoreApplication::arguments()) ? 9 : 12;
+    scaleDivisor_ = ScaleUpRequested(LayoutCommandLine()) ? 9 : 12;
     const double tpp = 1440.0 / std::max(1, logicalDpiX());
     const double keyFactor = tpp / 12;
     const double scaleFactor = tpp / scaleDivisor_;
@@ -451,6 +466,13 @@ void SetupSpectrumView::InscribeXScale() {
     const auto texts = XLabelsOf(axis);
     LabelXScale[0]->setText(texts[0]);
     LabelXScale[1]->setText(texts[1]);
+    // A label too narrow for a long energy in the larger font grows away from its end of the axis.
+    const int left = 87;
+    const int right = 507 + 101;
+    for (QLabel* label : LabelXScale) {
+        const int width = std::max(101, label->fontMetrics().size(Qt::TextSingleLine, label->text()).width());
+        label->setGeometry(label == LabelXScale[0] ? left : right - width, 212, width, label->height());
+    }
 }
 
 void SetupSpectrumView::InscribeYScale() {

@@ -11,6 +11,7 @@
 #include "visual_view/ViewMath.h"
 
 #include <QDialog>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -41,6 +42,15 @@ inline constexpr int16_t KeypadMinus = 109;
 inline constexpr int16_t Plus = 187;
 inline constexpr int16_t Minus = 189;
 } // namespace vkey
+
+// The command line the windows read when they are laid out: the program's own, unless another was put in
+// (a test lays the windows out as "-scale_up" would); none puts the program's own back.
+[[nodiscard]] QStringList LayoutCommandLine();
+void OverrideLayoutCommandLine(std::optional<QStringList> arguments);
+
+// Readouts draw their text from the top, so that a name and its value placed at one height share a line
+// whatever the heights of their labels.
+inline constexpr Qt::Alignment kReadoutAlignment = Qt::AlignLeft | Qt::AlignTop;
 
 // The area of the window that holds the diagram, the scale labels and readouts, and paints the tick marks.
 class SpectrumDisplayArea;

@@ -43,7 +43,7 @@ TargetCentroidWindow::TargetCentroidWindow(QWidget* parent, float target, float 
     // The dialog font here may be wider than the one the sizes were made for: the label may reach up to the
     // text box rather than lose its colon.
     Label->resize(
-        std::min(std::max(Label->width(), Label->sizeHint().width()), core::TwipsToPixels(1800 - 240 - 60)),
+        std::min(std::max(Label->width(), Label->sizeHint().width()), core::TwipsToPixels(1800 - 240)),
         Label->height());
     TextTargetCentroid = new setup_dialogs::NumericBox(QStringLiteral("TextTargetCentroid"), this,
                                                        setup_dialogs::NumericAccepts{.decimals = true});

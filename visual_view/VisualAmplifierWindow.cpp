@@ -51,6 +51,7 @@ VisualAmplifierWindow::VisualAmplifierWindow(QWidget* parent)
     const auto make = [area](const QString& name, const QString& text) {
         auto* label = new QLabel(text, area);
         label->setObjectName(name);
+        label->setAlignment(kReadoutAlignment);
         return label;
     };
     LabelCentroid = {make(QStringLiteral("LabelCentroid0"), QStringLiteral("Centroid =")),

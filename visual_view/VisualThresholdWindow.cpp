@@ -28,9 +28,11 @@ VisualThresholdWindow::VisualThresholdWindow(QWidget* parent)
     : SetupSpectrumView(ViewKind::Threshold, parent) {
     LabelThreshold = new QLabel(Diagram->parentWidget());
     LabelThreshold->setObjectName(QStringLiteral("LabelThreshold"));
+    LabelThreshold->setAlignment(kReadoutAlignment);
     for (size_t i = 0; i < LabelDeadTime.size(); ++i) {
         LabelDeadTime[i] = new QLabel(Diagram->parentWidget());
         LabelDeadTime[i]->setObjectName(QStringLiteral("LabelDeadTime%1").arg(i));
+        LabelDeadTime[i]->setAlignment(kReadoutAlignment);
     }
     LabelDeadTime[0]->setText(QStringLiteral("dt = "));
     UseStepButtons();
