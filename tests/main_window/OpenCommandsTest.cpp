@@ -384,6 +384,15 @@ TEST_F(OnlineOpenTest, OpenWithoutReadingTheSetupOnlyEmptiesTheAnalyser) {
     // No setup is sent and a ZEF is not started before the clearing; the file's TREND99 switch is on.
     EXPECT_EQ(Actions(), (std::vector<std::string>{"QORN_CLEAR_MEMORY()", "QORN_CLEAR_TIME()",
                                                    "QORN_SET_USER_DATA(0, 1)"}));
+    // What the open options take from the file still reaches the analyser's words as the file is taken over,
+    // before the clearing: the TREND99 parameters, both ROI tables and the energy calibration.
+    const int cleared = Find("QORN_CLEAR_MEMORY");
+    for (const int word : {48, 52, 16, 32, 10, 15}) {
+        const int at = Find("QORN_SET_USER_DATA(" + std::to_string(word) + ", ");
+        EXPECT_GE(at, 0) << word;
+        EXPECT_LT(at, cleared) << word;
+    }
+    EXPECT_EQ(backend->Analyser(0).UserWord(48), 1000) << "the file's minimum counting rate";
     EXPECT_TRUE(S().core.bMcaOnline);
     EXPECT_TRUE(window->TimerComm->isActive());
     EXPECT_TRUE(S().main.bEvaluationScreen);
