@@ -39,8 +39,8 @@ enum class QuickReadPurpose { Print, Report };
 
 // Everything one pass over a file gathers; nothing of it survives the reader's call.
 struct QuickFileContent {
-    // 0 MCS, 1 amplitude: the counts from channel 0 to the block's last channel, the channels before its first
-    // 0; empty while no block filled it. Only as long as the file's rows: a pass over a short file (the
+    // 0 MCS, 1 amplitude: the counts from channel 0 to the block's last channel, the channels before its
+    // first 0; empty while no block filled it. Only as long as the file's rows: a pass over a short file (the
     // report table reads whole directories) then costs no 128 KB of rows to clear.
     std::array<std::vector<uint32_t>, 2> lRows;
     std::array<int16_t, 2> nLastChannel{};

@@ -14,9 +14,9 @@
 
 namespace spectrum_file {
 
-// The five rows of counts a file can hold, indexed like SpectrumRecord::lData, every count 0 until a block fills
-// it. Each row is a block of its own: one block of all five (320 KB) would come as fresh pages from the system
-// on every read, which under the sanitizers costs more than reading a short file.
+// The five rows of counts a file can hold, indexed like SpectrumRecord::lData, every count 0 until a block
+// fills it. Each row is a block of its own: one block of all five (320 KB) would come as fresh pages from the
+// system on every read, which under the sanitizers costs more than reading a short file.
 class ReadRows {
 public:
     using Row = std::span<uint32_t, core::kMaxChannels>;

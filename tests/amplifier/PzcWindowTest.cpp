@@ -385,7 +385,7 @@ TEST_F(AutomaticPzcTest, ACentreMovingOutOfRangeFindsNothingAndMeasuresANewRefer
 }
 
 TEST_F(AutomaticPzcTest, AFoundValueOutsideTheStartRangeRefusesTheNextStart) {
-    // The analyser's optimum below and above the range a search may start from, reached from a start inside it.
+    // The analyser's optimum below and above the range a search may start from, reached from inside it.
     struct Case {
         int optimum;
         int16_t start;
@@ -409,9 +409,9 @@ TEST_F(AutomaticPzcTest, AFoundValueOutsideTheStartRangeRefusesTheNextStart) {
                 EXPECT_EQ(w.LabelPzc[1]->text(), QString::number(found) + " mV");
                 ASSERT_TRUE(w.CommandFunctionButton[3]->isEnabled()) << "the cursor is still in the ROI";
                 injector->ClearLog();
-                seams.ExpectMessage(
-                    QStringLiteral("At the start the PZC value must be between 650 and 1850 mV.\r\rCannot start "
-                                   "automatic PZC by peak shape."));
+                seams.ExpectMessage(QStringLiteral(
+                    "At the start the PZC value must be between 650 and 1850 mV.\r\rCannot start "
+                    "automatic PZC by peak shape."));
                 QTest::keyClick(&w, Qt::Key_F4);
                 ASSERT_EQ(seams.messages.size(), before + 2);
                 EXPECT_EQ(seams.messages.back().helpContext, 10204);

@@ -399,9 +399,8 @@ TEST_F(OnlineOpenTest, OpenWithoutReadingTheSetupOnlyEmptiesTheAnalyser) {
     EXPECT_EQ(S().core.sRecentFiles[0], path);
 }
 
-// A KIB keeps its spectrum until it is started: it is started with the clearing code before its memory and time
-// are emptied. The file was recorded on the external TTL input, as the analyser measures here unless a test
-// says otherwise.
+// A KIB keeps its spectrum until it is started: it is started with the clearing code before its memory and
+// time are emptied. The file was recorded on the external TTL input; UseTtlInput puts the analyser on it too.
 class OnlineKibOpenTest : public OnlineOpenTest {
 protected:
     devlink::sim::Profile AnalyserProfile() const override { return devlink::sim::KibProfile(); }
@@ -455,7 +454,8 @@ TEST_F(OnlineKibOpenTest, AFailedStartBeforeTheClearingEndsTheRecentEntry) {
     EXPECT_GE(Find("QORN_START_ACQUIRE(1, 0)"), 0);
     EXPECT_EQ(Find("QORN_CLEAR_MEMORY"), -1);
     EXPECT_EQ(S().main.tSpectrum.sTitle, titleBefore);
-    EXPECT_EQ(S().core.sRecentFiles, (RecentFiles{"/d/x.spe", a, "", ""})) << "the command ended at the start";
+    EXPECT_EQ(S().core.sRecentFiles, (RecentFiles{"/d/x.spe", a, "", ""}))
+        << "the command ended at the start";
 }
 
 // Without the file's setup the analyser's own input decides: a file with no amplitude spectrum, opened while
