@@ -1,7 +1,9 @@
 if(VELTRA_FUZZ)
-    # Every object carries the fuzzer's coverage; only the fuzz programs link its main.
+    # Every object carries the fuzzer's coverage; only the fuzz programs link its main. Optimised a little, as
+    # libFuzzer's users build: without it every byte of a cleared row is an instrumented call, and a target
+    # runs a fifth of the inputs.
     add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
-                        -fno-sanitize-recover=undefined -g)
+                        -fno-sanitize-recover=undefined -g -O1)
     add_link_options(-fsanitize=address,undefined)
 elseif(VELTRA_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

@@ -273,7 +273,7 @@ private:
             return false;
         c_.nLastChannel[static_cast<std::size_t>(row)] = last;
         auto& data = c_.lRows[static_cast<std::size_t>(row)];
-        data.fill(0);
+        data.assign(static_cast<std::size_t>(last) + 1, 0u);
         for (int channel = first; channel <= last; ++channel) {
             const auto item = Item();
             if (!item)
@@ -421,14 +421,16 @@ bool RoisFitChannels(const QuickFileContent& c, const std::array<int16_t, 2>& ch
     return true;
 }
 
+// A row as read, 0 beyond its last channel.
+void StoreRow(const std::vector<uint32_t>& from, core::ChannelData::Row to) {
+    const auto end = std::copy(from.begin(), from.end(), to.begin());
+    std::fill(end, to.end(), 0u);
+}
+
 // Rows 0 and 1 of the data, all channels; the amplitude row is 0 in a file without one.
 void StoreRows(const QuickFileContent& c, core::SpectrumRecord& target) {
-    std::copy(c.lRows[0].begin(), c.lRows[0].end(), target.lData[core::row::Mcs].begin());
-    auto amplitude = target.lData[core::row::Mca];
-    if (c.bAmpDataKeyMet)
-        std::copy(c.lRows[1].begin(), c.lRows[1].end(), amplitude.begin());
-    else
-        std::fill(amplitude.begin(), amplitude.end(), 0u);
+    StoreRow(c.lRows[0], target.lData[core::row::Mcs]);
+    StoreRow(c.bAmpDataKeyMet ? c.lRows[1] : std::vector<uint32_t>(), target.lData[core::row::Mca]);
 }
 
 // The ROIs of a view whose block was met.

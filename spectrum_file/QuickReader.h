@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace spectrum_file {
 
@@ -38,7 +39,10 @@ enum class QuickReadPurpose { Print, Report };
 
 // Everything one pass over a file gathers; nothing of it survives the reader's call.
 struct QuickFileContent {
-    std::array<std::array<uint32_t, core::kMaxChannels>, 2> lRows{}; // 0 MCS, 1 amplitude
+    // 0 MCS, 1 amplitude: the counts from channel 0 to the block's last channel, the channels before its
+    // first 0; empty while no block filled it. Only as long as the file's rows: a pass over a short file (the
+    // report table reads whole directories) then costs no 128 KB of rows to clear.
+    std::array<std::vector<uint32_t>, 2> lRows;
     std::array<int16_t, 2> nLastChannel{};
     std::array<int16_t, 2> nChannels{}; // MCS, amplitude; from "$MCS_CHANNELS:" and "$ADC:"
     std::array<int16_t, 2> nRoiCount{};

@@ -9,8 +9,31 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 namespace spectrum_file {
+
+// The five rows of counts a file can hold, indexed like SpectrumRecord::lData, every count 0 until a block
+// fills it. Each row is a block of its own: one block of all five (320 KB) would come as fresh pages from the
+// system on every read, which under the sanitizers costs more than reading a short file.
+class ReadRows {
+public:
+    using Row = std::span<uint32_t, core::kMaxChannels>;
+    using ConstRow = std::span<const uint32_t, core::kMaxChannels>;
+
+    ReadRows() {
+        for (auto& row : rows_)
+            row.resize(core::kMaxChannels);
+    }
+    Row operator[](int r) { return Row(rows_[static_cast<std::size_t>(r)].data(), core::kMaxChannels); }
+    ConstRow operator[](int r) const {
+        return ConstRow(rows_[static_cast<std::size_t>(r)].data(), core::kMaxChannels);
+    }
+
+private:
+    std::array<std::vector<uint32_t>, core::kSpectrumRows> rows_;
+};
 
 // Bits of the data masks.
 enum DataBit : uint32_t {
@@ -143,7 +166,7 @@ struct SpectrumFileContent {
     int32_t lReadDeadTimeMs = 0;
 
     // Spectra, rows as in SpectrumRecord::lData; a row is filled only once its block header was accepted.
-    core::ChannelData lReadData;
+    ReadRows lReadData;
     std::array<int16_t, 5> nReadLastChannel{};
     int16_t nReadFirstChannel = 0;
     bool bReadRejectedMcs = false;

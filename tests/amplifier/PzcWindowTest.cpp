@@ -384,4 +384,47 @@ TEST_F(AutomaticPzcTest, ACentreMovingOutOfRangeFindsNothingAndMeasuresANewRefer
     });
 }
 
+TEST_F(AutomaticPzcTest, AFoundValueOutsideTheStartRangeRefusesTheNextStart) {
+    // The analyser's optimum below and above the range a search may start from, reached from inside it.
+    struct Case {
+        int optimum;
+        int16_t start;
+    };
+    for (const Case c : {Case{600, 1234}, Case{2000, 1800}}) {
+        SCOPED_TRACE(c.optimum);
+        window.reset();
+        PlugKib(c.optimum, c.start);
+        const size_t before = seams.messages.size();
+        seams.ExpectMessage(QStringLiteral("The automatic PZC adjustment is complete."));
+        OpenPzc([&](PZCWindow& d) {
+            Operate<AutomaticPzcWindow>([&](AutomaticPzcWindow& w) {
+                TickUntilIdle(w, clock);
+                MarkPeak();
+                w.UpdateCursorInfo();
+                QTest::keyClick(&w, Qt::Key_F4);
+                TickUntilIdle(w, clock);
+                ASSERT_EQ(seams.messages.size(), before + 1);
+                const int16_t found = w.nCurrentPzcValue;
+                ASSERT_TRUE(found < 650 || found > 1850) << found;
+                EXPECT_EQ(w.LabelPzc[1]->text(), QString::number(found) + " mV");
+                ASSERT_TRUE(w.CommandFunctionButton[3]->isEnabled()) << "the cursor is still in the ROI";
+                injector->ClearLog();
+                seams.ExpectMessage(QStringLiteral(
+                    "At the start the PZC value must be between 650 and 1850 mV.\r\rCannot start "
+                    "automatic PZC by peak shape."));
+                QTest::keyClick(&w, Qt::Key_F4);
+                ASSERT_EQ(seams.messages.size(), before + 2);
+                EXPECT_EQ(seams.messages.back().helpContext, 10204);
+                EXPECT_EQ(seams.messages.back().icon, core::Icon::Exclamation);
+                EXPECT_EQ(Calls(), std::vector<std::string>{}) << "nothing is sent";
+                EXPECT_EQ(w.LabelFunctionButtons[3]->text(), "Start");
+                EXPECT_FALSE(S().main.bAcquiring);
+                QTest::keyClick(&w, Qt::Key_F11);
+            });
+            Click(d.CommandSWAutoPZC);
+            Click(d.CommandOk);
+        });
+    }
+}
+
 } // namespace

@@ -384,10 +384,96 @@ TEST_F(OnlineOpenTest, OpenWithoutReadingTheSetupOnlyEmptiesTheAnalyser) {
     // No setup is sent and a ZEF is not started before the clearing; the file's TREND99 switch is on.
     EXPECT_EQ(Actions(), (std::vector<std::string>{"QORN_CLEAR_MEMORY()", "QORN_CLEAR_TIME()",
                                                    "QORN_SET_USER_DATA(0, 1)"}));
+    // What the open options take from the file still reaches the analyser's words as the file is taken over,
+    // before the clearing: the TREND99 parameters, both ROI tables and the energy calibration.
+    const int cleared = Find("QORN_CLEAR_MEMORY");
+    for (const int word : {48, 52, 16, 32, 10, 15}) {
+        const int at = Find("QORN_SET_USER_DATA(" + std::to_string(word) + ", ");
+        EXPECT_GE(at, 0) << word;
+        EXPECT_LT(at, cleared) << word;
+    }
+    EXPECT_EQ(backend->Analyser(0).UserWord(48), 1000) << "the file's minimum counting rate";
     EXPECT_TRUE(S().core.bMcaOnline);
     EXPECT_TRUE(window->TimerComm->isActive());
     EXPECT_TRUE(S().main.bEvaluationScreen);
     EXPECT_EQ(S().core.sRecentFiles[0], path);
+}
+
+// A KIB keeps its spectrum until it is started: it is started with the clearing code before its memory and
+// time are emptied. The file was recorded on the external TTL input; UseTtlInput puts the analyser on it too.
+class OnlineKibOpenTest : public OnlineOpenTest {
+protected:
+    devlink::sim::Profile AnalyserProfile() const override { return devlink::sim::KibProfile(); }
+    void UseTtlInput() {
+        ASSERT_EQ(devlink::QORN_SET_MCS_INPUT_TTL(), 0);
+        faults->ClearLog();
+    }
+    QString WriteKibFile(const char* name) {
+        return WriteIn(dir, BlockFile(spectrum_file_test::Fixture("golden_kib.spe")), name);
+    }
+    const std::vector<std::string> clearing = {"QORN_START_ACQUIRE(1, 0)", "QORN_CLEAR_MEMORY()",
+                                               "QORN_CLEAR_TIME()"};
+};
+
+TEST_F(OnlineKibOpenTest, OpenAndTheRecentEntryStartTheKibBeforeEmptyingIt) {
+    UseTtlInput();
+    S().core.bReadSetup = false;
+    const QString a = WriteKibFile("a.spe");
+    const QString b = WriteKibFile("b.spe");
+    seams.AnswerFileDialog({a});
+    window->Command(QStringLiteral("CmdFileOpen"))->trigger();
+    EXPECT_EQ(Actions(), clearing);
+    EXPECT_EQ(S().core.sRecentFiles[0], a);
+    EXPECT_TRUE(window->TimerComm->isActive());
+
+    // The second entry of the File menu: the same clearing, and the entry moves to the top.
+    S().core.sRecentFiles = {a, b, {}, {}};
+    window->BuildRecentFilesMenu();
+    faults->ClearLog();
+    S().main.bEvaluationScreen = false;
+    window->Command(QStringLiteral("CmdFileFiles(1)"))->trigger();
+    EXPECT_EQ(Actions(), clearing);
+    EXPECT_EQ(S().core.sRecentFiles, (RecentFiles{b, a, "", ""}));
+    EXPECT_EQ(S().main.tSpectrum.sTitle, " [" + core::AbbreviatePath(dir.path()) + "/b.spe]");
+    EXPECT_TRUE(S().core.bMcaOnline);
+    EXPECT_TRUE(window->TimerComm->isActive());
+    EXPECT_TRUE(S().main.bEvaluationScreen);
+}
+
+TEST_F(OnlineKibOpenTest, AFailedStartBeforeTheClearingEndsTheRecentEntry) {
+    UseTtlInput();
+    S().core.bReadSetup = false;
+    const QString a = WriteKibFile("a.spe");
+    S().core.sRecentFiles = {QStringLiteral("/d/x.spe"), a, {}, {}};
+    window->BuildRecentFilesMenu();
+    const QString titleBefore = S().main.tSpectrum.sTitle;
+    faults->FailNext(devlink::Routine::StartAcquire);
+    seams.AllowAnyMessage();
+    window->Command(QStringLiteral("CmdFileFiles(1)"))->trigger();
+    EXPECT_FALSE(S().core.bMcaOnline);
+    EXPECT_GE(Find("QORN_START_ACQUIRE(1, 0)"), 0);
+    EXPECT_EQ(Find("QORN_CLEAR_MEMORY"), -1);
+    EXPECT_EQ(S().main.tSpectrum.sTitle, titleBefore);
+    EXPECT_EQ(S().core.sRecentFiles, (RecentFiles{"/d/x.spe", a, "", ""}))
+        << "the command ended at the start";
+}
+
+// Without the file's setup the analyser's own input decides: a file with no amplitude spectrum, opened while
+// the analyser counts its input rate, is refused and the analyser keeps its spectrum.
+TEST_F(OnlineKibOpenTest, AFileWithoutAnAmplitudeSpectrumIsRefusedWhileTheKibMeasuresOne) {
+    ASSERT_NE(S().main.tSpectrum.tMcaState.nMcsInputType, 0);
+    S().core.bReadSetup = false;
+    const QString a = WriteKibFile("a.spe");
+    const QString titleBefore = S().main.tSpectrum.sTitle;
+    seams.AnswerFileDialog({a});
+    seams.ExpectMessage(QStringLiteral("Cannot apply this file."));
+    window->Command(QStringLiteral("CmdFileOpen"))->trigger();
+    ASSERT_EQ(seams.messages.size(), 1u);
+    EXPECT_EQ(seams.messages.front().helpContext, 10105);
+    EXPECT_EQ(Actions(), std::vector<std::string>{});
+    EXPECT_EQ(S().core.sRecentFiles[0], QString());
+    EXPECT_EQ(S().main.tSpectrum.sTitle, titleBefore);
+    EXPECT_TRUE(window->TimerComm->isActive()) << "the poll runs again after a refused file";
 }
 
 } // namespace
