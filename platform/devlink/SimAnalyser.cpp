@@ -87,9 +87,12 @@ SimAnalyser::SimAnalyser(Profile profile, QString storeDirectory)
     if (profile_.initialMcsChannels > 0)
         state_.nMcsChannels = profile_.initialMcsChannels;
     if (profile_.initialTimePerChannel > 0) {
-        if (profile_.IsZef())
+        if (profile_.IsZef()) {
+            // Both records, as the setting keeps them: the state record counts in 10 ms.
             zef_.lTimePerChannel = profile_.initialTimePerChannel;
-        else
+            state_.nTimePerChannel =
+                uint16_t(std::min<int64_t>(65535, RoundedHundredths(profile_.initialTimePerChannel)));
+        } else
             state_.nTimePerChannel = int16_t(uint16_t(profile_.initialTimePerChannel / 100));
     }
     if (!profile_.initialAppTag.isEmpty())

@@ -266,6 +266,13 @@ TEST_F(Measure, AnAnalyserWithNothingStoredTakesTheMcsTimingItWasLeftWith) {
     Open();
     EXPECT_EQ(State().nMcsChannels, 16384);
     EXPECT_EQ(Zef().lTimePerChannel, 25u);
+    // The state record's time per channel counts in 10 ms on a ZEF too, as its setting keeps it.
+    EXPECT_EQ(State().nTimePerChannel, 0) << "2.5 ms";
+    zef.initialTimePerChannel = 100;
+    UseFresh(zef);
+    Open();
+    EXPECT_EQ(Zef().lTimePerChannel, 100u);
+    EXPECT_EQ(State().nTimePerChannel, 1) << "10 ms";
     sim::Profile kib = sim::KibProfile();
     kib.initialMcsChannels = 128;
     kib.initialTimePerChannel = 300;
