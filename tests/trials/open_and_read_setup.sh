@@ -14,17 +14,16 @@ start_program
 # "Reset Qorn and clear all spectra?": No keeps the analyser's setup.
 start_up Escape
 prove_online "$tolv"
-# The same spectrum under a second name.
-save_spectrum "${tolv%/*}/tolvcopy"
 quit_keeping_high_voltage
 power_lines() { tr -d '\r' <"$1" | awk '/^\$POWER:$/ { on = 1; next } /^\$/ { on = 0 } on'; }
 power_lines "$tolv.spe" | grep -qx '+12= on' || fail "the Tolv's file does not hold its +12 V supply on"
 
-# The Ristel, on a first start, with the two files in its data folder.
+# The Ristel, on a first start, with the file and a copy of it in its data folder.
 HOME_DIR=$ristel_home
 data=$HOME_DIR/Veltra/DATA
 mkdir -p "$data"
-cp "$tolv.spe" "${tolv%/*}/tolvcopy.spe" "$data/"
+cp "$tolv.spe" "$data/"
+cp "$tolv.spe" "$data/tolvcopy.spe"
 export VELTRA_SIM="zef-ristel:tag=VLTR"
 start_program
 start_up Escape
