@@ -25,6 +25,8 @@ log() { printf '[%s] %s\n' "$(date +%T)" "$*"; }
 
 fail() {
     log "FAIL: $*"
+    # What the screen showed, for a look afterwards.
+    timeout 10 import -window root "$WORK/failure.png" 2>/dev/null || true
     log "windows shown:"
     list_windows | sed 's/^/    /' || true
     log "messages shown:"
@@ -335,6 +337,13 @@ save_spectrum() {
     answer_save "$@"
 }
 
+# The remarks of a file being read, shown locked for confirmation: Return is Continue.
+confirm_file_remarks() {
+    await_window "Remarks" 20
+    keys Return
+    await_closed "Remarks" 20
+}
+
 # Proof that the analyser answers: a measurement of 2 s, saved as $1.spe, holds counts.
 prove_online() {
     measure_seconds 2
@@ -357,6 +366,9 @@ copy_spectra() {
 # and to switching the high voltage off, then OK to the reminder), then awaits the program's end.
 quit_program() {
     menu f x
+    answer_quit_questions
+}
+answer_quit_questions() {
     local w end=$((SECONDS + 60))
     while [ "$SECONDS" -lt "$end" ]; do
         app_alive || break
@@ -366,6 +378,27 @@ quit_program() {
     done
     await_exit 30
 }
+
+# Quits through File > Exit and answers its first question with the keys given, then the rest with their focused
+# buttons, and awaits the program's end.
+quit_answering() {
+    local before w end=$((SECONDS + 20))
+    before=$(windows_named "$PLAIN")
+    menu f x
+    while [ "$SECONDS" -lt "$end" ]; do
+        app_alive || fail "the program ended before its quit question"
+        w=$(windows_named "$PLAIN" | grep -vxF -- "$before" | tail -n 1 || true)
+        [ -n "$w" ] && break
+        sleep 0.2
+    done
+    [ -n "$w" ] || fail "no quit question within 20 s"
+    WIN=$w
+    sleep 0.5
+    keys "$@"
+    answer_quit_questions
+}
+# No to "Turn off HV?", so that no ramp is waited for; then OK to the reminder that the high voltage is on.
+quit_keeping_high_voltage() { quit_answering Tab Return; }
 
 # True when a spectrum block ($DATA: or $MCS_AMP_DATA:) of the spectrum file $1 holds a channel with counts.
 has_counts() {

@@ -269,7 +269,7 @@ TEST_F(Measure, AnAnalyserWithNothingStoredTakesTheMcsTimingItWasLeftWith) {
     // A ZEF's 16-bit 10 ms word says what setting the same time would say, so sending an unchanged time changes
     // nothing that the program compares: 0.0025 s is 0 (halves to even), 1234.56 s is beyond the word.
     EXPECT_EQ(State().nTimePerChannel, 0);
-    for (const uint32_t t : {12345600u, 150u}) {
+    for (const uint32_t t : {12345600u, 150u, 100u}) {
         zef.initialTimePerChannel = int32_t(t);
         UseFresh(zef);
         Open();
