@@ -204,6 +204,13 @@ protected:
         v.nVisualCursorColumn =
             int16_t(((begin + end) / 2 - v.nVisualFirstChannel) / v.fVisualChannelsPerColumn);
     }
+    // Waits out the reference spectrum, marks its peak and starts the search with F4, as a user does.
+    void StartSearchOnThePeak(AutomaticPzcWindow& w) {
+        TickUntilIdle(w, clock);
+        MarkPeak();
+        w.UpdateCursorInfo();
+        QTest::keyClick(&w, Qt::Key_F4);
+    }
     // Ticks until a message comes, at most `limit` ticks.
     void TickUntilMessage(AutomaticPzcWindow& w, int limit = 2000) {
         const size_t shown = seams.messages.size();
@@ -260,10 +267,7 @@ TEST_F(AutomaticPzcTest, StopAndCloseRefusalsAndThePresetRoi) {
             QTest::keyClick(&w, Qt::Key_Escape);
             EXPECT_TRUE(w.isVisible());
             EXPECT_EQ(seams.messages.back().helpContext, 10205);
-            TickUntilIdle(w, clock);
-            MarkPeak();
-            w.UpdateCursorInfo();
-            QTest::keyClick(&w, Qt::Key_F4);
+            StartSearchOnThePeak(w);
             ViewTick(w, clock);
             // The search ROI is the analyser's preset ROI now: Delete on it is refused.
             seams.ExpectMessage(
@@ -350,10 +354,7 @@ TEST_F(AutomaticPzcTest, ACentreMovingOutOfRangeFindsNothingAndMeasuresANewRefer
     PlugKib(2300, 1234);
     OpenPzc([&](PZCWindow& d) {
         Operate<AutomaticPzcWindow>([&](AutomaticPzcWindow& w) {
-            TickUntilIdle(w, clock);
-            MarkPeak();
-            w.UpdateCursorInfo();
-            QTest::keyClick(&w, Qt::Key_F4);
+            StartSearchOnThePeak(w);
             injector->ClearLog();
             seams.ExpectMessage(QStringLiteral("Could not find PZC value."));
             TickUntilMessage(w);
@@ -398,10 +399,7 @@ TEST_F(AutomaticPzcTest, AFoundValueOutsideTheStartRangeRefusesTheNextStart) {
         seams.ExpectMessage(QStringLiteral("The automatic PZC adjustment is complete."));
         OpenPzc([&](PZCWindow& d) {
             Operate<AutomaticPzcWindow>([&](AutomaticPzcWindow& w) {
-                TickUntilIdle(w, clock);
-                MarkPeak();
-                w.UpdateCursorInfo();
-                QTest::keyClick(&w, Qt::Key_F4);
+                StartSearchOnThePeak(w);
                 TickUntilIdle(w, clock);
                 ASSERT_EQ(seams.messages.size(), before + 1);
                 const int16_t found = w.nCurrentPzcValue;
