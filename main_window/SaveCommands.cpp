@@ -54,12 +54,16 @@ QString SpectrumTitleOfFile(const QString& path) {
            core::GetFileNamePart(path) + QLatin1Char(']');
 }
 
+QString ScreenCaption(const QString& title, const QString& rejectTitle, bool evaluationScreen) {
+    return QStringLiteral("Veltra (I)") + title +
+           (evaluationScreen ? QStringLiteral(" - Evaluation screen") : QStringLiteral(" - Acquire screen")) +
+           rejectTitle;
+}
+
 std::optional<QString> CaptionAfterSave(const QString& title, const QString& rejectTitle,
                                         bool evaluationScreen, bool acquiring) {
-    if (evaluationScreen)
-        return QStringLiteral("Veltra (I)") + title + QStringLiteral(" - Evaluation screen") + rejectTitle;
-    if (!acquiring)
-        return QStringLiteral("Veltra (I)") + title + QStringLiteral(" - Acquire screen") + rejectTitle;
+    if (evaluationScreen || !acquiring)
+        return ScreenCaption(title, rejectTitle, evaluationScreen);
     return std::nullopt;
 }
 

@@ -37,6 +37,9 @@ void RemoveFromRecentFiles(std::array<QString, 4>& files, int index);
 // The spectrum's title for a file: " [" + the shortened directory + "/" + the file name + "]".
 QString SpectrumTitleOfFile(const QString& path);
 
+// The main window's caption of a screen: "Veltra (I)", the title, which screen, and the rejected part.
+QString ScreenCaption(const QString& title, const QString& rejectTitle, bool evaluationScreen);
+
 // The caption once a spectrum file was saved; nullopt while a measurement runs on the live acquire screen,
 // whose caption stays.
 std::optional<QString> CaptionAfterSave(const QString& title, const QString& rejectTitle,

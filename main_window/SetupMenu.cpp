@@ -11,6 +11,7 @@
 #include "main_window/LaterParts.h"
 #include "main_window/MainWindow.h"
 #include "main_window/MainWindowAcquisition.h"
+#include "main_window/SaveCommands.h"
 #include "main_window/SetupCommands.h"
 #include "platform/devlink/Devlink.h"
 #include "platform/qornfncs/QornFncs.h"
@@ -103,10 +104,7 @@ void CmdSetupInspection_Click(MainWindow& window) {
     core::SpectrumRecord& spectrum = state.main.tSpectrum;
     spectrum.sTitle = core::InspectionTitle(spectrum.lStartTime, spectrum.Inspection.sFacilityCode,
                                             state.core.bPromptInspectionInfo, qornfncs::NowAsDateValue());
-    window.setWindowTitle(QStringLiteral("Veltra (I)") + spectrum.sTitle +
-                          (state.main.bEvaluationScreen ? QStringLiteral(" - Evaluation screen")
-                                                        : QStringLiteral(" - Acquire screen")) +
-                          spectrum.sRejectTitle);
+    window.setWindowTitle(ScreenCaption(spectrum.sTitle, spectrum.sRejectTitle, state.main.bEvaluationScreen));
     if (state.core.bMcaOnline)
         window.TimerComm->start();
 }
