@@ -48,7 +48,7 @@ ECal1Window::ECal1Window(ECalWorkingCopy& copy, int adcChannels, QWidget* parent
         auto* energyLabel = new QLabel(QStringLiteral("Energy:"), this);
         QComboBox* combo = NewEnergyCombo(QStringLiteral("ComboEnergy(%1)").arg(i), this);
         ComboEnergy[size_t(i)] = combo;
-        FilterEnergyKeys(combo->lineEdit(), true);
+        FilterEnergyKeys(combo, true);
         auto* kev = new QLabel(QStringLiteral("keV"), this);
         if (i == 2) {
             grid->addWidget(Check3rdPoint, i, 0);

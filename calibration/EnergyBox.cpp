@@ -12,11 +12,14 @@ namespace calibration {
 
 namespace {
 
+// Watches the combo box, which holds the focus and hands keys and focus to its line edit by direct calls,
+// and the line edit too, for whatever reaches it by itself.
 class EnergyBoxFilter : public QObject {
 public:
-    EnergyBoxFilter(QLineEdit* box, bool commaIsPoint)
-        : QObject(box), box_(box), commaIsPoint_(commaIsPoint) {
-        box->installEventFilter(this);
+    EnergyBoxFilter(QComboBox* combo, bool commaIsPoint)
+        : QObject(combo), box_(combo->lineEdit()), commaIsPoint_(commaIsPoint) {
+        combo->installEventFilter(this);
+        box_->installEventFilter(this);
     }
 
 protected:
@@ -72,8 +75,8 @@ QComboBox* NewEnergyCombo(const QString& name, QWidget* parent) {
     return combo;
 }
 
-void FilterEnergyKeys(QLineEdit* box, bool commaIsPoint) {
-    new EnergyBoxFilter(box, commaIsPoint);
+void FilterEnergyKeys(QComboBox* combo, bool commaIsPoint) {
+    new EnergyBoxFilter(combo, commaIsPoint);
 }
 
 void SelectReferenceLine(QComboBox* combo, float energy) {

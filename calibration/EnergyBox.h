@@ -3,7 +3,6 @@
 #include <QString>
 
 class QComboBox;
-class QLineEdit;
 class QWidget;
 
 namespace calibration {
@@ -13,7 +12,7 @@ QComboBox* NewEnergyCombo(const QString& name, QWidget* parent);
 // The keys of an energy box: digits, backspace and one "." (with commaIsPoint, "," counts as "."). Only keys
 // are filtered, as a picked row's text carries its nuclide until the box is left. Entering the box selects
 // its text; leaving it rewrites the text as an energy.
-void FilterEnergyKeys(QLineEdit* box, bool commaIsPoint);
+void FilterEnergyKeys(QComboBox* combo, bool commaIsPoint);
 // The row of a stored energy selected and its text shown without the nuclide.
 void SelectReferenceLine(QComboBox* combo, float energy);
 

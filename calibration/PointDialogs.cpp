@@ -37,7 +37,7 @@ ECal4Window::ECal4Window(float energy, QWidget* parent)
     : SetupDialog(parent, QStringLiteral("ECal4Window"), QString(), kHelpContext) {
     WithoutClose(*this);
     ComboEnergy = NewEnergyCombo(QStringLiteral("ComboEnergy"), this);
-    FilterEnergyKeys(ComboEnergy->lineEdit(), false);
+    FilterEnergyKeys(ComboEnergy, false);
     CommandOk = NamedButton(QStringLiteral("CommandOk"), QStringLiteral("OK"));
     CommandHelp = NamedButton(QStringLiteral("CommandHelp"), QStringLiteral("Help"));
     UseButtons(CommandOk, nullptr, CommandHelp);

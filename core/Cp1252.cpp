@@ -34,6 +34,11 @@ char16_t DecodeByte(unsigned char b) {
 
 } // namespace
 
+bool HasCp1252Byte(QChar c) {
+    // Half of a character outside the basic plane has none.
+    return !c.isSurrogate() && (c == QLatin1Char('?') || EncodeChar(c.unicode()) != '?');
+}
+
 QByteArray ToCp1252(const QString& text) {
     QByteArray out;
     out.reserve(text.size());

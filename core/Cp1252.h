@@ -11,6 +11,8 @@ class QIODevice;
 namespace core {
 
 QByteArray ToCp1252(const QString& text);
+// Whether the character has a byte of its own, so that it is not written as "?".
+[[nodiscard]] bool HasCp1252Byte(QChar c);
 QString FromCp1252(QByteArrayView bytes);
 
 // Lines end in CR LF when written; reading accepts CR LF, a lone LF or a lone CR. A last line without a line

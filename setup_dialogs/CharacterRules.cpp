@@ -1,8 +1,13 @@
 #include "setup_dialogs/CharacterRules.h"
 
+#include "core/Cp1252.h"
+
 namespace setup_dialogs {
 
 bool Allowed(Typed rule, QChar c) {
+    // The texts go into files as Windows-1252, where any other character would turn into "?".
+    if (!core::HasCp1252Byte(c))
+        return false;
     const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
     switch (rule) {
     case Typed::Digits:

@@ -1,7 +1,8 @@
 #pragma once
 // What may be typed or pasted into a text box of a dialog. Give a box its rule once:
 //   box->setValidator(new TypedValidator(Typed::Id, box));
-// A change that brings in a refused character is dropped as a whole, so the box keeps its text.
+// A change that brings in a refused character is dropped as a whole, so the box keeps its text. Every rule
+// refuses a character that Windows-1252 cannot write.
 // Numeric boxes use NumericBox (NumericBox.h), which filters by its own rule.
 #include <QValidator>
 
@@ -12,7 +13,7 @@ enum class Typed {
     Id,       // digits and letters, taken in upper case
     NoSlash,  // anything but "/", which separates the pairs of the inspection texts in a file
     NameSafe, // nothing that a file name cannot hold
-    Any,
+    Any,      // any character Windows-1252 can write
 };
 
 [[nodiscard]] bool Allowed(Typed rule, QChar c);

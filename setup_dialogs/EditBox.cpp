@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPointer>
+#include <QTimer>
 #include <QValidator>
 
 #include <algorithm>
@@ -93,6 +94,15 @@ bool EditBox::event(QEvent* event) {
     }
     default:
         return QLineEdit::event(event);
+    }
+}
+
+void EditBox::focusInEvent(QFocusEvent* event) {
+    QLineEdit::focusInEvent(event);
+    if (selectOnEntry_) {
+        selectAll();
+        // A click places the cursor after the focus has come; select again once it has.
+        QTimer::singleShot(0, this, &QLineEdit::selectAll);
     }
 }
 

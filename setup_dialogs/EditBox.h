@@ -18,6 +18,8 @@ public:
     // Hides QLineEdit's limit, which would cut a text the program sets.
     void setMaxLength(int length);
     [[nodiscard]] int maxLength() const;
+    // Entering the box selects its whole text, also by a click.
+    void SetSelectOnEntry(bool select) { selectOnEntry_ = select; }
 
     // Whether the text changes now by the person's hand.
     [[nodiscard]] bool Typing() const { return typing_ > 0; }
@@ -27,9 +29,11 @@ public:
 protected:
     bool event(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     int typingLimit_ = 32767;
+    bool selectOnEntry_ = false;
     int typing_ = 0;
     QString before_;
     QValidator* rule_ = nullptr;

@@ -8,6 +8,7 @@
 #include "core/WindowPlacement.h"
 #include "platform/Clock.h"
 #include "setup_dialogs/CharacterRules.h"
+#include "setup_dialogs/EditBox.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -72,13 +73,12 @@ InspectionWindow::InspectionWindow(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("InspectionWindow"));
     core::SetHelpContext(*this, kHelpContext);
 
+    // The limits and rules act on typing only: a stored or read text is shown and kept as it stands.
     auto makeBox = [this](const QString& name, int maxLength, Typed rule, bool centred = false) {
-        auto* box = new QLineEdit(this);
+        auto* box = new EditBox(this);
         box->setObjectName(name);
-        if (maxLength > 0)
-            box->setMaxLength(maxLength);
-        if (rule != Typed::Any)
-            box->setValidator(new TypedValidator(rule, box));
+        box->setMaxLength(maxLength);
+        box->SetTypingRule(new TypedValidator(rule, nullptr));
         if (centred)
             box->setAlignment(Qt::AlignCenter);
         box->installEventFilter(this);
@@ -132,10 +132,14 @@ InspectionWindow::InspectionWindow(QWidget* parent) : QDialog(parent) {
     ComboReactorType = new QComboBox(this);
     ComboReactorType->setObjectName(QStringLiteral("ComboReactorType"));
     ComboReactorType->setEditable(true);
+    auto* reactorType = new EditBox(ComboReactorType);
+    reactorType->SetTypingRule(new TypedValidator(Typed::Any, nullptr));
+    ComboReactorType->setLineEdit(reactorType);
     ComboReactorType->addItems({QStringLiteral("ARGONAUT"), QStringLiteral("HOMOGENEOUS"),
                                 QStringLiteral("TRIGA MARK I"), QStringLiteral("TRIGA MARK II")});
     ComboReactorType->setInsertPolicy(QComboBox::NoInsert);
-    ComboReactorType->lineEdit()->installEventFilter(this);
+    // The combo box holds the focus for its line edit.
+    ComboReactorType->installEventFilter(this);
     LabelReactorType->setVisible(false);
     ComboReactorType->setVisible(false);
 
@@ -451,9 +455,13 @@ void InspectionWindow::showEvent(QShowEvent* event) {
 }
 
 bool InspectionWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusIn)
-        if (auto* box = qobject_cast<QLineEdit*>(watched))
+    if (event->type() == QEvent::FocusIn) {
+        QLineEdit* box = qobject_cast<QLineEdit*>(watched);
+        if (auto* combo = qobject_cast<QComboBox*>(watched))
+            box = combo->lineEdit();
+        if (box)
             QTimer::singleShot(0, box, &QLineEdit::selectAll);
+    }
     return QDialog::eventFilter(watched, event);
 }
 

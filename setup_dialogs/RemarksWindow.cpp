@@ -1,5 +1,6 @@
 #include "setup_dialogs/RemarksWindow.h"
 
+#include "core/Cp1252.h"
 #include "core/HelpWindow.h"
 #include "core/ProgramState.h"
 #include "core/Sounds.h"
@@ -11,6 +12,8 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace setup_dialogs {
 namespace {
@@ -42,8 +45,16 @@ RemarkTextBox::RemarkTextBox(QWidget* parent) : QPlainTextEdit(parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 }
 
+namespace {
+// "$" would end the remark block of the file; a character without a Windows-1252 byte would be written "?".
+bool Refused(QChar c) {
+    return c == QLatin1Char('$') || !core::HasCp1252Byte(c);
+}
+} // namespace
+
 void RemarkTextBox::keyPressEvent(QKeyEvent* event) {
-    if (!isReadOnly() && event->text().contains(QLatin1Char('$'))) {
+    const QString typed = event->text();
+    if (!isReadOnly() && std::any_of(typed.begin(), typed.end(), Refused)) {
         core::PlayWarningSound();
         event->accept();
         return;
@@ -53,10 +64,8 @@ void RemarkTextBox::keyPressEvent(QKeyEvent* event) {
 
 void RemarkTextBox::insertFromMimeData(const QMimeData* source) {
     QString text = source->text();
-    if (text.contains(QLatin1Char('$'))) {
+    if (text.removeIf(Refused).size() != source->text().size())
         core::PlayWarningSound();
-        text.remove(QLatin1Char('$'));
-    }
     insertPlainText(text);
 }
 

@@ -13,7 +13,8 @@ namespace setup_dialogs {
 
 inline constexpr int32_t kRemarksWindowHelpContext = 1100;
 
-// A remark box: "$" would end a block of the spectrum file, so it is refused when typed or pasted.
+// A remark box: "$" would end a block of the spectrum file and a character outside Windows-1252 would be
+// written as "?", so both are refused when typed or pasted.
 class RemarkTextBox : public QPlainTextEdit {
     Q_OBJECT
 public:

@@ -125,6 +125,7 @@ RepeatWindow::RepeatWindow(QWidget* parent, bool enabled)
     auto* filenameBegin = new EditBox(this);
     filenameBegin->setMaxLength(3);
     filenameBegin->SetTypingRule(new FileNameBeginValidator(filenameBegin));
+    filenameBegin->SetSelectOnEntry(true);
     TextFilenameBegin = filenameBegin;
     TextFilenameBegin->setObjectName(QStringLiteral("TextFilenameBegin"));
     TextFilenameCount = new NumericBox(QStringLiteral("TextFilenameCount"), this);

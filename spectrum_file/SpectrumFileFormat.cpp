@@ -3,6 +3,8 @@
 #include "core/Cp1252.h"
 #include "core/TextHelpers.h"
 
+#include <QRegularExpression>
+
 #include <charconv>
 
 namespace spectrum_file {
@@ -62,6 +64,13 @@ std::string FixedPoint(double value, int decimals) {
 QString SafeBlockText(const QString& text) {
     QString out = text;
     out.replace(QLatin1Char('$'), QChar(0x00A4));
+    return out;
+}
+
+QString SafeFirstRemark(const QString& text) {
+    static const QRegularExpression kSeparatorRun(QStringLiteral("-{10,}"));
+    QString out = SafeBlockText(text);
+    out.replace(kSeparatorRun, QString(9, QLatin1Char('-')));
     return out;
 }
 

@@ -64,6 +64,9 @@ std::string FixedPoint(double value, int decimals);
 // read item by item a "," or a line break would split the value and shift every later line of the block.
 QString SafeBlockText(const QString& text);
 QString SafeItemText(const QString& text);
+// The main remark, in which a run of ten "-" would be read back as the line that ends it: each run of ten or
+// more is written as nine.
+QString SafeFirstRemark(const QString& text);
 
 // Collects the file's bytes line by line.
 class LineWriter {

@@ -162,7 +162,7 @@ void SpectrumFileComposer::KibId() {
 void SpectrumFileComposer::Remark(const QString& path) {
     const auto& spectrum = sp_;
     out_.Line("$SPEC_REM:");
-    out_.Text(SafeBlockText(spectrum.sRemark1));
+    out_.Text(SafeFirstRemark(spectrum.sRemark1));
     out_.Line(std::string(80, '-'));
     out_.Text(SafeBlockText(spectrum.sRemark2));
     out_.Text(SafeBlockText(path));

@@ -11,6 +11,7 @@
 #include "setup_dialogs/NumericBox.h"
 #include "setup_dialogs/VisualAdjustment.h"
 #include "tests/support/SetupDialogFixture.h"
+#include "tests/support/UserInput.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -339,9 +340,7 @@ TEST(PresetForPzcWindowTest, TakesTheAreaAsANumber) {
     EXPECT_TRUE(dialog.CommandOk->isEnabled());
     for (const auto& [text, ok] : std::vector<std::pair<QString, bool>>{
              {"49999", false}, {"4294967296", false}, {"0000000100", false}, {"4294967295", true}}) {
-        dialog.TextPresetValue->setFocus();
-        dialog.TextPresetValue->selectAll();
-        QTest::keyClicks(dialog.TextPresetValue, text);
+        testing_support::TypeInto(*dialog.TextPresetValue, text);
         EXPECT_EQ(dialog.CommandOk->isEnabled(), ok) << text.toStdString();
     }
     QTest::mouseClick(dialog.CommandOk, Qt::LeftButton);

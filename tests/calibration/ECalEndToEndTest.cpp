@@ -67,7 +67,7 @@ protected:
         EXPECT_GT(figures.lArea, 10000) << energy; // a clear peak
         return figures.dCentroid;
     }
-    static void Type(QLineEdit* box, const QString& text) { SetupDialogTest::Type(box, text); }
+    static void Type(QWidget* box, const QString& text) { SetupDialogTest::Type(box, text); }
     static QString ChannelText(double channel) {
         return core::FormatWithPoint(channel, QStringLiteral("0.00"));
     }
@@ -95,7 +95,7 @@ TEST_F(ECalEndToEndTest, ThreePointsThroughThePairsDialogPlaceCo60WithinTwoKeVAn
                 Click(p.Check3rdPoint);
             for (size_t i = 0; i < points.size(); ++i) {
                 Type(p.TextChannel[i], ChannelText(points[i].first));
-                Type(p.ComboEnergy[i]->lineEdit(), QString::number(points[i].second, 'f', 3));
+                Type(p.ComboEnergy[i], QString::number(points[i].second, 'f', 3));
             }
             Click(p.CommandOk);
         });

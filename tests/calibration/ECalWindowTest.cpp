@@ -44,7 +44,7 @@ protected:
     static QLineEdit* Energy(ECal1Window& p, int i) { return p.ComboEnergy[size_t(i)]->lineEdit(); }
     static void TypePoint(ECal1Window& p, int i, const QString& channel, const QString& energy) {
         Type(p.TextChannel[size_t(i)], channel);
-        Type(Energy(p, i), energy);
+        Type(p.ComboEnergy[size_t(i)], energy);
     }
     void SetStored(std::array<float, 3> ch, std::array<float, 3> kev, int points) {
         Record().fECalManCh = ch;
@@ -164,20 +164,21 @@ TEST_F(ECalWindowTest, PairsDialogChecksEveryBoxAndOrdersThreePoints) {
 
             struct Box {
                 const char* name;
-                QLineEdit* box;
+                QWidget* typed;
+                QLineEdit* shown;
                 QString inRange, outOfRange;
             };
-            const Box boxes[] = {{"channel", p.TextChannel[0], "4095", "4095.01"},
-                                 {"energy", Energy(p, 0), "9999.999", "10000"}};
+            const Box boxes[] = {{"channel", p.TextChannel[0], p.TextChannel[0], "4095", "4095.01"},
+                                 {"energy", p.ComboEnergy[0], Energy(p, 0), "9999.999", "10000"}};
             TypePoint(p, 1, "300", "900");
             for (const Box& b : boxes) {
                 SCOPED_TRACE(b.name);
-                Type(b.box, b.inRange);
-                EXPECT_FALSE(IsRed(b.box));
-                Type(b.box, b.outOfRange);
-                EXPECT_TRUE(IsRed(b.box));
+                Type(b.typed, b.inRange);
+                EXPECT_FALSE(IsRed(b.shown));
+                Type(b.typed, b.outOfRange);
+                EXPECT_TRUE(IsRed(b.shown));
                 EXPECT_FALSE(p.CommandOk->isEnabled());
-                Type(b.box, "100");
+                Type(b.typed, "100");
             }
             EXPECT_TRUE(p.CommandOk->isEnabled());
             // "," is a decimal point; a second one is refused.
@@ -210,6 +211,30 @@ TEST_F(ECalWindowTest, PairsDialogChecksEveryBoxAndOrdersThreePoints) {
     EXPECT_FLOAT_EQ(Record().fECalFitSlope, 3); // the line joins the lowest and the highest point
 }
 
+TEST_F(ECalWindowTest, TypedEnergiesFollowTheBoxRulesWhereverTheFocusComesFrom) {
+    SetStored({100, 200, 0}, {661.657F, 600, 0}, 2);
+    Open([&](ECalWindow& d) {
+        RunMethod<ECal1Window>(d, 0, [&](ECal1Window& p) {
+            // A click into the box selects its text, so the typing replaces it; "," is a decimal point.
+            Type(p.ComboEnergy[1], "661,7");
+            EXPECT_EQ(Energy(p, 1)->text(), "661.7");
+            // Leaving rewrites the text with three decimals, right-aligned in nine characters.
+            testing_support::TypeText(QStringLiteral("\t"));
+            EXPECT_EQ(Energy(p, 1)->text(), "  661.700");
+            // Entering by Tab selects the text as well; a second point and a letter are refused.
+            testing_support::EnterBox(*p.TextChannel[1]);
+            testing_support::TypeText(QStringLiteral("\t"));
+            ASSERT_TRUE(p.ComboEnergy[1]->hasFocus());
+            testing_support::TypeText(QStringLiteral("1460.8.3x"));
+            EXPECT_EQ(Energy(p, 1)->text(), "1460.83");
+            Click(p.CommandOk);
+        });
+        EXPECT_FLOAT_EQ(d.fTempECalManKev1, 661.657F);
+        EXPECT_FLOAT_EQ(d.fTempECalManKev2, 1460.83F);
+        Click(d.CommandCancel);
+    });
+}
+
 TEST_F(ECalWindowTest, AFaultyThirdPointNeverCommitsEvenWhenARowIsPicked) {
     SetStored({100, 200, 150}, {300, 600, 450}, 3);
     Open([&](ECalWindow& d) {
@@ -224,7 +249,7 @@ TEST_F(ECalWindowTest, AFaultyThirdPointNeverCommitsEvenWhenARowIsPicked) {
             // Without the third point the first two suffice again.
             Click(p.Check3rdPoint);
             EXPECT_FALSE(p.ComboEnergy[2]->isEnabled());
-            Type(Energy(p, 0), "300");
+            Type(p.ComboEnergy[0], "300");
             EXPECT_TRUE(p.CommandOk->isEnabled());
             Click(p.CommandOk);
         });

@@ -11,6 +11,7 @@
 #include "setup_dialogs/NumericBox.h"
 #include "spectrum_file/SpectrumFileWriter.h"
 #include "tests/support/SetupDialogFixture.h"
+#include "tests/support/UserInput.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -63,11 +64,7 @@ protected:
         combo->setCurrentIndex(target);
         emit combo->activated(target);
     }
-    static void Type(QLineEdit* box, const QString& text) {
-        box->setFocus();
-        box->selectAll();
-        QTest::keyClicks(box, text);
-    }
+    static void Type(QLineEdit* box, const QString& text) { testing_support::TypeInto(*box, text); }
     // The receiver's sentences of a second have all arrived half a second into it.
     void AlignToHalfSecond() { clock.Advance(1500 - clock.NowMs() % 1000); }
     static bool Red(QLabel* label) {
@@ -338,11 +335,9 @@ TEST_F(ExtPortWindows, ThePulserDialogChecksItsEntries) {
             Type(p.TextPeriod, QStringLiteral("007"));
             Type(p.TextPulseWidth, QStringLiteral("5")); // the period box loses the focus
             EXPECT_EQ(p.TextPeriod->text(), "7");
-            p.TextPeriod->setFocus();
-            p.TextPeriod->selectAll();
-            QTest::keyClick(p.TextPeriod, Qt::Key_Backspace);
+            Type(p.TextPeriod, QStringLiteral("\b"));
             EXPECT_FALSE(p.CommandOk->isEnabled());
-            p.TextPulseWidth->setFocus();
+            testing_support::EnterBox(*p.TextPulseWidth);
             EXPECT_EQ(p.TextPeriod->text(), "2");
             Click(p.findChild<QPushButton*>(QStringLiteral("CommandCancel")));
         });

@@ -1,7 +1,9 @@
 #include "setup_dialogs/InspectionWindow.h"
 #include "core/HelpWindow.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/UserInput.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,10 +35,9 @@ protected:
     }
 
     static void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    // Types as a person does (UserInput.h): a click into the box selects its text, the keys replace it.
     static QString Typed(QLineEdit* box, const QString& keys) {
-        box->setFocus();
-        box->clear();
-        QTest::keyClicks(box, keys);
+        testing_support::TypeInto(*box, keys);
         return box->text();
     }
 
@@ -172,19 +173,90 @@ TEST_F(InspectionWindowTest, TypedCharactersFollowEachBoxsRule) {
         EXPECT_EQ(Typed(d.TextItemDescription, QStringLiteral("Spent fuel pond, bay 3")),
                   "Spent fuel pond, bay");
         // Backspace always works.
-        d.TextNumber[0]->setFocus();
-        QTest::keyClick(d.TextNumber[0], Qt::Key_Backspace);
+        testing_support::EnterBox(*d.TextNumber[0]);
+        QTest::keyClick(d.TextNumber[0], Qt::Key_End);
+        testing_support::TypeText(QStringLiteral("\b"));
         EXPECT_EQ(d.TextNumber[0]->text(), "202");
         // A pasted text with a refused character is refused as a whole.
-        d.TextFacilityCode->clear();
-        d.TextFacilityCode->insert(QStringLiteral("A/B"));
-        EXPECT_EQ(d.TextFacilityCode->text(), "");
+        QApplication::clipboard()->setText(QStringLiteral("A/B"));
+        testing_support::EnterBox(*d.TextFacilityCode);
+        QTest::keyClick(d.TextFacilityCode, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(d.TextFacilityCode->text(), "ABC");
         Click(d.CommandOk);
     });
     EXPECT_EQ(Info().sComputerId1, "A1B");
     EXPECT_EQ(Info().sFacilityName, "Plant \"A\"/B: <7");
     EXPECT_EQ(Info().sInspectionNumber1, "202");
     EXPECT_EQ(Info().sInspectionNumber2, "015");
+}
+
+// The file is Windows-1252 and joins the two parts of a pair by "/": what it cannot carry is refused when
+// typed or pasted, never taken out of a text the program put in.
+TEST_F(InspectionWindowTest, TypedAndPastedTextHoldsOnlyWhatTheFileCanCarry) {
+    S().main.bInspectionPage2Seen = true;
+    S().main.tSpectrum.bTrendAnalysisOn = true;
+    Run(2, [](InspectionWindow& d) {
+        EXPECT_EQ(Typed(d.TextFacilityName, QStringLiteral("Caf\u00e9 \u0141\u00f3d\u017a \u20ac")),
+                  QStringLiteral("Caf\u00e9 \u00f3d \u20ac"));
+        EXPECT_EQ(Typed(d.TextInspector[0], QStringLiteral("\u0160imon/\u0141ee")),
+                  QStringLiteral("\u0160imonee"));
+        testing_support::TypeInto(*d.ComboReactorType, QStringLiteral("CANDU \u2116 6"));
+        EXPECT_EQ(d.ComboReactorType->currentText(), "CANDU  6");
+        for (QLineEdit* box : {d.TextStratum, d.TextSection[0], d.TextNumber[0]}) {
+            SCOPED_TRACE(box->objectName().toStdString());
+            Typed(box, QStringLiteral("1"));
+            for (const QString& pasted : {QStringLiteral("2\u26033"), QStringLiteral("2/3")}) {
+                QApplication::clipboard()->setText(pasted);
+                testing_support::EnterBox(*box);
+                QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+                EXPECT_EQ(box->text(), "1");
+            }
+        }
+        Click(d.CommandOk);
+    });
+    EXPECT_EQ(Info().sFacilityName, QStringLiteral("Caf\u00e9 \u00f3d \u20ac"));
+    EXPECT_EQ(Info().sInspector1, QStringLiteral("\u0160imonee"));
+    EXPECT_EQ(Info().sReactorType, "CANDU  6");
+}
+
+// Limits, rules and upper case act on typing: OK keeps a stored or file-read text as it stands.
+TEST_F(InspectionWindowTest, OkKeepsLongLowerCaseStoredTextsUnchanged) {
+    S().main.bInspectionPage2Seen = true;
+    S().main.tSpectrum.bTrendAnalysisOn = true;
+    core::InspectionInfo stored;
+    stored.sDate = QStringLiteral("2024/05/06");
+    stored.sInspectionNumber1 = QStringLiteral("2024a");
+    stored.sInspectionNumber2 = QStringLiteral("0015");
+    stored.sInspector1 = QStringLiteral("anna-katharina lindqvist");
+    stored.sInspector2 = QStringLiteral("j\u00f6rg o'neill-\u00e5str\u00f6m");
+    stored.sSection1 = QStringLiteral("sg-oa-3");
+    stored.sSection2 = QStringLiteral("div/7");
+    stored.sFacilityName = QStringLiteral("research reactor hall b, east wing");
+    stored.sFacilityCode = QStringLiteral("ab c/d");
+    stored.sMba = QStringLiteral("mba-12:x");
+    stored.sStratum = QStringLiteral("spent fuel assemblies");
+    stored.sItemDescription = QStringLiteral("storage pond rack 4, position 17, lower level");
+    stored.sReactorType = QStringLiteral("pressurised heavy water reactor");
+    stored.sInstrumentCode = QStringLiteral("hm-5x");
+    stored.sDeviceId = QStringLiteral("0042");
+    stored.sComputerId1 = QStringLiteral("lab-pc12");
+    stored.sComputerId2 = QStringLiteral("a-1b");
+    stored.sDetectorType = QStringLiteral("nai 3x3");
+    stored.sDetectorId1 = QStringLiteral("sn 2024/77");
+    stored.sDetectorId2 = QStringLiteral("x9y8");
+    stored.sPreamplifierType = QStringLiteral("charge-sens 2");
+    stored.sPreamplifierId1 = QStringLiteral("pa_0001");
+    stored.sPreamplifierId2 = QStringLiteral("b.2");
+    Info() = stored;
+    Run(2, [&](InspectionWindow& d) {
+        EXPECT_EQ(d.TextInspector[0]->text(), stored.sInspector1);
+        EXPECT_EQ(d.TextComputerID[0]->text(), stored.sComputerId1);
+        EXPECT_EQ(d.ComboReactorType->currentText(), stored.sReactorType);
+        Click(d.CommandOk);
+    });
+    EXPECT_EQ(S().main.nInspectionDialogMode, 3);
+    for (QString core::InspectionInfo::*text : core::kInspectionTexts)
+        EXPECT_EQ(Info().*text, stored.*text);
 }
 
 TEST_F(InspectionWindowTest, ReactorTypeOnlyWithTrendAnalysis) {

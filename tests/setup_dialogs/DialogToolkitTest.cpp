@@ -5,6 +5,7 @@
 #include "setup_dialogs/OkGate.h"
 #include "setup_dialogs/SetupDialog.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/UserInput.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -58,11 +59,7 @@ protected:
     static bool IsRed(const QLineEdit* box) {
         return box->palette().color(QPalette::Text) == QColor(Qt::red);
     }
-    static void Type(QLineEdit* box, const QString& keys) {
-        box->setFocus();
-        box->selectAll();
-        QTest::keyClicks(box, keys);
-    }
+    static void Type(QLineEdit* box, const QString& keys) { testing_support::TypeInto(*box, keys); }
 };
 
 TEST_F(DialogToolkitTest, TypedAndPastedTextKeepsOnlyWhatANumberHolds) {
@@ -124,7 +121,7 @@ TEST_F(DialogToolkitTest, TextTheProgramSetsIsNeverCutAndTypingKeepsTheLimit) {
 
     Type(&box, QStringLiteral("9876543"));
     EXPECT_EQ(box.text(), "98765");
-    box.selectAll();
+    testing_support::EnterBox(box);
     QGuiApplication::clipboard()->setText(QStringLiteral("1234567"));
     QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(box.text(), "12345") << "a paste is cut to the limit";

@@ -124,9 +124,9 @@ TEST_F(McsWindowTest, TheRangeDependsOnTheLastEdit) {
             d.ComboChannels->setFocus();
             QTest::keyClick(d.ComboChannels, Qt::Key_Down);
             EXPECT_EQ(IsRed(d.TextTimePerChannel), !c.pickAcceptsInvalid);
+            testing_support::EnterBox(*d.TextTimePerChannel);
             QTest::keyClick(d.TextTimePerChannel, Qt::Key_End);
-            QTest::keyClick(d.TextTimePerChannel, Qt::Key_Backspace);
-            QTest::keyClicks(d.TextTimePerChannel, c.invalid.right(1));
+            testing_support::TypeText(QStringLiteral("\b") + c.invalid.right(1));
             EXPECT_TRUE(IsRed(d.TextTimePerChannel));
             // Empty reads as 0; leaving the box makes it 1.
             Type(d.TextTimePerChannel, QString());

@@ -570,31 +570,23 @@ TEST_F(PreferencesWndwTest, TheFileNameBoxesTakeWhatAFileNameCanBegin) {
     StartProgram();
     Open([&](PreferencesWndw& d) {
         d.SSTab->setCurrentIndex(2);
-        d.TextFilenameBegin->clear();
-        d.TextFilenameBegin->setFocus();
-        QTest::keyClicks(d.TextFilenameBegin, "a b.");
+        Type(d.TextFilenameBegin, QStringLiteral("a b."));
         EXPECT_EQ(d.TextFilenameBegin->text(), "AB");
-        QTest::keyClicks(d.TextFilenameBegin, "c?d");
+        testing_support::TypeText(QStringLiteral("c?d"));
         EXPECT_EQ(d.TextFilenameBegin->text(), "ABC") << "three characters at most";
-        d.TextFilenameBegin->selectAll();
         QGuiApplication::clipboard()->setText(QStringLiteral("x/|"));
+        testing_support::EnterBox(*d.TextFilenameBegin);
         QTest::keyClick(d.TextFilenameBegin, Qt::Key_V, Qt::ControlModifier);
         EXPECT_EQ(d.TextFilenameBegin->text(), "X") << "pasted text filtered";
 
         const auto leave = [&](const QString& typed) {
-            d.TextFilenameCount->setFocus();
-            d.TextFilenameCount->selectAll();
-            QTest::keyClicks(d.TextFilenameCount, typed);
-            d.TextFilenameBegin->setFocus();
+            Type(d.TextFilenameCount, typed);
+            testing_support::EnterBox(*d.TextFilenameBegin);
             return d.TextFilenameCount->text();
         };
         EXPECT_EQ(leave("42"), "00042");
         EXPECT_EQ(leave("4x7"), "00047");
-        d.TextFilenameCount->setFocus();
-        d.TextFilenameCount->selectAll();
-        QTest::keyClick(d.TextFilenameCount, Qt::Key_Delete);
-        d.TextFilenameBegin->setFocus();
-        EXPECT_EQ(d.TextFilenameCount->text(), "00000");
+        EXPECT_EQ(leave("\b"), "00000");
 
         d.OptionCreateMode[1]->setChecked(true);
         EXPECT_FALSE(d.TextFilenameBegin->isEnabled());
@@ -624,10 +616,9 @@ TEST_F(PreferencesWndwTest, AStoredNameBeginIsTakenAsItStandsAndOnlyTypedLetters
         seams.AnswerFileDialog({file});
         Click(d.CommandLoad);
         EXPECT_EQ(d.TextFilenameBegin->text(), "xyz");
-        d.TextFilenameBegin->setFocus();
-        d.TextFilenameBegin->end(false);
-        QTest::keyClick(d.TextFilenameBegin, Qt::Key_Backspace);
-        QTest::keyClicks(d.TextFilenameBegin, "q");
+        testing_support::EnterBox(*d.TextFilenameBegin);
+        QTest::keyClick(d.TextFilenameBegin, Qt::Key_End);
+        testing_support::TypeText(QStringLiteral("\bq"));
         EXPECT_EQ(d.TextFilenameBegin->text(), "xyQ");
         Click(d.CommandCancel);
     });

@@ -47,10 +47,7 @@ protected:
         Command("CmdSetupRepeatMode");
     }
     static void Type(QLineEdit* box, const QString& text) {
-        box->setFocus();
-        box->selectAll();
-        QTest::keyClick(box, Qt::Key_Backspace);
-        QTest::keyClicks(box, text);
+        testing_support::TypeInto(*box, text.isEmpty() ? QStringLiteral("\b") : text);
     }
     static bool Red(QWidget* w) {
         return w->palette().color(QPalette::Text) == QColor(Qt::red) ||
@@ -127,13 +124,13 @@ TEST_F(RepeatWindowTest, TheBoxesCheckTheirRangesOnEveryChange) {
         EXPECT_EQ(d.TextRepeat->text(), "12");
         Type(d.TextFilenameBegin, QStringLiteral("a*b"));
         EXPECT_EQ(d.TextFilenameBegin->text(), "AB");
-        d.TextFilenameBegin->selectAll();
         QGuiApplication::clipboard()->setText(QStringLiteral("x.y"));
+        testing_support::EnterBox(*d.TextFilenameBegin);
         QTest::keyClick(d.TextFilenameBegin, Qt::Key_V, Qt::ControlModifier);
         EXPECT_EQ(d.TextFilenameBegin->text(), "XY");
         // Leaving an empty number box gives six zeros.
         Type(d.TextFilenameCount, QString());
-        d.TextFilenameBegin->setFocus();
+        testing_support::EnterBox(*d.TextFilenameBegin);
         EXPECT_EQ(d.TextFilenameCount->text(), "000000");
     });
 }

@@ -4,6 +4,7 @@
 #include "core/HelpWindow.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/QtPrinting.h"
+#include "tests/support/UserInput.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -72,18 +73,23 @@ TEST_F(RemarksWindowTest, ReturnPressesTheFocusedButton) {
     EXPECT_EQ(S().main.tSpectrum.sRemark2, "intact");
 }
 
-TEST_F(RemarksWindowTest, DollarIsRefusedTypedOrPasted) {
+// "$" would end the block; a character outside Windows-1252 would be saved as "?".
+TEST_F(RemarksWindowTest, DollarAndWhatTheFileCannotHoldAreRefusedTypedOrPasted) {
     RemarksWindow box(&mainWindow);
     box.show();
-    QTest::keyClicks(box.TextRemarks1, "5$ each");
-    EXPECT_EQ(box.TextRemarks1->toPlainText(), "5 each");
-    EXPECT_EQ(seams.WarningSounds(), 1);
-    QApplication::clipboard()->setText(QStringLiteral("$12"));
-    box.TextRemarks0->setFocus();
-    QTest::keyClick(box.TextRemarks0, Qt::Key_End, Qt::ControlModifier);
-    box.TextRemarks0->paste();
-    EXPECT_EQ(box.TextRemarks0->toPlainText(), "kept\nfrom before12");
+    QApplication::setActiveWindow(&box);
+    testing_support::TypeText(QStringLiteral("5$ \u20ac each \u0142\u00e9"));
+    EXPECT_EQ(box.TextRemarks1->toPlainText(), QStringLiteral("5 \u20ac each \u00e9"));
     EXPECT_EQ(seams.WarningSounds(), 2);
+    // A paste into the main remarks keeps the rest of what was copied.
+    QApplication::clipboard()->setText(QStringLiteral("$12 \u2603\U0001F600 \u0160"));
+    testing_support::EnterBox(*box.TextRemarks0);
+    QTest::keyClick(box.TextRemarks0, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(box.TextRemarks0, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(box.TextRemarks0->toPlainText(), QStringLiteral("kept\nfrom before12  \u0160"));
+    EXPECT_EQ(seams.WarningSounds(), 3);
+    QTest::mouseClick(box.CommandOk, Qt::LeftButton);
+    EXPECT_EQ(S().main.tSpectrum.sRemark1, QStringLiteral("kept\r\nfrom before12  \u0160"));
 }
 
 TEST_F(RemarksWindowTest, CancelAndEscEmptyTheAdditionalRemarksTheCloseBoxChangesNothing) {

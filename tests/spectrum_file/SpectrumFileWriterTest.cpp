@@ -235,6 +235,27 @@ TEST_F(SpectrumFileWriterTest, UserTextsCannotEndABlockOrShiftTheInspectionLines
                                                   "c"));
 }
 
+TEST_F(SpectrumFileWriterTest, DashesInTheMainRemarkStayInItAsNineAtMost) {
+    FillGoldenZef(S());
+    const QString ten(10, QLatin1Char('-'));
+    const QString nine(9, QLatin1Char('-'));
+    S().main.tSpectrum.sRemark1 = QStringLiteral("a") + ten + QStringLiteral("b\r\n") + ten + ten +
+                                  QStringLiteral("\r\n") + nine + QStringLiteral(" c -- d");
+    S().main.tSpectrum.sRemark2 = QStringLiteral("second ") + ten;
+    const BlockFile file = Blocks();
+    const std::vector<std::string> lines = file.Lines("$SPEC_REM:");
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "a---------b");
+    EXPECT_EQ(lines[1], "---------");
+    EXPECT_EQ(lines[2], "--------- c -- d");
+    EXPECT_EQ(lines[3], std::string(80, '-'));
+    EXPECT_EQ(lines[4], "second ----------") << "only the main remark is read up to ten dashes";
+    const SpectrumFileContent c = Parse(Compose(), AllOptions(true));
+    EXPECT_EQ(c.sReadRemark[1], QStringLiteral("a") + nine + QStringLiteral("b\r\n") + nine +
+                                    QStringLiteral("\r\n") + nine + QStringLiteral(" c -- d"));
+    EXPECT_EQ(c.sReadRemark[2], QStringLiteral("second ") + ten);
+}
+
 TEST_F(SpectrumFileWriterTest, McsInputDecidesTheAmplitudeBlocks) {
     FillGoldenZef(S());
     auto& state = S().main.tSpectrum.tMcaState;

@@ -8,6 +8,7 @@
 #include "main_window/LaterParts.h"
 #include "main_window/MainWindow.h"
 #include "tests/support/SimFixture.h"
+#include "tests/support/UserInput.h"
 
 #include <QAction>
 #include <QApplication>
@@ -103,12 +104,8 @@ protected:
         ASSERT_TRUE(button->isEnabled()) << button->objectName().toStdString();
         QTest::mouseClick(button, Qt::LeftButton);
     }
-    // Types into a box as a person does: focus, the whole text selected, the keys.
-    static void Type(QLineEdit* box, const QString& text) {
-        box->setFocus();
-        box->selectAll();
-        QTest::keyClicks(box, text);
-    }
+    // Types into a box as a person does (UserInput.h): a click into it, then the keys.
+    static void Type(QWidget* box, const QString& text) { TypeInto(*box, text); }
     // A text box's or label's text is red.
     static bool IsRed(const QWidget* w) {
         return w->palette().color(QPalette::Text) == QColor(Qt::red) ||

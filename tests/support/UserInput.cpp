@@ -61,15 +61,73 @@ void SendKey(QWindow* window, bool press, Qt::Key key, Qt::KeyboardModifiers mod
     QTest::simulateEvent(window, press, key, modifiers, ascii ? QString(QChar::fromLatin1(ascii)) : QString(),
                          false);
 }
-} // namespace
 
-QWindow* UserInput::KeyboardWindow() {
+// The window that takes the keys now: an open menu or list, else a modal window, else the active one.
+QWindow* KeyboardWindowNow() {
     QWidget* w = QApplication::activePopupWidget();
     if (!w)
         w = QApplication::activeModalWidget();
     if (!w)
         w = QApplication::activeWindow();
     return w ? w->windowHandle() : QGuiApplication::focusWindow();
+}
+
+// The key a character is typed with: Qt's key codes of printable Latin-1 characters are their upper case.
+Qt::Key KeyOfCharacter(QChar c) {
+    if (c == QLatin1Char('\n'))
+        return Qt::Key_Return;
+    if (c == QLatin1Char('\b'))
+        return Qt::Key_Backspace;
+    if (c == QLatin1Char('\t'))
+        return Qt::Key_Tab;
+    return Qt::Key(c.toUpper().unicode());
+}
+
+void SendStroke(QWindow* window, Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text) {
+    QTest::simulateEvent(window, true, key, modifiers, text, false);
+    QTest::simulateEvent(window, false, key, modifiers, text, false);
+}
+} // namespace
+
+void EnterBox(QWidget& box) {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && (focus == &box || box.isAncestorOf(focus) || box.hasFocus())) {
+        // Ctrl+A: the desktop's text for it is the control character 1.
+        SendStroke(KeyboardWindowNow(), Qt::Key_A, Qt::ControlModifier, QString(QChar(1)));
+        return;
+    }
+    ASSERT_TRUE(box.isVisible()) << box.objectName().toStdString() << " is not shown";
+    ASSERT_TRUE(box.isEnabled()) << box.objectName().toStdString() << " is disabled";
+    QWidget* window = box.window();
+    // A window under a modal one takes no click; any other gets the keyboard by it.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (QApplication::activeWindow() != window && (!modal || modal == window))
+        QApplication::setActiveWindow(window);
+    const QPoint at = box.mapTo(window, box.rect().center());
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    // The box's own reaction to the focus (a selection set a moment later) comes before the first key.
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(box.hasFocus() || box.isAncestorOf(QApplication::focusWidget()))
+        << "a click does not put the focus into " << box.objectName().toStdString();
+}
+
+void TypeText(const QString& text) {
+    QWindow* window = KeyboardWindowNow();
+    ASSERT_NE(window, nullptr) << "no window has the keyboard";
+    for (const QChar c : text) {
+        const bool upper = c.isUpper();
+        SendStroke(window, KeyOfCharacter(c), upper ? Qt::ShiftModifier : Qt::NoModifier,
+                   c == QLatin1Char('\n') ? QStringLiteral("\r") : QString(c));
+    }
+}
+
+void TypeInto(QWidget& box, const QString& text) {
+    EnterBox(box);
+    TypeText(text);
+}
+
+QWindow* UserInput::KeyboardWindow() {
+    return KeyboardWindowNow();
 }
 
 void UserInput::Press(Qt::Key key, Qt::KeyboardModifiers modifiers) {

@@ -27,6 +27,18 @@ class QWindow;
 
 namespace testing_support {
 
+// A person's typing into text boxes, without the answering of modal windows that UserInput adds:
+//   TypeInto(*dialog.TextLLD, "120");            // a click into the box, then the keys of "120"
+//   TypeInto(*dialog.ComboEnergy, "661.657");    // a combo or spin box is clicked, never its line edit
+// Entering a box is a click on it (the window system gives its window the keyboard first); a box that holds
+// the focus already is not entered again: the person selects its text with Ctrl+A. The box's own focus rules
+// (selecting its text, repairing it on leaving) act, none is done for it.
+void EnterBox(QWidget& box);
+// A press and a release of each character's key, with its text, to the widget that has the focus; "\n" is
+// Return, "\b" Backspace, "\t" Tab.
+void TypeText(const QString& text);
+void TypeInto(QWidget& box, const QString& text);
+
 struct Stroke {
     Qt::Key key;
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;

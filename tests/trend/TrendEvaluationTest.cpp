@@ -9,6 +9,7 @@
 #include "setup_dialogs/NumericBox.h"
 #include "tests/support/SetupDialogFixture.h"
 #include "tests/support/UserFileRights.h"
+#include "tests/support/UserInput.h"
 #include "trend/Trend2Window.h"
 #include "trend/TrendWindow.h"
 
@@ -74,10 +75,7 @@ protected:
         ASSERT_FALSE(S().main.bAcquiring);
     }
     static void Type(QLineEdit* box, const QString& text) {
-        box->setFocus();
-        box->selectAll();
-        QTest::keyClick(box, Qt::Key_Delete);
-        QTest::keyClicks(box, text);
+        testing_support::TypeInto(*box, text.isEmpty() ? QStringLiteral("\b") : text);
     }
     static QString Text(const Trend2Window& w) { return w.TextResult->toPlainText(); }
     static double PeriodShown(const QString& text) {

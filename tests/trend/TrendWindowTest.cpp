@@ -6,6 +6,7 @@
 #include "platform/qornfncs/QornFncs.h"
 #include "setup_dialogs/NumericBox.h"
 #include "tests/support/SetupDialogFixture.h"
+#include "tests/support/UserInput.h"
 
 #include <QLabel>
 #include <QRadioButton>
@@ -41,10 +42,7 @@ protected:
         Command("CmdAnalysisTrend");
     }
     static void Type(QLineEdit* box, const QString& text) {
-        box->setFocus();
-        box->selectAll();
-        QTest::keyClick(box, Qt::Key_Delete);
-        QTest::keyClicks(box, text);
+        testing_support::TypeInto(*box, text.isEmpty() ? QStringLiteral("\b") : text);
     }
     // The focus moves on, as Tab does.
     static void Leave(QLineEdit* box) { box->clearFocus(); }

@@ -3,6 +3,7 @@
 #include "visual_view/TargetCentroidWindow.h"
 #include "setup_dialogs/NumericBox.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/UserInput.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -16,10 +17,7 @@ namespace {
 class TargetDialogTest : public testing_support::VeltraTest {
 protected:
     static void Type(TargetCentroidWindow& d, const QString& text) {
-        d.TextTargetCentroid->setFocus();
-        d.TextTargetCentroid->selectAll();
-        QTest::keyClick(d.TextTargetCentroid, Qt::Key_Backspace);
-        QTest::keyClicks(d.TextTargetCentroid, text);
+        testing_support::TypeInto(*d.TextTargetCentroid, text.isEmpty() ? QStringLiteral("\b") : text);
     }
     static bool Red(const TargetCentroidWindow& d) {
         return d.TextTargetCentroid->palette().color(QPalette::Text) == QColor(Qt::red);
