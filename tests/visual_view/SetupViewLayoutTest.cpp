@@ -18,6 +18,7 @@
 #include "main_window/SetupViewOpeners.h"
 #include "platform/zef_tools/ZefTools.h"
 #include "setup_dialogs/McaWindow.h"
+#include "setup_dialogs/NumericBox.h"
 #include "setup_dialogs/VisualAdjustment.h"
 #include "stabilisation/StabWindow.h"
 #include "stabilisation/VisualStabWindow.h"
