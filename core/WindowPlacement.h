@@ -1,10 +1,14 @@
 #pragma once
-// Sizes given in twips (1/15 pixel at 96 dpi), the "MS Sans Serif" look of the small windows, and centring a
-// window over the main window or the screen.
+// Sizes given in twips (1/15 pixel at 96 dpi), the "MS Sans Serif" look of the small windows, centring a
+// window over the main window or the screen, and Return on the focused button of a window without a default
+// button.
 #include <QFont>
 #include <QSizeF>
 
+#include <initializer_list>
+
 class QLabel;
+class QPushButton;
 
 class QWidget;
 
@@ -28,5 +32,10 @@ QSizeF SizeAroundLabel(QLabel& label, QSizeF extra, QSizeF minimum);
 
 // Centres the window over `over` when that is visible, else on the screen.
 void CentreWindow(QWidget& window, const QWidget* over);
+
+// Return, and Enter of the keypad, press whichever of these buttons has the focus, in a window that has no
+// default button (elsewhere Return presses nothing). Auto-default buttons would not do: a dialog makes the
+// first of them its default button when it opens.
+void ReturnPressesFocusedButton(std::initializer_list<QPushButton*> buttons);
 
 } // namespace core

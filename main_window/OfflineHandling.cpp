@@ -255,6 +255,9 @@ void ShowConnectionDialog(MainWindow& window) {
         adapter.offlinePending = false;
         FinishOffline(window, std::exchange(adapter.wasAcquiring, false));
     }
+    // The dialog has just read the analyser's state: the status bar shows it now, not at the next poll.
+    if (core::State().core.bMcaOnline)
+        window.UpdateStatusbar();
 }
 
 void GoOffline(MainWindow& window) {

@@ -15,9 +15,6 @@ namespace {
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption) {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(QString::fromLatin1(name));
-    // None of them is the default button: Enter presses nothing.
-    button->setAutoDefault(false);
-    button->setDefault(false);
     return button;
 }
 } // namespace
@@ -44,6 +41,8 @@ SmoothWindow::SmoothWindow(QWidget* mainWindow)
     CommandOk = MakeButton(this, "CommandOk", QStringLiteral("OK"));
     CommandCancel = MakeButton(this, "CommandCancel", QStringLiteral("Cancel"));
     CommandHelp = MakeButton(this, "CommandHelp", QStringLiteral("Help"));
+    // None of them is the default button: Return on an option presses nothing.
+    core::ReturnPressesFocusedButton({CommandOk, CommandCancel, CommandHelp});
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(CommandOk);
     buttons->addWidget(CommandCancel);

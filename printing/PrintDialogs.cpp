@@ -29,11 +29,14 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
 }
 
 // The options frame above a row of OK (the default button), Cancel and Help; Cancel and Help do their part.
+// Return on a focused button presses that one.
 std::tuple<QPushButton*, QPushButton*, QPushButton*> FrameAboveButtons(QDialog& dialog, QGroupBox* frame) {
     auto* ok = MakeButton(&dialog, "CommandOk", QStringLiteral("OK"));
     ok->setDefault(true);
     auto* cancel = MakeButton(&dialog, "CommandCancel", QStringLiteral("Cancel"));
     auto* help = MakeButton(&dialog, "CommandHelp", QStringLiteral("Help"));
+    for (QPushButton* button : {ok, cancel, help})
+        button->setAutoDefault(true);
     auto* row = new QHBoxLayout;
     row->addStretch();
     row->addWidget(ok);
@@ -253,6 +256,7 @@ FormatWindow::FormatWindow(QWidget* parent) : QDialog(parent, kDialogFlags) {
     CommandOk = MakeButton(this, "CommandOk", QStringLiteral("Ok"));
     CommandCancel = MakeButton(this, "CommandCancel", QStringLiteral("Cancel"));
     CommandHelp = MakeButton(this, "CommandHelp", QStringLiteral("Help"));
+    core::ReturnPressesFocusedButton({CommandOk, CommandCancel, CommandHelp});
     // Window and buttons in the twips of the window's design, scaled as a pixel-based form.
     const double factor = double(core::kTwipsPerPixel) / 12.0;
     const auto scaled = [factor](int v) { return static_cast<int>(v * factor + 0.5); };

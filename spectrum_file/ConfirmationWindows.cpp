@@ -27,7 +27,8 @@ constexpr Qt::WindowFlags kFixedDialog = Qt::Dialog | Qt::MSWindowsFixedSizeDial
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption) {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(QString::fromLatin1(name));
-    button->setAutoDefault(false);
+    // Return presses the button that has the focus, Continue when none has it.
+    button->setAutoDefault(true);
     return button;
 }
 
@@ -137,9 +138,6 @@ SafetyWindow::SafetyWindow(QWidget* owner) : QDialog(owner, kFixedDialog) {
     CommandOk = MakeButton(this, "CommandOk", QStringLiteral("Continue"));
     CommandCancel = MakeButton(this, "CommandCancel", QStringLiteral("Cancel"));
     CommandHelp = MakeButton(this, "CommandHelp", QStringLiteral("Help"));
-    // Return presses the button that has the focus.
-    for (QPushButton* button : {CommandOk, CommandCancel, CommandHelp})
-        button->setAutoDefault(true);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(CommandOk);
     buttons->addWidget(CommandCancel);

@@ -114,6 +114,11 @@ void StabWindow::ShowWarning(bool shown) {
     LabelWarning->setVisible(shown);
 }
 
+// With "auto" the analyser finds the ROI itself: the one it holds now is no reason to warn.
+bool StabWindow::RoiIsAuto() const {
+    return LabelStabRoiBegin->text() == kAuto;
+}
+
 void StabWindow::Form_Load() {
     bAccepted = false;
     bClear = false;
@@ -150,7 +155,8 @@ void StabWindow::Form_Load() {
         CommandParameter->setEnabled(false);
     }
     nOldStabCentroid = mca.nStabCentroid;
-    ShowWarning(RoiOutsideWindow(mca.nStabRoiBegin, mca.nStabRoiEnd, mca.nAdcLowerLevel, mca.nAdcUpperLevel));
+    ShowWarning(!RoiIsAuto() &&
+                RoiOutsideWindow(mca.nStabRoiBegin, mca.nStabRoiEnd, mca.nAdcLowerLevel, mca.nAdcUpperLevel));
     sOldStabRoiBegin = LabelStabRoiBegin->text();
     sOldStabRoiEnd = LabelStabRoiEnd->text();
     sOldStabCentroid = LabelStabCentroid->text();
@@ -177,7 +183,7 @@ void StabWindow::CommandStabilization_Click() {
     }
     if (Online() && !core::Done(devlink::QORN_SET_MODE_MCS(), *this))
         return;
-    if (LabelStabRoiBegin->text() == kAuto) {
+    if (RoiIsAuto()) {
         ShowWarning(false);
         return;
     }

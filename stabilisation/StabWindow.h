@@ -62,6 +62,7 @@ private:
     void Form_Load();
     void EnableSetting(bool on);
     void ShowWarning(bool shown);
+    [[nodiscard]] bool RoiIsAuto() const;
     // Sends or stores the setting of the table; false when the dialog went offline.
     [[nodiscard]] bool SendSetting();
 

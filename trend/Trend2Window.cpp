@@ -6,6 +6,7 @@
 #include "core/Seams.h"
 #include "core/UiSeams.h"
 #include "core/WindowHooks.h"
+#include "core/WindowPlacement.h"
 #include "printing/ReportFile.h"
 #include "printing/SaveByEnding.h"
 #include "printing/ToolkitFile.h"
@@ -85,10 +86,9 @@ Trend2Window::Trend2Window(QWidget* parent) : QDialog(parent) {
     CommandHelp = new QPushButton(QStringLiteral("Help"), this);
     CommandHelp->setObjectName(QStringLiteral("CommandHelp"));
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {CommandEvaluate, CommandSave, CommandClose, CommandHelp}) {
-        b->setAutoDefault(false);
+    for (QPushButton* b : {CommandEvaluate, CommandSave, CommandClose, CommandHelp})
         buttons->addWidget(b);
-    }
+    core::ReturnPressesFocusedButton({CommandEvaluate, CommandSave, CommandClose, CommandHelp});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(TextResult);
     layout->addLayout(buttons);

@@ -35,24 +35,23 @@ TargetCentroidWindow::TargetCentroidWindow(QWidget* parent, float target, float 
                   helpContext),
       fTargetCentroid(target), fLowerBound(lowerBound), fUpperBound(upperBound) {
     setFont(core::DialogFont(9.75));
-    setFixedSize(core::TwipsToPixels(3675), core::TwipsToPixels(1710));
-
     Label = new QLabel(QStringLiteral("Target centroid:"), this);
     Label->setObjectName(QStringLiteral("Label"));
     Label->setGeometry(Twips(240, 360, 1452, 252));
-    // The dialog font here may be wider than the one the sizes were made for: the label may reach up to the
-    // text box rather than lose its colon.
-    Label->resize(
-        std::min(std::max(Label->width(), Label->sizeHint().width()), core::TwipsToPixels(1800 - 240)),
-        Label->height());
+    // The dialog font here may be wider than the one the sizes were made for: the label grows to its text,
+    // and the text box, its unit and the window move over by as much, so that the label keeps its distance
+    // from the box.
+    const int grow = std::max(0, Label->sizeHint().width() - Label->width());
+    Label->resize(Label->width() + grow, Label->height());
+    setFixedSize(core::TwipsToPixels(3675) + grow, core::TwipsToPixels(1710));
     TextTargetCentroid = new setup_dialogs::NumericBox(QStringLiteral("TextTargetCentroid"), this,
                                                        setup_dialogs::NumericAccepts{.decimals = true});
-    TextTargetCentroid->setGeometry(Twips(1800, 336, 1092, 360));
+    TextTargetCentroid->setGeometry(Twips(1800, 336, 1092, 360).translated(grow, 0));
     TextTargetCentroid->setAlignment(Qt::AlignRight);
     TextTargetCentroid->setMaxLength(kMaxLength);
     LabelUnit = new QLabel(energyAxis ? QStringLiteral("keV") : QStringLiteral("Ch"), this);
     LabelUnit->setObjectName(QStringLiteral("LabelUnit"));
-    LabelUnit->setGeometry(Twips(3000, 360, 372, 252));
+    LabelUnit->setGeometry(Twips(3000, 360, 372, 252).translated(grow, 0));
     CommandOk = NamedButton(QStringLiteral("CommandOk"), QStringLiteral("OK"));
     CommandOk->setGeometry(Twips(360, 1080, 1212, 372));
     CommandCancel = NamedButton(QStringLiteral("CommandCancel"), QStringLiteral("Cancel"));

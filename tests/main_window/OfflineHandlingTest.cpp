@@ -189,6 +189,39 @@ TEST_F(OfflineHandlingTest, ADroppedLinkShowsTheOfflineStateAndYesBringsTheAnaly
     w.close();
 }
 
+// The status bar names the analyser as soon as the connection dialog closes on each way to a connection,
+// without waiting for the poll's next tick.
+TEST_F(OfflineHandlingTest, EveryConnectionShowsTheAnalyserInTheStatusBarAtOnce) {
+    const QString analyser = QStringLiteral("MCA-ZEFTolv#3120 via USB");
+    PlugZefWithHighVoltageOn();
+    ExpectKeep();
+    MainWindow w;
+    Start(w);
+    ASSERT_TRUE(S().core.bMcaOnline);
+    EXPECT_EQ(w.StatusbarPanel[0]->text(), analyser) << "the silent connection at the start";
+
+    faults->DropLink();
+    Expect([](core::InOutWindow& d) {
+        Click(d.CommandOk);
+        ASSERT_TRUE(S().core.bMcaOnline);
+        Click(d.CommandCancel);
+    });
+    EXPECT_FALSE(core::QueryDeviceStatus(w)) << "the poll finds the link gone";
+    ASSERT_TRUE(S().core.bMcaOnline);
+    EXPECT_EQ(w.StatusbarPanel[0]->text(), analyser) << "the reconnection";
+
+    seams.ExpectMessage(QStringLiteral("Qorn has been disconnected."));
+    Cmd(w, "CmdFileConnect")->trigger();
+    ASSERT_FALSE(S().core.bMcaOnline);
+    ASSERT_EQ(w.StatusbarPanel[0]->text(), "No MCA connected");
+    ExpectKeep();
+    Cmd(w, "CmdFileConnect")->trigger();
+    ASSERT_TRUE(S().core.bMcaOnline);
+    EXPECT_EQ(w.StatusbarPanel[0]->text(), analyser) << "the connect command";
+    S().main.bQuitConfirmed = true;
+    w.close();
+}
+
 TEST_F(OfflineHandlingTest, DecliningTheReconnectDuringAMeasurementClearsTheSpectra) {
     Plug(devlink::sim::ZefProfile(Edition::Fesk));
     ExpectKeep();

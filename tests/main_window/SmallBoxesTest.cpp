@@ -3,6 +3,7 @@
 #include "main_window/InfoWindow.h"
 #include "main_window/SmoothWindow.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/UserInput.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -61,6 +62,43 @@ TEST_F(SmoothWindowTest, EscAndTheCloseBoxCancelAndEnterPressesNothing) {
                   QTest::mouseClick(box.CommandOk, Qt::LeftButton);
               }),
               5);
+}
+
+// Return presses the button that has the focus, reached by Tab; on an option it presses nothing, as no button
+// is the default one.
+TEST_F(SmoothWindowTest, ReturnPressesTheFocusedButtonOnly) {
+    struct Case {
+        const char* name;
+        const char* button; // Tab to it first
+        testing_support::Stroke key;
+        int result;
+        int16_t points;
+    };
+    const Case cases[] = {
+        {"Return on the option", nullptr, {Qt::Key_Return}, QDialog::Rejected, -1},
+        {"OK", "CommandOk", {Qt::Key_Return}, QDialog::Accepted, 3},
+        {"OK by Enter of the keypad", "CommandOk", {Qt::Key_Enter, Qt::KeypadModifier}, QDialog::Accepted, 3},
+        {"Cancel", "CommandCancel", {Qt::Key_Return}, QDialog::Rejected, -1},
+    };
+    for (const Case& c : cases) {
+        S().main.SmoothPoints = 0;
+        testing_support::UserInput input;
+        input.AnswerNext({}, [&](QWidget& shown) {
+            EXPECT_TRUE(shown.findChild<QRadioButton*>("OptionSmooth(0)")->hasFocus()) << c.name;
+            if (c.button) {
+                ASSERT_TRUE(input.TabTo(*shown.findChild<QPushButton*>(c.button))) << c.name;
+            }
+            input.Key(c.key.key, c.key.modifiers);
+            if (!c.button) {
+                EXPECT_TRUE(shown.isVisible()) << "Return on the option pressed a button";
+                input.Key(Qt::Key_Escape);
+            }
+        });
+        main_window::SmoothWindow box(&mainWindow);
+        EXPECT_EQ(box.exec(), c.result) << c.name;
+        EXPECT_EQ(S().main.SmoothPoints, c.points) << c.name;
+        EXPECT_TRUE(input.AllAnswered()) << c.name;
+    }
 }
 
 TEST_F(SmoothWindowTest, HelpAndF1OpenItsPageAndTheBoxStays) {

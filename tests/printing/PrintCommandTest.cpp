@@ -8,8 +8,10 @@
 #include "printing/PrintDialogs.h"
 #include "printing/PrintJobs.h"
 #include "tests/printing/ExportTestSupport.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/QtPrinting.h"
 #include "tests/support/SimFixture.h"
+#include "tests/support/UserInput.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -31,6 +33,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -598,6 +601,45 @@ TEST_F(PrintCommandTest, APrinterThatCannotStartSaysSo) {
     seams.ExpectMessage(QStringLiteral("Cannot print!"));
     Print();
     EXPECT_EQ(seams.messages.size(), 1u);
+}
+
+// Return presses the button that has the focus, reached by Tab as a person does, in the Print Manager, the
+// scale dialog and the arrangement dialog.
+class PrintDialogKeys : public testing_support::VeltraTest {};
+
+TEST_F(PrintDialogKeys, ReturnPressesTheFocusedButton) {
+    struct Case {
+        const char* dialog;
+        const char* button;
+        int result;
+    };
+    const Case cases[] = {
+        {"PrintManagerWindow", "CommandOk", QDialog::Accepted},
+        {"PrintManagerWindow", "CommandCancel", QDialog::Rejected},
+        {"ScaleWindow", "CommandOk", QDialog::Accepted},
+        {"ScaleWindow", "CommandCancel", QDialog::Rejected},
+        {"FormatWindow", "CommandOk", QDialog::Accepted},
+        {"FormatWindow", "CommandCancel", QDialog::Rejected},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.dialog) + " " + c.button;
+        std::unique_ptr<QDialog> dialog;
+        if (c.dialog == std::string("PrintManagerWindow"))
+            dialog = std::make_unique<PrintManagerWindow>(nullptr);
+        else if (c.dialog == std::string("ScaleWindow"))
+            dialog = std::make_unique<printing::ScaleWindow>(nullptr);
+        else
+            dialog = std::make_unique<FormatWindow>(nullptr);
+        testing_support::UserInput input;
+        input.AnswerNext({}, [&](QWidget& shown) {
+            auto* button = shown.findChild<QPushButton*>(QString::fromLatin1(c.button));
+            ASSERT_NE(button, nullptr) << name;
+            ASSERT_TRUE(input.TabTo(*button)) << name;
+            input.Key(Qt::Key_Return);
+        });
+        EXPECT_EQ(dialog->exec(), c.result) << name;
+        EXPECT_TRUE(input.AllAnswered()) << name;
+    }
 }
 
 } // namespace

@@ -218,4 +218,33 @@ TEST_F(ShapingTimeChoice, EnterContinuesWithTheChoiceAndEscCancels) {
     EXPECT_EQ(S().spectrumFile.FileShapingTime, 10);
 }
 
+// Return presses the button that has the focus, reached by Tab: Cancel cancels the reading, though
+// Continue is the default button.
+TEST_F(ShapingTimeChoice, ReturnPressesTheFocusedButton) {
+    struct Case {
+        const char* name;
+        const char* button; // Tab to it first
+        int result;
+    };
+    const Case cases[] = {
+        {"Return on the option", nullptr, QDialog::Accepted},
+        {"Continue", "CommandOk", QDialog::Accepted},
+        {"Cancel", "CommandCancel", QDialog::Rejected},
+    };
+    for (const Case& c : cases) {
+        FileValue(16);
+        testing_support::UserInput input;
+        input.AnswerNext({}, [&](QWidget& shown) {
+            if (c.button) {
+                ASSERT_TRUE(input.TabTo(*shown.findChild<QPushButton*>(c.button))) << c.name;
+            }
+            input.Key(Qt::Key_Return);
+        });
+        ShapingTimeWindow window(10, 20);
+        EXPECT_EQ(window.exec(), c.result) << c.name;
+        EXPECT_EQ(S().spectrumFile.bContinueConfirmed, c.result == QDialog::Accepted) << c.name;
+        EXPECT_TRUE(input.AllAnswered()) << c.name;
+    }
+}
+
 } // namespace

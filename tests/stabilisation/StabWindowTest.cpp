@@ -93,6 +93,35 @@ TEST_F(StabWindowTest, LoadingShowsTheSettingInForce) {
     EXPECT_EQ(uint16_t(S().main.tSpectrum.nStabUserSetting), 0x8384);
 }
 
+// With "auto" the analyser finds the ROI itself: the one it holds, though outside [LLD, ULD], brings no
+// warning; a ROI of numbers outside them does.
+TEST_F(StabWindowTest, LoadingWarnsOfARoiOutsideTheDiscriminatorsOnlyWhenTheRoiIsNotAuto) {
+    struct Case {
+        const char* name;
+        int16_t setting, begin, end;
+        const char* roiBegin;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"a fresh analyser: off, all auto", 0, 0, 4095, "auto", false},
+        {"on with auto target and ROI", 2, 0, 4095, "auto", false},
+        {"a ROI of numbers below LLD", int16_t(0x8384), 4, 120, "4", true},
+        {"a ROI of numbers inside", int16_t(0x8384), 850, 950, "850", false},
+    };
+    for (const Case& c : cases) {
+        window.reset();
+        StartLastUsed(devlink::sim::ZefProfile(devlink::Edition::Tolv), [&] {
+            ASSERT_EQ(devlink::QORN_SET_ADC_RES_DISCR(4096, 20, 4000), 0);
+            ASSERT_EQ(devlink::QORN_SET_STABILISATION(c.setting, c.begin, c.end), 0);
+        });
+        Open([&](StabWindow& d) {
+            EXPECT_EQ(d.LabelStabRoiBegin->text(), c.roiBegin) << c.name;
+            EXPECT_EQ(d.LabelWarning->isVisible(), c.warned) << c.name;
+            Click(d.CommandCancel);
+        });
+    }
+}
+
 TEST_F(StabWindowTest, TheCommandCopiesTheViewTakesTheRoisBackAndQueriesTheState) {
     PlugZef(900, 850, 950);
     auto& spectrum = S().main.tSpectrum;

@@ -103,4 +103,13 @@ inline std::vector<std::string> LayoutFaults(const QWidget& window) {
     return faults;
 }
 
+// The pixels between the end of a plain, left-aligned label's text, as it paints it, and the left edge of
+// `next`, the control to its right on its line: negative when the text reaches under it.
+inline int RoomAfterText(const QLabel& label, const QWidget& next) {
+    const QRect room = label.contentsRect().adjusted(label.margin(), 0, 0, 0);
+    const int textEnd =
+        room.left() + QFontMetrics(label.font()).size(Qt::TextShowMnemonic, label.text()).width();
+    return next.mapTo(next.window(), QPoint(0, 0)).x() - label.mapTo(label.window(), QPoint(textEnd, 0)).x();
+}
+
 } // namespace testing_support

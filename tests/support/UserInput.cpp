@@ -149,6 +149,12 @@ void UserInput::Release(Qt::Key key, Qt::KeyboardModifiers modifiers) {
         SendKey(window, false, key, modifiers);
 }
 
+bool UserInput::TabTo(const QWidget& target) {
+    for (int i = 0; i < 30 && !target.hasFocus(); ++i)
+        Key(Qt::Key_Tab);
+    return target.hasFocus();
+}
+
 void UserInput::MousePress(QWidget& widget, QPoint pos, Qt::KeyboardModifiers modifiers) {
     mouseWidget_ = &widget;
     mousePos_ = pos;

@@ -62,6 +62,8 @@ public:
         Press(key, modifiers);
         Release(key, modifiers);
     }
+    // Tab until `target` has the focus; false when it never gets it.
+    [[nodiscard]] bool TabTo(const QWidget& target);
 
     // The mouse at `pos` of `widget`.
     void MousePress(QWidget& widget, QPoint pos, Qt::KeyboardModifiers modifiers = Qt::NoModifier);

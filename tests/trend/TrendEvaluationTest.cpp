@@ -126,6 +126,25 @@ TEST_F(TrendEvaluationTest, TheEndOfAMeasurementShowsThePeriodicTrendAndSavesItW
     EXPECT_EQ(S().core.sRecentFiles[0], path);
 }
 
+// Return presses the button that has the focus, reached by Tab as a person does.
+TEST_F(TrendEvaluationTest, ReturnOnTheFocusedCloseClosesTheWindow) {
+    PlugSwingingSource();
+    SwitchTrendOn();
+    testing_support::UserInput input;
+    Key(Qt::Key_F4);
+    bool shown = false;
+    Operate<Trend2Window>([&](Trend2Window& w) {
+        shown = true;
+        ASSERT_TRUE(input.TabTo(*w.CommandClose));
+        input.Key(Qt::Key_Return);
+        EXPECT_FALSE(w.isVisible()) << "Return on Close left the window open";
+        if (w.isVisible())
+            Click(w.CommandClose);
+    });
+    MeasureUntilTheEnd(600);
+    EXPECT_TRUE(shown);
+}
+
 TEST_F(TrendEvaluationTest, F10ReevaluatesWithANarrowerBandOrLeavesTheResultOnCancel) {
     PlugSwingingSource();
     SwitchTrendOn();

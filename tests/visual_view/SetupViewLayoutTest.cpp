@@ -13,10 +13,12 @@
 #include "calibration/VisualEcalWindow.h"
 #include "core/DeviceLink.h"
 #include "core/ProgramState.h"
+#include "core/WindowPlacement.h"
 #include "display/BufferedCanvas.h"
 #include "main_window/SetupViewOpeners.h"
 #include "platform/zef_tools/ZefTools.h"
 #include "setup_dialogs/McaWindow.h"
+#include "setup_dialogs/NumericBox.h"
 #include "setup_dialogs/VisualAdjustment.h"
 #include "stabilisation/StabWindow.h"
 #include "stabilisation/VisualStabWindow.h"
@@ -216,6 +218,10 @@ TEST_P(SetupViewLayoutTest, VisualAmplifierWindowAndItsTargetDialog) {
             ASSERT_TRUE(view.CommandFunctionButton[9]->isEnabled());
             Operate<visual_view::TargetCentroidWindow>([&](visual_view::TargetCentroidWindow& target) {
                 ExpectWhole(target, "opened");
+                // As far from its box as the design puts them: 108 twips.
+                EXPECT_GE(testing_support::RoomAfterText(*target.Label, *target.TextTargetCentroid),
+                          core::TwipsToPixels(108))
+                    << "\"Target centroid:\" touches its value box";
                 Click(target.CommandCancel);
             });
             QTest::keyClick(&view, Qt::Key_F10);
