@@ -21,7 +21,8 @@ struct Connection {
 };
 
 Connection WithDetectorVoltage(const char* name, Profile profile) {
-    profile.initialHighVoltage = 750;
+    if (profile.HasHighVoltage())
+        profile.initialHighVoltage = 750;
     return {name, std::move(profile)};
 }
 
