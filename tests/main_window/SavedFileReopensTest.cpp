@@ -167,6 +167,7 @@ protected:
     // Save as, then File > Open, then Setup > Read setup file of the saved file.
     void SaveAndReopen(const QString& state) {
         SCOPED_TRACE(state.toStdString());
+        seams.messages.clear();
         const std::string before = SetupNow();
         const QString path = dir.filePath(QStringLiteral("reopened.spe"));
         QFile::remove(path);
@@ -197,6 +198,8 @@ protected:
             clock.Advance(2000);
             window->Acquisition().Procedures().TimerComm_Timer();
         }
+        // The end offers to save; the user saves through the menu afterwards.
+        seams.AnswerFileDialog({});
         QTest::keyClick(window.get(), Qt::Key_F4);
         ASSERT_FALSE(S().main.bAcquiring);
     }
@@ -231,6 +234,8 @@ TEST_P(SavedFileReopensTest, AfterOkInEachSetupDialog) {
         StartWith(Usual());
         if (!Offered(command))
             continue;
+        if (QLatin1String(command) == QLatin1String("CmdSetupInspection"))
+            seams.ExpectMessage(QStringLiteral("Page 2 is unedited!"), core::Answer::Yes);
         dialogUnderTest = QString::fromLatin1(command);
         Command(command);
         EXPECT_TRUE(dialogUnderTest.isEmpty()) << command << " opened no dialog";
