@@ -139,6 +139,10 @@ void AdoptConnectionRecords() {
     AdoptModelOf(st.main.tSpectrum.tMcaState);
 }
 
+void TakeStabilisationSetting() {
+    State().main.tSpectrum.nStabUserSetting = qornfncs::LngToUInt(Word(UserDataStabilisation));
+}
+
 bool ReadOptionFlagsFromDevice() {
     if (!IsZef()) {
         return true;
@@ -316,6 +320,9 @@ TakeOverResult TakeOverDeviceSetup(OfflineHandler& window) {
         return TakeOverResult::Declined;
     }
     AdoptConnectionRecords();
+    // The words the tag came with: the user's stabilisation choice must describe the analyser's setting
+    // before the first F4, or a file saved now carries a setting that contradicts its own ROI.
+    TakeStabilisationSetting();
     const bool readAll = QueryExtendedState() && ReadOptionFlagsFromDevice() && ReadRoisFromDevice() &&
                          ReadEnergyCalibrationFromDevice() && ReadRepeatModeFromDevice() &&
                          RestorePreamplifierPower() && ReadTrendParametersFromDevice() &&

@@ -17,6 +17,9 @@ class OfflineHandler;
 // Whether the connection-time state of an analyser tagged by the sibling program may be reused.
 [[nodiscard]] bool IsDeviceStateReusable();
 
+// The user's stabilisation setting from word 7 of the words in lUserDataBuffer, as F4 takes it.
+void TakeStabilisationSetting();
+
 // The readers of the chain: each closes the link itself after a failed call (bMcaOnline cleared).
 [[nodiscard]] bool ReadOptionFlagsFromDevice();
 [[nodiscard]] bool ReadRoisFromDevice();

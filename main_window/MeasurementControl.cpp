@@ -5,6 +5,7 @@
 #include "core/Prompt.h"
 #include "core/Rounding.h"
 #include "core/Seams.h"
+#include "core/SetupTakeOver.h"
 #include "core/Sounds.h"
 #include "core/TextHelpers.h"
 #include "main_window/Acquisition.h"
@@ -120,7 +121,7 @@ void Acquisition::StartMeasurement() {
         host_.QORNOffline();
         return;
     }
-    s.nStabUserSetting = qornfncs::LngToUInt(state.core.lUserDataBuffer[7]);
+    core::TakeStabilisationSetting();
 
     const devlink::McaState& st = s.tMcaState;
     if (s.tMcaPower.lHighVoltage == 0 && m.bWarnHighVoltageOff && state.core.bUserGuidedMode &&
