@@ -550,6 +550,8 @@ TEST(SimPhysics, TheLineWidensSteadilyWithThePoleZeroMismatchAndTheRate) {
             previous = w;
         }
         EXPECT_GT(width(s, sign * 40), 1.1 * optimum);
+        // Far off it keeps widening, so that a search by peak shape cannot settle hundreds of mV off.
+        EXPECT_GT(width(s, sign * 450), 1.2 * width(s, sign * 200)) << sign;
     }
     AnalogSetup strong = s;
     strong.sources = {{Source::Cs137, 26}};
