@@ -91,9 +91,8 @@ double PzShift(const AnalogSetup& s) {
 
 // A mismatched pole-zero leaves an undershoot or overshoot under which the next pulses ride: the lines widen
 // from the first millivolts off the optimum, so that the optimum is a sharp minimum, and keep widening over
-// hundreds of millivolts as the undershoot grows, so that far off never looks as good as near. More pulses
-// ride on it at higher rates (as the fourth root of the rate: at a quarter of the reference rate the
-// minimum stays sharp enough to find).
+// hundreds of millivolts as the undershoot grows, so that far off never looks as good as near. The more
+// pulses arrive, the more ride on it (as the root of the rate).
 constexpr double kPzBaselineWidening = 0.3;
 constexpr double kPzBaselineMv = 40;
 constexpr double kPzFarWidening = 0.4;
@@ -101,7 +100,7 @@ constexpr double kPzFarMv = 600;
 constexpr double kPzReferenceRate = 30000;
 double PzBaselineWidening(const AnalogSetup& s, double pulsesPerSecond) {
     const double off = std::abs(s.pzcValue - s.pzcOptimum);
-    const double rate = std::sqrt(std::sqrt(std::clamp(pulsesPerSecond / kPzReferenceRate, 0.0, 4.0)));
+    const double rate = std::sqrt(std::clamp(pulsesPerSecond / kPzReferenceRate, 0.0, 4.0));
     return rate * (kPzBaselineWidening * (1 - std::exp(-off / kPzBaselineMv)) +
                    kPzFarWidening * (1 - std::exp(-off / kPzFarMv)));
 }

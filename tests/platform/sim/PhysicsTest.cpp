@@ -501,7 +501,9 @@ class SimPhysicsPoleZero : public testing::TestWithParam<PoleZeroCase> {};
 
 TEST_P(SimPhysicsPoleZero, MismatchTailsOneSideAndShiftsThePeakSlightly) {
     const PoleZeroCase& p = GetParam();
-    const AnalogSetup matched = Reference();
+    // A weak source: few pulses ride on the undershoot, so the tail shows without the widening they bring.
+    AnalogSetup matched = Reference();
+    matched.sources = {{Source::Cs137, 0.01}};
     AnalogSetup s = matched;
     s.pzcValue = s.pzcOptimum + p.offset;
     const SpectrumModel good = ComputeModel(matched);
