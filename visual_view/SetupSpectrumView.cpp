@@ -18,6 +18,8 @@
 #include "keyboard/KeyEvents.h"
 #include "platform/devlink/Devlink.h"
 #include "platform/qornfncs/QornFncs.h"
+#include "visual_view/ViewCursorEditor.h"
+#include "visual_view/ViewStepButtons.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -44,9 +46,6 @@ constexpr int kPollMs = 2000;
 
 core::ProgramState& S() {
     return core::State();
-}
-devlink::McaState& Mca() {
-    return S().main.tSpectrum.tMcaState;
 }
 bool Zef() {
     return S().main.tSpectrum.nMcaModel == devlink::model::Zef;
@@ -108,7 +107,8 @@ protected:
     }
 };
 
-SetupSpectrumView::SetupSpectrumView(ViewKind kind, QWidget* parent) : QDialog(parent), kind_(kind) {
+SetupSpectrumView::SetupSpectrumView(ViewKind kind, QWidget* parent)
+    : QDialog(parent), kind_(kind), cursorEditor_(std::make_unique<ViewCursorEditor>(*this)) {
     static const char* const kNames[] = {"VisualAmplifierWindow", "VisualThresholdWindow",
                                          "DiscriminatorWindow",   "AutomaticPzcWindow",
                                          "VisualEcalWindow",      "VisualStabWindow"};
@@ -589,336 +589,6 @@ void SetupSpectrumView::DrawNewSpectrumPoints() {
     Diagram->Present();
 }
 
-// ---- The poll
-
-bool SetupSpectrumView::AcquireSpectrum() {
-    if (kind_ == ViewKind::Amplifier && Zef()) {
-        if (devlink::QORN_QUERY_STATEZEF_EX(S().main.tSpectrum.tMcaStateZefEx) != 0) {
-            QORNOffline();
-            return false;
-        }
-    }
-    if (!BeforeRead()) {
-        return false;
-    }
-    const VisualVars& v = S().visual;
-    std::array<uint32_t, devlink::kSpectrumBlock> block{};
-    for (const SpectrumRead& read : ReadsOfPoll(v.nVisualFirstChannel, v.fVisualChannelsPerColumn)) {
-        if (devlink::QORN_QUERY_SPECTRA_EX(read.firstChannel, read.channelsPerValue, LiveSelector(),
-                                           block.data()) != 0) {
-            QORNOffline();
-            return false;
-        }
-        const int n = std::min<int>(devlink::kSpectrumBlock, kViewColumns - read.point);
-        std::copy_n(block.begin(), n, lPointCounts.begin() + read.point);
-    }
-    std::fill(lPointCounts.begin() + PointsOfPoll(v.fVisualChannelsPerColumn), lPointCounts.end(), 0u);
-    ConvertLivePoints();
-    return true;
-}
-
-void SetupSpectrumView::TimerComm_Timer() {
-    // A tick runs to its end before the next; a message box inside it must not start another.
-    if (pollRunning_ || closed_ || !LiveGraph()) {
-        return;
-    }
-    pollRunning_ = true;
-    const int32_t before = S().visual.lVisualFullScale;
-    if (AcquireSpectrum() && PollWork() && !closed_) {
-        if (S().visual.lVisualFullScale == before) {
-            DrawNewSpectrumPoints();
-        } else {
-            RefreshDiagram();
-            InscribeYScale();
-            MarkYScale(1);
-        }
-    }
-    pollRunning_ = false;
-}
-
-void SetupSpectrumView::SetPollEnabled(bool enabled) {
-    if (!TimerComm) {
-        return;
-    }
-    if (enabled) {
-        TimerComm->start();
-    } else {
-        TimerComm->stop();
-    }
-}
-
-void SetupSpectrumView::ResumePoll() {
-    if (TimerComm && S().core.bMcaOnline && !closed_) {
-        TimerComm->start();
-    }
-}
-
-void SetupSpectrumView::WithPollStopped(const std::function<void()>& action) {
-    const bool running = TimerComm && TimerComm->isActive();
-    if (TimerComm) {
-        TimerComm->stop();
-    }
-    action();
-    if (running) {
-        ResumePoll();
-    }
-}
-
-bool SetupSpectrumView::HighVoltageReady(const std::function<void(QWidget&)>& showHighVoltageWindow) {
-    bool ready = true;
-    WithPollStopped([&] {
-        ready = core::OfferHighVoltage(S().main.tSpectrum.nMcaModel == devlink::model::Zef, *this,
-                                       [&] { showHighVoltageWindow(*this); });
-    });
-    return ready;
-}
-
-// ---- Opening and closing
-
-namespace {
-// A device call of the opening or closing sequence: a failure takes the window offline.
-bool Sent(int16_t status, core::OfflineHandler& window) {
-    if (status != 0) {
-        window.QORNOffline();
-        return false;
-    }
-    return true;
-}
-} // namespace
-
-int16_t SetupSpectrumView::MaxUld() const {
-    return MaximumUld(S().visual.nVisualChannels, S().main.tSpectrum.nMcaModel);
-}
-
-bool SetupSpectrumView::Form_Load() {
-    bAccepted = false;
-    InitWindowLayout();
-    MakeGrey();
-    if (MemoryOnly()) {
-        OrganizeSpectrumDisplay();
-        RefreshDiagram();
-        AfterOrganize();
-        return true;
-    }
-    const bool discriminator = kind_ == ViewKind::Discriminator;
-    if (!discriminator || S().core.bMcaOnline) {
-        if (!core::QueryDeviceStatus(*this)) {
-            return false;
-        }
-    }
-    const devlink::McaState& state = Mca();
-    nOldPresetMode = state.nPresetMode;
-    lOldPresetValue = state.lPresetValue;
-    nOldLld = state.nAdcLowerLevel;
-    nOldUld = state.nAdcUpperLevel;
-    settingsSaved_ = true;
-    SaveOwnSettings();
-    OrganizeSpectrumDisplay();
-    if (!discriminator) {
-        S().main.bAcquiring = true;
-    }
-    const int16_t maxUld = MaximumUld(state.nAdcChannels, S().main.tSpectrum.nMcaModel);
-    if (kind_ == ViewKind::Threshold) {
-        report.bClear = true;
-        report.nUsedMcaChannels = state.nAdcChannels;
-        report.nUsedLLD = 0;
-        report.nUsedMcaInputAdc = state.nAdcInputMode;
-        report.nUsedThreshold = Zef() ? S().main.tSpectrum.tMcaStateZef.nThreshold : state.nThreshold;
-        report.nUsedULD = maxUld;
-        report.reported = true;
-    }
-    AfterOrganize();
-    if (!discriminator || S().core.bMcaOnline) {
-        const int16_t preset = kind_ == ViewKind::AutomaticPzc ? devlink::QORN_SET_PRESET_REAL_TIME(10)
-                                                               : devlink::QORN_SET_PRESET_NONE();
-        if (!Sent(preset, *this) ||
-            !Sent(devlink::QORN_SET_ADC_RES_DISCR(state.nAdcChannels, 0, maxUld), *this)) {
-            return false;
-        }
-        if (!discriminator &&
-            !Sent(devlink::QORN_START_ACQUIRE(devlink::startcode::Single,
-                                              static_cast<int32_t>(qornfncs::GetGTSeconds2())),
-                  *this)) {
-            return false;
-        }
-    }
-    if (!discriminator) {
-        nGraph.fill(kViewHeight);
-    }
-    RefreshDiagram();
-    if (!discriminator || S().core.bMcaOnline) {
-        TimerComm->start();
-    }
-    return true;
-}
-
-int SetupSpectrumView::ShowModal() {
-    loading_ = true;
-    const bool loaded = Form_Load();
-    loading_ = false;
-    if (!loaded || closed_) {
-        // Gone offline while opening: the window closes once, without being shown.
-        if (!closed_) {
-            closed_ = true;
-            if (TimerUnload) {
-                TimerUnload->stop();
-            }
-            Form_Unload();
-        }
-        setResult(QDialog::Rejected);
-        return QDialog::Rejected;
-    }
-    return core::RunModal(*this);
-}
-
-void SetupSpectrumView::QORNOffline() {
-    core::SetBusyPointer(false);
-    S().core.bMcaOnline = false;
-    if (settingsSaved_) {
-        Mca().nPresetMode = nOldPresetMode;
-    }
-    if (TimerComm) {
-        TimerComm->stop();
-    }
-    if (loading_ || closed_) {
-        return;
-    }
-    if (TimerUnload) {
-        TimerUnload->start();
-    } else {
-        RequestClose();
-    }
-}
-
-void SetupSpectrumView::TimerUnload_Timer() {
-    RequestClose();
-}
-
-bool SetupSpectrumView::Form_QueryUnload() {
-    // A window that went offline closes whatever runs, silently.
-    if (!S().core.bMcaOnline) {
-        return true;
-    }
-    // A refusal may show a message: no poll meanwhile.
-    bool refused = false;
-    WithPollStopped([&] { refused = RefusesClose(); });
-    return !refused;
-}
-
-void SetupSpectrumView::RequestClose() {
-    if (closed_ || !Form_QueryUnload()) {
-        return;
-    }
-    closed_ = true;
-    if (TimerUnload) {
-        TimerUnload->stop();
-    }
-    Form_Unload();
-    done(bAccepted ? QDialog::Accepted : QDialog::Rejected);
-}
-
-void SetupSpectrumView::Form_Unload() {
-    if (MemoryOnly()) {
-        return;
-    }
-    TimerComm->stop();
-    const bool discriminator = kind_ == ViewKind::Discriminator;
-    devlink::McaState& state = Mca();
-    if (!S().core.bMcaOnline) {
-        if (discriminator && settingsSaved_) {
-            const auto [lld, uld] = ClosingDiscriminators();
-            state.nAdcLowerLevel = lld;
-            state.nAdcUpperLevel = uld;
-        }
-        return;
-    }
-    core::SetBusyPointer(true);
-    if (S().main.bAcquiring) {
-        S().main.bAcquiring = false;
-        if (!Sent(devlink::QORN_STOP_ACQUIRE(), *this)) {
-            return;
-        }
-    }
-    if (!bAccepted && !SendOwnSettingBack()) {
-        return;
-    }
-    if (!AfterOwnSettingBack()) {
-        return;
-    }
-    const auto restorePreset = [&] {
-        const int32_t value = lOldPresetValue;
-        switch (nOldPresetMode) {
-        case 0:
-            return kind_ == ViewKind::AutomaticPzc ? Sent(devlink::QORN_SET_PRESET_NONE(), *this) : true;
-        case 1:
-            return Sent(devlink::QORN_SET_PRESET_REAL_TIME(value), *this);
-        case 2:
-            return Sent(devlink::QORN_SET_PRESET_LIVE_TIME(value), *this);
-        case 3:
-            return Sent(devlink::QORN_SET_PRESET_INTEGRAL(value), *this);
-        case 4:
-            return Sent(devlink::QORN_SET_PRESET_AREA(value), *this);
-        case 5:
-            return Sent(devlink::QORN_SET_PRESET_REAL_TIME_MILLISECONDS(value), *this);
-        default:
-            return true;
-        }
-    };
-    const auto [lld, uld] = discriminator ? ClosingDiscriminators() : std::pair{nOldLld, nOldUld};
-    if (discriminator) {
-        if (!Sent(devlink::QORN_SET_ADC_RES_DISCR(state.nAdcChannels, lld, uld), *this) || !restorePreset()) {
-            return;
-        }
-        core::SetBusyPointer(false);
-        return;
-    }
-    if (!restorePreset() || !Sent(devlink::QORN_SET_ADC_RES_DISCR(state.nAdcChannels, lld, uld), *this) ||
-        !core::ClearSpectra(*this)) {
-        return;
-    }
-    core::SetBusyPointer(false);
-}
-
-bool SetupSpectrumView::ConfirmAccept() {
-    if (kind_ != ViewKind::Amplifier) {
-        return true;
-    }
-    const auto& spectrum = S().main.tSpectrum;
-    if (!OverflowQuestionDue(spectrum.tMcaStateZef.nFirmwareVersion, spectrum.tMcaStateZefEx.nAdcOverflowTime,
-                             spectrum.tMcaStateZef.byGatingMode, spectrum.tMcaStateZefEx.lAdcOverflows)) {
-        return true;
-    }
-    return core::ShowMessage({QStringLiteral("The ADC overflow rate is very high!\r\rContinue?"),
-                              core::Buttons::YesNo, core::Icon::Exclamation, 0, true, 10210}) ==
-           core::Answer::Yes;
-}
-
-void SetupSpectrumView::OkKeyPressed() {
-    bool confirmed = false;
-    WithPollStopped([&] { confirmed = ConfirmAccept(); });
-    if (!confirmed) {
-        return;
-    }
-    bAccepted = true;
-    RequestClose();
-    if (!closed_) {
-        bAccepted = false;
-    }
-}
-
-void SetupSpectrumView::EscKeyPressed() {
-    RequestClose();
-}
-
-void SetupSpectrumView::closeEvent(QCloseEvent* event) {
-    event->ignore();
-    RequestClose();
-}
-
-void SetupSpectrumView::reject() {
-    RequestClose();
-}
-
 // ---- View keys
 
 void SetupSpectrumView::VerticalScaleKeyPressed() {
@@ -1025,9 +695,6 @@ void SetupSpectrumView::Form_KeyDown(int16_t& keyCode, int16_t shift) {
         return;
     }
     switch (keyCode) {
-    case keyboard::vk::Shift:
-        ShiftKeyDown();
-        break;
     case vkey::KeypadPlus:
         PlusMinusKey(true);
         break;
@@ -1049,18 +716,8 @@ void SetupSpectrumView::Form_KeyDown(int16_t& keyCode, int16_t shift) {
             SpaceKey(shift != 0);
         }
         break;
-    case keyboard::vk::Left:
-    case keyboard::vk::Right:
-        CursorKey(keyCode == keyboard::vk::Right);
-        break;
-    case keyboard::vk::Up:
-    case keyboard::vk::Down:
-        ScaleKey(keyCode == keyboard::vk::Up);
-        break;
-    case keyboard::vk::Delete:
-        DeleteKeyDown();
-        break;
     default:
+        cursorEditor_->NavigationKeyDown(keyCode);
         break;
     }
 }
@@ -1070,18 +727,8 @@ void SetupSpectrumView::Form_KeyUp(int16_t keyCode, int16_t shift) {
         nKeyRepeatCount = 0;
         AnyKeyReleased();
     }
+    cursorEditor_->NavigationKeyUp(keyCode);
     switch (keyCode) {
-    case keyboard::vk::Left:
-    case keyboard::vk::Up:
-    case keyboard::vk::Right:
-    case keyboard::vk::Down:
-        ResumePoll();
-        break;
-    case keyboard::vk::Shift:
-        if (S().keyboard.bRoiMarking) {
-            StoreMarkedRoi();
-        }
-        break;
     case keyboard::vk::F1 + 3:
     case keyboard::vk::F1 + 4:
     case vkey::Plus:
@@ -1108,210 +755,35 @@ void SetupSpectrumView::CommandFunctionButton_Click(int index) {
 }
 
 CellMarks SetupSpectrumView::MarksOfCursorCell() const {
-    const VisualVars& v = S().visual;
-    CellMarks marks;
-    marks.insideRoi = RoiAt(v, CursorChannel(v)) >= 0;
-    const int point = v.nVisualCursorColumn / std::max<int>(1, v.nVisualPixelsPerChannel);
-    const int count = std::clamp<int>(v.nVisualRoiCount, 0, kViewRois);
-    for (int r = 0; r < count; ++r) {
-        if (nRoiBeginColumn[static_cast<size_t>(r)] == point ||
-            nRoiEndColumn[static_cast<size_t>(r)] == point) {
-            marks.boundaryMark = true;
-        }
-    }
-    const keyboard::KeyboardVars& k = S().keyboard;
-    marks.anchorMark = k.bRoiMarking && RoundedCursorChannel(v) == k.nRoiMarkChannels[0];
-    return marks;
+    return cursorEditor_->MarksOfCursorCell();
 }
 
 bool SetupSpectrumView::RefuseMarking() {
-    keyboard::KeyboardVars& k = S().keyboard;
-    if (!k.bRoiMarking) {
-        return false;
-    }
-    const int reason = keyboard::FirstRefusal(k.bRoiMarkError);
-    if (reason < 0) {
-        return false;
-    }
-    const keyboard::Refusal refusal = keyboard::RefusalFor(reason);
-    SetPollEnabled(false);
-    core::PlayWarningSound();
-    (void)core::ShowMessage(
-        {refusal.text, core::Buttons::Ok, core::Icon::Exclamation, 0, true, refusal.helpContext});
-    k.bRoiMarking = false;
-    k.bMouseDragging = false;
-    AfterCursorMove();
-    // The message took the key or button release that would have restarted the poll the cursor key or the
-    // mouse stopped.
-    ResumePoll();
-    return true;
-}
-
-void SetupSpectrumView::MoveCursorTo(int16_t column, bool byKey) {
-    S().visual.nVisualCursorColumn = column;
-    DrawCursor(Diagram->BackBuffer(), Scene(), column);
-    Diagram->Present();
-    if (byKey) {
-        const QPoint pointer = Diagram->mapFromGlobal(QCursor::pos());
-        dragPointer_ = PointerOverCursorColumn(pointer.x(), column);
-        Diagram->setCursor(dragPointer_ ? Qt::SplitHCursor : Qt::ArrowCursor);
-    }
-    UpdateCursorInfo();
-    AfterCursorMove();
-}
-
-void SetupSpectrumView::CursorKey(bool right) {
-    SetPollEnabled(false);
-    const CellMarks marks = MarksOfCursorCell();
-    keyboard::KeyboardVars& k = S().keyboard;
-    if (RefuseMarking()) {
-        return;
-    }
-    RepairCell(Diagram->BackBuffer(), Scene(), S().visual.nVisualCursorColumn, marks);
-    std::optional<keyboard::MarkLimits> limits;
-    if (k.bRoiMarking) {
-        limits = keyboard::MarkLimits{nMarkLowLimit, nMarkHighLimit};
-    }
-    const keyboard::ArrowStep step = StepCursor(RangeOf(S().visual), right, nKeyRepeatCount, limits);
-    if (step.shortSound) {
-        core::PlayShortSound();
-    }
-    if (step.outOfRange) {
-        nKeyRepeatCount = 0;
-    }
-    if (step.scrolled) {
-        StoreRange(S().visual, step.view);
-        RedrawAfterScroll();
-        return;
-    }
-    MoveCursorTo(step.view.nCursorColumn, true);
-}
-
-void SetupSpectrumView::RedrawAfterScroll() {
-    if (LiveGraph()) {
-        core::SetBusyPointer(true);
-        if (!AcquireSpectrum()) {
-            return;
-        }
-        core::SetBusyPointer(false);
-    } else {
-        ConvertFromMemory();
-    }
-    InscribeYScale();
-    InscribeXScale();
-    RefreshDiagram();
-    MarkYScale(1);
-    MarkXScale(1);
-    UpdateCursorInfo();
-    AfterCursorMove();
-}
-
-void SetupSpectrumView::ScaleKey(bool up) {
-    SetPollEnabled(false);
-    VisualVars& v = S().visual;
-    if (!ScaleByHand(v.nVisualScaleMode, v.lVisualFullScale, up)) {
-        return;
-    }
-    ConvertShownGraph();
-    InscribeYScale();
-    RefreshDiagram();
-    MarkYScale(1);
+    return cursorEditor_->RefuseMarking();
 }
 
 void SetupSpectrumView::ShiftKeyDown() {
-    keyboard::KeyboardVars& k = S().keyboard;
-    if (k.bRoiMarking) {
-        return;
-    }
-    const VisualVars& v = S().visual;
-    const int16_t anchor = RoundedCursorChannel(v);
-    k.nRoiMarkChannels[0] = anchor;
-    const keyboard::MarkingStart start =
-        keyboard::BeginMarking(RoiTableOf(v), anchor, MaxUld(), true, nMarkLowLimit, nMarkHighLimit);
-    nMarkLowLimit = start.lowerLimit;
-    nMarkHighLimit = start.upperLimit;
-    k.bRoiMarking = true;
-    k.bRoiMarkError = start.errors;
+    cursorEditor_->ShiftKeyDown();
 }
 
 void SetupSpectrumView::StoreMarkedRoi() {
-    keyboard::KeyboardVars& k = S().keyboard;
-    VisualVars& v = S().visual;
-    k.bRoiMarking = false;
-    const int16_t release = RoundedCursorChannel(v);
-    k.nRoiMarkChannels[1] = release;
-    const int16_t anchor = k.nRoiMarkChannels[0];
-    if (release != anchor) {
-        k.nRoiMarkChannels = {std::min(anchor, release), std::max(anchor, release)};
-        if (const auto table = TableAfterMarking(RoiTableOf(v), k.bRoiMarkError, anchor, release, MaxUld())) {
-            StoreRoiTable(v, *table);
-        }
-    }
-    RefreshDiagram();
-    UpdateCursorInfo();
+    cursorEditor_->StoreMarkedRoi();
 }
 
 void SetupSpectrumView::DeleteKeyDown() {
-    VisualVars& v = S().visual;
-    if (v.nVisualRoiCount <= 0) {
-        return;
-    }
-    const int16_t channel = RoundedCursorChannel(v);
-    const keyboard::RoiTable table = RoiTableOf(v);
-    bool allowed = false;
-    WithPollStopped([&] { allowed = MayDeleteRoi(keyboard::RoiSlotAt(table, channel)); });
-    if (!allowed) {
-        return;
-    }
-    if (const auto after = TableAfterDelete(table, channel)) {
-        StoreRoiTable(v, *after);
-        RefreshDiagram();
-        UpdateCursorInfo();
-    }
+    cursorEditor_->DeleteKeyDown();
 }
 
-// ---- Mouse
-
 void SetupSpectrumView::Diagram_MouseDown() {
-    HideTip();
-    if (dragPointer_) {
-        S().keyboard.bMouseDragging = true;
-    }
-    SetPollEnabled(false);
+    cursorEditor_->Diagram_MouseDown();
 }
 
 void SetupSpectrumView::Diagram_MouseMove(double x) {
-    keyboard::KeyboardVars& k = S().keyboard;
-    const VisualVars& v = S().visual;
-    dragPointer_ =
-        k.bMouseDragging || PointerOverCursorCell(x, v.nVisualCursorColumn, v.nVisualHalfPixelsPerChannel);
-    Diagram->setCursor(dragPointer_ ? Qt::SplitHCursor : Qt::ArrowCursor);
-    const int ppc = std::max<int>(1, v.nVisualPixelsPerChannel);
-    if (!k.bMouseDragging || std::fabs(x - v.nVisualCursorColumn) < ppc) {
-        return;
-    }
-    const CellMarks marks = MarksOfCursorCell();
-    if (RefuseMarking()) {
-        return;
-    }
-    RepairCell(Diagram->BackBuffer(), Scene(), v.nVisualCursorColumn, marks);
-    std::optional<keyboard::MarkLimits> limits;
-    if (k.bRoiMarking) {
-        limits = keyboard::MarkLimits{nMarkLowLimit, nMarkHighLimit};
-    }
-    const auto step = keyboard::StepCursorByDrag(RangeOf(v), static_cast<float>(x), limits);
-    if (!step) {
-        return;
-    }
-    if (step->shortSound) {
-        core::PlayShortSound();
-    }
-    MoveCursorTo(step->column, false);
+    cursorEditor_->Diagram_MouseMove(x);
 }
 
 void SetupSpectrumView::Diagram_MouseUp() {
-    S().keyboard.bMouseDragging = false;
-    ResumePoll();
+    cursorEditor_->Diagram_MouseUp();
 }
 
 // ---- Events
@@ -1363,81 +835,26 @@ void SetupSpectrumView::keyPressEvent(QKeyEvent* event) {
 
 // ---- The held step buttons
 
-namespace {
-constexpr int kFirstRepeatMs = 200;
-constexpr int kRepeatMs = 50;
-constexpr int kStepDownButton = 3;
-constexpr int kStepUpButton = 4;
-} // namespace
-
 void SetupSpectrumView::UseStepButtons() {
-    TimerButtons = new QTimer(this);
-    TimerButtons->setObjectName(QStringLiteral("TimerButtons"));
-    TimerButtons->setInterval(kFirstRepeatMs);
-    connect(TimerButtons, &QTimer::timeout, this, &SetupSpectrumView::TimerButtons_Timer);
+    stepButtons_ = std::make_unique<ViewStepButtons>(*this);
 }
 
 void SetupSpectrumView::TimerButtons_Timer() {
-    TimerButtons->setInterval(kRepeatMs);
-    StepButton(nStepButtonIndex == kStepUpButton);
-}
-
-bool SetupSpectrumView::RestartAcquisition() {
-    return Sent(devlink::QORN_START_ACQUIRE(devlink::startcode::Single,
-                                            static_cast<int32_t>(qornfncs::GetGTSeconds2())),
-                *this);
+    stepButtons_->TimerButtons_Timer();
 }
 
 void SetupSpectrumView::AfterStep(bool atBound) {
-    TimerComm->stop();
-    if (atBound) {
-        TimerButtons->stop();
-        TimerComm->start();
-    }
-    SetFunctionKeyBar();
-    nGraph.fill(static_cast<int16_t>(kViewHeight));
-    RefreshDiagram();
-    UpdateOwnLabels();
-    if (!bStepButtonHeld) {
-        TimerComm->start();
-        if (!SendSetting() || !RestartAcquisition()) {
-            return;
-        }
-    }
-    if (atBound) {
-        F4F5Released();
-    }
+    stepButtons_->AfterStep(atBound);
 }
 
 bool SetupSpectrumView::SendReached() {
-    SetPollEnabled(S().core.bMcaOnline);
-    return SendSetting() && RestartAcquisition() && AcquireSpectrum();
+    return stepButtons_->SendReached();
 }
 
 bool SetupSpectrumView::eventFilter(QObject* watched, QEvent* event) {
-    const auto stepButton = [&]() -> int {
-        for (const int index : {kStepDownButton, kStepUpButton}) {
-            if (watched == CommandFunctionButton[static_cast<size_t>(index)]) {
-                return index;
-            }
-        }
-        return -1;
-    };
-    if (TimerButtons && event->type() == QEvent::MouseButtonPress) {
-        if (const int index = stepButton(); index >= 0 && StepButtonsRepeat() &&
-                                            CommandFunctionButton[static_cast<size_t>(index)]->isEnabled()) {
-            nStepButtonIndex = static_cast<int16_t>(index);
-            TimerButtons->setInterval(kFirstRepeatMs);
-            TimerButtons->start();
-            bStepButtonHeld = true;
-        }
-    } else if (TimerButtons && event->type() == QEvent::MouseButtonRelease) {
-        // The release sends what the holding reached; the button's click that follows adds one sent step.
-        if (const int index = stepButton(); index >= 0 && bStepButtonHeld && index == nStepButtonIndex) {
-            TimerButtons->stop();
-            StepButtonReleased();
-            bStepButtonHeld = false;
-        }
+    if (stepButtons_ &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
+        stepButtons_->ButtonEvent(watched, event->type());
     }
     if (watched == this && event->type() == QEvent::WindowDeactivate) {
         // A window that takes the keyboard (a message, a dialog opened by a key) takes the releases of the
@@ -1447,10 +864,7 @@ bool SetupSpectrumView::eventFilter(QObject* watched, QEvent* event) {
             nKeyRepeatCount = 0;
             AnyKeyReleased();
         }
-        if (S().keyboard.bRoiMarking) {
-            S().keyboard.bRoiMarking = false;
-            RefreshDiagram();
-        }
+        cursorEditor_->WindowDeactivated();
     }
     switch (event->type()) {
     case QEvent::KeyPress:

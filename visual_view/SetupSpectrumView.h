@@ -4,7 +4,9 @@
 // records an amplitude spectrum and the view redraws it every two seconds. The windows that carry it
 // (amplifier, threshold, LLD/ULD, automatic pole-zero, and the calibration and stabilisation windows) derive
 // from it and fill in the hooks below; the frame (opening and closing, drawing, view keys, cursor, ROIs,
-// mouse) is the same for all of them.
+// mouse) is the same for all of them. The cursor and ROI marking (ViewCursorEditor) and the held step buttons
+// (ViewStepButtons) work on it from files of their own; the poll and the opening and closing are in
+// SetupSpectrumViewDevice.cpp.
 #include "core/McaDialogReport.h"
 #include "core/OfflineHandler.h"
 #include "visual_view/ViewDrawing.h"
@@ -15,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -54,6 +57,8 @@ inline constexpr Qt::Alignment kReadoutAlignment = Qt::AlignLeft | Qt::AlignTop;
 
 // The area of the window that holds the diagram, the scale labels and readouts, and paints the tick marks.
 class SpectrumDisplayArea;
+class ViewCursorEditor;
+class ViewStepButtons;
 
 class SetupSpectrumView : public QDialog, public core::OfflineHandler {
     Q_OBJECT
@@ -280,15 +285,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The cursor and ROI marking and the held step buttons work on the view's controls and variables.
+    friend class ViewCursorEditor;
+    friend class ViewStepButtons;
+
     void BuildControls();
     void RequestClose();
     void Zoom(bool expand);
     void AfterZoom();
     void RunFunctionKey(int index);
-    void RedrawAfterScroll();
-    void CursorKey(bool right);
-    void ScaleKey(bool up);
-    void MoveCursorTo(int16_t column, bool byKey);
     void HideTip();
     void ResumePoll();
     bool HandleKeyEvent(QKeyEvent& event);
@@ -302,8 +307,9 @@ private:
     bool pollRunning_ = false;
     bool settingsSaved_ = false;
     bool greyLook_ = false;
-    bool dragPointer_ = false;
     ViewColors colors_;
+    std::unique_ptr<ViewCursorEditor> cursorEditor_;
+    std::unique_ptr<ViewStepButtons> stepButtons_; // with UseStepButtons
 };
 
 } // namespace visual_view

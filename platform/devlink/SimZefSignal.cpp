@@ -63,6 +63,7 @@ ZefSignalSetup SimAnalyser::CurrentZefSignal() const {
                                ? zefEx2_.nMinEventDistance / 10.0
                                : 0;
     s.baselineAdc = BaselineAdc();
+    s.measuredNoise = MeasuredTriggerNoise(profile_.seed ? profile_.seed : profile_.serialNumber);
     return s;
 }
 

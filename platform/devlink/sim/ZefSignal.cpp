@@ -77,11 +77,22 @@ double TriggerNoiseAdc(const ZefSignalSetup& s) {
 double TriggerLevelAdc(const ZefSignalSetup& s) {
     if (s.fixedThreshold > 0)
         return s.direct ? double(s.fixedThreshold) : s.fixedThreshold / kAdcValues;
-    return s.coefficient / 16.0 * TriggerNoiseAdc(s);
+    return s.coefficient / 16.0 * TriggerNoiseAdc(s) * s.measuredNoise;
+}
+
+double MeasuredTriggerNoise(uint64_t seed) {
+    // The noise is measured on a few thousand samples: an estimate within about 2 % (one standard deviation).
+    Rng rng(seed ^ 0x7A16E5ull);
+    const double u = rng.Uniform() + rng.Uniform() + rng.Uniform() - 1.5;
+    return 1 + 0.04 * u;
 }
 
 double TriggerCutChannel(const ZefSignalSetup& s) {
     return TriggerLevelAdc(s) * s.adcChannels / kAdcValues;
+}
+
+double TriggerNoiseChannels(const ZefSignalSetup& s) {
+    return TriggerNoiseAdc(s) * s.adcChannels / kAdcValues;
 }
 
 double ExtraDeadTimeUs(const ZefSignalSetup& s) {
@@ -114,9 +125,15 @@ void ApplyZefSignal(SpectrumModel& model, const ZefSignalSetup& s) {
     for (double& r : rate)
         r *= 1 - merged;
     model.pileUpFraction = std::min(1.0, model.pileUpFraction + merged);
-    const int cut = int(std::ceil(TriggerCutChannel(s)));
-    for (int c = 0; c < std::min(cut, int(rate.size())); ++c)
-        rate[size_t(c)] = 0;
+    // A pulse is triggered on when it and the filter's noise on it reach the level.
+    const double cut = TriggerCutChannel(s);
+    const double sigma = std::max(TriggerNoiseChannels(s), 0.1);
+    for (size_t c = 0; c < rate.size(); ++c) {
+        const double z = (double(c) - cut) / sigma;
+        if (z > 6)
+            break;
+        rate[c] *= z < -6 ? 0.0 : 0.5 * std::erfc(-z / std::sqrt(2.0));
+    }
     double window = 0;
     for (double r : rate)
         window += r;

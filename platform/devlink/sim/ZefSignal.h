@@ -26,14 +26,24 @@ struct ZefSignalSetup {
     int baselineRestoring = 3;     // 0 off
     double minEventDistanceUs = 0; // 0 = none (only with pile-up rejection)
     double baselineAdc = 1638;     // where the offset DAC puts the baseline, ADC values 0 .. 16383
+    // The trigger filter's noise as the analyser measured it for this run, relative to the true noise: the
+    // coefficient multiplies the measured noise, so the cut moves a little from run to run.
+    double measuredNoise = 1;
 };
+
+// The measured noise of a run (see ZefSignalSetup::measuredNoise) for the analyser's seed: within a few per
+// cent of 1.
+double MeasuredTriggerNoise(uint64_t seed);
 
 // The noise of the trigger filter at the ADC, in ADC values (of 16384): longer filters average more.
 double TriggerNoiseAdc(const ZefSignalSetup& s);
 // The trigger level above the baseline in ADC values.
 double TriggerLevelAdc(const ZefSignalSetup& s);
-// The lowest channel a pulse must reach to be triggered on.
+// The channel of the trigger level: a pulse there is triggered on half the time, since the filter's noise
+// rides on it; the share triggered rises from none to all over a few noise widths around it.
 double TriggerCutChannel(const ZefSignalSetup& s);
+// The noise of the trigger filter in channels, the width of that rise.
+double TriggerNoiseChannels(const ZefSignalSetup& s);
 // Extra resolving time of the processing per pulse (flat top, minimum event distance), µs.
 double ExtraDeadTimeUs(const ZefSignalSetup& s);
 

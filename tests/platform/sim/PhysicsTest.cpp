@@ -501,7 +501,9 @@ class SimPhysicsPoleZero : public testing::TestWithParam<PoleZeroCase> {};
 
 TEST_P(SimPhysicsPoleZero, MismatchTailsOneSideAndShiftsThePeakSlightly) {
     const PoleZeroCase& p = GetParam();
-    const AnalogSetup matched = Reference();
+    // A weak source: few pulses ride on the undershoot, so the tail shows without the widening they bring.
+    AnalogSetup matched = Reference();
+    matched.sources = {{Source::Cs137, 0.01}};
     AnalogSetup s = matched;
     s.pzcValue = s.pzcOptimum + p.offset;
     const SpectrumModel good = ComputeModel(matched);
@@ -550,6 +552,8 @@ TEST(SimPhysics, TheLineWidensSteadilyWithThePoleZeroMismatchAndTheRate) {
             previous = w;
         }
         EXPECT_GT(width(s, sign * 40), 1.1 * optimum);
+        // Far off it keeps widening, so that a search by peak shape cannot settle hundreds of mV off.
+        EXPECT_GT(width(s, sign * 450), 1.2 * width(s, sign * 200)) << sign;
     }
     AnalogSetup strong = s;
     strong.sources = {{Source::Cs137, 26}};

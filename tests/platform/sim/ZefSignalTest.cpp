@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -45,17 +47,39 @@ double Fwhm(const SpectrumModel& m, int from) {
     return double(hi - lo);
 }
 
-TEST(ZefSignalTest, AHigherTriggerThresholdRaisesTheLowestCountedChannel) {
+// The share of each channel's pulses the trigger keeps, against the same spectrum without the processing;
+// the NaI's spectrum is only cut and thinned evenly by merged pulses, which the share far above the cut
+// takes out.
+std::vector<double> KeptShare(const ZefSignalSetup& z) {
+    const SpectrumModel before = ComputeModel(CsSetup(DetectorType::NaI));
+    SpectrumModel after = before;
+    ApplyZefSignal(after, z);
+    const size_t far = 1000;
+    const double even = after.rate[far] / before.rate[far];
+    std::vector<double> share(before.rate.size(), 1.0);
+    for (size_t c = 0; c < far; ++c)
+        share[c] = before.rate[c] > 0 ? after.rate[c] / before.rate[c] / even : share[c - 1];
+    return share;
+}
+
+// The channel where the kept share first reaches `level`, interpolated between channels.
+double Crossing(const std::vector<double>& share, double level) {
+    for (size_t c = 1; c < share.size(); ++c) {
+        if (share[c] >= level)
+            return double(c - 1) + (level - share[c - 1]) / (share[c] - share[c - 1]);
+    }
+    return -1;
+}
+
+TEST(ZefSignalTest, AHigherTriggerThresholdRaisesTheCut) {
     ZefSignalSetup z;
-    int previous = -1;
+    double previous = -1;
     for (int16_t coefficient : {80, 160, 640, 1600}) {
         z.coefficient = coefficient;
-        SpectrumModel m = ComputeModel(CsSetup(DetectorType::NaI));
-        ApplyZefSignal(m, z);
-        const int lowest = LowestCounted(m);
-        EXPECT_GT(lowest, previous) << coefficient;
-        EXPECT_NEAR(lowest, std::ceil(TriggerCutChannel(z)), 1) << coefficient;
-        previous = lowest;
+        const double half = Crossing(KeptShare(z), 0.5);
+        EXPECT_GT(half, previous) << coefficient;
+        EXPECT_NEAR(half, TriggerCutChannel(z), 0.5) << coefficient;
+        previous = half;
     }
     // A fixed threshold of 1000 ADC values out of 16384 sits a sixteenth up the spectrum.
     z.fixedThreshold = 1000 * 16384;
@@ -66,6 +90,34 @@ TEST(ZefSignalTest, AHigherTriggerThresholdRaisesTheLowestCountedChannel) {
     const double shortFilter = TriggerCutChannel(z);
     z.triggerFilter = 5;
     EXPECT_LT(TriggerCutChannel(z), shortFilter);
+}
+
+TEST(ZefSignalTest, TheFilterNoiseSoftensTheCutAndMovesItALittleFromRunToRun) {
+    // At gain 10 on NaI the filter's noise is 4 channels of 4096: a coefficient of 7 (112 sixteenths) cuts
+    // near channel 28, one of 100 near 400.
+    struct Case {
+        int16_t coefficient;
+        double place;
+        double minSpread; // channels between the lowest and highest cut of the runs
+    };
+    for (const Case& k : {Case{112, 28, 0.5}, Case{1600, 400, 5}}) {
+        SCOPED_TRACE(k.coefficient);
+        double lowest = 1e9, highest = -1;
+        for (uint64_t seed = 1; seed <= 8; ++seed) {
+            ZefSignalSetup z;
+            z.coefficient = k.coefficient;
+            z.measuredNoise = MeasuredTriggerNoise(seed);
+            const std::vector<double> share = KeptShare(z);
+            const double half = Crossing(share, 0.5);
+            const double rise = Crossing(share, 0.9) - Crossing(share, 0.1);
+            EXPECT_NEAR(half, k.place, 0.06 * k.place) << "seed " << seed;
+            EXPECT_GE(rise, 3) << "seed " << seed;
+            EXPECT_LE(rise, 16) << "seed " << seed;
+            lowest = std::min(lowest, half);
+            highest = std::max(highest, half);
+        }
+        EXPECT_GE(highest - lowest, k.minSpread);
+    }
 }
 
 TEST(ZefSignalTest, AShortFlatTopWidensACdZnTePeak) {
