@@ -56,13 +56,16 @@ int Operate(QDialog& dialog, QStringList& shown) {
     return dialog.result();
 }
 
-QString WriteIn(const QTemporaryDir& dir, const BlockFile& file, const char* name) {
+QString WriteBytes(const QTemporaryDir& dir, const QByteArray& bytes, const char* name) {
     const QString path = dir.filePath(QString::fromLatin1(name));
     QFile out(path);
     EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-    const std::string text = file.Text();
-    out.write(text.data(), static_cast<qint64>(text.size()));
+    out.write(bytes);
     return path;
+}
+
+QString WriteIn(const QTemporaryDir& dir, const BlockFile& file, const char* name) {
+    return WriteBytes(dir, QByteArray::fromStdString(file.Text()), name);
 }
 
 class OpenCommandTest : public devlink::testing::SimTest {
@@ -328,11 +331,7 @@ TEST_F(OpenCommandTest, ALongListOfMissingBlocksScrollsAndKeepsItsQuestionAndBut
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = dir.filePath(QString::fromLatin1(c.name));
-        QFile out(path);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(c.bytes);
-        out.close();
+        const QString path = WriteBytes(dir, c.bytes, c.name);
         testing_support::UserInput input;
         input.AnswerNext({{Qt::Key_Escape}}, [&c](QWidget& w) { ExpectFitsTheScreen(w, c.conclusion); });
         seams.AnswerFileDialog({path});
@@ -601,11 +600,7 @@ TEST_F(OnlineOpenTest, AFileWithoutAnyBlockKeyIsRefusedAndChangesNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = dir.filePath(QString::fromLatin1(c.name));
-        QFile out(path);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(c.bytes);
-        out.close();
+        const QString path = WriteBytes(dir, c.bytes, c.name);
         const RecentFiles recent{QStringLiteral("/d/x.spe"), path, {}, {}};
         S().core.sRecentFiles = recent;
         window->BuildRecentFilesMenu();
