@@ -126,6 +126,12 @@ private:
         scroll_->setFixedHeight(std::clamp(room.height() - frame - rest, 1, std::max(textHeight, 1)));
         setFixedSize(boxWidth, rest + scroll_->height());
         layout()->activate();
+        // The layout's own margins may still leave the box a little over the room: the text gives way.
+        if (const int over = height() + frame - room.height(); over > 0) {
+            scroll_->setFixedHeight(std::max(1, scroll_->height() - over));
+            setFixedSize(boxWidth, height() - over);
+            layout()->activate();
+        }
         // pos() is the frame's corner: the title bar above the box stays in the room too.
         const int top =
             std::clamp(pos().y(), room.top(), std::max(room.top(), room.bottom() + 1 - height() - frame));
