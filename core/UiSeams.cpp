@@ -8,10 +8,18 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+
+#include <algorithm>
 #include <utility>
 
 namespace core {
@@ -41,11 +49,106 @@ void LogShownMessage(const QString& caption, const Message& m) {
 }
 } // namespace
 
+// A message box no taller than the room the screen offers: when its text does not fit, the text up to its
+// last blank line scrolls (a list of forty block names) and what follows it (the question, the conclusion)
+// stays below with the buttons.
+class FittingMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event); // sizes the box to its text and places it
+        if (!scroll_ && OverRoom() > 0)
+            ScrollText();
+        if (scroll_)
+            FitScroll();
+    }
+
+private:
+    [[nodiscard]] QRect Room() const { return screen()->availableGeometry(); }
+    // The window frame, or before the frame is known the room a title bar takes.
+    [[nodiscard]] int FrameHeight() const {
+        const int known = frameGeometry().height() - height();
+        return known > 0 || QGuiApplication::platformName() == QLatin1String("offscreen")
+                   ? std::max(known, 0)
+                   : style()->pixelMetric(QStyle::PM_TitleBarHeight) + 8;
+    }
+    [[nodiscard]] int OverRoom() const { return height() + FrameHeight() - Room().height(); }
+
+    void ScrollText() {
+        const QString whole = text();
+        const qsizetype blank = whole.lastIndexOf(QStringLiteral("\n\n"));
+        if (blank > 0) {
+            setText(whole.left(blank));
+            setInformativeText(whole.mid(blank + 2));
+        }
+        auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        auto* grid = qobject_cast<QGridLayout*>(layout());
+        if (!label || !grid)
+            return;
+        int row = 0;
+        int column = 0;
+        int rows = 0;
+        int columns = 0;
+        grid->getItemPosition(grid->indexOf(label), &row, &column, &rows, &columns);
+        layout()->activate();
+        const int textWidth = label->width();
+        grid->removeWidget(label);
+        scroll_ = new QScrollArea(this);
+        scroll_->setObjectName(QStringLiteral("MessageTextScroll"));
+        scroll_->setFrameShape(QFrame::NoFrame);
+        scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll_->setWidgetResizable(true);
+        scroll_->setWidget(label);
+        label->setMinimumWidth(textWidth);
+        scroll_->setMinimumWidth(textWidth + scroll_->verticalScrollBar()->sizeHint().width());
+        grid->addWidget(scroll_, row, column, rows, columns);
+        label->show();
+        scroll_->show();
+    }
+
+    // The scrolling text takes what the room leaves beside the rest of the box; the box then lies in the
+    // room.
+    void FitScroll() {
+        const QRect room = Room();
+        QWidget* shown = scroll_->widget();
+        const int bar = scroll_->verticalScrollBar()->sizeHint().width();
+        const int wrapped = shown->heightForWidth(scroll_->minimumWidth() - bar);
+        const int textHeight = wrapped > 0 ? wrapped : shown->sizeHint().height();
+        scroll_->setFixedHeight(1);
+        layout()->activate();
+        const int boxWidth = std::max(width(), layout()->totalMinimumSize().width());
+        const int rest = (layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(boxWidth)
+                                                        : layout()->totalMinimumSize().height()) -
+                         1;
+        const int frame = FrameHeight();
+        scroll_->setFixedHeight(std::clamp(room.height() - frame - rest, 1, std::max(textHeight, 1)));
+        setFixedSize(boxWidth, rest + scroll_->height());
+        layout()->activate();
+        // The layout's own margins may still leave the box a little over the room: the text gives way.
+        if (const int over = height() + frame - room.height(); over > 0) {
+            scroll_->setFixedHeight(std::max(1, scroll_->height() - over));
+            setFixedSize(boxWidth, height() - over);
+            layout()->activate();
+        }
+        // pos() is the frame's corner: the title bar above the box stays in the room too.
+        const int top =
+            std::clamp(pos().y(), room.top(), std::max(room.top(), room.bottom() + 1 - height() - frame));
+        move(pos().x(), top);
+    }
+
+    QScrollArea* scroll_ = nullptr;
+};
+
 Answer DesktopMessage(const Message& m) {
-    QMessageBox box(ActiveParent());
+    FittingMessageBox box(ActiveParent());
     box.setWindowTitle(kMessageTitle);
     LogShownMessage(box.windowTitle(), m);
-    box.setText(QString(m.text).replace(QLatin1String("\r"), QLatin1String("\n")));
+    // The texts hold CR LF (block lists read from a file) and a lone CR: each one line break.
+    box.setText(QString(m.text)
+                    .replace(QLatin1String("\r\n"), QLatin1String("\n"))
+                    .replace(QLatin1Char('\r'), QLatin1Char('\n')));
     switch (m.icon) {
     case Icon::Critical:
         box.setIcon(QMessageBox::Critical);

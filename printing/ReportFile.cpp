@@ -277,8 +277,10 @@ private:
 
     void Identity() {
         Add(QStringLiteral(" SN#") + RightAligned(Signed(static_cast<int16_t>(mca_.nSerialNumber)), 5));
-        Add(QStringLiteral(" HW#") + RightAligned(Hex(mca_.nHardwareVersion), 5));
-        Add(QStringLiteral(" FW#") + RightAligned(Hex(mca_.nFirmwareVersion), 5));
+        // As the spectrum file beside it names them: a ZEF keeps its versions in its own record.
+        const spectrum_file::DeviceVersions versions = spectrum_file::LiveDeviceVersions(sp_);
+        Add(QStringLiteral(" HW#") + RightAligned(Hex(versions.nHardware), 5));
+        Add(QStringLiteral(" FW#") + RightAligned(Hex(versions.nFirmware), 5));
         Add(QStringLiteral(" AP# VLTR (") + QString::fromLatin1(core::kMessageTitle) + QStringLiteral(") ") +
             core::VersionText(VELTRA_VERSION_MAJOR, VELTRA_VERSION_MINOR, VELTRA_VERSION_PATCH));
     }

@@ -24,6 +24,7 @@ std::optional<std::string_view> LineItemReader::ReadLine() {
     while (pos_ < text_.size() && !IsLineEnd(text_[pos_]))
         ++pos_;
     const std::string_view line = text_.substr(begin, pos_ - begin);
+    cut_ = AtEnd();
     SkipLineEnd();
     return line;
 }
@@ -39,6 +40,7 @@ std::optional<std::string_view> LineItemReader::ReadItem() {
     std::size_t end = pos_;
     while (end > begin && IsBlank(text_[end - 1]))
         --end;
+    cut_ = AtEnd();
     if (pos_ < text_.size() && text_[pos_] == ',')
         ++pos_;
     else

@@ -19,12 +19,16 @@ public:
     std::optional<std::string_view> ReadLine();
     // The next item without its leading and trailing blanks; nullopt at the end of the file.
     std::optional<std::string_view> ReadItem();
+    // Whether the last line or item read ran into the end of the file without a line end (or a comma): a file
+    // cut short there, since every line ends with one.
+    [[nodiscard]] bool LastWasCut() const { return cut_; }
 
 private:
     void SkipLineEnd();
 
     std::string_view text_;
     std::size_t pos_ = 0;
+    bool cut_ = false;
 };
 
 } // namespace spectrum_file

@@ -276,10 +276,12 @@ private:
         data.assign(static_cast<std::size_t>(last) + 1, 0u);
         for (int channel = first; channel <= last; ++channel) {
             const auto item = Item();
-            if (!item)
+            // By the full reader's rule, so both readers hold the same counts or the block is faulty; a count
+            // without its line end may have lost digits.
+            const auto count = item ? ParseCount(*item) : std::nullopt;
+            if (!count || in_.LastWasCut())
                 return false;
-            const QString text = QString::fromLatin1(item->data(), qsizetype(item->size()));
-            data[static_cast<std::size_t>(channel)] = static_cast<uint32_t>(qornfncs::StringToULng(text));
+            data[static_cast<std::size_t>(channel)] = *count;
         }
         return true;
     }

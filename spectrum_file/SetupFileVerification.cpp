@@ -199,6 +199,11 @@ bool SetupFileRead::VerifyReport() {
         Refuse(c_.sMissingBlocks + c_.sFaultyBlocks + QLatin1Char('\r') + kCannotApply, 10104);
         return false;
     }
+    // Empty, plain text or binary: taking it over would empty the spectrum in memory and the analyser.
+    if (!c_.bAnyKeyMet) {
+        Refuse(c_.sMissingBlocks + QLatin1Char('\r') + kCannotApply, 10105);
+        return false;
+    }
     if (c_.lDataRequested & kDataMcs) {
         const bool mcsMissing = DataMissing(kDataMcs);
         if (((mcsMissing && c_.bReadAmpData) || (!mcsMissing && !c_.bReadAmpData)) && f_.nMcsInputType != 0) {

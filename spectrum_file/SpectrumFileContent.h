@@ -128,6 +128,8 @@ struct SpectrumFileContent {
     uint32_t lSetupToRead = 0;
     uint32_t lSetupIncomplete = 0;
     uint32_t lStatusToRead = 0;
+    // Whether any line held a key the reader knows, requested or not: a file without one is no spectrum file.
+    bool bAnyKeyMet = false;
     uint32_t lECalSources = kECalFromData | kECalFromFit;
     QString sMissingBlocks;
     QString sFaultyBlocks;

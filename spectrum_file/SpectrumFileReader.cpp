@@ -2,6 +2,8 @@
 
 #include "core/Cp1252.h"
 #include "core/ProgramState.h"
+#include "core/Seams.h"
+#include "core/Sounds.h"
 #include "core/TextHelpers.h"
 #include "spectrum_file/FileHelpers.h"
 #include "spectrum_file/NumberText.h"
@@ -211,8 +213,12 @@ void ReadSession::Run() {
         if (Contains(line_, "$END:"))
             break;
         // Only a line holding "$" can hold a key; the value lines of skipped blocks pass here quickly.
-        if (line_.find('$') != std::string_view::npos)
+        if (line_.find('$') != std::string_view::npos) {
+            if (!c.bAnyKeyMet)
+                c.bAnyKeyMet = std::any_of(std::begin(kKeys), std::end(kKeys),
+                                           [this](const KeyEntry& key) { return Contains(line_, key.key); });
             TakeKey();
+        }
     }
     AfterLoop();
     BuildReports();
@@ -410,7 +416,8 @@ bool ReadSession::ReadDataBlock(int row) {
         if (!item)
             return false;
         const auto count = ParseCount(*item);
-        if (!count)
+        // A count without its line end may have lost digits.
+        if (!count || in_.LastWasCut())
             return false;
         data[static_cast<std::size_t>(channel)] = *count;
         if (channel % 16 == 0)
@@ -831,22 +838,38 @@ ReadOptions CurrentReadOptions(bool bApplySetup) {
     return options;
 }
 
-std::optional<SpectrumFileContent> ReadSpectrumFileContent(const QString& path, bool bApplySetup) {
+std::optional<SpectrumFileContent> ReadSpectrumFileContent(const QString& path, bool bApplySetup,
+                                                           QString* reason) {
     SpectrumFileVars& vars = core::State().spectrumFile;
     vars.FileShapingTime = 0;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const auto failed = [&file, reason]() -> std::optional<SpectrumFileContent> {
+        if (reason)
+            *reason = file.errorString();
         return std::nullopt;
+    };
+    if (!file.open(QIODevice::ReadOnly))
+        return failed();
     const QByteArray bytes = file.readAll();
+    // A read error (a directory, a medium gone) would otherwise pass as a short or empty file.
+    if (file.error() != QFileDevice::NoError)
+        return failed();
     file.close();
     return ParseSpectrumFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
                              CurrentReadOptions(bApplySetup), vars);
 }
 
 bool ReadSpectrumFile(const QString& path, bool bApplySetup) {
-    auto content = ReadSpectrumFileContent(path, bApplySetup);
-    if (!content)
+    QString reason;
+    auto content = ReadSpectrumFileContent(path, bApplySetup, &reason);
+    if (!content) {
+        core::PlayWarningSound();
+        (void)core::ShowMessage(
+            {QStringList{QStringLiteral("Cannot read this spectrum file."), path, reason}.join(
+                 QLatin1Char('\r')),
+             core::Buttons::Ok, core::Icon::Exclamation, 0, false, 0});
         return false;
+    }
     return ContinueRead(path, bApplySetup, *content);
 }
 

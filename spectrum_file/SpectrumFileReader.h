@@ -40,7 +40,9 @@ ReadOptions CurrentReadOptions(bool bApplySetup);
 // Reads the file at `path` as a spectrum (bApplySetup false) or as a setup file, then hands it to the
 // verification and take-over. True only when the file was read and taken over.
 [[nodiscard]] bool ReadSpectrumFile(const QString& path, bool bApplySetup);
-// The reading alone, without the hand-over: nullopt when the file cannot be opened.
-std::optional<SpectrumFileContent> ReadSpectrumFileContent(const QString& path, bool bApplySetup);
+// The reading alone, without the hand-over: nullopt when the file cannot be opened or read; then `reason`,
+// when given, holds the system's reason.
+std::optional<SpectrumFileContent> ReadSpectrumFileContent(const QString& path, bool bApplySetup,
+                                                           QString* reason = nullptr);
 
 } // namespace spectrum_file

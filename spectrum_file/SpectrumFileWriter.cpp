@@ -71,6 +71,12 @@ void SpectrumFileComposer::UseCycleFigures() {
 bool SpectrumFileComposer::InForce() const {
     return !cycle_ && s_.spectrumFile.bFileIdentityInForce;
 }
+DeviceVersions LiveDeviceVersions(const core::SpectrumRecord& spectrum) {
+    if (spectrum.nMcaModel == devlink::model::Zef)
+        return {spectrum.tMcaStateZef.nHardwareVersion, spectrum.tMcaStateZef.nFirmwareVersion};
+    return {spectrum.tMcaState.nHardwareVersion, spectrum.tMcaState.nFirmwareVersion};
+}
+
 bool SpectrumFileComposer::IsZef() const {
     return sp_.nMcaModel == devlink::model::Zef;
 }
@@ -125,16 +131,12 @@ void SpectrumFileComposer::DeviceId() {
         out_.Text(file.FileSerialLine.isEmpty() ? QStringLiteral("SN#    0") : file.FileSerialLine);
         out_.Text(file.FileHardwareLine.isEmpty() ? QStringLiteral("HW# 0000") : file.FileHardwareLine);
         out_.Text(file.FileFirmwareLine.isEmpty() ? QStringLiteral("FW# 0000") : file.FileFirmwareLine);
-    } else if (IsZef()) {
-        out_.Line("MCA-ZEF");
-        out_.Line(SerialLine(state.nSerialNumber));
-        out_.Line(HardwareLine(sp_.tMcaStateZef.nHardwareVersion));
-        out_.Line(FirmwareLine(sp_.tMcaStateZef.nFirmwareVersion));
     } else {
-        out_.Line("MCA-KIB");
+        const DeviceVersions versions = LiveDeviceVersions(sp_);
+        out_.Line(IsZef() ? "MCA-ZEF" : "MCA-KIB");
         out_.Line(SerialLine(state.nSerialNumber));
-        out_.Line(HardwareLine(state.nHardwareVersion));
-        out_.Line(FirmwareLine(state.nFirmwareVersion));
+        out_.Line(HardwareLine(versions.nHardware));
+        out_.Line(FirmwareLine(versions.nFirmware));
     }
     Step();
 }

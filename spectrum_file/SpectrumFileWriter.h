@@ -2,6 +2,7 @@
 // The full writer of the spectrum file: the spectrum in memory with the analyser's setup and status.
 #include <QString>
 
+#include <cstdint>
 #include <string>
 
 namespace core {
@@ -22,6 +23,14 @@ class LineWriter;
 // Puts `bytes` in place at `path` as one whole: false, with the old file untouched, when that fails; then
 // `reason`, when given, says why.
 [[nodiscard]] bool SaveFileBytes(const QString& path, const std::string& bytes, QString* reason = nullptr);
+
+// The hardware and firmware versions that the identity lines of a file name for the connected model: a ZEF's
+// from its own state record, a KIB's from the common one.
+struct DeviceVersions {
+    int16_t nHardware = 0;
+    int16_t nFirmware = 0;
+};
+[[nodiscard]] DeviceVersions LiveDeviceVersions(const core::SpectrumRecord& spectrum);
 
 // Where a writer variant counts the composer's steps when it shows its progress in its own way.
 class ComposerSteps {

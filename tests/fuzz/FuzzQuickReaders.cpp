@@ -1,13 +1,16 @@
 // The quick, silent readers of spectrum files that the batch printout and the report table run over whole
-// directories: any file is taken or passed over, nothing of the program's state changes, and what is taken
-// stays inside the record's bounds.
+// directories: any file is taken or passed over, nothing of the program's state changes, what is taken
+// stays inside the record's bounds, and a data block both they and the full reader take holds the same
+// counts.
 #include "core/ProgramState.h"
 #include "core/SpectrumRecord.h"
 #include "spectrum_file/QuickReader.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/fuzz/ReaderAgreement.h"
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -84,5 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Check(spectrum.lData == kEmpty && spectrum.nRoiCount == decltype(spectrum.nRoiCount){} &&
                     spectrum.sRemark1.isEmpty() && spectrum.sRemark2.isEmpty(),
                 "a quick reader changed the spectrum in memory");
+    if (const auto disagreement = reader_agreement::FirstDisagreement(bytes)) {
+        std::fprintf(stderr, "%s\n", disagreement->c_str());
+        fuzz::Fail("the quick readers and the full reader hold other counts");
+    }
     return 0;
 }

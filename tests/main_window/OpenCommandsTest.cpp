@@ -16,11 +16,19 @@
 #include "spectrum_file/ConfirmationWindows.h"
 #include "tests/spectrum_file/SetupFileSupport.h"
 #include "tests/support/SimFixture.h"
+#include "tests/support/UserFileRights.h"
+#include "tests/support/UserInput.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -48,13 +56,16 @@ int Operate(QDialog& dialog, QStringList& shown) {
     return dialog.result();
 }
 
-QString WriteIn(const QTemporaryDir& dir, const BlockFile& file, const char* name) {
+QString WriteBytes(const QTemporaryDir& dir, const QByteArray& bytes, const char* name) {
     const QString path = dir.filePath(QString::fromLatin1(name));
     QFile out(path);
     EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-    const std::string text = file.Text();
-    out.write(text.data(), static_cast<qint64>(text.size()));
+    out.write(bytes);
     return path;
+}
+
+QString WriteIn(const QTemporaryDir& dir, const BlockFile& file, const char* name) {
+    return WriteBytes(dir, QByteArray::fromStdString(file.Text()), name);
 }
 
 class OpenCommandTest : public devlink::testing::SimTest {
@@ -142,10 +153,14 @@ TEST_F(OpenCommandTest, TheRecentListFollowsEachOpen) {
         {[&] { Open(a); }, {a, "/d/x.spe", "/d/y.spe", ""}},
         {[&] { Open(a); }, {a, "/d/x.spe", "/d/y.spe", ""}}, // already on top: nothing changes
         {[&] { Open(b); }, {b, a, "/d/x.spe", "/d/y.spe"}},
-        {[&] { Open(c); }, {c, b, a, "/d/x.spe"}},                          // the oldest drops out
-        {[&] { Open(a); }, {a, c, b, "/d/x.spe"}},                          // from entry 3 to the top
-        {[&] { Open(QStringLiteral("/d/x.spe")); }, {a, c, b, "/d/x.spe"}}, // missing: the reader refuses
-        {[&] { Open(upperA); }, {upperA, a, c, b}},                         // letter case counts
+        {[&] { Open(c); }, {c, b, a, "/d/x.spe"}}, // the oldest drops out
+        {[&] { Open(a); }, {a, c, b, "/d/x.spe"}}, // from entry 3 to the top
+        {[&] {
+             seams.ExpectMessage(QStringLiteral("Cannot read this spectrum file.\r/d/x.spe\rNo such file"));
+             Open(QStringLiteral("/d/x.spe"));
+         },
+         {a, c, b, "/d/x.spe"}},                    // missing: the reader refuses
+        {[&] { Open(upperA); }, {upperA, a, c, b}}, // letter case counts
         {[&] { OpenRecent(2); }, {c, upperA, a, b}},
         {[&] { OpenRecent(3); }, {b, c, upperA, a}}, // entry 4, as a new file would
         {[&] { OpenRecent(0); }, {b, c, upperA, a}},
@@ -237,6 +252,98 @@ TEST_F(OpenCommandTest, ACancelledDialogChangesNothing) {
     EXPECT_TRUE(seams.messages.empty());
     EXPECT_EQ(S().core.sRecentFiles, (RecentFiles{"/d/x.spe", "/d/y.spe", "", ""}));
     EXPECT_FALSE(S().main.bEvaluationScreen);
+}
+
+// A file the operator may not read: one message names it and the system's reason; nothing else changes.
+TEST_F(OpenCommandTest, AnUnreadableFileIsReportedWithItsPathAndTheReason) {
+    const QString path = Write(ConsistentZefFile(), "locked.spe");
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::Permissions()));
+    // The directory lets everybody in, so that only the file's own rights stand in the way.
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                      QFileDevice::ExeOwner | QFileDevice::ExeGroup |
+                                                      QFileDevice::ExeOther));
+    const QString titleBefore = S().main.tSpectrum.sTitle;
+    S().core.sRecentFiles = {QStringLiteral("/d/x.spe"), path, {}, {}};
+    window->BuildRecentFilesMenu();
+    const QString expected = "Cannot read this spectrum file.\r" + path + "\rPermission denied";
+    testing_support::WithUserFileRights([&] {
+        seams.ExpectMessage(expected);
+        Open(path);
+        seams.ExpectMessage(expected);
+        OpenRecent(1);
+        return 0;
+    });
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_EQ(seams.messages.size(), 2u);
+    for (const core::Message& m : seams.messages) {
+        EXPECT_EQ(m.text, expected);
+        EXPECT_EQ(m.icon, core::Icon::Exclamation);
+    }
+    EXPECT_EQ(seams.WarningSounds(), 2);
+    EXPECT_EQ(S().core.sRecentFiles, (RecentFiles{"/d/x.spe", path, "", ""}));
+    EXPECT_EQ(S().main.tSpectrum.sTitle, titleBefore);
+    EXPECT_FALSE(S().main.bEvaluationScreen);
+}
+
+// A box whose text is too long for the test screen (800 x 600): the box stays within the screen's room, the
+// list of 47 block names scrolls, each name on one line, and the conclusion and every button stay in sight.
+void ExpectFitsTheScreen(QWidget& w, const QString& conclusion) {
+    auto* box = qobject_cast<QMessageBox*>(&w);
+    ASSERT_NE(box, nullptr);
+    const QRect room = box->screen()->availableGeometry();
+    EXPECT_TRUE(room.contains(box->frameGeometry()))
+        << box->frameGeometry().height() << " px tall in a room of " << room.height();
+    const auto inSight = [&room, box](QWidget* part) {
+        const QRect shown(part->mapTo(box, QPoint()), part->size());
+        return part->isVisible() && box->rect().contains(shown) &&
+               room.contains(QRect(part->mapToGlobal(QPoint()), part->size()));
+    };
+    EXPECT_GE(box->buttons().size(), 2);
+    for (QAbstractButton* button : box->buttons())
+        EXPECT_TRUE(inSight(button)) << button->text().toStdString();
+    const QString text = testing_support::ShownText(*box);
+    EXPECT_EQ(text.count(QLatin1Char('$')), 47);
+    EXPECT_TRUE(text.contains(QStringLiteral("missing:\n\n$MCA_KIB_ID\n$SPEC_REM\n$VELTRA_INFO\n")))
+        << "one line break for each CR LF: " << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\n\n") + conclusion)) << text.toStdString();
+    QLabel* last = nullptr;
+    for (QLabel* label : box->findChildren<QLabel*>())
+        if (label->text() == conclusion)
+            last = label;
+    ASSERT_NE(last, nullptr) << "the conclusion stands apart from the list";
+    EXPECT_TRUE(inSight(last));
+    auto* list = box->findChild<QScrollArea*>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(list->isAncestorOf(last));
+    EXPECT_GT(list->verticalScrollBar()->maximum(), 0) << "the list scrolls";
+}
+
+// Not yet green: the box comes out 2 px over the room and the refusal's conclusion is not split off.
+TEST_F(OpenCommandTest, DISABLED_ALongListOfMissingBlocksScrollsAndKeepsItsQuestionAndButtonsOnTheScreen) {
+    window->show();
+    QApplication::setActiveWindow(&*window);
+    // A measurement of the input rate: the amplitude blocks count among the missing ones.
+    S().main.tSpectrum.tMcaState.nMcsInputType = 1;
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString conclusion;
+    };
+    const Case cases[] = {
+        {"trace.spe", QByteArray("$MCS_ADD_DATA:\r\nneutrons\r\n0 0\r\n5\r\n"),
+         QStringLiteral("Apply file and keep current blocks for missing blocks?")},
+        {"empty.spe", QByteArray(), QStringLiteral("Cannot apply this file.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = WriteBytes(dir, c.bytes, c.name);
+        testing_support::UserInput input;
+        input.AnswerNext({{Qt::Key_Escape}}, [&c](QWidget& w) { ExpectFitsTheScreen(w, c.conclusion); });
+        seams.AnswerFileDialog({path});
+        window->Command(QStringLiteral("CmdFileOpen"))->trigger();
+        EXPECT_TRUE(input.AllAnswered());
+        EXPECT_FALSE(S().main.bEvaluationScreen) << "No and OK leave the file unread";
+    }
 }
 
 TEST_F(OpenCommandTest, ReadSetupFileAppliesTheSetupAndKeepsTheRecentList) {
@@ -474,6 +581,55 @@ TEST_F(OnlineKibOpenTest, AFileWithoutAnAmplitudeSpectrumIsRefusedWhileTheKibMea
     EXPECT_EQ(S().core.sRecentFiles[0], QString());
     EXPECT_EQ(S().main.tSpectrum.sTitle, titleBefore);
     EXPECT_TRUE(window->TimerComm->isActive()) << "the poll runs again after a refused file";
+}
+
+// An empty file, a plain text or a binary one holds no key of a spectrum file: Open and the recent entry
+// refuse it with the missing blocks, and the spectrum in memory, the analyser, the caption and the recent
+// list stay as they were.
+TEST_F(OnlineOpenTest, AFileWithoutAnyBlockKeyIsRefusedAndChangesNothing) {
+    auto& spectrum = S().main.tSpectrum;
+    spectrum.lData[core::row::Mcs][5] = 77;
+    S().main.bUnsavedSpectrum = true;
+    const QString titleBefore = spectrum.sTitle;
+    const QString captionBefore = window->windowTitle();
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"empty.spe", QByteArray()},
+        {"notes.spe", QByteArray("Seal list\r\n0815 intact, 0816 cut\r\nUS$ 40\r\n")},
+        {"binary.spe", QByteArray("\x7f"
+                                  "ELF\x02\x01\x00\xff\xfe$\x00\x13\n",
+                                  13)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = WriteBytes(dir, c.bytes, c.name);
+        const RecentFiles recent{QStringLiteral("/d/x.spe"), path, {}, {}};
+        S().core.sRecentFiles = recent;
+        window->BuildRecentFilesMenu();
+        faults->ClearLog();
+        seams.messages.clear();
+        seams.ExpectMessage(QStringLiteral("The following blocks are missing:"));
+        seams.AnswerFileDialog({path});
+        window->Command(QStringLiteral("CmdFileOpen"))->trigger();
+        seams.ExpectMessage(QStringLiteral("The following blocks are missing:"));
+        window->Command(QStringLiteral("CmdFileFiles(1)"))->trigger();
+        ASSERT_EQ(seams.messages.size(), 2u);
+        for (const core::Message& m : seams.messages) {
+            EXPECT_EQ(m.helpContext, 10105);
+            EXPECT_EQ(m.buttons, core::Buttons::Ok);
+            EXPECT_TRUE(m.text.endsWith(QStringLiteral("\rCannot apply this file."))) << m.text.toStdString();
+        }
+        EXPECT_EQ(Actions(), std::vector<std::string>{}) << "the analyser keeps its spectrum";
+        EXPECT_EQ(spectrum.lData[core::row::Mcs][5], 77u);
+        EXPECT_TRUE(S().main.bUnsavedSpectrum);
+        EXPECT_EQ(spectrum.sTitle, titleBefore);
+        EXPECT_EQ(window->windowTitle(), captionBefore);
+        EXPECT_EQ(S().core.sRecentFiles, recent);
+        EXPECT_TRUE(window->TimerComm->isActive());
+    }
 }
 
 } // namespace

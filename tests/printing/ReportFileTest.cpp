@@ -149,8 +149,11 @@ void FillTtl(core::ProgramState& s) {
     st.nMcsInputType = 0;
     sp.fECalActSlope = 0.5f;
     st.nSerialNumber = 3120;
+    // A ZEF's common record holds no versions (and marks the model in the firmware word); its own does.
     st.nHardwareVersion = 0;
     st.nFirmwareVersion = -1;
+    sp.tMcaStateZef.nHardwareVersion = 0x1001;
+    sp.tMcaStateZef.nFirmwareVersion = 0x2003;
     st.nHighVoltage = 1500;
     st.nHvPolarity = 1;
     st.nHvInhibitMode = 0;
@@ -344,8 +347,8 @@ const std::vector<std::string> kTtlReport = {
     "MCA INFO:",
     "",
     " SN# 3120",
-    " HW#    0",
-    " FW# FFFF",
+    " HW# 1001",
+    " FW# 2003",
     " AP# VLTR (Veltra for Inspectors) Version " + Version(),
     "",
     "DETECTOR:",
@@ -405,7 +408,7 @@ TEST_F(ReportFileTest, ReportsAreWrittenByteForByte) {
     };
     const Case cases[] = {
         {"KIB, TREND99, calibrated amplitude ROIs", FillKib, kKibReport},
-        {"external TTL input: no amplitude sections", FillTtl, kTtlReport},
+        {"ZEF, external TTL input: no amplitude sections, the ZEF's versions", FillTtl, kTtlReport},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -3,14 +3,18 @@
 #include "spectrum_file/QuickReader.h"
 #include "core/TextHelpers.h"
 #include "platform/qornfncs/QornFncs.h"
+#include "tests/fuzz/ReaderAgreement.h"
 #include "tests/spectrum_file/SpectrumFileTestSupport.h"
 #include "tests/support/Fixtures.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 namespace {
 
@@ -447,6 +451,82 @@ TEST_F(ReportReaderTest, BlocksOnlyThePrintoutTakesAreSkippedAndARejectionChange
     EXPECT_FALSE(
         spectrum_file::ReadSpectrumFileForReport(dir.filePath(QStringLiteral("none.spe")), record, values));
     EXPECT_TRUE(seams.messages.empty());
+}
+
+// Counts are read as File > Open reads them: the "-" of older files is the two's complement, and a count that
+// is no plain 32-bit number (a blank line, too many digits, a fraction, a letter) leaves its block
+// unfinished, so both quick readers reject the file instead of printing a wrong number or shifting later
+// channels.
+TEST_F(ReportReaderTest, CountsAreReadByTheFullReadersRule) {
+    struct Case {
+        const char* text;
+        std::optional<uint32_t> count; // nothing: the file is rejected
+    };
+    const Case cases[] = {
+        {"-294967296", 4000000000u}, {"4294967295", 4294967295u},   {"  12  ", 12u},
+        {"", std::nullopt},          {"99999999999", std::nullopt}, {"4294967296", std::nullopt},
+        {"12.5", std::nullopt},      {"12x", std::nullopt},         {"-4294967296", std::nullopt},
+    };
+    for (const char* key : {"$DATA:", "$MCS_AMP_DATA:"}) {
+        const std::size_t row = std::string(key) == "$DATA:" ? 0 : 1;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(key) + " \"" + c.text + "\"");
+            BlockFile file(Zef());
+            std::vector<std::string> lines = file.Lines(key);
+            lines[6] = c.text; // channel 5
+            const std::string text = file.Set(key, lines).Text();
+            const ReadResult print = Read(text);
+            const ReportRead report = ReadForReport(text);
+            EXPECT_EQ(print.accepted, c.count.has_value());
+            EXPECT_EQ(report.accepted, c.count.has_value());
+            if (!c.count)
+                continue;
+            EXPECT_EQ(print.record->lData[row][5], *c.count);
+            EXPECT_EQ(report.record->lData[row][5], *c.count);
+            EXPECT_EQ(report.record->lData[row][6], std::stoul(lines[7]))
+                << "later channels keep their place";
+        }
+    }
+}
+
+// A file cut inside the last count of a data block ("     704" cut to "     7", no line end) is rejected;
+// with its line end the same count is read.
+TEST_F(ReportReaderTest, ALastCountWithoutItsLineEndRejectsTheFile) {
+    const std::string golden = Zef();
+    const std::size_t last = golden.find("     704\r\n$");
+    ASSERT_NE(last, std::string::npos);
+    const std::string cut = golden.substr(0, last + 6);
+    EXPECT_FALSE(Read(cut).accepted);
+    EXPECT_FALSE(ReadForReport(cut).accepted);
+    const std::string whole = golden.substr(0, last + 10);
+    const ReadResult print = Read(whole);
+    ASSERT_TRUE(print.accepted);
+    EXPECT_EQ(print.record->lData[0][127], 704u);
+    EXPECT_TRUE(ReadForReport(whole).accepted);
+    EXPECT_FALSE(Read(OnlyData({"0 1", "5"}) + "7").accepted) << "a file of only a data block";
+}
+
+// The invariant behind both: over every file of the fuzz corpora and of the test data, wherever the quick
+// readers and the full reader both take a data block, they hold the same counts.
+TEST(QuickAndFullReaders, HoldTheSameCountsWhereverBothTakeADataBlock) {
+    const QDir data(QStringLiteral(VELTRA_TEST_DATA));
+    QStringList directories{data.path()};
+    for (const QString& corpus :
+         QDir(data.filePath(QStringLiteral("../fuzz/corpus"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        directories << data.filePath(QStringLiteral("../fuzz/corpus/") + corpus);
+    int files = 0;
+    for (const QString& directory : directories) {
+        for (const QFileInfo& info : QDir(directory).entryInfoList(QDir::Files)) {
+            QFile file(info.filePath());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << info.filePath().toStdString();
+            const QByteArray bytes = file.readAll();
+            const auto disagreement = reader_agreement::FirstDisagreement(
+                std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+            EXPECT_FALSE(disagreement) << info.filePath().toStdString() << ": " << *disagreement;
+            ++files;
+        }
+    }
+    EXPECT_GT(files, 900) << "the corpora were found";
 }
 
 } // namespace

@@ -365,6 +365,9 @@ TEST_F(RoundTripTest, ReadHandsTheContentToItsContinuation) {
     EXPECT_TRUE(seenSetup);
     EXPECT_EQ(seenChannels, 256);
     seenPath.clear();
+    seams.ExpectMessage(QStringLiteral("Cannot read this spectrum file.\r") +
+                        dir_.filePath(QStringLiteral("none.spe")) +
+                        QStringLiteral("\rNo such file or directory"));
     EXPECT_FALSE(ReadSpectrumFile(dir_.filePath(QStringLiteral("none.spe")), false));
     EXPECT_EQ(seenPath, "") << "a file that cannot be opened is not handed on";
     InstallReadContinuation(nullptr);

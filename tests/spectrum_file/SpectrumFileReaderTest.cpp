@@ -236,6 +236,26 @@ TEST(SpectrumFileReader, DataHeaderNamesTheChannelRange) {
     EXPECT_EQ(offset.lReadData[0][3], 4294967295u);
 }
 
+// Every line ends with CR LF, the last too: a count without it may have lost digits to a cut ("     704"
+// cut to "     7"), and its block is faulty. The same count with its line end is taken.
+TEST(SpectrumFileReader, ALastCountWithoutItsLineEndMakesItsDataBlockFaulty) {
+    const std::string golden = Fixture("golden_zef.spe");
+    const std::size_t last = golden.find("     704\r\n$");
+    ASSERT_NE(last, std::string::npos);
+    const SpectrumFileContent cut = Parse(golden.substr(0, last + 6), AllOptions(true));
+    EXPECT_FALSE(Accepted(cut, kDataMcs));
+    EXPECT_TRUE(cut.sFaultyBlocks.contains("$DATA\r\n"));
+    const SpectrumFileContent whole = Parse(golden.substr(0, last + 10), AllOptions(true));
+    EXPECT_TRUE(Accepted(whole, kDataMcs));
+    EXPECT_EQ(whole.lReadData[0][127], 704u);
+
+    for (const char* key : {"$DATA:", "$MCS_AMP_DATA:", "$DATA_REJECTED:"}) {
+        SCOPED_TRACE(key);
+        const SpectrumFileContent c = Parse(std::string(key) + "\r\n0 1\r\n5\r\n7", AllOptions(true));
+        EXPECT_TRUE(c.sFaultyBlocks.contains(QString::fromLatin1(key).chopped(1) + "\r\n"));
+    }
+}
+
 TEST(SpectrumFileReader, RoiEntriesAreOrderedAndChecked) {
     const auto read = [](const std::string& lines) { return Parse("$ROI:\r\n" + lines, AllOptions(true)); };
     const SpectrumFileContent c = read("3\r\n  60    70\r\n  30    10\r\n  40    50\r\n");

@@ -41,15 +41,22 @@ void UserInput::AnswerNext(std::vector<Stroke> keys, std::function<void(QWidget&
     answers_.push_back({std::move(keys), std::move(check)});
 }
 
+QString ShownText(const QMessageBox& box) {
+    // A box too tall for the screen shows what follows the last blank line apart, below the scrolling text.
+    return box.informativeText().isEmpty() ? box.text()
+                                           : box.text() + QStringLiteral("\n\n") + box.informativeText();
+}
+
 void UserInput::AnswerMessage(const QString& text, std::vector<Stroke> keys) {
     QString shown = text;
-    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     AnswerNext(std::move(keys), [shown](QWidget& w) {
         auto* box = qobject_cast<QMessageBox*>(&w);
         ASSERT_NE(box, nullptr) << "a message box was expected, " << w.objectName().toStdString()
                                 << " opened";
-        EXPECT_TRUE(box->text().contains(shown)) << "message \"" << box->text().toStdString() << "\" where \""
-                                                 << shown.toStdString() << "\" was expected";
+        EXPECT_TRUE(ShownText(*box).contains(shown))
+            << "message \"" << ShownText(*box).toStdString() << "\" where \"" << shown.toStdString()
+            << "\" was expected";
     });
 }
 
@@ -214,7 +221,7 @@ void UserInput::Work(QPointer<QWidget> modal) {
     if (mouseHeld_ && mouseWidget_)
         MouseRelease(*mouseWidget_, mousePos_);
     auto* box = qobject_cast<QMessageBox*>(modal.data());
-    modalWindows << (box ? box->text() : modal->objectName());
+    modalWindows << (box ? ShownText(*box) : modal->objectName());
     if (answers_.empty()) {
         ADD_FAILURE() << "unexpected modal window: " << modalWindows.back().toStdString();
         SendKey(modal->windowHandle(), true, Qt::Key_Escape, Qt::NoModifier);

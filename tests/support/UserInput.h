@@ -23,6 +23,7 @@
 #include <functional>
 #include <vector>
 
+class QMessageBox;
 class QWindow;
 
 namespace testing_support {
@@ -101,5 +102,8 @@ private:
     QPoint mousePos_;
     bool mouseHeld_ = false;
 };
+
+// The text a message box shows, its line breaks as "\n".
+QString ShownText(const QMessageBox& box);
 
 } // namespace testing_support
