@@ -3,6 +3,7 @@
 #include "core/HelpWindow.h"
 #include "core/InOutModes.h"
 #include "core/ProgramState.h"
+#include "core/Seams.h"
 #include "core/SetupTakeOver.h"
 #include "core/Titles.h"
 #include "core/UiSeams.h"
@@ -71,6 +72,15 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
 // Line breaks of the texts are carriage returns, as in the program's messages.
 QString Shown(const QString& text) {
     return QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
+// The texts a mode shows, top to bottom, one to a line.
+QString ShownTexts(const inout::ModeDisplay& d) {
+    QStringList texts;
+    for (const QString& text : {d.infoVisible ? d.info : QString(), d.request2, d.request})
+        if (!text.isEmpty())
+            texts << text;
+    return texts.join(QLatin1Char('\r'));
 }
 
 int ButtonLeft(const inout::Place& place, int width, int designed) {
@@ -263,6 +273,7 @@ void InOutWindow::ShowConnectionState() {
         LabelComm->setText(Shown(d.comm));
         LabelComm->show();
     }
+    LogShownText(QString::fromLatin1(kMessageTitle), d.helpContext, ShownTexts(d));
 
     switch (d.focus) {
     case inout::Focus::Ok:

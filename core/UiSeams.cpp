@@ -30,25 +30,26 @@ PrinterHandler gPrinter;
 QWidget* ActiveParent() {
     return QApplication::activeWindow();
 }
+} // namespace
 
 // VELTRA_MESSAGE_LOG names a file to which each shown message is appended as one line, caption, help number
 // and text separated by tabs, the text's line breaks as "\n": the end-to-end trials read it, as they cannot
 // read a message box on the screen.
-void LogShownMessage(const QString& caption, const Message& m) {
+void LogShownText(const QString& caption, int helpContext, const QString& shownText) {
     static const QString path = qEnvironmentVariable("VELTRA_MESSAGE_LOG");
     if (path.isEmpty())
         return;
     QFile file(path);
     if (!file.open(QIODevice::Append | QIODevice::Text))
         return;
-    QString text = m.text;
+    QString text = shownText;
     text.replace(QLatin1String("\r\n"), QLatin1String("\\n"))
         .replace(QLatin1Char('\r'), QLatin1String("\\n"));
     text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
-    file.write(QStringLiteral("%1\t%2\t%3\n").arg(caption).arg(m.helpContext).arg(text).toUtf8());
+    file.write(QStringLiteral("%1\t%2\t%3\n").arg(caption).arg(helpContext).arg(text).toUtf8());
 }
-} // namespace
 
+namespace {
 // A message box no taller than the room the screen offers: when its text does not fit, the text up to its
 // last blank line scrolls (a list of forty block names) and what follows it (the question, the conclusion)
 // stays below with the buttons.
@@ -140,11 +141,12 @@ private:
 
     QScrollArea* scroll_ = nullptr;
 };
+} // namespace
 
 Answer DesktopMessage(const Message& m) {
     FittingMessageBox box(ActiveParent());
     box.setWindowTitle(kMessageTitle);
-    LogShownMessage(box.windowTitle(), m);
+    LogShownText(box.windowTitle(), m.helpContext, m.text);
     // The texts hold CR LF (block lists read from a file) and a lone CR: each one line break.
     box.setText(QString(m.text)
                     .replace(QLatin1String("\r\n"), QLatin1String("\n"))

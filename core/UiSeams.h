@@ -5,6 +5,7 @@
 
 class QDialog;
 class QPrinter;
+class QString;
 
 namespace core {
 
@@ -18,6 +19,10 @@ void InstallModalHandler(ModalHandler handler);
 bool ChoosePrinter(QPrinter& printer, bool offerSelection = false);
 using PrinterHandler = std::function<bool(QPrinter&, bool offerSelection)>;
 void InstallPrinterHandler(PrinterHandler handler);
+
+// Appends a shown text to the message log that VELTRA_MESSAGE_LOG names, if any: for the end-to-end trials,
+// which cannot read a window's text on the screen.
+void LogShownText(const QString& caption, int helpContext, const QString& text);
 
 // Installs the real message box, dialogs, sounds and printer choice of the desktop.
 void InstallDesktopSeams();

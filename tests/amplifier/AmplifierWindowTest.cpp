@@ -195,9 +195,7 @@ TEST_F(AmplifierWindowTest, ACoarseGainOutsideTheListIsKeptAndSentUnchanged) {
     PlugKib();
     ASSERT_EQ(devlink::QORN_SET_GAIN(3, 10000), 0);
     ASSERT_TRUE(core::QueryDeviceStatus(*window));
-    if (Mca().nCoarseGain != 3) {
-        GTEST_SKIP() << "the analyser takes only listed gains";
-    }
+    ASSERT_EQ(Mca().nCoarseGain, 3) << "the KIB keeps a coarse gain outside the list";
     injector->ClearLog();
     seams.ExpectMessage(QStringLiteral("Stabilization switched off."));
     Open([&](AmplifierWindow& d) {

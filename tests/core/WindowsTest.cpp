@@ -9,6 +9,7 @@
 #include "tests/support/Fixtures.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -65,9 +66,21 @@ TEST_F(CoreWindowsTest, ProgressWindowAdvancesToItsMaximumAndGoesWithTheTask) {
 }
 
 TEST_F(CoreWindowsTest, ProgressTaskWithoutWindowShowsNothing) {
+    const auto shown = [] {
+        QWidgetList visible;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                visible << w;
+        return visible;
+    };
+    const QWidgetList before = shown();
+    ASSERT_TRUE(before.contains(&mainWindow));
+    // A window layer that has ended takes its window with it.
+    { core::WaitWindowService ended(&mainWindow); }
     core::ProgressTask task(QStringLiteral("Reading spectrum file."), 10);
-    task.Increment(); // nothing installed: no window, no crash
-    SUCCEED();
+    task.Increment();
+    task.SetLabel(QStringLiteral("Writing spectrum file."));
+    EXPECT_EQ(shown(), before);
 }
 
 TEST_F(CoreWindowsTest, PromptWindowShowsResizesAndHides) {

@@ -14,8 +14,7 @@
 
 namespace {
 
-// Each quick reader over the file, into a record that, as the batch printout's and the report table's, takes
-// file after file.
+// Each quick reader over the file, into a record as the batch printout's and the report table's.
 void RunPrintReader(const QString& path, core::SpectrumRecord& target) {
     spectrum_file::PrintFileValues values;
     if (!spectrum_file::ReadSpectrumFileForPrint(path, target, values))
@@ -49,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The readers must leave the program state alone: one for the whole run, untouched from the start.
     const core::SpectrumRecord& spectrum = fuzz::ProcessState().main.tSpectrum;
     // Made once for the run: filling these afresh for every input cost more than reading it.
+    static const core::SpectrumRecord kBlankRecord;
     static core::SpectrumRecord target;
     static const spectrum_file::QuickFileContent kBlank;
     static spectrum_file::QuickFileContent content;
@@ -78,6 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     if (usable[0] || usable[1]) {
+        // Each input from the blank record, so that a saved crash reproduces alone; the copy reuses the rows.
+        target = kBlankRecord;
         const QString path = fuzz::WriteFile(QStringLiteral("quick.spe"), bytes);
         if (usable[0])
             RunPrintReader(path, target);

@@ -111,6 +111,7 @@ TEST_F(CursorDrawingTest, EveryKeyStepLeavesTheFullRepaintsPicture) {
         {0, true, 0.25f, 1000, 700, 0},  {0, true, 0.25f, 1000, 700, 1},  {1, false, 4.0f, 0, 1100, 1},
         {1, false, 1.0f, 900, 777, 0},   {1, false, 1.0f, 900, 777, 2},   {0, false, 4.0f, 0, 640, 1},
     };
+    int marked = 0;
     for (const Setup& s : setups) {
         core::ScopedProgramState state;
         Build(s);
@@ -139,6 +140,7 @@ TEST_F(CursorDrawingTest, EveryKeyStepLeavesTheFullRepaintsPicture) {
         const int before = St().display.nCursorColumn[v];
         if (keyboard::RoiSlotAt(keyboard::RoiTableOf(int(v)),
                                 St().display.nCursorColumn[v] * s.cpc + s.first) < 0) {
+            ++marked;
             Key(QEvent::KeyPress, Qt::Key_Shift);
             const std::optional<int16_t> anchor = display().Hooks().RoiMarkAnchor();
             ASSERT_TRUE(anchor.has_value()) << what << ": Shift began no marking";
@@ -168,6 +170,7 @@ TEST_F(CursorDrawingTest, EveryKeyStepLeavesTheFullRepaintsPicture) {
         }
         window.reset();
     }
+    EXPECT_GT(marked, 0) << "no setup ended its steps outside the ROIs: the anchor went unchecked";
 }
 
 TEST_F(CursorDrawingTest, EveryDragStepLeavesTheFullRepaintsPicture) {

@@ -1,7 +1,6 @@
 // The report table's workbook: the rows each file gives on the three sheets, their order and formats, and the
 // .xlsx file read back part by part with unzip.
 #include "printing/RoiWorkbook.h"
-#include "platform/qornfncs/QornFncs.h"
 #include "printing/RoiWorkbookFile.h"
 #include "tests/printing/ExportTestSupport.h"
 #include "tests/support/DiskFilling.h"
@@ -12,6 +11,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -122,30 +123,61 @@ TEST_F(RoiWorkbookTest, ACalibratedFileWithRealTime) {
     EXPECT_EQ(Number(mcs[1], 5), 1400);
 
     const auto& channels = Sheet(1).rows;
-    const auto peak = qornfncs::ComputePeakInfo(file.record->lData[core::row::Mca], 10, 20, 1024);
     EXPECT_EQ(Number(channels[0], 4), 15); // centroid
     EXPECT_EQ(Number(channels[0], 5), 1000);
     EXPECT_EQ(Number(channels[0], 6), 1000);
     EXPECT_EQ(Number(channels[0], 7), 32);
     EXPECT_EQ(Number(channels[0], 8), 2) << "2.5 counts per second, halves to even";
     EXPECT_EQ(Number(channels[0], 9), 0) << "32 / 400";
-    EXPECT_EQ(Number(channels[0], 10), peak.dFwhm);
-    EXPECT_EQ(Number(channels[0], 11), peak.dFwtm);
+    // Half height 200 is met at channels 14 and 16; a tenth, 40, 0.6 of the way from 100 to 0 past 13 and 17.
+    EXPECT_NEAR(Number(channels[0], 10), 2.0, 1e-9); // FWHM
+    EXPECT_NEAR(Number(channels[0], 11), 5.2, 1e-9); // FWTM: 17.6 - 12.4
     EXPECT_EQ(Number(channels[1], 8), 4) << "3.5 counts per second, halves to even";
 
     const auto& energies = Sheet(2).rows;
-    const auto ex = qornfncs::ComputePeakInfoEx(file.record->lData[core::row::Mca], 10, 20, 1024);
     EXPECT_EQ(Number(energies[0], 2), 15.0); // 0.5 x 10 + 10
     EXPECT_EQ(Number(energies[0], 3), 20.0);
     EXPECT_EQ(Number(energies[0], 4), 17.5); // the centroid's energy
     EXPECT_EQ(Number(energies[0], 5), 1000);
     EXPECT_EQ(Number(energies[0], 8), 2);
-    EXPECT_FLOAT_EQ(static_cast<float>(Number(energies[0], 10)),
-                    static_cast<float>(0.5 * (ex.dFwhmRight - ex.dFwhmLeft)));
-    EXPECT_FLOAT_EQ(static_cast<float>(Number(energies[0], 11)),
-                    static_cast<float>(0.5 * (ex.dFwtmRight - ex.dFwtmLeft)));
-    EXPECT_GT(Number(energies[0], 10), 0);
+    EXPECT_NEAR(Number(energies[0], 10), 1.0, 1e-6); // 0.5 keV x 2 channels
+    EXPECT_NEAR(Number(energies[0], 11), 2.6, 1e-6); // 0.5 keV x 5.2 channels
     EXPECT_EQ(Number(energies[1], 2), 30.0);
+}
+
+// A Gaussian line, 65536 x 2^-(x^2) at channels 16 to 24 around 20, on a background that rises one count a
+// channel from 10 at the ROI's begin (10) to 30 at its end (30): the background line runs through the two
+// edge channels, both with counts. The Gaussian's FWHM is 2 channels, its FWTM 2 x sqrt(log2 10).
+TEST_F(RoiWorkbookTest, FiguresOfAPeakOnARisingBackgroundWithCountsInBothEdgeChannels) {
+    FileRead file;
+    const uint32_t line[] = {1, 128, 4096, 32768, 65536, 32768, 4096, 128, 1};
+    for (int row : {core::row::Mcs, core::row::Mca}) {
+        auto counts = file.record->lData[row];
+        std::fill(counts.begin(), counts.end(), 0u);
+        for (int ch = 10; ch <= 30; ++ch)
+            counts[static_cast<std::size_t>(ch)] = static_cast<uint32_t>(ch);
+        for (int k = 0; k < 9; ++k)
+            counts[static_cast<std::size_t>(16 + k)] += line[k];
+    }
+    file.Rois(0, {{10, 30}});
+    file.Rois(1, {{10, 30}});
+    Append(QStringLiteral("g.spe"), file);
+
+    // Integral: 10 + 11 + ... + 30 = 420 of background and 139522 of the line; area: less the trapezoid
+    // 21 x (10 + 30) / 2 = 420; its error: sqrt(139942 - 40 + (1 - 21 / 2)^2 x 40) = sqrt(143512) = 378.8.
+    const auto& mcs = Sheet(0).rows[0];
+    EXPECT_EQ(Number(mcs, 4), 139942);
+    EXPECT_EQ(Number(mcs, 5), 139522);
+    EXPECT_EQ(Number(mcs, 6), 379);
+    const auto& mca = Sheet(1).rows[0];
+    EXPECT_EQ(Number(mca, 3), 30);
+    EXPECT_NEAR(Number(mca, 4), 20.0, 1e-9); // centroid
+    EXPECT_EQ(Number(mca, 5), 139942);
+    EXPECT_EQ(Number(mca, 6), 139522);
+    EXPECT_EQ(Number(mca, 7), 379);
+    EXPECT_EQ(Number(mca, 8), 349) << "139522 counts in 400 s, 348.8 a second";
+    EXPECT_NEAR(Number(mca, 10), 2.0, 1e-6);
+    EXPECT_NEAR(Number(mca, 11), 2 * std::sqrt(std::log2(10.0)), 1e-6); // 3.6452
 }
 
 TEST_F(RoiWorkbookTest, FilesWithoutCalibrationRealTimeRoisOrPeak) {

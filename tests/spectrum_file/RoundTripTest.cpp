@@ -11,10 +11,12 @@
 #include "tests/support/Fixtures.h"
 #include "tests/support/QtPrinting.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <utility>
 
 using namespace spectrum_file;
 using namespace spectrum_file_test;
@@ -207,6 +209,22 @@ TEST_F(RoundTripTest, ZefSpectrumComesBackFieldByField) {
     EXPECT_TRUE(c.sReadPowerStateText.endsWith("U-24=0.000V"));
     EXPECT_EQ(c.sReadTemperatureBlock, "$TEMPERATURE:\r\n-17.74\r\n37.50");
     EXPECT_EQ(c.sReadDateText, "03/02/2026 08:15:30\r\n03/02/2026 08:15:30 UTC");
+}
+
+// Times per channel whose 0.1 ms digit is a 5: rounding to whole milliseconds would make them 0 and 1234 ms.
+TEST_F(RoundTripTest, ZefTimePerChannelKeepsItsTenthOfAMillisecond) {
+    for (const auto& [units, line] : {std::pair{5u, "0.5"}, std::pair{12345u, "1234.5"}}) {
+        FillGoldenZef(S());
+        InstallDebugInfoSource(nullptr);
+        S().main.bDebugWindowShown = false;
+        S().main.tSpectrum.tMcaStateZef.lTimePerChannel = units;
+        const SpectrumFileContent c = WriteAndRead();
+        ExpectCleanRead(c);
+        EXPECT_EQ(c.lReadTimePerChannel, static_cast<int32_t>(units)) << line;
+        QFile file(dir_.filePath(QStringLiteral("round.spe")));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().contains(QByteArray("$MCS_TIME:\r\n") + line + "\r\n")) << line;
+    }
 }
 
 TEST_F(RoundTripTest, KibSpectrumComesBackFieldByField) {

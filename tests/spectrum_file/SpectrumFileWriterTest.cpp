@@ -111,6 +111,9 @@ TEST_F(SpectrumFileWriterTest, EveryLineFormAsTheFormatWritesIt) {
         {"$RT:", {"600.2500"}},
         {"$DT:", {"2500"}},
     });
+    // A ZEF counts its time per channel in 0.1 ms, and the line keeps that digit.
+    S().main.tSpectrum.tMcaStateZef.lTimePerChannel = 12345;
+    check({{"$MCS_TIME:", {"1234.5"}}});
 
     FillGoldenKib(S());
     check({

@@ -1,7 +1,12 @@
 # First start on a fresh home: reset the analyser, switch its high voltage on through the measurement start, measure,
-# save with remarks, and quit switching the high voltage off. The spectrum file must read back with counts and the
-# settings must keep it as the recent file.
+# save with Ctrl+S and remarks, and quit switching the high voltage off. The spectrum file must read back with its
+# counts and high voltage, and the settings must keep it as the recent file.
 source "$(dirname "$0")/trial.sh"
+
+# The simulated ZEF's supply rises 60 V a second from 0 V; the setup's wait ends within 10 V of the target.
+RAMP_VOLTS_PER_SECOND=60
+RAMP_TOLERANCE_VOLTS=10
+HV_VOLTS=750
 
 export VELTRA_SIM="zef-tolv:serial=3120:hv=0"
 start_program
@@ -15,30 +20,55 @@ grep -qF "Turn on?" "$MESSAGES" || fail "the high-voltage question lacks \"Turn 
 keys alt+y
 await_window "High voltage setup" 20
 keys ctrl+a
-type_to "$WIN" "750"
-keys Return
-# The ramp disables OK; then OK reads "Continue" and ends the 30 s settling wait at once.
-t0=$(date +%s)
-end=$((SECONDS + 60))
+type_to "$WIN" "$HV_VOLTS"
+# The ramp disables OK; then OK reads "Continue" and ends the 30 s settling wait at once: Return is pressed often,
+# so that the dialog closes soon after the ramp.
+timeout 5 xdotool windowfocus --sync "$WIN" 2>/dev/null || fail "could not focus the high voltage setup"
+t0=$(now_ms)
+xdotool key --clearmodifiers Return
+end=$((SECONDS + 90))
 while [ "$SECONDS" -lt "$end" ]; do
-    [ -z "$(windows_named "High voltage setup")" ] && break
-    try_keys "$WIN" Return || true
-    sleep 0.5
+    xdotool search --onlyvisible --name '^High voltage setup$' 2>/dev/null | grep -qx "$WIN" || break
+    timeout 5 xdotool windowfocus --sync "$WIN" 2>/dev/null && xdotool key --clearmodifiers Return 2>/dev/null || true
+    sleep 0.05
 done
+took=$(($(now_ms) - t0))
 await_closed "High voltage setup" 5
-log "high voltage set in $(($(date +%s) - t0)) s"
+log "high voltage set in $took ms"
+# From OK to the closing: no shorter than the ramp (the clock of the simulated analyser is the wall clock), and
+# well short of the ramp and the 30 s settling wait that Continue cuts short.
+ramp_ms=$(((HV_VOLTS - RAMP_TOLERANCE_VOLTS) * 1000 / RAMP_VOLTS_PER_SECOND))
+[ "$took" -ge "$ramp_ms" ] || fail "the high voltage setup closed $took ms after OK, before the ramp's $ramp_ms ms"
+[ "$took" -le $((ramp_ms + 20000)) ] ||
+    fail "the high voltage setup closed $took ms after OK: Continue did not end the settling wait"
 
 measure_seconds 5
-# The save prompt after the stop: remarks, then the name.
+# The save prompt after the stop: past the remarks, then cancelled in the file dialog; the spectrum is saved as a
+# user saves it, with Ctrl+S.
+await_window "Remarks" 20
+keys Tab Return
+await_window "Save spectrum as" 20
+keys Escape
+await_closed "Save spectrum as" 20
 data=$HOME_DIR/Veltra/DATA/firststart
-answer_save "$data" "Trial remark one"
+save_spectrum "$data" "Trial remark one"
 data=$data.spe
 
+quitting=$(wc -l <"$MESSAGES")
 quit_program
+# The quit asked to turn the high voltage off and, once off, reminded to switch the analyser off: the start/quit
+# dialog's texts, in this order.
+asked=$(tail -n +$((quitting + 1)) "$MESSAGES" | grep -nxF "$PLAIN"$'\t2105\tHV is on!\\nTurn off HV?' | head -n 1 |
+    cut -d: -f1 || true)
+[ -n "$asked" ] || fail "the quit did not ask \"HV is on!\" / \"Turn off HV?\""
+tail -n +$((quitting + asked + 1)) "$MESSAGES" | grep -qxF "$PLAIN"$'\t2103\tDon\'t forget switch off the Qorn!' ||
+    fail "the quit did not remind \"Don't forget switch off the Qorn!\" after turning the high voltage off"
 
-# The file: CR LF lines, the remark, and counts in the MCS spectrum.
+# The file: CR LF lines, the remark, the high voltage set, and counts in the MCS spectrum.
 grep -q $'\r$' "$data" || fail "the spectrum file's lines do not end in CR LF"
 grep -qF "Trial remark one" "$data" || fail "the remark is not in the file"
+hv=$(block_line "$data" '$HV:')
+[ "$hv" = "+${HV_VOLTS}V" ] || fail "the file's \$HV: reads \"$hv\", not \"+${HV_VOLTS}V\""
 has_counts "$data" || fail "the file's spectrum holds no counts"
 ini=$(find "$HOME_DIR/.config" -name '*.ini' | head -n 1)
 [ -n "$ini" ] || fail "no settings file"

@@ -1,6 +1,6 @@
 # Printing to a PDF file through the print dialog's print-to-file: the current spectra (a cycle file of the repeat
-# trial, opened), and a batch print of the three cycle files, one to a page. The PDFs' text names the files, and
-# the batch's pages carry "Page 1 of 3".
+# trial, opened), and a batch print of the three cycle files, one to a page. The PDFs' text names the files and
+# the opened file's real time, and the batch's pages carry "Page 1 of 3".
 source "$(dirname "$0")/trial.sh"
 
 # The print dialog, offering print-to-file where no printer is set up: the output file $1, then Print.
@@ -12,7 +12,7 @@ print_to_file() {
     await_closed "Print" 20
 }
 
-series=$(dirname "$WORK")/repeat_series/home/Veltra/DATA
+series=$(dirname "$RUNS")/repeat_series/last/home/Veltra/DATA
 for n in 0 1 2; do
     [ -s "$series/TRL00000$n.spe" ] || fail "the repeat trial left no $series/TRL00000$n.spe"
 done
@@ -62,6 +62,10 @@ quit_program
 text=$(pdftotext -q "$current" - | tr -s '[:space:]' ' ')
 printf '%s' "$text" | grep -qF "TRL000001.spe" || fail "the print of the current spectra does not name its file: $text"
 [ "$(pdfinfo "$current" | awk '/^Pages:/ { print $2 }')" = 1 ] || fail "the print of the current spectra is not one page"
+# The real time printed is the file's, to the millisecond.
+real=$(printf '%.3f' "$(block_line "$data/TRL000001.spe" '$RT:')")
+printf '%s' "$text" | grep -qF "Real Time = $real s" ||
+    fail "the print of the current spectra does not show the file's \"Real Time = $real s\": $text"
 words=$(pdftotext -q "$batch" - | tr -s '[:space:]' '\n')
 for n in 0 1 2; do
     printf '%s\n' "$words" | grep -qF "TRL00000$n.spe" || fail "the batch print does not name TRL00000$n.spe"

@@ -1,6 +1,7 @@
 # A repeat series run by the program (not by the analyser's firmware) of three short cycles: Setup > Repeat mode,
 # three sweeps, the file names' prefix and "by application", then F4. Every cycle is saved as its own numbered
-# spectrum file with its own start and counts, and each file records the program's repeat. The print trial
+# spectrum file with its own start, counts, asked channels and real time, and each file records the program's
+# repeat. The print trial
 # reuses the three files.
 source "$(dirname "$0")/trial.sh"
 
@@ -37,6 +38,11 @@ quit_keeping_high_voltage
 for n in 0 1 2; do
     f=$series/TRL00000$n.spe
     has_counts "$f" || fail "$f holds no counts"
+    # The asked 128 channels, and the real time of one sweep, 128 channels of 10 ms each.
+    range=$(block_line "$f" '$DATA:')
+    [ "$range" = "0 127" ] || fail "$f holds the channels \"$range\", not the asked 0 127"
+    real=$(block_line "$f" '$RT:')
+    [ "$real" = "1.2800" ] || fail "$f records the real time \"$real\" s, not the sweep's 1.2800 s"
     # The second line of the sweeps block is the repeat mode: 100, the program's.
     mode=$(tr -d '\r' <"$f" | awk '/^\$MCS_SWEEPS:/ { on = 1; n = 0; next } /^\$/ { on = 0 } on && ++n == 2 { print $1 }')
     [ "$mode" = 100 ] || fail "$f records the repeat mode \"$mode\", not the program's 100"

@@ -2,13 +2,20 @@
 #   bash TRIAL.sh PROGRAM WORKDIR
 # Each trial starts the built program on its own virtual X display with a private home, drives it with xdotool as a
 # person would, reads what the program wrote, quits through the program's own path and awaits its exit. A sanitizer
-# report, a non-zero exit or a wait that runs out fails the trial. The work folder is kept for a look afterwards.
+# report, a non-zero exit or a wait that runs out fails the trial.
+# Each run works in a folder of its own under WORKDIR, so that runs side by side never wipe each other's; it is kept
+# for a look afterwards, WORKDIR/last names the newest passed run, and finished runs beyond the newest three go.
 set -euo pipefail
 
-PROGRAM=$1
-WORK=$2
+# Absolute paths: the program changes its working folder.
+PROGRAM=$(realpath "$1")
+RUNS=$(mkdir -p "$2" && cd "$2" && pwd)
 TRIALS_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-rm -rf "$WORK"
+last_run=$(readlink "$RUNS/last" 2>/dev/null || true)
+for old in $(ls -dt "$RUNS"/run-*/ 2>/dev/null | tail -n +4 || true); do
+    if [ -e "$old/finished" ] && [ "$(basename "$old")" != "$last_run" ]; then rm -rf "$old"; fi
+done
+WORK=$(mktemp -d "$RUNS/run-$(date +%Y%m%d-%H%M%S)-XXXX")
 mkdir -p "$WORK/home"
 HOME_DIR=$WORK/home
 MESSAGES=$WORK/messages.log
@@ -39,6 +46,7 @@ fail() {
 }
 
 cleanup() {
+    touch "$WORK/finished"
     # Only what this trial started, by process id.
     if [ -n "$APP_PID" ] && kill -0 "$APP_PID" 2>/dev/null; then
         kill -TERM "$APP_PID" 2>/dev/null || true
@@ -400,16 +408,71 @@ quit_answering() {
 # No to "Turn off HV?", so that no ramp is waited for; then OK to the reminder that the high voltage is on.
 quit_keeping_high_voltage() { quit_answering Tab Return; }
 
-# True when a spectrum block ($DATA: or $MCS_AMP_DATA:) of the spectrum file $1 holds a channel with counts.
+# True when a spectrum block ($DATA: or $MCS_AMP_DATA:) of the spectrum file $1 holds a channel with counts. Fails
+# the trial when a spectrum block, rejected ones included, holds another number of count lines than its channel
+# range "FIRST LAST" names.
 has_counts() {
-    awk 'BEGIN { RS = "\r\n" }
-         /^\$(DATA|MCS_AMP_DATA):$/ { on = 1; n = 0; next }
-         /^\$/ { on = 0 }
-         on && ++n > 1 && $1 + 0 > 0 { found = 1 }
-         END { exit !found }' "$1"
+    local verdict
+    verdict=$(awk 'BEGIN { RS = "\r\n" }
+         function close_block() {
+             if (on && n - 1 != want)
+                 printf "%s holds %d count lines for the channels %s; ", name, n - 1, range
+             on = 0
+         }
+         /^\$(DATA|DATA_REJECTED|MCS_AMP_DATA|MCS_AMP_DATA_REJECTED):$/ {
+             close_block(); on = 1; n = 0; name = $0; counted = $0 !~ /REJECTED/; next
+         }
+         /^\$/ { close_block(); next }
+         on && ++n == 1 { range = $0; want = $2 - $1 + 1; next }
+         on && counted && $1 + 0 > 0 { found = 1 }
+         END { close_block(); if (!found) print "no counts" }' "$1")
+    case "$verdict" in
+    "") return 0 ;;
+    "no counts") return 1 ;;
+    *) fail "$1: $verdict" ;;
+    esac
+}
+
+# The count lines of the spectrum block $2 (e.g. "$DATA:") of the spectrum file $1, channel 0 first.
+block_counts() {
+    awk -v key="$2" 'BEGIN { RS = "\r\n" } $0 == key { on = 1; n = 0; next } /^\$/ { on = 0 }
+                     on && ++n > 1 { print $1 + 0 }' "$1"
+}
+
+# Line $3 (default 1) of the block $2 (e.g. "$HV:") of the spectrum file $1, without leading and trailing blanks.
+block_line() {
+    awk -v key="$2" -v k="${3:-1}" 'BEGIN { RS = "\r\n" } $0 == key { on = 1; n = 0; next } /^\$/ { on = 0 }
+                                    on && ++n == k { gsub(/^ +| +$/, ""); print; exit }' "$1"
+}
+
+# The cells of sheet $2 (1, 2 or 3) of the workbook $1, one a line: the reference (e.g. "C3"), a tab, the value,
+# shared strings looked up.
+sheet_cells() {
+    local book=$1 sheet=$2
+    unzip -p "$book" xl/sharedStrings.xml >"$WORK/strings.xml" 2>/dev/null || : >"$WORK/strings.xml"
+    unzip -p "$book" "xl/worksheets/sheet$sheet.xml" >"$WORK/sheet.xml" || fail "the workbook lacks sheet $sheet"
+    awk 'FNR == 1 { part++ }
+         part == 1 && FNR > 1 && match($0, /<t[^>]*>[^<]*<\/t>/) {
+             t = substr($0, RSTART, RLENGTH); sub(/^<t[^>]*>/, "", t); sub(/<\/t>$/, "", t); text[FNR - 2] = t
+         }
+         part == 2 && FNR > 1 && match($0, /^r="[A-Z]+[0-9]+"/) {
+             ref = substr($0, 4, RLENGTH - 4)
+             value = ""
+             if (match($0, /<v>[^<]*<\/v>/)) value = substr($0, RSTART + 3, RLENGTH - 7)
+             if ($0 ~ /^r="[A-Z]+[0-9]+"[^>]* t="s"/) value = text[value + 0]
+             print ref "\t" value
+         }' RS='<si>' "$WORK/strings.xml" RS='<c ' "$WORK/sheet.xml"
+}
+
+# Wall-clock milliseconds.
+now_ms() {
+    local t=${EPOCHREALTIME/[.,]/}
+    echo $((t / 1000))
 }
 
 pass() {
+    ln -sfn "$(basename "$WORK")" "$RUNS/last.$$"
+    mv -T "$RUNS/last.$$" "$RUNS/last"
     log "PASS"
     exit 0
 }
