@@ -163,6 +163,11 @@ int32_t CountFilesThatFit(const QString& path, int32_t bytesPerFile) {
     return CountFilesFitting(QueryDriveSpace(directory), bytesPerFile);
 }
 
+int32_t CountFilesThatFitIn(const QString& directory, int32_t bytesPerFile) {
+    return CountFilesThatFit(directory.endsWith(kSeparator) ? directory : directory + kSeparator,
+                             bytesPerFile);
+}
+
 int32_t EstimateSpectrumFileSize(const devlink::McaState& state, bool rejectedSpectrumOn) {
     int32_t channels = state.nAdcChannels;
     if (state.nMode != devlink::mode::Mca) {
@@ -174,14 +179,19 @@ int32_t EstimateSpectrumFileSize(const devlink::McaState& state, bool rejectedSp
     return 2048 + channels * (rejectedSpectrumOn ? 20 : 10);
 }
 
-int32_t CountSpectrumFilesThatFit(const QString& path) {
+namespace {
+int32_t EstimateLiveSpectrumFileSize() {
     const core::SpectrumRecord& spectrum = State().main.tSpectrum;
-    return CountFilesThatFit(path,
-                             EstimateSpectrumFileSize(spectrum.tMcaState, spectrum.bRejectedSpectrumOn));
+    return EstimateSpectrumFileSize(spectrum.tMcaState, spectrum.bRejectedSpectrumOn);
+}
+} // namespace
+
+int32_t CountSpectrumFilesThatFit(const QString& path) {
+    return CountFilesThatFit(path, EstimateLiveSpectrumFileSize());
 }
 
 int32_t CountSpectrumFilesThatFitIn(const QString& directory) {
-    return CountSpectrumFilesThatFit(directory.endsWith(kSeparator) ? directory : directory + kSeparator);
+    return CountFilesThatFitIn(directory, EstimateLiveSpectrumFileSize());
 }
 
 namespace {

@@ -39,14 +39,15 @@ void InstallDriveSpaceQuery(DriveSpaceQuery query);
 int32_t CountFilesFitting(const DriveSpace& space, int32_t bytesPerFile);
 // The same for the drive of a path; 1 for a size of 0 without asking the drive.
 int32_t CountFilesThatFit(const QString& path, int32_t bytesPerFile);
+// The same for files that go into a directory: its own drive counts, which differs from its parent's where
+// the directory is a mount point.
+int32_t CountFilesThatFitIn(const QString& directory, int32_t bytesPerFile);
 
 // Estimated size of one spectrum file of the given setup: 2048 bytes plus 10 bytes per channel (20 with the
 // rejected spectra).
 int32_t EstimateSpectrumFileSize(const devlink::McaState& state, bool rejectedSpectrumOn);
-// How many spectrum files of the live setup fit on the drive of a path.
+// How many spectrum files of the live setup fit on the drive of a path, or into a directory.
 int32_t CountSpectrumFilesThatFit(const QString& path);
-// The same for files that go into a directory: its own drive counts, which differs from its parent's where
-// the directory is a mount point.
 int32_t CountSpectrumFilesThatFitIn(const QString& directory);
 
 // Kinds of drive, numbered as the program's drive checks know them; a usable target is removable, fixed or

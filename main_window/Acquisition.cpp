@@ -160,8 +160,8 @@ bool Acquisition::MeasurementEnded(bool spectrumRead) {
     m.bAcquiring = false;
     m.bEvaluationScreen = true;
     m.bKeysLocked = false;
-    if (MessageWindowHelpContext() != 0 && !m.bTrendRateWarningArmed) {
-        // The counting-rate warning of this measurement is still up.
+    if (MessageWindowHelpContext() == kTrendRateHelp) {
+        // The counting-rate warning belongs to the measurement; any other notice waits for its Ok.
         UnloadMessageWindow();
         host_.Refresh();
     }

@@ -19,7 +19,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <string>
 
 namespace main_window {
 namespace {
@@ -255,7 +257,13 @@ void Acquisition::StopSeriesForFile(const QString& message) {
 Acquisition::CycleSave Acquisition::SaveCycle(bool analyserRepeat) {
     core::ProgramState& state = core::State();
     MainVars& m = state.main;
-    if (core::CountSpectrumFilesThatFitIn(m.sRepeatDirectory) < 1) {
+    const QString path = RepeatFilePath(m.sRepeatDirectory, m.sRepeatFilenameBegin, m.lRepeatFilenameCount);
+    // The room is that of the file this cycle writes, trace, received bytes and texts included: a check by a
+    // smaller estimate let every later cycle meet a disk too full for it.
+    const std::string bytes = analyserRepeat ? spectrum_file::RepeatSpectrumFileBytes(path)
+                                             : spectrum_file::SpectrumFileBytes(path);
+    const auto size = static_cast<int32_t>(std::min<std::size_t>(bytes.size(), INT32_MAX));
+    if (core::CountFilesThatFitIn(m.sRepeatDirectory, size) < 1) {
         // A full disk ends the series as the operator's F4 would, whichever window is active.
         StopMeasurement();
         return CycleSave::SeriesStopped;
@@ -266,21 +274,28 @@ Acquisition::CycleSave Acquisition::SaveCycle(bool analyserRepeat) {
         --m.lAutoSaveFilesLeft;
     if (!QFileInfo(m.sRepeatDirectory).isDir())
         (void)core::CreateDirectoryPath(m.sRepeatDirectory);
-    const QString path = RepeatFilePath(m.sRepeatDirectory, m.sRepeatFilenameBegin, m.lRepeatFilenameCount);
     if (m.bRepeatNumberWrapped && QFileInfo::exists(path)) {
         StopSeriesForFile(QStringLiteral("The repeat series has been stopped.\r\rThe file ") + path +
                           QStringLiteral(" already exists."));
         return CycleSave::SeriesStopped;
     }
-    const bool written = analyserRepeat ? spectrum_file::WriteRepeatSpectrumFile(path)
-                                        : spectrum_file::WriteSpectrumFile(path);
+    spectrum_file::WriteFailure failure;
+    const bool written = analyserRepeat ? spectrum_file::WriteRepeatSpectrumFile(path, bytes, &failure)
+                                        : spectrum_file::WriteSpectrumFile(path, &failure);
     if (!written) {
-        // The series goes on; the next cycle takes the same number.
+        // The next cycle would take the same number.
         if (!analyserRepeat && state.core.nRepeatAutomation > 3)
             ++m.lAutoSaveFilesLeft;
-        SpecialMsgBox(QStringLiteral("Cannot save the cycle.\r\rThe file ") + path +
-                          QStringLiteral(" could not be written."),
-                      kCycleNotSaved);
+        QString text = QStringLiteral("Cannot save the cycle.\r\rThe file ") + path +
+                       QStringLiteral(" could not be written.");
+        if (!failure.reason.isEmpty())
+            text += QLatin1Char('\r') + failure.reason;
+        SpecialMsgBox(text, kCycleNotSaved);
+        // A disk that filled up all the same would fail every later cycle too; any other fault may pass.
+        if (failure.noRoom) {
+            StopMeasurement();
+            return CycleSave::SeriesStopped;
+        }
         return CycleSave::Skipped;
     }
     m.tSpectrum.sTitle = RepeatTitle(path);

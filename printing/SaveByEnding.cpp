@@ -80,7 +80,10 @@ bool RemarksPromptDue() {
 }
 
 SaveWriters WritersWithProgressWindow() {
-    return {spectrum_file::WriteSpectrumFile, WriteToolkitFile, WriteReportFile};
+    const auto spectrum = [](const QString& path, QString* reason) {
+        return spectrum_file::WriteSpectrumFile(path, reason);
+    };
+    return {spectrum, WriteToolkitFile, WriteReportFile};
 }
 
 bool SaveChosenFile(const QString& path, const SaveWriters& writers) {

@@ -12,6 +12,7 @@
 
 #include <QSaveFile>
 
+#include <cerrno>
 #include <cmath>
 
 namespace spectrum_file {
@@ -885,13 +886,18 @@ void SpectrumFileComposer::CyclePurCounter() {
     Step();
 }
 
-bool SaveFileBytes(const QString& path, const std::string& bytes, QString* reason) {
+bool SaveFileBytes(const QString& path, const std::string& bytes, WriteFailure* failure) {
     QSaveFile file(path);
-    const auto failed = [&file, reason] {
-        if (reason)
-            *reason = file.errorString();
+    // Taken at once after the failed call: the system's error number says whether the disk is full.
+    const auto failed = [&file, failure] {
+        const int error = errno;
+        if (failure) {
+            failure->reason = file.errorString();
+            failure->noRoom = error == ENOSPC || error == EFBIG;
+        }
         return false;
     };
+    errno = 0;
     // Unbuffered, a disk that fills up shows in the count written; a buffered write of a small file reported
     // everything written and the flush on commit let a cut-short file take the old one's place.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
@@ -900,6 +906,7 @@ bool SaveFileBytes(const QString& path, const std::string& bytes, QString* reaso
     // A write cut short says nothing; the next one for the rest fails with the system's reason (a full disk).
     qint64 written = 0;
     for (qint64 n = 0; written < size; written += n) {
+        errno = 0;
         n = file.write(bytes.data() + written, size - written);
         if (n <= 0)
             break;
@@ -907,35 +914,59 @@ bool SaveFileBytes(const QString& path, const std::string& bytes, QString* reaso
     // A file smaller than the write buffer reaches the disk only at the flush, and a commit after a failed
     // flush would put the truncated file in place.
     if (written != size || !file.flush()) {
-        if (reason)
-            *reason = file.errorString();
+        failed();
         file.cancelWriting();
         return false;
     }
+    errno = 0;
     return file.commit() || failed();
 }
 
-bool WriteSpectrumFile(const QString& path, QString* reason) {
+namespace {
+// A write for a caller that wants only the reason of a failure.
+template <class Write> bool WithReason(QString* reason, Write write) {
+    WriteFailure failure;
+    const bool written = write(&failure);
+    if (!written && reason)
+        *reason = failure.reason;
+    return written;
+}
+} // namespace
+
+bool SaveFileBytes(const QString& path, const std::string& bytes, QString* reason) {
+    return WithReason(reason, [&](WriteFailure* failure) { return SaveFileBytes(path, bytes, failure); });
+}
+
+bool WriteSpectrumFile(const QString& path, WriteFailure* failure) {
     core::ProgramState& state = core::State();
     LineWriter out;
     const float steps = SpectrumFileComposer::ProgressSteps(state);
     core::ProgressTask progress(QStringLiteral("Writing spectrum file."), steps);
     SpectrumFileComposer(state, out, progress).WriteAll(path);
-    const bool written = SaveFileBytes(path, out.Bytes(), reason);
+    const bool written = SaveFileBytes(path, out.Bytes(), failure);
     progress.SetValue(steps);
     if (written)
         state.main.bUnsavedSpectrum = false;
     return written;
 }
 
+bool WriteSpectrumFile(const QString& path, QString* reason) {
+    return WithReason(reason, [&](WriteFailure* failure) { return WriteSpectrumFile(path, failure); });
+}
+
+std::string SpectrumFileBytes(const QString& path) {
+    LineWriter out;
+    SpectrumFileComposer(core::State(), out).WriteAll(path);
+    return out.Bytes();
+}
+
 } // namespace spectrum_file
 
 namespace spectrum_file {
 
-bool WriteRepeatSpectrumFile(const QString& path) {
-    core::ProgramState& state = core::State();
+std::string RepeatSpectrumFileBytes(const QString& path) {
     LineWriter out;
-    SpectrumFileComposer file(state, out);
+    SpectrumFileComposer file(core::State(), out);
     file.UseCycleFigures();
     file.ApplicationId();
     file.DeviceId();
@@ -962,10 +993,18 @@ bool WriteRepeatSpectrumFile(const QString& path) {
     file.RoiInfo();
     file.Temperature();
     file.Trend();
-    if (!SaveFileBytes(path, out.Bytes()))
+    return out.Bytes();
+}
+
+bool WriteRepeatSpectrumFile(const QString& path, const std::string& bytes, WriteFailure* failure) {
+    if (!SaveFileBytes(path, bytes, failure))
         return false;
-    state.main.bUnsavedSpectrum = false;
+    core::State().main.bUnsavedSpectrum = false;
     return true;
+}
+
+bool WriteRepeatSpectrumFile(const QString& path) {
+    return WriteRepeatSpectrumFile(path, RepeatSpectrumFileBytes(path));
 }
 
 } // namespace spectrum_file

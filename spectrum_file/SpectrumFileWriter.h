@@ -15,14 +15,25 @@ namespace spectrum_file {
 
 class LineWriter;
 
+// Why a file could not be written: the system's reason, and whether the file system had no room for it
+// (full, or the file larger than it allows).
+struct WriteFailure {
+    QString reason;
+    bool noRoom = false;
+};
+
 // Writes the spectrum in memory to `path`. The file is written beside its target and put in place only when
 // complete, so a failure (no room, no right to write) leaves an existing file as it was. True when written;
-// then the spectrum counts as saved. On failure `reason`, when given, says why.
+// then the spectrum counts as saved. On failure `reason` or `failure`, when given, says why.
 [[nodiscard]] bool WriteSpectrumFile(const QString& path, QString* reason = nullptr);
+[[nodiscard]] bool WriteSpectrumFile(const QString& path, WriteFailure* failure);
+// The bytes that WriteSpectrumFile writes to `path`, composed without a window: their size is the file's.
+[[nodiscard]] std::string SpectrumFileBytes(const QString& path);
 
 // Puts `bytes` in place at `path` as one whole: false, with the old file untouched, when that fails; then
-// `reason`, when given, says why.
+// `reason` or `failure`, when given, says why.
 [[nodiscard]] bool SaveFileBytes(const QString& path, const std::string& bytes, QString* reason = nullptr);
+[[nodiscard]] bool SaveFileBytes(const QString& path, const std::string& bytes, WriteFailure* failure);
 
 // The hardware and firmware versions that the identity lines of a file name for the connected model: a ZEF's
 // from its own state record, a KIB's from the common one.
@@ -120,5 +131,9 @@ private:
 // Writes the finished cycle of the analyser's repeat to `path` without any window, all or nothing: true when
 // written (the spectrum then counts as saved); false, leaving no file of it, on any failure.
 [[nodiscard]] bool WriteRepeatSpectrumFile(const QString& path);
+// The bytes of that file, and writing them once composed (their size tells beforehand whether they fit).
+[[nodiscard]] std::string RepeatSpectrumFileBytes(const QString& path);
+[[nodiscard]] bool WriteRepeatSpectrumFile(const QString& path, const std::string& bytes,
+                                           WriteFailure* failure = nullptr);
 
 } // namespace spectrum_file

@@ -15,8 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <sys/mount.h>
+#include <QTest>
 
 #include <cmath>
 #include <cstring>
@@ -24,6 +23,7 @@
 #include <numeric>
 #include <optional>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -133,6 +133,37 @@ protected:
             ++n;
         }
         return n;
+    }
+
+    // Runs the series on a file system mounted on the repeat directory. Once two files are written its free
+    // space is left at the estimate for one more: 2048 bytes and 10 a channel for 1024 MCS and 4096 amplitude
+    // channels make 53248 bytes, exactly 13 pages. `thenCheck` runs while the files are still there. False
+    // where nothing can be mounted.
+    bool RunOnANearlyFullDisk(const std::function<void()>& thenCheck = {}) {
+        constexpr int64_t kEstimate = 2048 + (1024 + 4096) * 10;
+        EXPECT_EQ(core::EstimateSpectrumFileSize(S().main.tSpectrum.tMcaState, false), kEstimate);
+        if (!QDir(directory).removeRecursively() || !QDir().mkpath(directory))
+            return false;
+        testing_support::SmallFileSystem disk(directory, 1 << 20);
+        if (!disk.Mounted())
+            return false;
+        main_window::MessageWindowService messages(window.get());
+        bool nearlyFull = false;
+        RunSeries(5000, [&] {
+            if (!nearlyFull && Files(directory).size() == 2) {
+                nearlyFull = true;
+                EXPECT_TRUE(disk.LeaveFree(kEstimate));
+            }
+        });
+        EXPECT_TRUE(nearlyFull);
+        EXPECT_EQ(S().main.nActiveRepeatMode, 0) << "the series stopped";
+        EXPECT_NE(main_window::MessageWindowHelpContext(), kCycleNotSavedContext) << "no cycle went unsaved";
+        EXPECT_EQ(Files(directory), (QStringList{"R000000.spe", "R000001.spe"}));
+        EXPECT_EQ(S().core.lSweepsDone, 2);
+        EXPECT_EQ(S().main.lRepeatFilenameCount, 2);
+        if (thenCheck)
+            thenCheck();
+        return true;
     }
 
     QStringList Files(const QString& in) const {
@@ -381,13 +412,9 @@ TEST_F(RepeatTest, ASeriesOnASmallMountedFileSystemStopsAfterTheLastFileThatFitt
     PrepareSeries(devlink::sim::DefaultProfile(), 10, 1000, 0); // endless, 1 s sweeps
     StartProgram(1, 1);
     ASSERT_TRUE(QDir().mkpath(directory));
-    const QByteArray target = QFile::encodeName(directory);
-    if (mount("tmpfs", target.constData(), "tmpfs", 0, "size=300k") != 0)
+    testing_support::SmallFileSystem disk(directory, 300 * 1024);
+    if (!disk.Mounted())
         GTEST_SKIP() << "no file system can be mounted here";
-    struct Unmount {
-        QByteArray target;
-        ~Unmount() { umount2(target.constData(), MNT_DETACH); }
-    } unmount{target};
     main_window::MessageWindowService messages(window.get());
     RunSeries(2000);
     EXPECT_EQ(S().main.nActiveRepeatMode, 0) << "the series stopped";
@@ -398,6 +425,102 @@ TEST_F(RepeatTest, ASeriesOnASmallMountedFileSystemStopsAfterTheLastFileThatFitt
     for (const QString& name : files) {
         auto blocks = Blocks(directory + QLatin1Char('/') + name);
         EXPECT_TRUE(blocks.count(QStringLiteral("$TEMPERATURE:"))) << "complete: " << name.toStdString();
+    }
+}
+
+// Written files are a little larger than the estimate of 2048 bytes and 10 a channel. A disk left with just
+// that estimate's room after two cycles stops the series there, in both kinds of repeat, and no cycle is
+// reported unsaved.
+TEST_F(RepeatTest, ADiskLeftWithTheEstimatedRoomStopsTheSeriesBeforeACycleThatWouldNotFit) {
+    for (const int16_t mode : {int16_t{100}}) {
+        SCOPED_TRACE(mode);
+        window.reset();
+        PrepareSeries(devlink::sim::DefaultProfile(), 1024, 100, 0); // endless, 1024 channels of 10 ms
+        StartProgram(mode, 1);
+        if (!RunOnANearlyFullDisk())
+            GTEST_SKIP() << "no file system can be mounted here";
+    }
+}
+
+TEST_F(RepeatTest, ACycleFileThatFindsTheDiskFullStopsTheSeriesAndNamesTheSystemsReason) {
+    const struct {
+        int16_t mode;
+        bool tooLarge; // else no space left
+    } cases[] = {{1, true}, {100, true}, {100, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + (c.tooLarge ? " too large" : " no space"));
+        window.reset();
+        PrepareSeries(devlink::sim::DefaultProfile(), 10, 1000, 0); // endless, 1 s sweeps
+        StartProgram(c.mode, 1);
+        ASSERT_TRUE(QDir(directory).removeRecursively() && QDir().mkpath(directory));
+        main_window::MessageWindowService messages(window.get());
+        struct Restore {
+            ~Restore() { core::InstallDriveSpaceQuery(nullptr); }
+        } restore;
+        QString expected;
+        if (c.tooLarge) {
+            // Files may not grow beyond 20000 bytes: the first cycle's is larger.
+            testing_support::WithDiskFillingUp([&] { return RunSeries(2000); }, 20000);
+            expected = directory + QStringLiteral("/R000000.spe could not be written.\rFile too large");
+        } else {
+            testing_support::SmallFileSystem disk(directory, 1 << 20);
+            if (!disk.Mounted())
+                continue;
+            // After two files the disk is full while its room still reads as plenty.
+            bool filled = false;
+            RunSeries(2000, [&] {
+                if (!filled && Files(directory).size() == 2) {
+                    filled = true;
+                    core::InstallDriveSpaceQuery([](const QString&) {
+                        return core::DriveSpace{1 << 20, 4096};
+                    });
+                    ASSERT_TRUE(disk.LeaveFree(0));
+                }
+            });
+            expected =
+                directory + QStringLiteral("/R000002.spe could not be written.\rNo space left on device");
+            EXPECT_EQ(Files(directory), (QStringList{"R000000.spe", "R000001.spe"}));
+        }
+        EXPECT_EQ(S().main.nActiveRepeatMode, 0) << "the series stopped";
+        EXPECT_FALSE(S().main.bAcquiring);
+        const int32_t written = c.tooLarge ? 0 : 2;
+        EXPECT_EQ(S().core.lSweepsDone, written);
+        EXPECT_EQ(S().main.lRepeatFilenameCount, written) << "the number is not used up";
+        ASSERT_EQ(main_window::MessageWindowHelpContext(), kCycleNotSavedContext);
+        EXPECT_EQ(messages.Window()->Message(),
+                  QStringLiteral("Cannot save the cycle.\r\rThe file ") + expected);
+    }
+}
+
+// The notice of a cycle that could not be written is the only sign of it: the series' end by itself leaves it
+// until its Ok.
+TEST_F(RepeatTest, TheNoticeOfAnUnsavedCycleOutlastsTheSeriesEndUntilItsOk) {
+    for (const int16_t mode : {int16_t{1}, int16_t{100}}) {
+        SCOPED_TRACE(mode);
+        window.reset();
+        PrepareSeries(devlink::sim::DefaultProfile(), 10, 1000, 3); // three 1-s sweeps
+        StartProgram(mode, 1);
+        QDir(directory).removeRecursively();
+        main_window::MessageWindowService messages(window.get());
+        // The last file cannot be written while a directory stands in its place. The program's repeat
+        // measures that cycle again, and then finds the place free.
+        const QString obstacle = directory + QStringLiteral("/R000002.spe");
+        ASSERT_TRUE(QDir().mkpath(obstacle));
+        RunSeries(2000, [&] {
+            if (mode == 100 && main_window::MessageWindowHelpContext() == kCycleNotSavedContext)
+                QDir(obstacle).removeRecursively();
+        });
+        ASSERT_EQ(S().main.nActiveRepeatMode, 0) << "the series ended";
+        EXPECT_EQ(S().core.lSweepsDone, mode == 100 ? 3 : 2);
+        ASSERT_EQ(main_window::MessageWindowHelpContext(), kCycleNotSavedContext);
+        EXPECT_TRUE(messages.Window()->isVisible());
+        for (int i = 0; i < 3; ++i) {
+            clock.Advance(window->TimerComm->interval());
+            Acq().Procedures().TimerComm_Timer();
+        }
+        ASSERT_EQ(main_window::MessageWindowHelpContext(), kCycleNotSavedContext);
+        QTest::mouseClick(messages.Window()->CommandOk, Qt::LeftButton);
+        EXPECT_EQ(main_window::MessageWindowHelpContext(), 0);
     }
 }
 
@@ -563,5 +686,24 @@ TEST_F(RepeatWithDetectorTest, ALateDetectorKeepsItsTraceAndOneThatNeverFinishes
             EXPECT_GT(SumOfData(blocks[QStringLiteral("$MCS_AMP_DATA:")]), 0u)
                 << "the analyser's cycle is whole";
         }
+    }
+}
+
+// The neutron trace, about 10 bytes a channel, is part of the room a cycle needs.
+TEST_F(RepeatWithDetectorTest,
+       ADiskLeftWithTheEstimatedRoomStopsASeriesWithTheTraceBeforeACycleThatWouldNotFit) {
+    for (const int16_t mode : {int16_t{1}, int16_t{100}}) {
+        SCOPED_TRACE(mode);
+        window.reset();
+        PrepareSeries(devlink::sim::DefaultProfile(), 1024, 10000, 0); // endless, 1024 channels of 1 s
+        StartProgram(mode, 1);
+        ConnectDetector(1024, 1);
+        const bool mounted = RunOnANearlyFullDisk([&] {
+            const auto trace = Trace(QStringLiteral("R000001.spe"));
+            ASSERT_TRUE(trace.has_value());
+            EXPECT_EQ(trace->size(), 1024u);
+        });
+        if (!mounted)
+            GTEST_SKIP() << "no file system can be mounted here";
     }
 }

@@ -167,11 +167,18 @@ TEST_F(RepeatWriterTest, BlocksFollowTheModelFirmwareEditionPortAndLink) {
 TEST_F(RepeatWriterTest, AFailedWriteLeavesNoFileAndTheSpectrumUnsaved) {
     FillGoldenRepeatZef(S());
     S().main.bUnsavedSpectrum = true;
-    EXPECT_FALSE(WriteRepeatSpectrumFile(dir.filePath(QStringLiteral("missing/R000000.spe"))));
+    const QString missing = dir.filePath(QStringLiteral("missing/R000000.spe"));
+    WriteFailure failure;
+    EXPECT_FALSE(WriteRepeatSpectrumFile(missing, RepeatSpectrumFileBytes(missing), &failure));
+    EXPECT_FALSE(failure.reason.isEmpty());
+    EXPECT_FALSE(failure.noRoom) << "a missing directory is no full disk";
     EXPECT_TRUE(S().main.bUnsavedSpectrum);
 
     const QString path = dir.filePath(QStringLiteral("R000001.spe"));
-    EXPECT_FALSE(testing_support::WithDiskFillingUp([&] { return WriteRepeatSpectrumFile(path); }));
+    EXPECT_FALSE(testing_support::WithDiskFillingUp(
+        [&] { return WriteRepeatSpectrumFile(path, RepeatSpectrumFileBytes(path), &failure); }));
+    EXPECT_EQ(failure.reason, "File too large");
+    EXPECT_TRUE(failure.noRoom);
     EXPECT_TRUE(S().main.bUnsavedSpectrum);
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "no partial file";
 

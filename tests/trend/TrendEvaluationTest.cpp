@@ -267,6 +267,20 @@ TEST_F(TrendEvaluationTest, AShortSeriesOffersOnlyTheParametersAndTheWarningCome
     EXPECT_NE(shown(), nullptr);
 }
 
+// The counting-rate warning belongs to its measurement: still up at the end, it is taken away.
+TEST_F(TrendEvaluationTest, TheCountingRateWarningStillUpWhenTheMeasurementEndsIsTakenAway) {
+    PlugSwingingSource(600);
+    SwitchTrendOn(QStringLiteral("10"), QStringLiteral("100")); // far below the source's rate
+    main_window::MessageWindowService messages(window.get());
+    Key(Qt::Key_F4);
+    Tick();
+    Tick();
+    ASSERT_EQ(main_window::MessageWindowHelpContext(), 10405);
+    Operate<Trend2Window>([&](Trend2Window& w) { Click(w.CommandClose); });
+    MeasureUntilTheEnd(600);
+    EXPECT_EQ(main_window::MessageWindowHelpContext(), 0);
+}
+
 // Too much gain: the ADC-overflow warning comes at every poll until it is acknowledged, and so replaces the
 // counting-rate warning within a poll. Acknowledged or suppressed, it gives way to that warning once more.
 TEST_F(TrendEvaluationTest, ACountingRateWarningReplacedByTheOverflowWarningComesBackOnceAfterIt) {
