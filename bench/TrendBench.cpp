@@ -1,7 +1,8 @@
 // The trend analysis runs once a measurement ends, while the poll waits for it; it should take well under a
 // quarter of the 2000 ms poll period even on a full 16384-channel series. Measured for the proposed
 // parameters, for the widest interval with the widest period band, the more frequencies the longer the
-// channels (15 s channels search the most), and for 10 ms channels.
+// channels (15 s channels search the most, 10 s channels nearly as many), and for 10 ms channels, whose
+// 164 s interval searches the band up to 81.9 s and fits on beyond it.
 #include "platform/trend99/Trend99.h"
 
 #include <benchmark/benchmark.h>
@@ -50,12 +51,16 @@ void WholeSeriesWidestBand15sChannels(benchmark::State& state) {
     Analyse(state, 1500, 16384, 30, 1000);
 }
 void TenMillisecondChannels(benchmark::State& state) {
-    Analyse(state, 1, 4096, 30, 40);
+    Analyse(state, 1, 16384, 30, 1000);
+}
+void TenSecondChannels(benchmark::State& state) {
+    Analyse(state, 1000, 16384, 30, 1000);
 }
 
 BENCHMARK(ProposedParameters)->Unit(benchmark::kMillisecond);
 BENCHMARK(WholeSeriesWidestBand)->Unit(benchmark::kMillisecond);
 BENCHMARK(WholeSeriesWidestBand15sChannels)->Unit(benchmark::kMillisecond);
 BENCHMARK(TenMillisecondChannels)->Unit(benchmark::kMillisecond);
+BENCHMARK(TenSecondChannels)->Unit(benchmark::kMillisecond);
 
 } // namespace

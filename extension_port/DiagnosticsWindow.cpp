@@ -266,7 +266,8 @@ bool DiagnosticsWindow::Form_Load() {
     if (auto* owner = parentWidget())
         core::CentreWindow(*this, owner);
     loaded_ = true;
-    UpdateDiagnostics();
+    if (!UpdateDiagnostics())
+        return false;
     if (auto* main = core::MainWindow())
         main->TakeFocus();
     core::State().main.bDiagnosticsWindowShown = true;
@@ -291,9 +292,9 @@ bool DiagnosticsWindow::OptionPin5Unit_Click(int index) {
     return true;
 }
 
-void DiagnosticsWindow::UpdateDiagnostics() {
+bool DiagnosticsWindow::UpdateDiagnostics() {
     if (!loaded_)
-        return;
+        return true;
     const DiagnosticsRecords r = LiveRecords();
     const uint8_t flags = r.state.byStatusFlags;
     const bool zef = r.model == devlink::model::Zef;
@@ -348,7 +349,7 @@ void DiagnosticsWindow::UpdateDiagnostics() {
             OptionPin5Unit[1]->setEnabled(enabled);
             // A failed command has taken the program offline and unloaded this window.
             if (!SelectPin5Unit(r.power.nPin5Mode == 0 ? 0 : 1))
-                return;
+                return false;
         }
         const double s3 = PinScale(r.power.nPin3Scale, r.zef.nFirmwareVersion);
         const double s5 = PinScale(r.power.nPin5Scale, r.zef.nFirmwareVersion);
@@ -386,6 +387,7 @@ void DiagnosticsWindow::UpdateDiagnostics() {
         }
     }
     update();
+    return true;
 }
 
 void DiagnosticsWindow::Unload() {

@@ -27,7 +27,8 @@ public:
     // and unloaded the window.
     [[nodiscard]] bool Form_Load();
     // The records as they stand into the labels; no device call except the pin-5 unit the analyser changed.
-    void UpdateDiagnostics();
+    // False when that command failed, which has taken the program offline and unloaded the window.
+    [[nodiscard]] bool UpdateDiagnostics();
     // Hides the window and lets it go once its caller has returned; the shown flag clears at once.
     void Unload();
     void QORNOffline() override;

@@ -86,8 +86,9 @@ void CmdHelpDiagnostics(QWidget& owner, core::OfflineHandler& main) {
 }
 
 void UpdateDiagnostics() {
+    // A failed pin-5 command has already gone offline through the window.
     if (DiagnosticsWindow* w = Diagnostics())
-        w->UpdateDiagnostics();
+        (void)w->UpdateDiagnostics();
 }
 
 // The window may be unloaded from inside its own refresh or loading (a failed pin-5 command): it is let go

@@ -661,7 +661,9 @@ int32_t SimAnalyser::HandleSetting(Call& call) {
     case Routine::SetPin5CurrentSource:
         if (!profile_.Has(feature::PinVoltageMetering) && !profile_.Has2(feature2::PinVoltageMetering))
             return reply::NotSupported;
-        power_.nPin5Mode = a ? 1 : 0;
+        // Firmware 21.xx adds a pulsed mode (2), the source on only while pin 5 is read; older firmware
+        // takes any value but 0 as on.
+        power_.nPin5Mode = int16_t(a == 0 ? 0 : a >= 2 && profile_.FirmwareAtLeast(0x2100) ? 2 : 1);
         return reply::Done;
     case Routine::SetHighVoltages:
         if (a < 0 || !inRange(b, -1, 2))

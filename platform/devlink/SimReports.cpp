@@ -107,7 +107,7 @@ void SimAnalyser::FillPower() {
     const double scale5 = power_.nPin5Scale != 0 ? power_.nPin5Scale : 3200.0;
     const double gain5 = 1 + power_.byPin5Gain / 1000.0;
     double volts5 = 1.25 + Drift(60, 0.01);
-    if (power_.nPin5Mode == 1 && power_.nPin5CurrentSource != 0) {
+    if (power_.nPin5Mode != 0 && power_.nPin5CurrentSource != 0) {
         const double thermistor = 0.00721 * std::exp(3530 / (DetectorTemperature() + 273.15));
         const double input = std::max(1, int(power_.nPin5InputResistance)) * 1000.0;
         volts5 = power_.nPin5CurrentSource / 1e7 * (thermistor * input / (thermistor + input));

@@ -99,6 +99,10 @@ struct Grid {
     double step = 0;
     size_t count = 0;
     double last = 0; // the band's upper edge, which the fit may reach between grid points
+    // The band's lower edge. Periods longer than half the interval lie below `first`: the grid leaves them
+    // out, since fewer than two cycles give no fair power to decide on, but the fit reaches them.
+    double reach = 0;
+    bool shortCut = false; // periods shorter than two channels left out
 };
 
 // The periodogram of an interval at every grid frequency at once (chirp-z transform): the same sums as one
@@ -186,24 +190,26 @@ SineFit FitSine(std::span<const double> residuals, double mean, double f) {
     return fit;
 }
 
-// The frequency of the best fit between the neighbours of the strongest grid point, inside the band.
-double RefineFrequency(std::span<const double> residuals, double mean, double f, const Grid& grid) {
-    const double lo = std::max(grid.first, f - grid.step);
-    const double hi = std::min(grid.last, f + grid.step);
-    if (!(lo < hi))
-        return f;
+struct Fit {
+    double frequency = 0;
+    double explained = -1;
+};
+
+// The frequency in [lo, hi] whose sine explains the most: a coarse look first, at least two a grid step, so
+// that the search after it stays on one side of the peak.
+Fit BestFit(std::span<const double> residuals, double mean, double lo, double hi, double step) {
     const auto explained = [&](double x) { return FitSine(residuals, mean, x).explained; };
-    // A coarse look first, so that the search below stays on one side of the peak.
-    constexpr int kLooks = 8;
-    double best = lo, bestValue = -1;
-    for (int i = 0; i <= kLooks; ++i) {
-        const double x = lo + (hi - lo) * i / kLooks;
-        if (const double v = explained(x); v > bestValue) {
-            bestValue = v;
-            best = x;
-        }
+    if (!(lo < hi))
+        return {lo, explained(lo)};
+    const int looks = std::max(8, int(std::ceil(2 * (hi - lo) / step)));
+    Fit best;
+    for (int i = 0; i <= looks; ++i) {
+        const double x = lo + (hi - lo) * i / looks;
+        if (const double v = explained(x); v > best.explained)
+            best = {x, v};
     }
-    double a = std::max(lo, best - (hi - lo) / kLooks), b = std::min(hi, best + (hi - lo) / kLooks);
+    double a = std::max(lo, best.frequency - (hi - lo) / looks);
+    double b = std::min(hi, best.frequency + (hi - lo) / looks);
     const double ratio = (std::sqrt(5.0) - 1) / 2;
     double x1 = b - ratio * (b - a), x2 = a + ratio * (b - a);
     double v1 = explained(x1), v2 = explained(x2);
@@ -223,7 +229,21 @@ double RefineFrequency(std::span<const double> residuals, double mean, double f,
         }
     }
     const double x = (a + b) / 2;
-    return explained(x) >= bestValue ? x : best;
+    if (const double v = explained(x); v >= best.explained)
+        best = {x, v};
+    return best;
+}
+
+// The frequency of the best fit in the band: between the neighbours of the strongest grid point, or among the
+// long periods the grid leaves out, whichever explains more.
+double RefineFrequency(std::span<const double> residuals, double mean, double f, const Grid& grid) {
+    Fit best = BestFit(residuals, mean, std::max(grid.first, f - grid.step),
+                       std::min(grid.last, f + grid.step), grid.step);
+    if (grid.reach < grid.first)
+        if (const Fit beyond = BestFit(residuals, mean, grid.reach, grid.first, grid.step);
+            beyond.explained > best.explained)
+            best = beyond;
+    return best.frequency;
 }
 
 Interval Evaluate(std::span<const int32_t> counts, double mean, double seconds, const Grid& grid,
@@ -284,7 +304,24 @@ std::optional<Grid> SearchGrid(size_t width, double seconds, const TrendParamete
     grid.step = 1 / (kOversampling * n);
     grid.count = size_t(std::floor((fHigh - fLow) / grid.step)) + 1;
     grid.last = fHigh;
+    grid.reach = seconds / longest;
+    grid.shortCut = fHigh < seconds / shortest;
     return grid;
+}
+
+// The part of the band that no interval could search, in periods; empty when the grid spans it all.
+std::string CoverageNote(const std::optional<Grid>& grid, double seconds) {
+    if (!grid)
+        return "period band not covered";
+    const bool longCut = grid->reach < grid->first;
+    const std::string longest = Fixed(seconds / grid->first, 1), shortest = Fixed(seconds / grid->last, 1);
+    if (longCut && grid->shortCut)
+        return "only periods " + shortest + " to " + longest + " s tested";
+    if (longCut)
+        return "periods above " + longest + " s not tested";
+    if (grid->shortCut)
+        return "periods below " + shortest + " s not tested";
+    return {};
 }
 
 std::string Clip(std::string text) {
@@ -300,8 +337,12 @@ TrendOutcome NotEvaluated(const std::string& why) {
     return {"Not evaluated", Clip(why)};
 }
 
+std::string Share(int part, int whole) {
+    return std::to_string(part) + " of " + std::to_string(whole);
+}
+
 std::string Of(int part, int whole) {
-    return std::to_string(part) + " of " + std::to_string(whole) + " intervals";
+    return Share(part, whole) + " intervals";
 }
 
 } // namespace
@@ -342,7 +383,7 @@ TrendOutcome AnalyseSeries(std::span<const int32_t> counts, uint16_t timePerChan
     std::optional<Periodogram> periodogram;
     if (grid)
         periodogram.emplace(width, *grid);
-    int below = 0, above = 0, uncovered = 0, tests = 0;
+    int below = 0, above = 0, tests = 0;
     std::vector<Interval> intervals;
     std::vector<double> residuals, powers;
     for (const size_t s : starts) {
@@ -363,16 +404,16 @@ TrendOutcome AnalyseSeries(std::span<const int32_t> counts, uint16_t timePerChan
         intervals.push_back(Evaluate(window, mean, seconds, grid.value_or(Grid{}),
                                      periodogram ? &*periodogram : nullptr, residuals, powers));
         tests += intervals.back().periodic ? 3 : 2;
-        if (!intervals.back().periodic)
-            ++uncovered;
     }
     const int total = int(starts.size());
+    // Worded short, so that all three fit the text whole even with four-digit counts and both band edges.
     if (below > 0)
-        note(Of(below, total) + " below minimum rate");
+        note(Share(below, total) + " below min rate");
     if (above > 0)
-        note(Of(above, total) + " above maximum rate");
-    if (uncovered > 0)
-        note("period band not covered in " + Of(uncovered, total));
+        note(Share(above, total) + " above max rate");
+    if (!intervals.empty())
+        if (const std::string coverage = CoverageNote(grid, seconds); !coverage.empty())
+            note(coverage);
     if (intervals.empty())
         return {"Not evaluated", Clip(notes)};
 

@@ -9,10 +9,11 @@
 // scatter (variance = mean count):
 //   - linear drift: the least-squares slope over the interval, as a normal score;
 //   - periodicity: the periodogram of the residuals of that line, searched four times finer than the
-//     interval's Fourier grid over the frequencies of nMinPeriod to nMaxPeriod seconds; the largest power
-//     (exponential under the null) is taken against the number of frequencies searched; period and depth
-//     come from a least-squares fit of line + sine whose frequency is refined between the strongest
-//     frequency's neighbours, inside the band;
+//     interval's Fourier grid over the frequencies of nMinPeriod to nMaxPeriod seconds that the interval
+//     holds at least twice (and two channels resolve); the largest power (exponential under the null) is
+//     taken against the number of frequencies searched; period and depth come from a least-squares fit of
+//     line + sine whose frequency is refined between the strongest frequency's neighbours, inside the band,
+//     and next to the grid's long end on up to nMaxPeriod. The errors text names the periods left out;
 //   - dispersion: the residuals' sum of squares over the mean count, chi-square with width - 2 degrees.
 // The error probability (per cent) is shared out over every test of every interval (Bonferroni), so the
 // chance of any false finding in a series stays at or below it. The result names the strongest finding:

@@ -13,6 +13,7 @@
 #include "tests/support/SetupDialogFixture.h"
 #include "tests/support/UserInput.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
@@ -518,6 +519,37 @@ TEST_F(ExtPortWindows, DiagnosticsOfAFeskReadTheDetectorAndThePowerModule) {
     EXPECT_EQ(Diagnostics(), nullptr);
     EXPECT_FALSE(S().core.bMcaOnline);
     EXPECT_EQ(inOutWindows, 1);
+}
+
+// The Fesk's pulsed pin-5 source (mode 2): loading keeps "Voltage", so its first refresh selects
+// "Resistance" and sends the command; when that fails, the loading fails with it.
+TEST_F(ExtPortWindows, APin5CommandThatFailsInTheFirstRefreshLeavesNoWindowShown) {
+    devlink::sim::Profile fesk = devlink::sim::ZefProfile(devlink::Edition::Fesk);
+    fesk.initialAppTag = QStringLiteral("VLTR");
+    StartProgram(fesk, [] { ASSERT_EQ(devlink::QORN_SET_PIN5_CURRENT_SOURCE(2), 0); });
+    ASSERT_EQ(S().main.tSpectrum.tMcaPower.nPin5Mode, 2);
+
+    Command("CmdHelpDiagnostics");
+    DiagnosticsWindow* d = Diagnostics();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(Calls({Routine::SetPin5CurrentSource}),
+              std::vector<std::string>{"QORN_SET_PIN5_CURRENT_SOURCE(1)"});
+    EXPECT_TRUE(d->findChild<QRadioButton*>(QStringLiteral("OptionPin5Unit(1)"))->isChecked());
+    EXPECT_EQ(Text(*d, "LabelPin5Unit"), "Ohm");
+    Key(Qt::Key_Escape);
+    ASSERT_EQ(Diagnostics(), nullptr);
+    ASSERT_EQ(devlink::QORN_SET_PIN5_CURRENT_SOURCE(2), 0);
+    Tick();
+    ASSERT_EQ(S().main.tSpectrum.tMcaPower.nPin5Mode, 2);
+
+    injector->FailNext(Routine::SetPin5CurrentSource);
+    Command("CmdHelpDiagnostics");
+    EXPECT_EQ(Diagnostics(), nullptr);
+    EXPECT_FALSE(S().main.bDiagnosticsWindowShown);
+    EXPECT_FALSE(S().core.bMcaOnline);
+    EXPECT_EQ(inOutWindows, 1);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible() && w->objectName() == QLatin1String("DiagnosticsWindow"));
 }
 
 TEST_F(ExtPortWindows, DiagnosticsOfAKib) {

@@ -220,6 +220,27 @@ TEST_F(ExtPort, InjectedFaultsShowInTheRecords) {
     EXPECT_EQ(errors.size(), 1) << "over-current bits are those of the four supplies";
 }
 
+// Firmware 21.xx (the Fesk) also pulses the pin-5 source (mode 2), which meters the thermistor as mode 1
+// does; older firmware takes any value but 0 as on.
+TEST_F(ExtPort, OnlyTheNewestFirmwarePulsesThePin5Source) {
+    struct Case {
+        Edition edition;
+        uint8_t sent;
+        int16_t mode;
+    };
+    for (const Case c : {Case{Edition::Tolv, 2, 1}, Case{Edition::Fesk, 2, 2}, Case{Edition::Fesk, 1, 1},
+                         Case{Edition::Fesk, 0, 0}}) {
+        Ready(sim::ZefProfile(c.edition));
+        ASSERT_EQ(QORN_SET_PIN5_CURRENT_SOURCE(c.sent), reply::Done);
+        McaPower pw{};
+        ASSERT_EQ(QORN_QUERY_POWER(pw), reply::Done);
+        EXPECT_EQ(pw.nPin5Mode, c.mode) << int(c.edition) << " sent " << int(c.sent);
+        // A source of 100 uA into the thermistor of about 1 kOhm gives about 0.1 V; the sensor gives 1.25 V.
+        const double v5 = (pw.nPin5Reading - pw.byPin5Offset) / 3200.0 / (1 + pw.byPin5Gain / 1000.0);
+        EXPECT_NEAR(v5, c.mode == 0 ? 1.25 : 0.1, 0.05) << int(c.edition) << " sent " << int(c.sent);
+    }
+}
+
 TEST_F(ExtPort, ThePin5ThermistorReadsTheDetectorsTemperature) {
     Ready(sim::ZefProfile(Edition::Tolv));
     ASSERT_EQ(QORN_SET_PIN5_CURRENT_SOURCE(1), reply::Done);

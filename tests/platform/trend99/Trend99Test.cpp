@@ -50,6 +50,7 @@ void ExpectWellFormed(const TrendOutcome& outcome) {
         EXPECT_EQ(text->find_first_of("\r\n"), std::string::npos) << *text;
         EXPECT_FALSE(StartsWith(*text, "$")) << *text;
     }
+    EXPECT_EQ(outcome.errors.find_first_of("$,"), std::string::npos) << outcome.errors;
 }
 
 double PeriodOf(const std::string& result) {
@@ -142,6 +143,43 @@ TEST(TrendEngine, PeriodAndDepthOfA35SecondSwingInAShortIntervalOverSeedsAndPhas
     }
 }
 
+// Intervals that hold fewer than two cycles of the band's longest periods: the decision rests on the periods
+// they hold twice, the fitted period may lie beyond them, and the errors text names what was not tested.
+TEST(TrendEngine, APeriodLongerThanHalfTheIntervalIsFittedInsideTheWholeBand) {
+    struct Case {
+        size_t channels;
+        uint16_t timePerChannel; // 10 ms
+        int16_t width, maxPeriod;
+        double period, tolerance;
+        const char* errors;
+    };
+    // The grid's longest period is half the interval: width x time per channel / 2.
+    const Case cases[] = {
+        {1024, 10, 600, 40, 35, 0.5, "periods above 30.0 s not tested"},
+        {1024, 10, 620, 40, 35, 0.5, "periods above 31.0 s not tested"},
+        {1024, 10, 640, 40, 35, 0.5, "periods above 32.0 s not tested"},
+        {1024, 10, 660, 40, 35, 0.5, "periods above 33.0 s not tested"},
+        {1024, 10, 680, 40, 35, 0.5, "periods above 34.0 s not tested"},
+        {1024, 10, 700, 40, 35, 0.5, "periods above 35.0 s not tested"},
+        {16384, 1, 16384, 1000, 120, 2, "periods above 81.9 s not tested"},
+    };
+    for (const Case& c : cases)
+        for (uint64_t seed : {1u, 2u, 3u}) {
+            const double secondsPerChannel = c.timePerChannel / 100.0;
+            const auto counts = Series(c.channels, secondsPerChannel, seed, [&](double t) {
+                return 100000 * (1 + 0.05 * std::sin(2 * std::numbers::pi * t / c.period));
+            });
+            TrendParameters p = Parameters(50000, c.width);
+            p.nMaxPeriod = c.maxPeriod;
+            const TrendOutcome outcome = AnalyseSeries(counts, c.timePerChannel, p);
+            ExpectWellFormed(outcome);
+            ASSERT_TRUE(StartsWith(outcome.result, "Periodic trend: T=")) << outcome.result;
+            EXPECT_NEAR(PeriodOf(outcome.result), c.period, c.tolerance)
+                << c.channels << " x " << secondsPerChannel << " s, width " << c.width << ", seed " << seed;
+            EXPECT_EQ(outcome.errors, c.errors);
+        }
+}
+
 TEST(TrendEngine, APeriodOutsideTheBandIsNotReportedAsPeriodic) {
     const auto counts = Series(4096, 1.0, 3, [](double t) {
         return 100000 * (1 + 0.05 * std::sin(2 * std::numbers::pi * t / 120));
@@ -182,20 +220,62 @@ TEST(TrendEngine, IntervalsOutsideTheRateLimitsAreCountedAndNotEvaluated) {
     TrendOutcome outcome = AnalyseSeries(low, 100, Parameters(50000, 1024));
     ExpectWellFormed(outcome);
     EXPECT_EQ(outcome.result, "Not evaluated");
-    EXPECT_EQ(outcome.errors, "3 of 3 intervals below minimum rate");
+    EXPECT_EQ(outcome.errors, "3 of 3 below min rate");
 
     TrendParameters tight = Parameters(1, 1024);
     tight.lMaxCountingRate = 500;
     outcome = AnalyseSeries(low, 100, tight);
     EXPECT_EQ(outcome.result, "Not evaluated");
-    EXPECT_EQ(outcome.errors, "3 of 3 intervals above maximum rate");
+    EXPECT_EQ(outcome.errors, "3 of 3 above max rate");
 
     // A rate that drops midway: the first interval is evaluated, the two that reach the low part are not.
     const auto step = Series(2048, 1.0, 2, [](double t) { return t < 1024 ? 100000 : 20000; });
     outcome = AnalyseSeries(step, 100, Parameters(70000, 1024));
-    EXPECT_EQ(outcome.errors, "2 of 3 intervals below minimum rate");
+    EXPECT_EQ(outcome.errors, "2 of 3 below min rate");
     EXPECT_TRUE(StartsWith(outcome.result, "No trend: Poisson scatter in 1 of 3 intervals"))
         << outcome.result;
+}
+
+// Rates below and above the limits and a band the intervals cannot wholly search: all three notes whole.
+TEST(TrendEngine, TheThreeNotesThatCanMeetFitTheErrorsText) {
+    struct Case {
+        size_t channels;
+        uint16_t timePerChannel;
+        int16_t width, maxPeriod;
+        int32_t minRate, maxRate;
+        // Channels below `low` run at the low rate, from `high` on at the high rate, between at the middle
+        // one.
+        size_t low, high;
+        double lowRate, middleRate, highRate;
+        const char* errors;
+    };
+    const Case cases[] = {
+        // Intervals 0-599, 300-899 and 424-1023 at means of 60, 100 and 141 kcps.
+        {1024, 10, 600, 40, 70000, 130000, 300, 900, 20000, 100000, 300000,
+         "1 of 3 below min rate; 1 of 3 above max rate; periods above 30.0 s not tested"},
+        // The longest numbers: 2047 intervals of 32 channels of 655.35 s, 16 apart. Intervals 0-999 lie in
+        // the low part, 1000 (half low, 55 cps) to 1046 are evaluated, 1047 (half high, 550 cps) to 2046 lie
+        // above. Two channels span 1310.7 s, half an interval 10485.6 s, the band 30-32767 s.
+        {32768, 65535, 32, 32767, 50, 500, 16016, 16768, 10, 100, 1000,
+         "1000 of 2047 below min rate; 1000 of 2047 above max rate; only periods 1310.7 to 10485.6 s tested"},
+        // The same with the band 30-1000 s, all of it shorter than two channels.
+        {32768, 65535, 32, 1000, 50, 500, 16016, 16768, 10, 100, 1000,
+         "1000 of 2047 below min rate; 1000 of 2047 above max rate; period band not covered"},
+    };
+    for (const Case& c : cases) {
+        const double secondsPerChannel = c.timePerChannel / 100.0;
+        const auto counts = Series(c.channels, secondsPerChannel, 6, [&](double t) {
+            const double channel = t / secondsPerChannel;
+            return channel < double(c.low) ? c.lowRate : channel < double(c.high) ? c.middleRate : c.highRate;
+        });
+        TrendParameters p = Parameters(c.minRate, c.width);
+        p.lMaxCountingRate = c.maxRate;
+        p.nMaxPeriod = c.maxPeriod;
+        const TrendOutcome outcome = AnalyseSeries(counts, c.timePerChannel, p);
+        ExpectWellFormed(outcome);
+        EXPECT_NE(outcome.result, "Not evaluated");
+        EXPECT_EQ(outcome.errors, c.errors);
+    }
 }
 
 TEST(TrendEngine, SeriesThatCannotBeEvaluated) {
