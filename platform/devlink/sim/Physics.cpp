@@ -90,19 +90,15 @@ double PzShift(const AnalogSetup& s) {
 }
 
 // A mismatched pole-zero leaves an undershoot or overshoot under which the next pulses ride: the lines widen
-// from the first millivolts off the optimum, so that the optimum is a sharp minimum, and keep widening over
-// hundreds of millivolts as the undershoot grows, so that far off never looks as good as near. The more
-// pulses arrive, the more ride on it (as the root of the rate).
-constexpr double kPzBaselineWidening = 0.3;
+// from the first millivolts off the optimum, the more the more pulses arrive (as the root of the rate,
+// saturating where the shift itself saturates), so that the optimum is a sharp minimum at any distance.
+constexpr double kPzBaselineWidening = 0.2;
 constexpr double kPzBaselineMv = 40;
-constexpr double kPzFarWidening = 0.4;
-constexpr double kPzFarMv = 600;
 constexpr double kPzReferenceRate = 30000;
 double PzBaselineWidening(const AnalogSetup& s, double pulsesPerSecond) {
     const double off = std::abs(s.pzcValue - s.pzcOptimum);
     const double rate = std::sqrt(std::clamp(pulsesPerSecond / kPzReferenceRate, 0.0, 4.0));
-    return rate * (kPzBaselineWidening * (1 - std::exp(-off / kPzBaselineMv)) +
-                   kPzFarWidening * (1 - std::exp(-off / kPzFarMv)));
+    return kPzBaselineWidening * rate * (1 - std::exp(-off / kPzBaselineMv));
 }
 
 // Widening of every line by the shaping time and the pole-zero setting at this rate of pulses.

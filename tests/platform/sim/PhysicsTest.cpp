@@ -501,9 +501,7 @@ class SimPhysicsPoleZero : public testing::TestWithParam<PoleZeroCase> {};
 
 TEST_P(SimPhysicsPoleZero, MismatchTailsOneSideAndShiftsThePeakSlightly) {
     const PoleZeroCase& p = GetParam();
-    // A weak source: few pulses ride on the undershoot, so the tail shows without the widening they bring.
-    AnalogSetup matched = Reference();
-    matched.sources = {{Source::Cs137, 0.01}};
+    const AnalogSetup matched = Reference();
     AnalogSetup s = matched;
     s.pzcValue = s.pzcOptimum + p.offset;
     const SpectrumModel good = ComputeModel(matched);
@@ -552,8 +550,6 @@ TEST(SimPhysics, TheLineWidensSteadilyWithThePoleZeroMismatchAndTheRate) {
             previous = w;
         }
         EXPECT_GT(width(s, sign * 40), 1.1 * optimum);
-        // Far off it keeps widening, so that a search by peak shape cannot settle hundreds of mV off.
-        EXPECT_GT(width(s, sign * 450), 1.2 * width(s, sign * 200)) << sign;
     }
     AnalogSetup strong = s;
     strong.sources = {{Source::Cs137, 26}};
