@@ -37,6 +37,9 @@ protected:
     static void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
     // Types as a person does (UserInput.h): a click into the box selects its text, the keys replace it.
     static QString Typed(QLineEdit* box, const QString& keys) {
+        // A box of the page not shown is reached by the page button first.
+        if (!box->isVisible())
+            QTest::mouseClick(box->window()->findChild<QPushButton*>(QStringLiteral("CommandPage")), Qt::LeftButton);
         testing_support::TypeInto(*box, keys);
         return box->text();
     }
@@ -205,7 +208,11 @@ TEST_F(InspectionWindowTest, TypedAndPastedTextHoldsOnlyWhatTheFileCanCarry) {
         for (QLineEdit* box : {d.TextStratum, d.TextSection[0], d.TextNumber[0]}) {
             SCOPED_TRACE(box->objectName().toStdString());
             Typed(box, QStringLiteral("1"));
-            for (const QString& pasted : {QStringLiteral("2\u26033"), QStringLiteral("2/3")}) {
+            // The stratum stands on a line of its own, so only the first box of a pair refuses "/".
+            QStringList refused{QStringLiteral("2\u26033")};
+            if (box != d.TextStratum)
+                refused << QStringLiteral("2/3");
+            for (const QString& pasted : refused) {
                 QApplication::clipboard()->setText(pasted);
                 testing_support::EnterBox(*box);
                 QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);

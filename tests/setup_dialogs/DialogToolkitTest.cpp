@@ -82,6 +82,7 @@ TEST_F(DialogToolkitTest, TypedAndPastedTextKeepsOnlyWhatANumberHolds) {
     for (const Case& c : cases) {
         NumericBox box(QStringLiteral("TextValue"), &host, c.accepts);
         host.show();
+        box.show();
         Type(&box, c.typed);
         EXPECT_EQ(box.text(), c.expected) << c.typed.toStdString();
     }

@@ -120,6 +120,7 @@ TEST_F(RepeatWindowTest, TheBoxesCheckTheirRangesOnEveryChange) {
         EXPECT_TRUE(d.CommandOk->isEnabled());
 
         // Digits only; the prefix in upper case without what a file name cannot hold, typed or pasted.
+        d.OptionStop[0]->click();
         Type(d.TextRepeat, QStringLiteral("1a2-"));
         EXPECT_EQ(d.TextRepeat->text(), "12");
         Type(d.TextFilenameBegin, QStringLiteral("a*b"));
@@ -358,7 +359,7 @@ TEST_F(RepeatWindowTest, WithAnUnusableDirectoryOkStillSwitchesTheRepeatOff) {
         ASSERT_TRUE(d.CheckOnOff->isChecked());
         // The shown directory goes away (its stick pulled, say); the next change finds it unusable.
         ASSERT_TRUE(QDir(directory).removeRecursively());
-        Type(d.TextRepeat, QStringLiteral("3"));
+        Type(d.TextLimit, QStringLiteral("5"));
         EXPECT_FALSE(d.CommandOk->isEnabled());
         ClickBox(d.CheckOnOff);
         EXPECT_TRUE(d.CommandOk->isEnabled()) << "off uses no directory";

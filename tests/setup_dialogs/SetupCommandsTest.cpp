@@ -177,6 +177,9 @@ TEST_F(SetupCommandsTest, TheInspectionCommandEditsTheTextsAndTitlesByTheFacilit
     Operate<setup_dialogs::InspectionWindow>([&](setup_dialogs::InspectionWindow& d) {
         EXPECT_FALSE(window->TimerComm->isActive());
         EXPECT_EQ(S().main.nInspectionDialogMode, 2) << "editing";
+        // The dialog puts the focus into its first box a moment after it shows.
+        for (int i = 0; i < 1000 && d.TimerSetFocus->isActive(); ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         Type(d.TextFacilityCode, QStringLiteral("FC7"));
         Click(d.CommandOk);
     });

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QThread>
 #include <QWindow>
@@ -102,6 +104,14 @@ void EnterBox(QWidget& box) {
         // Ctrl+A: the desktop's text for it is the control character 1.
         SendStroke(KeyboardWindowNow(), Qt::Key_A, Qt::ControlModifier, QString(QChar(1)));
         return;
+    }
+    // A box on a page not shown is reached by a click on its page's tab first.
+    for (QWidget* page = &box; page && page->parentWidget(); page = page->parentWidget()) {
+        auto* tabs = qobject_cast<QTabWidget*>(page->parentWidget()->parentWidget());
+        if (!tabs || tabs->indexOf(page) < 0 || tabs->currentWidget() == page)
+            continue;
+        QTabBar* bar = tabs->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(tabs->indexOf(page)).center());
     }
     ASSERT_TRUE(box.isVisible()) << box.objectName().toStdString() << " is not shown";
     ASSERT_TRUE(box.isEnabled()) << box.objectName().toStdString() << " is disabled";

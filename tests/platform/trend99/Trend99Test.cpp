@@ -128,9 +128,10 @@ TEST(TrendEngine, PeriodAndDepthOfA35SecondSwingInAShortIntervalOverSeedsAndPhas
             const double depth = std::stod(outcome.result.substr(outcome.result.find("amplitude ") + 10));
             // The texts show one decimal. In 800 channels the least-squares optimum itself lies 0.3 s off on
             // about one series in a hundred: there the mean and the scatter are bounded, not each series.
-            if (c.width == 1024)
+            if (c.width == 1024) {
                 EXPECT_LE(std::abs(period - 35), 0.2 + 1e-9)
                     << c.minPeriod << "-" << c.maxPeriod << " s, run " << run;
+            }
             squares += (period - 35) * (period - 35);
             EXPECT_LE(std::abs(depth - 5), 0.3 + 1e-9)
                 << c.minPeriod << "-" << c.maxPeriod << " s, run " << run;
