@@ -27,19 +27,9 @@ using amplifier::AutomaticPzcWindow;
 using amplifier::PZCWindow;
 using devlink::Routine;
 
-class PzcWindowTest : public testing_support::SetupDialogTest {
+// The tool windows the program opens from these dialogs, the preset-area dialog among them.
+class PzcWindowTest : public testing_support::ToolWindowsTest {
 protected:
-    // The tool windows the program opens from these dialogs, the preset-area dialog among them.
-    void SetUp() override {
-        SetupDialogTest::SetUp();
-        main_window::InstallSetupViewOpeners();
-    }
-    void TearDown() override {
-        amplifier::Tools() = {};
-        setup_dialogs::Visual() = {};
-        zef_tools::InstallOscilloscopeViewer(nullptr);
-        SetupDialogTest::TearDown();
-    }
     // A KIB last used with this program, a strong Cs-137 source in front of its detector at its voltage, the
     // pole-zero optimum at `optimum` and the value `pzc` set.
     void PlugKib(int optimum, int16_t pzc, double activity = 12, uint16_t serial = 1187) {

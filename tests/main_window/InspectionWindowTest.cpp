@@ -39,7 +39,8 @@ protected:
     static QString Typed(QLineEdit* box, const QString& keys) {
         // A box of the page not shown is reached by the page button first.
         if (!box->isVisible())
-            QTest::mouseClick(box->window()->findChild<QPushButton*>(QStringLiteral("CommandPage")), Qt::LeftButton);
+            QTest::mouseClick(box->window()->findChild<QPushButton*>(QStringLiteral("CommandPage")),
+                              Qt::LeftButton);
         testing_support::TypeInto(*box, keys);
         return box->text();
     }

@@ -50,19 +50,6 @@ void PrintTo(const Row& row, std::ostream* os) {
     *os << row.name;
 }
 
-// The key that types `c`.
-Qt::Key KeyOf(QChar c) {
-    if (c.isDigit())
-        return Qt::Key(Qt::Key_0 + c.digitValue());
-    if (c == QLatin1Char('.'))
-        return Qt::Key_Period;
-    if (c == QLatin1Char('-'))
-        return Qt::Key_Minus;
-    if (c == QLatin1Char(' '))
-        return Qt::Key_Space;
-    return Qt::Key(Qt::Key_A + (c.toUpper().unicode() - u'A'));
-}
-
 // Chooses an entry of a combo box as the inspector does: Tab to the box, then the arrow keys.
 void Choose(QDialog& d, UserInput& input, const char* combo, const QString& entry) {
     auto* box = d.findChild<QComboBox*>(QString::fromLatin1(combo));
@@ -84,19 +71,9 @@ void ClickButton(QDialog& d, UserInput& input, const char* name) {
     input.Click(*button);
 }
 
-class ReturnPressesOkTest : public testing_support::SetupDialogTest,
+class ReturnPressesOkTest : public testing_support::ToolWindowsTest,
                             public ::testing::WithParamInterface<Row> {
 protected:
-    void SetUp() override {
-        SetupDialogTest::SetUp();
-        main_window::InstallSetupViewOpeners();
-    }
-    void TearDown() override {
-        amplifier::Tools() = {};
-        setup_dialogs::Visual() = {};
-        zef_tools::InstallOscilloscopeViewer(nullptr);
-        SetupDialogTest::TearDown();
-    }
     // The dialog under test: its first text box typed over, then Return.
     void TypeAndReturn(QDialog& d, UserInput& input) {
         const Row& row = GetParam();
@@ -110,8 +87,7 @@ protected:
             for (qsizetype n = box->text().size(); n > 0; --n)
                 input.Key(Qt::Key_Backspace);
             ASSERT_TRUE(box->text().isEmpty()) << row.box;
-            for (QChar c : shown)
-                input.Key(KeyOf(c));
+            testing_support::TypeText(shown);
             EXPECT_EQ(box->text(), shown) << row.box;
         }
         returned = true;

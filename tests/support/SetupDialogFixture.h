@@ -2,11 +2,15 @@
 // The running program with a simulated analyser behind the fault injector, for the setup dialogs and the
 // main window's commands that open them. Each modal dialog the program opens is handed, shown, to the next
 // operator the test queued with Operate; a dialog nobody expected fails the test.
+#include "amplifier/AmplifierTools.h"
 #include "core/Settings.h"
 #include "core/SettingsStore.h"
 #include "core/UiSeams.h"
 #include "main_window/LaterParts.h"
 #include "main_window/MainWindow.h"
+#include "main_window/SetupViewOpeners.h"
+#include "platform/zef_tools/ZefTools.h"
+#include "setup_dialogs/VisualAdjustment.h"
 #include "tests/support/SimFixture.h"
 #include "tests/support/UserInput.h"
 
@@ -122,6 +126,22 @@ protected:
     std::unique_ptr<main_window::MainWindow> window;
     std::deque<std::function<void(QDialog&)>> operators;
     int inOutWindows = 0;
+};
+
+// With the tool windows the setup dialogs open (setup views, the pole-zero tools), as the program installs
+// them.
+class ToolWindowsTest : public SetupDialogTest {
+protected:
+    void SetUp() override {
+        SetupDialogTest::SetUp();
+        main_window::InstallSetupViewOpeners();
+    }
+    void TearDown() override {
+        amplifier::Tools() = {};
+        setup_dialogs::Visual() = {};
+        zef_tools::InstallOscilloscopeViewer(nullptr);
+        SetupDialogTest::TearDown();
+    }
 };
 
 } // namespace testing_support
