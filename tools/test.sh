@@ -10,4 +10,16 @@ export ASAN_OPTIONS=detect_leaks=1
 # Leaks that a report places in a system library, each with its reason.
 export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir build/test --output-on-failure --no-tests=error -j "$(nproc)"
+status=0
+ctest --test-dir build/test --output-on-failure --no-tests=error -j "$(nproc)" || status=$?
+if [ "$status" != 0 ]; then
+    # The failures' lines again at the end, where a short log shows them, then each failed test run alone: one that
+    # passes alone failed only under the parallel run's load. The verdict stays the first run's.
+    lines=$(grep -hE 'FAIL: |Failure$|^Expected|^  Actual|Which is|ERROR: [A-Za-z]+Sanitizer' \
+            build/test/Testing/Temporary/LastTest.log | tail -n 20 || true)
+    echo "=== The failed tests once more, one at a time ==="
+    ctest --test-dir build/test --rerun-failed --output-on-failure -j 1 || true
+    echo "=== The failure lines of the parallel run ==="
+    echo "$lines"
+fi
+exit "$status"

@@ -25,6 +25,7 @@ XVFB_PID=""
 APP_PID=""
 APP_RC=""
 MAIN=""
+MENU_WIN=none
 # The caption of the start and quit dialog, which has none of its own, and of every message box: the program's name.
 PLAIN="Veltra for Inspectors"
 
@@ -239,9 +240,22 @@ try_keys() {
     sleep 0.3
 }
 # A menu command by its access keys: Alt+$1 opens the menu, $2 chooses the command (the open menu has the keyboard).
+# On a loaded machine the menu can take longer than any fixed pause to show, and a command key sent before it would
+# reach the main window: the key waits for the menu's popup window (a new visible window, captioned with the program's
+# name).
 menu() {
+    local before w end
+    before=$(xdotool search --onlyvisible --class '.' 2>/dev/null || true)
     main_keys "alt+$1"
-    sleep 0.5
+    end=$((SECONDS + 20))
+    while [ "$SECONDS" -lt "$end" ]; do
+        w=$(windows_named "$PLAIN" | grep -vxF -- "$before" | tail -n 1 || true)
+        [ -n "$w" ] && break
+        sleep 0.2
+    done
+    [ -n "$w" ] || fail "the menu of Alt+$1 did not open within 20 s"
+    MENU_WIN=$w
+    sleep 0.2
     xdotool key --clearmodifiers "$2"
     sleep 0.3
 }
@@ -395,7 +409,8 @@ quit_answering() {
     menu f x
     while [ "$SECONDS" -lt "$end" ]; do
         app_alive || fail "the program ended before its quit question"
-        w=$(windows_named "$PLAIN" | grep -vxF -- "$before" | tail -n 1 || true)
+        # The menu's popup shares the caption and may still be mapped.
+        w=$(windows_named "$PLAIN" | grep -vxF -- "$before" | grep -vx "$MENU_WIN" | tail -n 1 || true)
         [ -n "$w" ] && break
         sleep 0.2
     done
