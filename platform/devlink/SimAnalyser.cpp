@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/qornfncs/QornFncs.h"
 
+#include <QDateTime>
 #include <QFile>
 
 #include <algorithm>
@@ -60,6 +61,17 @@ int16_t ZefTenMsWord(int64_t hundredMicroseconds) {
 constexpr std::array<int16_t, 6> kPartMasks = {0x0031, 0x00FF, 0x003F, 0x007F, 0x000F, 0x0E47};
 constexpr int16_t kFastTriggerCode = 15;
 constexpr int64_t kTicksPerSecondHere = 10000;
+
+// The end-to-end trials time the program's waits against the simulated analyser's own events on the wall
+// clock: VELTRA_SIM_TRACE names a file that gets a line "<ms since the epoch> <event>" for each.
+void TraceEvent(const QString& event) {
+    const QString path = qEnvironmentVariable("VELTRA_SIM_TRACE");
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (file.open(QIODevice::Append | QIODevice::Text))
+        file.write(QStringLiteral("%1 %2\n").arg(QDateTime::currentMSecsSinceEpoch()).arg(event).toUtf8());
+}
 
 } // namespace
 
@@ -665,16 +677,20 @@ int32_t SimAnalyser::HandleSetting(Call& call) {
         // takes any value but 0 as on.
         power_.nPin5Mode = int16_t(a == 0 ? 0 : a >= 2 && profile_.FirmwareAtLeast(0x2100) ? 2 : 1);
         return reply::Done;
-    case Routine::SetHighVoltages:
+    case Routine::SetHighVoltages: {
         if (a < 0 || !inRange(b, -1, 2))
             return reply::BadArgument;
         if (a > profile_.firmwareMaxVolts)
             return reply::Refused;
-        state_.nHighVoltage = int16_t(std::min<int64_t>(a, profile_.supplyMaxVolts));
+        const auto volts = int16_t(std::min<int64_t>(a, profile_.supplyMaxVolts));
+        if (volts != state_.nHighVoltage)
+            TraceEvent(QStringLiteral("high-voltage-set %1").arg(volts));
+        state_.nHighVoltage = volts;
         state_.nHvInhibitMode = int16_t(b);
         inhibitTripped_ = inhibitActive_ && b != 0 && profile_.HasHighVoltage();
         powerCut_ = PowerFailed();
         return reply::Done;
+    }
     case Routine::SetRepeat:
         if (!inRange(a, 0, 65535))
             return reply::BadArgument;

@@ -14,6 +14,7 @@
 // Keys: serial, fw, hw (numbers, 0x for hexadecimal), port (usb, usb257, ethernet, comN, rs485-comN,
 // usb-rs485, array), baud, detector (nai, labr3, csi, cdznte, hpge), sources (cs137, co60, am241, k40 joined
 // by "+", each with an optional "*ACTIVITY"), pm (0 or 1: power module), hvmax (the supply's maximum volts),
+// hvrate (volts a second the supply rises; it falls three times faster),
 // pzc (the pole-zero setting 0..2499 that matches the detector), hvstall (volts a weak supply gets no
 // further than), detpol (same or opposite: the detector's polarity),
 // hv (the high voltage the previous user left set, 0 up to that maximum, the supply already there; only an
@@ -257,6 +258,10 @@ bool ApplyKey(Profile& p, const QString& key, const QString& value) {
         p.detectorOppositePolarity = value == QLatin1String("opposite");
         return true;
     }
+    if (key == QLatin1String("hvrate") && n && *n > 0 && *n <= 1000) {
+        p.hvRampVoltsPerSecond = double(*n);
+        return true;
+    }
     if (key == QLatin1String("hvmax") && n && *n > 0 && *n <= 6000) {
         p.supplyMaxVolts = int16_t(*n);
         return true;
@@ -429,7 +434,8 @@ Profile ZefProfile(Edition edition) {
     const uint32_t modern = Expander | InternalTemperature | ExternalTemperature | MacAddress | PowerModule |
                             SdCard | PowerModuleTemperature | PinVoltageMetering | GatingInput |
                             ExtensionPort | LfRejectionFilter | JitterCorrection | TriggerFilter |
-                            BaselineRestoring | Bit14 | UsbRs232 | GatingByTime | feature::DetectorInfo | DebugText;
+                            BaselineRestoring | Bit14 | UsbRs232 | GatingByTime | feature::DetectorInfo |
+                            DebugText;
     switch (edition) {
     case Edition::Sorn:
         p.serialNumber = 2544;

@@ -3,12 +3,15 @@
 # counts and high voltage, and the settings must keep it as the recent file.
 source "$(dirname "$0")/trial.sh"
 
-# The simulated ZEF's supply rises 60 V a second from 0 V; the setup's wait ends within 10 V of the target.
-RAMP_VOLTS_PER_SECOND=60
+# The simulated ZEF's supply rises from 0 V, slowly enough that a wait ending 40 V short of the target closes the
+# setup 1.6 s early, more than a loaded machine's lag in noticing the closing; the setup's wait ends within 10 V of it.
+RAMP_VOLTS_PER_SECOND=25
 RAMP_TOLERANCE_VOLTS=10
 HV_VOLTS=750
 
-export VELTRA_SIM="zef-tolv:serial=3120:hv=0"
+export VELTRA_SIM="zef-tolv:serial=3120:hv=0:hvrate=$RAMP_VOLTS_PER_SECOND"
+# The simulator notes the moment the high voltage is set, where the ramp starts.
+export VELTRA_SIM_TRACE=$WORK/sim.trace
 start_program
 # "Reset Qorn and clear all spectra?": Yes.
 start_up "shift+Tab Return"
@@ -26,21 +29,28 @@ type_to "$WIN" "$HV_VOLTS"
 timeout 5 xdotool windowfocus --sync "$WIN" 2>/dev/null || fail "could not focus the high voltage setup"
 t0=$(now_ms)
 xdotool key --clearmodifiers Return
-end=$((SECONDS + 90))
+end=$((SECONDS + 120))
 while [ "$SECONDS" -lt "$end" ]; do
     xdotool search --onlyvisible --name '^High voltage setup$' 2>/dev/null | grep -qx "$WIN" || break
     timeout 5 xdotool windowfocus --sync "$WIN" 2>/dev/null && xdotool key --clearmodifiers Return 2>/dev/null || true
     sleep 0.05
 done
-took=$(($(now_ms) - t0))
+closed=$(now_ms)
+took=$((closed - t0))
 await_closed "High voltage setup" 5
-log "high voltage set in $took ms"
-# From OK to the closing: no shorter than the ramp (the clock of the simulated analyser is the wall clock), and
-# well short of the ramp and the 30 s settling wait that Continue cuts short.
+set_at=$(awk -v v="$HV_VOLTS" '$2 == "high-voltage-set" && $3 == v { t = $1 } END { print t }' "$WORK/sim.trace" 2>/dev/null)
+[ -n "$set_at" ] || fail "the analyser's high voltage was never set to $HV_VOLTS V"
+ramped=$((closed - set_at))
+log "high voltage set in $took ms after OK, $ramped ms after the analyser took it"
+# From the analyser taking the voltage to the closing: no shorter than the ramp (the simulated analyser's clock is the
+# wall clock), so a wait that ends short of the target fails; and well short of the ramp and the 30 s settling wait
+# that Continue cuts short, with room for a loaded machine's slow key presses.
 ramp_ms=$(((HV_VOLTS - RAMP_TOLERANCE_VOLTS) * 1000 / RAMP_VOLTS_PER_SECOND))
-[ "$took" -ge "$ramp_ms" ] || fail "the high voltage setup closed $took ms after OK, before the ramp's $ramp_ms ms"
-[ "$took" -le $((ramp_ms + 20000)) ] ||
-    fail "the high voltage setup closed $took ms after OK: Continue did not end the settling wait"
+[ "$ramped" -ge "$ramp_ms" ] ||
+    fail "the high voltage setup closed $ramped ms after the analyser took $HV_VOLTS V, before the ramp's $ramp_ms ms"
+[ "$took" -ge "$ramped" ] || fail "the analyser took the high voltage before OK was pressed"
+[ "$ramped" -le $((ramp_ms + 15000)) ] ||
+    fail "the high voltage setup closed $ramped ms after the analyser took $HV_VOLTS V: Continue did not end the settling wait"
 
 measure_seconds 5
 # The save prompt after the stop: past the remarks, then cancelled in the file dialog; the spectrum is saved as a

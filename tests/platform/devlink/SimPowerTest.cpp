@@ -2,6 +2,9 @@
 #include "platform/qornfncs/QornFncs.h"
 #include "tests/support/SimFixture.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 using namespace devlink;
 using namespace devlink::testing;
 
@@ -277,6 +280,31 @@ TEST_F(SimTest, AWeakSupplyStallsBelowItsSetValueUntilMended) {
     Analyser().SetSupplyStall(int16_t(100));
     clock.Advance(60000);
     EXPECT_EQ(Power().lHighVoltage, 100) << "falls back to where it stalls";
+}
+
+TEST_F(SimTest, TheSupplysRiseCanBeSlowedAndTheMomentItIsSetIsTraced) {
+    QStringList errors;
+    const std::vector<sim::Profile> slow = sim::ParseSimSetting(QStringLiteral("zef:hvrate=25"), &errors);
+    ASSERT_EQ(slow.size(), 1u);
+    ASSERT_TRUE(errors.isEmpty());
+    UseFresh(slow[0]);
+    backend->SetChargeLinkTime(false);
+    Open();
+    QTemporaryDir dir;
+    const QString trace = dir.filePath(QStringLiteral("sim.trace"));
+    qputenv("VELTRA_SIM_TRACE", trace.toUtf8());
+    ASSERT_EQ(QORN_SET_HIGH_VOLTAGES(750, 0), reply::Done);
+    ASSERT_EQ(QORN_SET_HIGH_VOLTAGES(750, 0), reply::Done) << "setting it again starts no ramp";
+    qunsetenv("VELTRA_SIM_TRACE");
+    clock.Advance(10000);
+    EXPECT_EQ(Power().lHighVoltage, 250);
+    clock.Advance(20000);
+    EXPECT_EQ(Power().lHighVoltage, 750);
+    QFile file(trace);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" high-voltage-set 750"))) << lines[0].toStdString();
 }
 
 TEST_F(SimTest, ADetectorOfTheOppositePolarityReportsIt) {
