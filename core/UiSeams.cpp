@@ -50,9 +50,9 @@ void LogShownText(const QString& caption, int helpContext, const QString& shownT
 }
 
 namespace {
-// A message box no taller than the room the screen offers: when its text does not fit, the text up to its
-// last blank line scrolls (a list of forty block names) and what follows it (the question, the conclusion)
-// stays below with the buttons.
+// A message box no taller than the room the screen offers: when its text does not fit, the text up to the end
+// of its longest paragraph scrolls (a list of forty block names) and what follows it (a cause, the question,
+// the conclusion) stays below with the buttons.
 class FittingMessageBox : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;
@@ -64,6 +64,14 @@ protected:
             ScrollText();
         if (scroll_)
             FitScroll();
+    }
+    // The message box sizes itself anew at every layout request, narrower than the scrolling text wants and
+    // as tall as its wrapped lines make it: the fit is restored after it.
+    bool event(QEvent* event) override {
+        const bool handled = QMessageBox::event(event);
+        if (event->type() == QEvent::LayoutRequest && scroll_ && isVisible())
+            FitScroll();
+        return handled;
     }
 
 private:
@@ -77,12 +85,30 @@ private:
     }
     [[nodiscard]] int OverRoom() const { return height() + FrameHeight() - Room().height(); }
 
+    // Where the paragraph of the most lines ends (the first of equals), at the blank line that follows it.
+    static qsizetype EndOfLongestParagraph(const QString& text) {
+        const QLatin1String blank("\n\n");
+        qsizetype longestEnd = text.size();
+        qsizetype mostLines = -1;
+        for (qsizetype start = 0; start <= text.size();) {
+            qsizetype end = text.indexOf(blank, start);
+            if (end < 0)
+                end = text.size();
+            if (const qsizetype lines = text.mid(start, end - start).count(QLatin1Char('\n'));
+                lines > mostLines) {
+                mostLines = lines;
+                longestEnd = end;
+            }
+            start = end + blank.size();
+        }
+        return longestEnd;
+    }
+
     void ScrollText() {
         const QString whole = text();
-        const qsizetype blank = whole.lastIndexOf(QStringLiteral("\n\n"));
-        if (blank > 0) {
-            setText(whole.left(blank));
-            setInformativeText(whole.mid(blank + 2));
+        if (const qsizetype end = EndOfLongestParagraph(whole); end < whole.size()) {
+            setText(whole.left(end));
+            setInformativeText(whole.mid(end + 2));
         }
         auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
         auto* grid = qobject_cast<QGridLayout*>(layout());
@@ -117,19 +143,22 @@ private:
         const int bar = scroll_->verticalScrollBar()->sizeHint().width();
         const int wrapped = shown->heightForWidth(scroll_->minimumWidth() - bar);
         const int textHeight = wrapped > 0 ? wrapped : shown->sizeHint().height();
-        scroll_->setFixedHeight(1);
+        // Once the text's height is fixed it stays as it is while the rest is measured: a change would ask
+        // for the layout anew, and so on without end.
+        if (scroll_->minimumHeight() != scroll_->maximumHeight())
+            scroll_->setFixedHeight(1);
         layout()->activate();
         const int boxWidth = std::max(width(), layout()->totalMinimumSize().width());
         const int rest = (layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(boxWidth)
                                                         : layout()->totalMinimumSize().height()) -
-                         1;
+                         scroll_->minimumHeight();
         const int frame = FrameHeight();
         scroll_->setFixedHeight(std::clamp(room.height() - frame - rest, 1, std::max(textHeight, 1)));
-        setFixedSize(boxWidth, rest + scroll_->height());
+        setFixedSize(boxWidth, rest + scroll_->minimumHeight());
         layout()->activate();
         // The layout's own margins may still leave the box a little over the room: the text gives way.
         if (const int over = height() + frame - room.height(); over > 0) {
-            scroll_->setFixedHeight(std::max(1, scroll_->height() - over));
+            scroll_->setFixedHeight(std::max(1, scroll_->minimumHeight() - over));
             setFixedSize(boxWidth, height() - over);
             layout()->activate();
         }

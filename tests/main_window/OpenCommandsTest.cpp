@@ -285,14 +285,26 @@ TEST_F(OpenCommandTest, AnUnreadableFileIsReportedWithItsPathAndTheReason) {
     EXPECT_FALSE(S().main.bEvaluationScreen);
 }
 
-// A box whose text is too long for the test screen (800 x 600): the box stays within the screen's room, the
-// list of 47 block names scrolls, each name on one line, and the conclusion and every button stay in sight.
-void ExpectFitsTheScreen(QWidget& w, const QString& conclusion) {
+// A long message on the test screen (800 x 800): the box with its frame lies within the screen's room and
+// every button is in sight. Where the text is too tall for the room, its list of block names scrolls and what
+// follows the list (a cause, the question, the conclusion) stands apart from it, in sight.
+struct LongMessage {
+    const char* name;
+    QByteArray bytes;
+    Qt::Key answer; // No or OK
+    QString listHead;
+    qsizetype names;
+    QString kept; // below the list when it scrolls
+    bool scrolls;
+};
+
+void ExpectFitsTheScreen(QWidget& w, const LongMessage& m) {
     auto* box = qobject_cast<QMessageBox*>(&w);
     ASSERT_NE(box, nullptr);
     const QRect room = box->screen()->availableGeometry();
     EXPECT_TRUE(room.contains(box->frameGeometry()))
-        << box->frameGeometry().height() << " px tall in a room of " << room.height();
+        << box->frameGeometry().height() << " px tall at " << box->frameGeometry().top() << " in a room of "
+        << room.height();
     const auto inSight = [&room, box](QWidget* part) {
         const QRect shown(part->mapTo(box, QPoint()), part->size());
         return part->isVisible() && box->rect().contains(shown) &&
@@ -302,43 +314,56 @@ void ExpectFitsTheScreen(QWidget& w, const QString& conclusion) {
     for (QAbstractButton* button : box->buttons())
         EXPECT_TRUE(inSight(button)) << button->text().toStdString();
     const QString text = testing_support::ShownText(*box);
-    EXPECT_EQ(text.count(QLatin1Char('$')), 47);
-    EXPECT_TRUE(text.contains(QStringLiteral("missing:\n\n$MCA_KIB_ID\n$SPEC_REM\n$VELTRA_INFO\n")))
-        << "one line break for each CR LF: " << text.toStdString();
-    EXPECT_TRUE(text.endsWith(QStringLiteral("\n\n") + conclusion)) << text.toStdString();
-    QLabel* last = nullptr;
-    for (QLabel* label : box->findChildren<QLabel*>())
-        if (label->text() == conclusion)
-            last = label;
-    ASSERT_NE(last, nullptr) << "the conclusion stands apart from the list";
-    EXPECT_TRUE(inSight(last));
+    EXPECT_EQ(text.count(QLatin1Char('$')), m.names);
+    EXPECT_TRUE(text.startsWith(m.listHead)) << "one line break for each CR LF: " << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\n\n") + m.kept)) << text.toStdString();
     auto* list = box->findChild<QScrollArea*>();
+    if (!m.scrolls) {
+        EXPECT_EQ(list, nullptr) << "a box that fits shows its text whole";
+        return;
+    }
+    QLabel* below = nullptr;
+    for (QLabel* label : box->findChildren<QLabel*>())
+        if (label->text() == m.kept)
+            below = label;
+    ASSERT_NE(below, nullptr) << "what follows the list stands apart from it";
+    EXPECT_TRUE(inSight(below));
     ASSERT_NE(list, nullptr);
-    EXPECT_FALSE(list->isAncestorOf(last));
+    EXPECT_FALSE(list->isAncestorOf(below));
     EXPECT_GT(list->verticalScrollBar()->maximum(), 0) << "the list scrolls";
 }
 
-// Not yet green: the box comes out 2 px over the room and the refusal's conclusion is not split off.
-TEST_F(OpenCommandTest, DISABLED_ALongListOfMissingBlocksScrollsAndKeepsItsQuestionAndButtonsOnTheScreen) {
+TEST_F(OpenCommandTest, ALongListOfMissingBlocksScrollsAndKeepsItsQuestionAndButtonsOnTheScreen) {
     window->show();
     QApplication::setActiveWindow(&*window);
     // A measurement of the input rate: the amplitude blocks count among the missing ones.
     S().main.tSpectrum.tMcaState.nMcsInputType = 1;
-    struct Case {
-        const char* name;
-        QByteArray bytes;
-        QString conclusion;
+    const QString missing = QStringLiteral("The following blocks are missing:\n\n");
+    const QString cannotApply = QStringLiteral("Cannot apply this file.");
+    const LongMessage cases[] = {
+        // 47 names, the cause and the question: too tall.
+        {"trace.spe", QByteArray("$MCS_ADD_DATA:\r\nneutrons\r\n0 0\r\n5\r\n"), Qt::Key_Escape,
+         missing + "$MCA_KIB_ID\n$SPEC_REM\n$VELTRA_INFO\n", 47,
+         QStringLiteral("Some information is missing, but file can be applied.\n\n"
+                        "Apply file and keep current blocks for missing blocks?"),
+         true},
+        // The same 47 names and the conclusion fit.
+        {"empty.spe", QByteArray(), Qt::Key_Return, missing + "$MCA_KIB_ID\n$SPEC_REM\n$VELTRA_INFO\n", 47,
+         cannotApply, false},
+        // A saved file cut off after its first key: that block is faulty, the 46 others missing; the cause
+        // and the conclusion stay in sight.
+        {"cut.spe", QByteArray::fromStdString(spectrum_file_test::Fixture("golden_zef.spe").substr(0, 18)),
+         Qt::Key_Return, missing + "$SPEC_REM\n$VELTRA_INFO\n", 47,
+         QStringLiteral("The following blocks contain syntax errors\nor values are out of range:\n\n"
+                        "$MCA_KIB_ID\n\n") +
+             cannotApply,
+         true},
     };
-    const Case cases[] = {
-        {"trace.spe", QByteArray("$MCS_ADD_DATA:\r\nneutrons\r\n0 0\r\n5\r\n"),
-         QStringLiteral("Apply file and keep current blocks for missing blocks?")},
-        {"empty.spe", QByteArray(), QStringLiteral("Cannot apply this file.")},
-    };
-    for (const Case& c : cases) {
+    for (const LongMessage& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = WriteBytes(dir, c.bytes, c.name);
         testing_support::UserInput input;
-        input.AnswerNext({{Qt::Key_Escape}}, [&c](QWidget& w) { ExpectFitsTheScreen(w, c.conclusion); });
+        input.AnswerNext({{c.answer}}, [&c](QWidget& w) { ExpectFitsTheScreen(w, c); });
         seams.AnswerFileDialog({path});
         window->Command(QStringLiteral("CmdFileOpen"))->trigger();
         EXPECT_TRUE(input.AllAnswered());

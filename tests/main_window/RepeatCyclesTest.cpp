@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QTest>
 
 #include <cmath>
@@ -137,9 +138,10 @@ protected:
 
     // Runs the series on a file system mounted on the repeat directory. Once two files are written its free
     // space is left at the estimate for one more: 2048 bytes and 10 a channel for 1024 MCS and 4096 amplitude
-    // channels make 53248 bytes, exactly 13 pages. `thenCheck` runs while the files are still there. False
-    // where nothing can be mounted.
-    bool RunOnANearlyFullDisk(const std::function<void()>& thenCheck = {}) {
+    // channels make 53248 bytes, exactly 13 pages. The series ends with `fitting` files, each whole, and too
+    // little room for one more. `thenCheck` runs while the files are still there. False where nothing can be
+    // mounted.
+    bool RunOnANearlyFullDisk(int fitting, const std::function<void()>& thenCheck = {}) {
         constexpr int64_t kEstimate = 2048 + (1024 + 4096) * 10;
         EXPECT_EQ(core::EstimateSpectrumFileSize(S().main.tSpectrum.tMcaState, false), kEstimate);
         if (!QDir(directory).removeRecursively() || !QDir().mkpath(directory))
@@ -158,9 +160,19 @@ protected:
         EXPECT_TRUE(nearlyFull);
         EXPECT_EQ(S().main.nActiveRepeatMode, 0) << "the series stopped";
         EXPECT_NE(main_window::MessageWindowHelpContext(), kCycleNotSavedContext) << "no cycle went unsaved";
-        EXPECT_EQ(Files(directory), (QStringList{"R000000.spe", "R000001.spe"}));
-        EXPECT_EQ(S().core.lSweepsDone, 2);
-        EXPECT_EQ(S().main.lRepeatFilenameCount, 2);
+        QStringList expected;
+        for (int i = 0; i < fitting; ++i)
+            expected << QStringLiteral("R%1.spe").arg(i, 6, 10, QLatin1Char('0'));
+        EXPECT_EQ(Files(directory), expected);
+        EXPECT_EQ(S().core.lSweepsDone, fitting);
+        EXPECT_EQ(S().main.lRepeatFilenameCount, fitting);
+        for (const QString& name : Files(directory)) {
+            auto blocks = Blocks(directory + QLatin1Char('/') + name);
+            EXPECT_TRUE(blocks.count(QStringLiteral("$TEMPERATURE:"))) << "whole: " << name.toStdString();
+        }
+        const QStorageInfo room(directory);
+        EXPECT_LT(room.bytesAvailable(), QFileInfo(directory + QStringLiteral("/R000001.spe")).size())
+            << "the next cycle would not have fitted";
         if (thenCheck)
             thenCheck();
         return true;
@@ -428,16 +440,21 @@ TEST_F(RepeatTest, ASeriesOnASmallMountedFileSystemStopsAfterTheLastFileThatFitt
     }
 }
 
-// Written files are a little larger than the estimate of 2048 bytes and 10 a channel. A disk left with just
-// that estimate's room after two cycles stops the series there, in both kinds of repeat, and no cycle is
-// reported unsaved.
+// The program's files are a little larger than the estimate of 2048 bytes and 10 a channel: a disk left with
+// just that estimate's room after two cycles stops its series there. The analyser's cycle file leaves out
+// blocks of the program's and stays below the estimate: a third one fits, and the series stops before the
+// fourth. No cycle is reported unsaved.
 TEST_F(RepeatTest, ADiskLeftWithTheEstimatedRoomStopsTheSeriesBeforeACycleThatWouldNotFit) {
-    for (const int16_t mode : {int16_t{100}}) {
-        SCOPED_TRACE(mode);
+    const struct {
+        int16_t mode;
+        int fitting;
+    } cases[] = {{1, 3}, {100, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
         window.reset();
         PrepareSeries(devlink::sim::DefaultProfile(), 1024, 100, 0); // endless, 1024 channels of 10 ms
-        StartProgram(mode, 1);
-        if (!RunOnANearlyFullDisk())
+        StartProgram(c.mode, 1);
+        if (!RunOnANearlyFullDisk(c.fitting))
             GTEST_SKIP() << "no file system can be mounted here";
     }
 }
@@ -446,7 +463,7 @@ TEST_F(RepeatTest, ACycleFileThatFindsTheDiskFullStopsTheSeriesAndNamesTheSystem
     const struct {
         int16_t mode;
         bool tooLarge; // else no space left
-    } cases[] = {{1, true}, {100, true}, {100, false}};
+    } cases[] = {{1, true}, {1, false}, {100, true}, {100, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.mode) + (c.tooLarge ? " too large" : " no space"));
         window.reset();
@@ -458,6 +475,7 @@ TEST_F(RepeatTest, ACycleFileThatFindsTheDiskFullStopsTheSeriesAndNamesTheSystem
             ~Restore() { core::InstallDriveSpaceQuery(nullptr); }
         } restore;
         QString expected;
+        int32_t written = 0;
         if (c.tooLarge) {
             // Files may not grow beyond 20000 bytes: the first cycle's is larger.
             testing_support::WithDiskFillingUp([&] { return RunSeries(2000); }, 20000);
@@ -466,24 +484,26 @@ TEST_F(RepeatTest, ACycleFileThatFindsTheDiskFullStopsTheSeriesAndNamesTheSystem
             testing_support::SmallFileSystem disk(directory, 1 << 20);
             if (!disk.Mounted())
                 continue;
-            // After two files the disk is full while its room still reads as plenty.
-            bool filled = false;
+            // After two files or more (the analyser's own repeat of short sweeps may write several within one
+            // poll) the disk is full while its room still reads as plenty.
+            QStringList before;
             RunSeries(2000, [&] {
-                if (!filled && Files(directory).size() == 2) {
-                    filled = true;
+                if (before.isEmpty() && Files(directory).size() >= 2) {
+                    before = Files(directory);
                     core::InstallDriveSpaceQuery([](const QString&) {
                         return core::DriveSpace{1 << 20, 4096};
                     });
                     ASSERT_TRUE(disk.LeaveFree(0));
                 }
             });
-            expected =
-                directory + QStringLiteral("/R000002.spe could not be written.\rNo space left on device");
-            EXPECT_EQ(Files(directory), (QStringList{"R000000.spe", "R000001.spe"}));
+            ASSERT_FALSE(before.isEmpty());
+            expected = directory + QStringLiteral("/R%1.spe could not be written.\rNo space left on device")
+                                       .arg(before.size(), 6, 10, QLatin1Char('0'));
+            EXPECT_EQ(Files(directory), before);
+            written = static_cast<int32_t>(before.size());
         }
         EXPECT_EQ(S().main.nActiveRepeatMode, 0) << "the series stopped";
         EXPECT_FALSE(S().main.bAcquiring);
-        const int32_t written = c.tooLarge ? 0 : 2;
         EXPECT_EQ(S().core.lSweepsDone, written);
         EXPECT_EQ(S().main.lRepeatFilenameCount, written) << "the number is not used up";
         ASSERT_EQ(main_window::MessageWindowHelpContext(), kCycleNotSavedContext);
@@ -698,7 +718,7 @@ TEST_F(RepeatWithDetectorTest,
         PrepareSeries(devlink::sim::DefaultProfile(), 1024, 10000, 0); // endless, 1024 channels of 1 s
         StartProgram(mode, 1);
         ConnectDetector(1024, 1);
-        const bool mounted = RunOnANearlyFullDisk([&] {
+        const bool mounted = RunOnANearlyFullDisk(2, [&] {
             const auto trace = Trace(QStringLiteral("R000001.spe"));
             ASSERT_TRUE(trace.has_value());
             EXPECT_EQ(trace->size(), 1024u);

@@ -44,7 +44,7 @@ void UserInput::AnswerNext(std::vector<Stroke> keys, std::function<void(QWidget&
 }
 
 QString ShownText(const QMessageBox& box) {
-    // A box too tall for the screen shows what follows the last blank line apart, below the scrolling text.
+    // A box too tall for the screen shows what follows its longest paragraph apart, below the scrolling text.
     return box.informativeText().isEmpty() ? box.text()
                                            : box.text() + QStringLiteral("\n\n") + box.informativeText();
 }
