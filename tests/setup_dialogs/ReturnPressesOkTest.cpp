@@ -57,7 +57,7 @@ struct Row {
     const char* name;
     bool zef;
     const char* command;         // the menu command that opens the first dialog
-    std::vector<Step> steps;     // the dialogs on the way, the one under test last
+    std::vector<Step> steps;     // the dialogs on the way, the one under test last unless `underTest` says
     const char* box = nullptr;   // its first text box; none when it has none
     const char* typed = nullptr; // typed over what the box shows
     // What its OK stored, seen once every dialog has closed.
@@ -68,6 +68,8 @@ struct Row {
     bool detectorOn = false;
     // And before a Cs-137 source, for the peak of the visual amplifier window.
     bool peak = false;
+    // The step of the dialog under test, where the dialogs go on after it.
+    int underTest = -1;
     // Its OK stores nothing that Esc would not: the arrangement is taken on every way out, and Accepted
     // alone tells OK from Esc.
     bool okOnlyCloses = false;
@@ -194,7 +196,7 @@ TEST_P(ReturnPressesOkTest, TypingIntoTheFirstBoxThenReturnStoresWhatOkStores) {
             EXPECT_EQ(d.objectName().toStdString(), step.dialog);
             if (step.prepare)
                 step.prepare(d, input, tick);
-            if (i + 1 == row.steps.size()) {
+            if (int(i) == (row.underTest < 0 ? int(row.steps.size()) - 1 : row.underTest)) {
                 TypeAndReturn(d, input);
                 return;
             }
@@ -530,6 +532,39 @@ std::vector<Row> Rows() {
                    {"ECal4Window"}},
          .box = "ComboEnergy",
          .typed = "59.541"},
+        {.name = "PeakPosition",
+         .zef = true,
+         .command = "CmdAnalysisECalibration",
+         .steps = {{"ECalWindow", "CommandECal", Qt::Key_unknown, option("OptionMethod(1)")},
+                   {"VisualEcalWindow", nullptr, Qt::Key_F11,
+                    [](QDialog& d, UserInput&, const auto&) {
+                        auto& w = dynamic_cast<calibration::VisualEcalWindow&>(d);
+                        w.TimerSequence_Timer();
+                        // The cursor on channel 1392 (8 channels a column), in the ROI, left of its peak.
+                        core::State().visual.nVisualCursorColumn = 174;
+                        w.UpdateCursorInfo();
+                    },
+                    Qt::Key_F12,
+                    [](QDialog& d) {
+                        EXPECT_EQ(dynamic_cast<calibration::VisualEcalWindow&>(d).LabelChannel[0][1]->text(),
+                                  "1410.00")
+                            << "the centroid, as preselected; the cursor stood on 1392";
+                    }},
+                   {"ECal4Window", "CommandOk"},
+                   {"ECal5Window"},
+                   {"ECal4Window", "CommandOk"}},
+         .before =
+             [calibrated] {
+                 calibrated();
+                 // 100 counts in each of the channels 1400 to 1420 and a ROI around them: its centroid is
+                 // 1410.
+                 core::SpectrumRecord& r = Live();
+                 for (int c = 0; c < 4096; ++c)
+                     r.lData[core::row::Mca][size_t(c)] = c >= 1400 && c <= 1420 ? 100u : 0u;
+                 r.nRoiCount[core::view::Mca] = 1;
+                 r.Roi[core::view::Mca][0] = {1380, 1440};
+             },
+         .underTest = 3},
         {.name = "EnergyCoefficients",
          .zef = true,
          .command = "CmdAnalysisECalibration",
