@@ -69,7 +69,6 @@ ECal1Window::ECal1Window(ECalWorkingCopy& copy, int adcChannels, QWidget* parent
     layout->addLayout(grid);
     layout->addLayout(StandardButtons(CommandOk, CommandCancel, CommandHelp));
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    CommandOk->setDefault(true);
     gate_.AddButton(CommandOk);
 
     for (int i = 0; i < 3; ++i) {

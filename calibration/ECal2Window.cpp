@@ -40,7 +40,6 @@ ECal2Window::ECal2Window(ECalWorkingCopy& copy, QWidget* parent)
     layout->addLayout(formula);
     layout->addLayout(StandardButtons(CommandOk, CommandCancel, CommandHelp));
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    CommandOk->setDefault(true);
 
     gate_.AddButton(CommandOk);
     for (NumericBox* box : {TextSlope, TextOffset}) {

@@ -47,7 +47,6 @@ Connect2Dialog::Connect2Dialog(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(row);
     layout->addLayout(StandardButtons(CommandOk, CommandCancel, CommandHelp));
-    CommandOk->setDefault(true);
     connect(CommandOk, &QPushButton::clicked, this, &Connect2Dialog::CommandOk_Click);
 }
 

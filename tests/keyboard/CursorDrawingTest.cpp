@@ -144,6 +144,9 @@ TEST_F(CursorDrawingTest, EveryKeyStepLeavesTheFullRepaintsPicture) {
             Key(QEvent::KeyPress, Qt::Key_Shift);
             const std::optional<int16_t> anchor = display().Hooks().RoiMarkAnchor();
             ASSERT_TRUE(anchor.has_value()) << what << ": Shift began no marking";
+            // The channel under the cursor where Shift went down, rounded half to even.
+            EXPECT_EQ(*anchor, int16_t(std::nearbyint(float(before) * s.cpc + float(s.first))))
+                << what << ": the anchor is where the marking began";
             for (int i = 0; i < 6; ++i) {
                 Key(QEvent::KeyPress, Qt::Key_Left);
                 Key(QEvent::KeyRelease, Qt::Key_Left);

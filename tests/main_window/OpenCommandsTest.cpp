@@ -149,27 +149,34 @@ TEST_F(OpenCommandTest, TheRecentListFollowsEachOpen) {
     struct Step {
         std::function<void()> act;
         RecentFiles expected;
+        QString read; // the file read, whose name the title then shows; none when the reader refuses
     } steps[] = {
-        {[&] { Open(a); }, {a, "/d/x.spe", "/d/y.spe", ""}},
-        {[&] { Open(a); }, {a, "/d/x.spe", "/d/y.spe", ""}}, // already on top: nothing changes
-        {[&] { Open(b); }, {b, a, "/d/x.spe", "/d/y.spe"}},
-        {[&] { Open(c); }, {c, b, a, "/d/x.spe"}}, // the oldest drops out
-        {[&] { Open(a); }, {a, c, b, "/d/x.spe"}}, // from entry 3 to the top
+        {[&] { Open(a); }, {a, "/d/x.spe", "/d/y.spe", ""}, a},
+        {[&] { Open(a); }, {a, "/d/x.spe", "/d/y.spe", ""}, a}, // already on top: read, the list unchanged
+        {[&] { Open(b); }, {b, a, "/d/x.spe", "/d/y.spe"}, b},
+        {[&] { Open(c); }, {c, b, a, "/d/x.spe"}, c}, // the oldest drops out
+        {[&] { Open(a); }, {a, c, b, "/d/x.spe"}, a}, // from entry 3 to the top
         {[&] {
              seams.ExpectMessage(QStringLiteral("Cannot read this spectrum file.\r/d/x.spe\rNo such file"));
              Open(QStringLiteral("/d/x.spe"));
          },
-         {a, c, b, "/d/x.spe"}},                    // missing: the reader refuses
-        {[&] { Open(upperA); }, {upperA, a, c, b}}, // letter case counts
-        {[&] { OpenRecent(2); }, {c, upperA, a, b}},
-        {[&] { OpenRecent(3); }, {b, c, upperA, a}}, // entry 4, as a new file would
-        {[&] { OpenRecent(0); }, {b, c, upperA, a}},
-        {[&] { Open(d); }, {d, b, c, upperA}},
-        {[&] { Open(e); }, {e, d, b, c}},
+         {a, c, b, "/d/x.spe"},
+         {}},                                               // missing: the reader refuses
+        {[&] { Open(upperA); }, {upperA, a, c, b}, upperA}, // letter case counts
+        {[&] { OpenRecent(2); }, {c, upperA, a, b}, c},
+        {[&] { OpenRecent(3); }, {b, c, upperA, a}, b}, // entry 4, as a new file would
+        {[&] { OpenRecent(0); }, {b, c, upperA, a}, b}, // already on top: read, the list unchanged
+        {[&] { Open(d); }, {d, b, c, upperA}, d},
+        {[&] { Open(e); }, {e, d, b, c}, e},
     };
     int n = 0;
     for (const Step& step : steps) {
+        // A step that repeats the list of the one before tells by the title alone that its file was read.
+        const QString untouched = QStringLiteral(" [not read]");
+        S().main.tSpectrum.sTitle = untouched;
         step.act();
+        EXPECT_EQ(S().main.tSpectrum.sTitle, step.read.isEmpty() ? untouched : Title(step.read))
+            << "step " << n;
         EXPECT_EQ(S().core.sRecentFiles, step.expected) << "step " << n;
         for (int k = 0; k < 4; ++k)
             EXPECT_EQ(MenuEntry(k).endsWith(QFileInfo(step.expected[size_t(k)]).fileName()),
