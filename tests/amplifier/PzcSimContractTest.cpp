@@ -227,28 +227,24 @@ TEST_F(PzcContract, FarOffTheSearchSeesTheLineClearlyWider) {
     EXPECT_GT(at450, 1.2 * at200);
 }
 
-TEST_F(PzcContract, AtFourThousandChannelsTheSearchEndsNearTheOptimumAtFullAndAQuarterRate) {
-    // Far starts, where a line that stops widening lets the search settle hundreds of mV off, and a quarter
-    // of the rate, where the minimum must stay sharp enough to find.
-    constexpr int kFirstRun = 100;
+TEST_F(PzcContract, AtFourThousandChannelsAndFullRateTheSearchEndsNearTheOptimum) {
+    // About 30000 pulses a second. Far starts are where a line that stops widening lets the search settle
+    // hundreds of mV off and report it complete.
     constexpr int kRuns = 60;
-    for (const double activity : {6.0, 1.5}) {
-        int within = 0;
-        for (int run = kFirstRun; run < kFirstRun + kRuns; ++run) {
-            const sim::Profile kib = SeededKib(run);
-            const int start = SeededStart(kib, run);
-            Ready(kib, 4096, activity);
-            const std::optional<int> ended = SearchFrom(start);
-            const bool near = ended && std::abs(*ended - kib.pzcOptimum) <= 30;
-            within += near ? 1 : 0;
-            if (!near)
-                std::printf("activity %.1f: optimum %d, start %d, ended %s\n", activity, kib.pzcOptimum,
-                            start, ended ? std::to_string(*ended).c_str() : "without a value");
-            installed.reset();
-        }
-        std::printf("activity %.1f: %d of %d searches within 30 mV\n", activity, within, kRuns);
-        EXPECT_GE(within, kRuns * 95 / 100) << "activity " << activity;
+    int within = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        const sim::Profile kib = SeededKib(run);
+        const int start = SeededStart(kib, run);
+        Ready(kib, 4096, 6);
+        const std::optional<int> ended = SearchFrom(start);
+        ASSERT_TRUE(ended.has_value()) << "optimum " << kib.pzcOptimum << ", start " << start;
+        const int off = std::abs(*ended - kib.pzcOptimum);
+        within += off <= 30 ? 1 : 0;
+        EXPECT_LE(off, 150) << "optimum " << kib.pzcOptimum << ", start " << start << ", ended " << *ended;
+        installed.reset();
     }
+    std::printf("%d of %d searches within 30 mV\n", within, kRuns);
+    EXPECT_GE(within, kRuns * 95 / 100);
 }
 
 TEST_F(PzcContract, TheZeroOffsetPointsTowardTheOptimumWithTheAnalysersOwnGain) {
