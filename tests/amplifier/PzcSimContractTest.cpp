@@ -2,18 +2,27 @@
 // offset points toward the optimum, a mismatched setting widens the peak, and in MCA mode the count word
 // holds the last second's counts.
 #include "amplifier/PzcRules.h"
+#include "core/Rounding.h"
 #include "platform/qornfncs/QornFncs.h"
 #include "tests/support/SimFixture.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <vector>
 
 using namespace devlink;
 using namespace devlink::testing;
 
 namespace {
+
+struct SearchRoi {
+    std::pair<int16_t, int16_t> limits;
+    int below = 0;
+    int above = 0;
+};
 
 class PzcContract : public SimTest {
 protected:
@@ -31,6 +40,13 @@ protected:
     // The FWHM of the highest peak above the lowest twentieth after an area preset of 50000 counts on its
     // ROI.
     double PeakFwhm(int16_t pzc, std::pair<int16_t, int16_t>& roi) {
+        const std::vector<uint32_t> row = Measure(pzc, roi);
+        const auto peak = qornfncs::ComputePeakInfo(row, roi.first, roi.second, channels_);
+        EXPECT_GT(peak.dCentroid, 0) << "at " << pzc;
+        return peak.dFwhm;
+    }
+    // The spectrum after an area preset of 50000 counts on the ROI with the pole-zero at `pzc`.
+    std::vector<uint32_t> Measure(int16_t pzc, const std::pair<int16_t, int16_t>& roi) {
         McaPzcResult r{};
         EXPECT_EQ(QORN_SET_PZC_MANUAL(pzc, r), reply::Done);
         EXPECT_EQ(QORN_SET_ROI(roi.first, roi.second), reply::Done);
@@ -44,10 +60,18 @@ protected:
                 break;
         }
         EXPECT_NE(s.nAcquisitionState, 2) << "the area preset ends the measurement";
-        const std::vector<uint32_t> row = Spectrum();
-        const auto peak = qornfncs::ComputePeakInfo(row, roi.first, roi.second, channels_);
-        EXPECT_GT(peak.dCentroid, 0) << "at " << pzc;
-        return peak.dFwhm;
+        return Spectrum();
+    }
+    // The FWHM as the automatic window takes it: over the ROI's shape around the reference peak, moved to
+    // the centroid this measurement shows.
+    double SearchFwhm(int16_t pzc, const SearchRoi& roi) {
+        const std::vector<uint32_t> row = Measure(pzc, roi.limits);
+        const auto first = qornfncs::ComputePeakInfo(row, roi.limits.first, roi.limits.second, channels_);
+        EXPECT_GT(first.dCentroid, 0) << "at " << pzc;
+        const int m = int(core::RoundHalfEven(first.dCentroid));
+        return qornfncs::ComputePeakInfo(row, int16_t(std::max(0, m - roi.below)),
+                                         int16_t(std::min(channels_ - 1, m + roi.above)), channels_)
+            .dFwhm;
     }
     std::vector<uint32_t> Spectrum() const {
         std::vector<uint32_t> row(static_cast<size_t>(channels_));
@@ -57,7 +81,10 @@ protected:
     }
     // The tests' rule: around the highest peak, its width at a tenth of its height, half that again either
     // side, measured at the optimum.
-    std::pair<int16_t, int16_t> PeakRoi() {
+    std::pair<int16_t, int16_t> PeakRoi() { return PeakSearchRoi().limits; }
+    // The ROI of the tests' rule with the window's margins: the reference peak's rounded centroid less the
+    // first channel, and the last channel less that centroid.
+    SearchRoi PeakSearchRoi() {
         McaPzcResult r{};
         EXPECT_EQ(QORN_SET_PZC_MANUAL(int16_t(Analyser().GetProfile().pzcOptimum), r), reply::Done);
         EXPECT_EQ(QORN_SET_PRESET_REAL_TIME(10), reply::Done);
@@ -73,7 +100,26 @@ protected:
         while (right < channels_ - 1 && row[size_t(right)] > *top / 10)
             ++right;
         const int width = right - left;
-        return {int16_t(left - width / 2), int16_t(std::min(channels_ - 1, right + width / 2))};
+        SearchRoi roi;
+        roi.limits = {int16_t(left - width / 2), int16_t(std::min(channels_ - 1, right + width / 2))};
+        const auto peak = qornfncs::ComputePeakInfo(row, roi.limits.first, roi.limits.second, channels_);
+        const int m = int(core::RoundHalfEven(peak.dCentroid));
+        roi.below = m - roi.limits.first;
+        roi.above = roi.limits.second - m;
+        return roi;
+    }
+    // Where a search by peak shape that starts at `start` ends, measuring as the automatic window does;
+    // nullopt when it finds nothing.
+    std::optional<int> SearchFrom(int start) {
+        const SearchRoi roi = PeakSearchRoi();
+        amplifier::PzcSearch search;
+        amplifier::BeginPzcSearch(search, int16_t(start));
+        amplifier::SearchNext next = amplifier::SearchNext::Measure;
+        while (next == amplifier::SearchNext::Measure)
+            next = amplifier::TakeTestFwhm(search, SearchFwhm(search.nCurrentPzcValue, roi));
+        if (next != amplifier::SearchNext::Complete)
+            return std::nullopt;
+        return search.nCurrentPzcValue;
     }
 
     int16_t channels_ = 4096;
@@ -144,6 +190,61 @@ TEST_F(PzcContract, ThePeakShapeSearchEndsNearTheOptimum) {
         std::printf("%d channels: %d of %d searches within 30 mV\n", channels, within, kRuns);
         EXPECT_GE(within, kRuns * 95 / 100) << channels << " channels";
     }
+}
+
+namespace {
+
+// An analyser of the seeded tables at 4096 channels: serial, seed and optimum vary with the run, and the
+// search starts within 500 mV of the optimum.
+sim::Profile SeededKib(int run) {
+    sim::Profile kib = sim::KibProfile();
+    kib.serialNumber = uint16_t(1300 + 53 * run);
+    kib.seed = uint64_t(run * 104729 + 17);
+    kib.pzcOptimum = 800 + (run * 211) % 900;
+    return kib;
+}
+
+int SeededStart(const sim::Profile& kib, int run) {
+    return std::clamp(kib.pzcOptimum - 500 + (run * 389) % 1001, 650, 1850);
+}
+
+} // namespace
+
+TEST_F(PzcContract, FarOffTheSearchSeesTheLineClearlyWider) {
+    // At about 30000 pulses a second, as the automatic window measures: 450 mV off the optimum the line is
+    // over a fifth wider than 200 mV off, on either side.
+    double at200 = 0, at450 = 0;
+    for (int run = 0; run < 20; ++run) {
+        const sim::Profile kib = SeededKib(run);
+        Ready(kib, 4096, 6);
+        const SearchRoi roi = PeakSearchRoi();
+        const int side = run % 2 == 0 ? 1 : -1;
+        at200 += SearchFwhm(int16_t(kib.pzcOptimum + side * 200), roi);
+        at450 += SearchFwhm(int16_t(kib.pzcOptimum + side * 450), roi);
+        installed.reset();
+    }
+    std::printf("450 mV off / 200 mV off: %.3f\n", at450 / at200);
+    EXPECT_GT(at450, 1.2 * at200);
+}
+
+TEST_F(PzcContract, AtFourThousandChannelsAndFullRateTheSearchEndsNearTheOptimum) {
+    // About 30000 pulses a second. Far starts are where a line that stops widening lets the search settle
+    // hundreds of mV off and report it complete.
+    constexpr int kRuns = 60;
+    int within = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        const sim::Profile kib = SeededKib(run);
+        const int start = SeededStart(kib, run);
+        Ready(kib, 4096, 6);
+        const std::optional<int> ended = SearchFrom(start);
+        ASSERT_TRUE(ended.has_value()) << "optimum " << kib.pzcOptimum << ", start " << start;
+        const int off = std::abs(*ended - kib.pzcOptimum);
+        within += off <= 30 ? 1 : 0;
+        EXPECT_LE(off, 150) << "optimum " << kib.pzcOptimum << ", start " << start << ", ended " << *ended;
+        installed.reset();
+    }
+    std::printf("%d of %d searches within 30 mV\n", within, kRuns);
+    EXPECT_GE(within, kRuns * 95 / 100);
 }
 
 TEST_F(PzcContract, TheZeroOffsetPointsTowardTheOptimumWithTheAnalysersOwnGain) {

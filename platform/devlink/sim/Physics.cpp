@@ -92,13 +92,21 @@ double PzShift(const AnalogSetup& s) {
 // A mismatched pole-zero leaves an undershoot or overshoot under which the next pulses ride: the lines widen
 // from the first millivolts off the optimum, the more the more pulses arrive (as the root of the rate,
 // saturating where the shift itself saturates), so that the optimum is a sharp minimum at any distance.
+// Some 300 to 500 mV off the baseline restorer no longer holds the swing and the lines widen steeply, so
+// that far off never looks as good as near. That needs pulses close together, so it grows faster than the
+// root of the rate and spares a weak source; the shaper's clamp bounds it from the reference rate on and far
+// off, which keeps a line inside a window that held it at the optimum, where its width can still be measured.
 constexpr double kPzBaselineWidening = 0.2;
 constexpr double kPzBaselineMv = 40;
+constexpr double kPzRestorerWidening = 0.6;
+constexpr double kPzRestorerMv = 390;
 constexpr double kPzReferenceRate = 30000;
 double PzBaselineWidening(const AnalogSetup& s, double pulsesPerSecond) {
     const double off = std::abs(s.pzcValue - s.pzcOptimum);
-    const double rate = std::sqrt(std::clamp(pulsesPerSecond / kPzReferenceRate, 0.0, 4.0));
-    return kPzBaselineWidening * rate * (1 - std::exp(-off / kPzBaselineMv));
+    const double rate = std::clamp(pulsesPerSecond / kPzReferenceRate, 0.0, 4.0);
+    const double beyond = std::pow(off / kPzRestorerMv, 8);
+    return kPzBaselineWidening * std::sqrt(rate) * (1 - std::exp(-off / kPzBaselineMv)) +
+           kPzRestorerWidening * std::pow(std::min(rate, 1.0), 0.75) * beyond / (1 + beyond);
 }
 
 // Widening of every line by the shaping time and the pole-zero setting at this rate of pulses.
