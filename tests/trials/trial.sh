@@ -26,6 +26,7 @@ APP_PID=""
 APP_RC=""
 MAIN=""
 MENU_WIN=none
+NEW_WIN=""
 # The caption of the start and quit dialog, which has none of its own, and of every message box: the program's name.
 PLAIN="Veltra for Inspectors"
 
@@ -244,20 +245,29 @@ try_keys() {
 # reach the main window: the key waits for the menu's popup window (a new visible window, captioned with the program's
 # name).
 menu() {
-    local before w end
+    local before
     before=$(xdotool search --onlyvisible --class '.' 2>/dev/null || true)
     main_keys "alt+$1"
-    end=$((SECONDS + 20))
-    while [ "$SECONDS" -lt "$end" ]; do
-        w=$(windows_named "$PLAIN" | grep -vxF -- "$before" | tail -n 1 || true)
-        [ -n "$w" ] && break
-        sleep 0.2
-    done
-    [ -n "$w" ] || fail "the menu of Alt+$1 did not open within 20 s"
-    MENU_WIN=$w
+    await_new_plain_window "$before" none 20 || fail "the menu of Alt+$1 did not open within 20 s"
+    MENU_WIN=$NEW_WIN
     sleep 0.2
     xdotool key --clearmodifiers "$2"
     sleep 0.3
+}
+# Waits at most $3 seconds for a visible window captioned with the program's name that is neither in the list $1 nor
+# the window $2, and sets NEW_WIN to it (the newest); false when none came.
+await_new_plain_window() {
+    local before=$1 other=$2 end=$((SECONDS + $3)) w
+    while [ "$SECONDS" -lt "$end" ]; do
+        app_alive || fail "the program ended while awaiting a new window"
+        w=$(windows_named "$PLAIN" | grep -vxF -- "$before" | grep -vxF -- "$other" | tail -n 1 || true)
+        if [ -n "$w" ]; then
+            NEW_WIN=$w
+            return 0
+        fi
+        sleep 0.2
+    done
+    return 1
 }
 type_to() {
     timeout 5 xdotool windowfocus --sync "$1" 2>/dev/null || fail "could not focus window $1"
@@ -404,18 +414,12 @@ answer_quit_questions() {
 # Quits through File > Exit and answers its first question with the keys given, then the rest with their focused
 # buttons, and awaits the program's end.
 quit_answering() {
-    local before w end=$((SECONDS + 20))
+    local before
     before=$(windows_named "$PLAIN")
     menu f x
-    while [ "$SECONDS" -lt "$end" ]; do
-        app_alive || fail "the program ended before its quit question"
-        # The menu's popup shares the caption and may still be mapped.
-        w=$(windows_named "$PLAIN" | grep -vxF -- "$before" | grep -vx "$MENU_WIN" | tail -n 1 || true)
-        [ -n "$w" ] && break
-        sleep 0.2
-    done
-    [ -n "$w" ] || fail "no quit question within 20 s"
-    WIN=$w
+    # The menu's popup shares the caption and may still be mapped.
+    await_new_plain_window "$before" "$MENU_WIN" 20 || fail "no quit question within 20 s"
+    WIN=$NEW_WIN
     sleep 0.5
     keys "$@"
     answer_quit_questions
