@@ -24,8 +24,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
-#include <QTabBar>
-#include <QTabWidget>
 
 #include <memory>
 #include <string>
@@ -302,13 +300,6 @@ std::vector<Row> Rows() {
         r.fECalActOffset = 0;
         r.fECalActSquare = 0;
     };
-    // A page of a tabbed dialog, by a click on its tab.
-    const auto page = [](QDialog& d, UserInput& input, int index) {
-        auto* tabs = d.findChild<QTabWidget*>();
-        ASSERT_NE(tabs, nullptr);
-        input.Click(*tabs->tabBar(), tabs->tabBar()->tabRect(index).center());
-        ASSERT_EQ(tabs->currentIndex(), index);
-    };
 
     return {
         {.name = "HighVoltage",
@@ -464,10 +455,11 @@ std::vector<Row> Rows() {
          .zef = true,
          .command = "CmdFilePreferences",
          .steps = {{"PreferencesWndw", "CommandDataDir", Qt::Key_unknown,
-                    [dataDir, page](QDialog& d, UserInput& input, const auto&) {
-                        page(d, input, 1);
+                    [dataDir](QDialog& d, UserInput&, const auto&) {
                         auto* box = d.findChild<QLineEdit*>(QStringLiteral("TextDataDir"));
                         ASSERT_NE(box, nullptr);
+                        testing_support::ShowPageOf(*box);
+                        ASSERT_TRUE(box->isVisible());
                         *dataDir = box->text();
                         ASSERT_TRUE(QDir(*dataDir).exists()) << dataDir->toStdString();
                         ASSERT_FALSE(QDir(*dataDir).isRoot());

@@ -98,6 +98,16 @@ void SendStroke(QWindow* window, Qt::Key key, Qt::KeyboardModifiers modifiers, c
 }
 } // namespace
 
+void ShowPageOf(QWidget& widget) {
+    for (QWidget* page = &widget; page && page->parentWidget(); page = page->parentWidget()) {
+        auto* tabs = qobject_cast<QTabWidget*>(page->parentWidget()->parentWidget());
+        if (!tabs || tabs->indexOf(page) < 0 || tabs->currentWidget() == page)
+            continue;
+        QTabBar* bar = tabs->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(tabs->indexOf(page)).center());
+    }
+}
+
 void EnterBox(QWidget& box) {
     QWidget* focus = QApplication::focusWidget();
     if (focus && (focus == &box || box.isAncestorOf(focus) || box.hasFocus())) {
@@ -106,13 +116,7 @@ void EnterBox(QWidget& box) {
         return;
     }
     // A box on a page not shown is reached by a click on its page's tab first.
-    for (QWidget* page = &box; page && page->parentWidget(); page = page->parentWidget()) {
-        auto* tabs = qobject_cast<QTabWidget*>(page->parentWidget()->parentWidget());
-        if (!tabs || tabs->indexOf(page) < 0 || tabs->currentWidget() == page)
-            continue;
-        QTabBar* bar = tabs->tabBar();
-        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(tabs->indexOf(page)).center());
-    }
+    ShowPageOf(box);
     ASSERT_TRUE(box.isVisible()) << box.objectName().toStdString() << " is not shown";
     ASSERT_TRUE(box.isEnabled()) << box.objectName().toStdString() << " is disabled";
     QWidget* window = box.window();

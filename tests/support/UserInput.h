@@ -35,6 +35,8 @@ namespace testing_support {
 // the focus already is not entered again: the person selects its text with Ctrl+A. The box's own focus rules
 // (selecting its text, repairing it on leaving) act, none is done for it.
 void EnterBox(QWidget& box);
+// Shows the page that holds `widget` in a tabbed window, as a person does: a click on the page's tab.
+void ShowPageOf(QWidget& widget);
 // A press and a release of each character's key, with its text, to the widget that has the focus; "\n" is
 // Return, "\b" Backspace, "\t" Tab.
 void TypeText(const QString& text);
