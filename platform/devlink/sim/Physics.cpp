@@ -89,14 +89,19 @@ double PzShift(const AnalogSetup& s) {
     return std::copysign(std::min(0.01, 0.04 * std::abs(d)), d);
 }
 
-// A mismatched pole-zero leaves an undershoot or overshoot under which the next pulses ride: the lines widen
-// from the first millivolts off the optimum, the more the more pulses arrive (as the root of the rate,
-// saturating where the shift itself saturates), so that the optimum is a sharp minimum at any distance.
+// A mismatched pole-zero leaves an undershoot or overshoot under which the next pulses ride: they come out
+// lower under an undershoot, higher under an overshoot, so the line widens on its tail's side only. It widens
+// from the first millivolts off the optimum, saturating where the shift itself saturates, so that the optimum
+// is a sharp minimum at any distance. From a few thousand pulses a second on most pulses follow another
+// within its tail, so above that it hardly depends on the rate: a search by peak shape finds the optimum
+// with a quarter of the reference rate as well as with all of it.
 // Some 300 to 500 mV off the baseline restorer no longer holds the swing and the lines widen steeply, so
 // that far off never looks as good as near. That needs pulses close together, so it grows faster than the
 // root of the rate and spares a weak source; the shaper's clamp bounds it from the reference rate on and far
 // off, which keeps a line inside a window that held it at the optimum, where its width can still be measured.
 constexpr double kPzBaselineWidening = 0.2;
+constexpr double kPzBaselineRatePower = 0.1;
+constexpr double kPzRidingRate = 2000; // pulses a second from which most pulses ride on another's shift
 constexpr double kPzBaselineMv = 40;
 constexpr double kPzRestorerWidening = 0.6;
 constexpr double kPzRestorerMv = 390;
@@ -104,23 +109,44 @@ constexpr double kPzReferenceRate = 30000;
 double PzBaselineWidening(const AnalogSetup& s, double pulsesPerSecond) {
     const double off = std::abs(s.pzcValue - s.pzcOptimum);
     const double rate = std::clamp(pulsesPerSecond / kPzReferenceRate, 0.0, 4.0);
-    const double beyond = std::pow(off / kPzRestorerMv, 8);
-    return kPzBaselineWidening * std::sqrt(rate) * (1 - std::exp(-off / kPzBaselineMv)) +
-           kPzRestorerWidening * std::pow(std::min(rate, 1.0), 0.75) * beyond / (1 + beyond);
+    const double riding =
+        (1 - std::exp(-pulsesPerSecond / kPzRidingRate)) * std::pow(rate, kPzBaselineRatePower);
+    return kPzBaselineWidening * riding * (1 - std::exp(-off / kPzBaselineMv));
 }
 
-// Widening of every line by the shaping time and the pole-zero setting at this rate of pulses.
-double Broadening(const AnalogSetup& s, double pulsesPerSecond) {
+double PzRestorerWidening(const AnalogSetup& s, double pulsesPerSecond) {
+    const double off = std::abs(s.pzcValue - s.pzcOptimum);
+    const double rate = std::clamp(pulsesPerSecond / kPzReferenceRate, 0.0, 1.0);
+    const double beyond = std::pow(off / kPzRestorerMv, 8);
+    return kPzRestorerWidening * std::pow(rate, 0.75) * beyond / (1 + beyond);
+}
+
+double ShapingWidening(const AnalogSetup& s) {
     const double opt = OptimumShapingTimeUs(s.detector);
     const double tau = std::max(s.shapingTimeUs, 0.05);
-    const double shaping = tau < opt ? 1 + 0.2 * (opt / tau - 1) : 1 + 0.02 * (tau / opt - 1);
-    return std::sqrt(shaping) * (1 + std::abs(PzMismatch(s)) + PzBaselineWidening(s, pulsesPerSecond));
+    return std::sqrt(tau < opt ? 1 + 0.2 * (opt / tau - 1) : 1 + 0.02 * (tau / opt - 1));
+}
+
+// Widening of every line by the shaping time and the pole-zero setting at this rate of pulses: the mean of
+// its two sides' widths.
+double Broadening(const AnalogSetup& s, double pulsesPerSecond) {
+    return ShapingWidening(s) * (1 + std::abs(PzMismatch(s)) + PzBaselineWidening(s, pulsesPerSecond) +
+                                 PzRestorerWidening(s, pulsesPerSecond));
+}
+
+// How much wider than that mean the tail's side of a line is, and the other side narrower, as a share: the
+// pulses riding on the shift widen one side, a restorer out of its hold both.
+double PzSideShare(const AnalogSetup& s, double pulsesPerSecond) {
+    const double riding = PzBaselineWidening(s, pulsesPerSecond);
+    return riding / (1 + std::abs(PzMismatch(s)) + riding + PzRestorerWidening(s, pulsesPerSecond));
 }
 
 struct Tail {
     double share = 0; // of the peak's area
     double lengthPerSigma = 1;
     int side = 0; // -1 low, +1 high
+    // The core's width on the tail's side is (1 + coreSkew) times its mean, (1 - coreSkew) on the other.
+    double coreSkew = 0;
 };
 
 // Builds the detector's pulse-height distribution in channels, before pile-up and the cuts.
@@ -141,6 +167,7 @@ public:
             tail_.share = std::min(0.45, 3 * std::abs(d));
             tail_.lengthPerSigma = std::min(2.0, 0.8 + 8 * std::abs(d));
             tail_.side = d < 0 ? -1 : 1;
+            tail_.coreSkew = PzSideShare(setup, std::max(pulsesPerSecond, 0.0));
         }
     }
 
@@ -171,15 +198,22 @@ public:
             const double r = sigma / lambda;
             return Phi(z) - std::exp(-(x - mu) / lambda + 0.5 * r * r) * Phi(z - r);
         };
+        // The core's two halves meet at mu with one height; its FWHM is that of a normal line of sigma.
+        const double sigmaLow = sigma * (1 - side * tail_.coreSkew);
+        const double sigmaHigh = sigma * (1 + side * tail_.coreSkew);
+        auto coreCdf = [&](double x) {
+            return x < mu ? sigmaLow / sigma * Phi((x - mu) / sigmaLow)
+                          : 1 - sigmaHigh / sigma * (1 - Phi((x - mu) / sigmaHigh));
+        };
         auto cdf = [&](double x) {
-            const double core = Phi((x - mu) / sigma);
+            const double core = coreCdf(x);
             if (side == 0)
                 return core;
             const double tail = side > 0 ? highTailCdf(x) : 1 - highTailCdf(2 * mu - x);
             return (1 - tailShare) * core + tailShare * tail;
         };
-        const double lo = mu - 8 * sigma - (side < 0 ? 30 * lambda : 0);
-        const double hi = mu + 8 * sigma + (side > 0 ? 30 * lambda : 0);
+        const double lo = mu - 8 * sigmaLow - (side < 0 ? 30 * lambda : 0);
+        const double hi = mu + 8 * sigmaHigh + (side > 0 ? 30 * lambda : 0);
         const double top = n_ - 0.5;
         if (hi > top)
             overflow += area * (1 - cdf(std::max(top, lo)));
