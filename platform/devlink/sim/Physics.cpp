@@ -127,18 +127,22 @@ double ShapingWidening(const AnalogSetup& s) {
     return std::sqrt(tau < opt ? 1 + 0.2 * (opt / tau - 1) : 1 + 0.02 * (tau / opt - 1));
 }
 
-// Widening of every line by the shaping time and the pole-zero setting at this rate of pulses: the mean of
-// its two sides' widths.
+// The pole-zero setting's widening of a line at this rate of pulses, 1 at the optimum: the mean of its two
+// sides' widths.
+double PzWidening(const AnalogSetup& s, double pulsesPerSecond) {
+    return 1 + std::abs(PzMismatch(s)) + PzBaselineWidening(s, pulsesPerSecond) +
+           PzRestorerWidening(s, pulsesPerSecond);
+}
+
+// Widening of every line by the shaping time and the pole-zero setting at this rate of pulses.
 double Broadening(const AnalogSetup& s, double pulsesPerSecond) {
-    return ShapingWidening(s) * (1 + std::abs(PzMismatch(s)) + PzBaselineWidening(s, pulsesPerSecond) +
-                                 PzRestorerWidening(s, pulsesPerSecond));
+    return ShapingWidening(s) * PzWidening(s, pulsesPerSecond);
 }
 
 // How much wider than that mean the tail's side of a line is, and the other side narrower, as a share: the
 // pulses riding on the shift widen one side, a restorer out of its hold both.
 double PzSideShare(const AnalogSetup& s, double pulsesPerSecond) {
-    const double riding = PzBaselineWidening(s, pulsesPerSecond);
-    return riding / (1 + std::abs(PzMismatch(s)) + riding + PzRestorerWidening(s, pulsesPerSecond));
+    return PzBaselineWidening(s, pulsesPerSecond) / PzWidening(s, pulsesPerSecond);
 }
 
 struct Tail {
