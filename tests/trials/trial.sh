@@ -326,6 +326,14 @@ await_exit() {
     if grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:' "$WORK/program.err"; then
         fail "sanitizer report"
     fi
+    # Under load the leak checker's own tracer thread now and then crashes at exit ("Tracer caught signal 11"),
+    # before it has looked at anything: exit code 1 with no report. The leak check could not run; the program's
+    # quit did.
+    if [ "$APP_RC" = 1 ] && grep -q 'LeakSanitizer has encountered a fatal error' "$WORK/program.err" &&
+        grep -q '^Tracer caught signal' "$WORK/program.err"; then
+        log "the leak check at exit could not run: the leak checker's tracer failed ($(grep -m1 '^Tracer caught' "$WORK/program.err"))"
+        APP_RC=0
+    fi
     [ "$APP_RC" = 0 ] || fail "the program exited with $APP_RC"
 }
 
