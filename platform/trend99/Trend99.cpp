@@ -99,8 +99,9 @@ struct Grid {
     double step = 0;
     size_t count = 0;
     double last = 0; // the band's upper edge, which the fit may reach between grid points
-    // The band's lower edge. Periods longer than half the interval lie below `first`: the grid leaves them
-    // out, since fewer than two cycles give no fair power to decide on, but the fit reaches them.
+    // The fit's lower edge: the band's, but at least one cycle in the interval. Periods longer than half the
+    // interval lie below `first`: the grid leaves them out, since fewer than two cycles give no fair power to
+    // decide on, but the fit reaches them. Below one cycle a sine fits any curvature of the series.
     double reach = 0;
     bool shortCut = false; // periods shorter than two channels left out
 };
@@ -196,20 +197,28 @@ struct Fit {
 };
 
 // The frequency in [lo, hi] whose sine explains the most: a coarse look first, at least two a grid step, so
-// that the search after it stays on one side of the peak.
-Fit BestFit(std::span<const double> residuals, double mean, double lo, double hi, double step) {
+// that the search after it stays on one side of the peak. `atLow` tells a best that lies at `lo` or within
+// one look of it, where the peak may lie beyond the bound.
+struct BoundedFit : Fit {
+    bool atLow = false;
+};
+
+BoundedFit BestFit(std::span<const double> residuals, double mean, double lo, double hi, double step) {
     const auto explained = [&](double x) { return FitSine(residuals, mean, x).explained; };
     if (!(lo < hi))
-        return {lo, explained(lo)};
+        return {{lo, explained(lo)}, true};
     const int looks = std::max(8, int(std::ceil(2 * (hi - lo) / step)));
-    Fit best;
+    const double look = (hi - lo) / looks;
+    BoundedFit best;
     for (int i = 0; i <= looks; ++i) {
         const double x = lo + (hi - lo) * i / looks;
-        if (const double v = explained(x); v > best.explained)
-            best = {x, v};
+        if (const double v = explained(x); v > best.explained) {
+            best.frequency = x;
+            best.explained = v;
+        }
     }
-    double a = std::max(lo, best.frequency - (hi - lo) / looks);
-    double b = std::min(hi, best.frequency + (hi - lo) / looks);
+    double a = std::max(lo, best.frequency - look);
+    double b = std::min(hi, best.frequency + look);
     const double ratio = (std::sqrt(5.0) - 1) / 2;
     double x1 = b - ratio * (b - a), x2 = a + ratio * (b - a);
     double v1 = explained(x1), v2 = explained(x2);
@@ -229,19 +238,24 @@ Fit BestFit(std::span<const double> residuals, double mean, double lo, double hi
         }
     }
     const double x = (a + b) / 2;
-    if (const double v = explained(x); v >= best.explained)
-        best = {x, v};
+    if (const double v = explained(x); v >= best.explained) {
+        best.frequency = x;
+        best.explained = v;
+    }
+    // A coarse best at `lo` keeps the search within one look of it.
+    best.atLow = best.frequency - lo < look;
     return best;
 }
 
 // The frequency of the best fit in the band: between the neighbours of the strongest grid point, or among the
-// long periods the grid leaves out, whichever explains more.
+// long periods the grid leaves out, whichever explains more. A fit of the long periods that runs to their
+// bound follows a slow change that no period of the search explains; the grid's own fit stands then.
 double RefineFrequency(std::span<const double> residuals, double mean, double f, const Grid& grid) {
     Fit best = BestFit(residuals, mean, std::max(grid.first, f - grid.step),
                        std::min(grid.last, f + grid.step), grid.step);
     if (grid.reach < grid.first)
-        if (const Fit beyond = BestFit(residuals, mean, grid.reach, grid.first, grid.step);
-            beyond.explained > best.explained)
+        if (const BoundedFit beyond = BestFit(residuals, mean, grid.reach, grid.first, grid.step);
+            !beyond.atLow && beyond.explained > best.explained)
             best = beyond;
     return best.frequency;
 }
@@ -304,21 +318,24 @@ std::optional<Grid> SearchGrid(size_t width, double seconds, const TrendParamete
     grid.step = 1 / (kOversampling * n);
     grid.count = size_t(std::floor((fHigh - fLow) / grid.step)) + 1;
     grid.last = fHigh;
-    grid.reach = seconds / longest;
+    grid.reach = std::max(seconds / longest, 1 / n);
     grid.shortCut = fHigh < seconds / shortest;
     return grid;
 }
 
-// The part of the band that no interval could search, in periods; empty when the grid spans it all.
+// The part of the band that no interval could search, in periods, and the long periods only fitted; empty
+// when the grid spans it all. At most 41 characters, which the rate notes leave with four-digit counts, and
+// no comma, which would split the text where the spectrum file is read back by items.
 std::string CoverageNote(const std::optional<Grid>& grid, double seconds) {
     if (!grid)
         return "period band not covered";
     const bool longCut = grid->reach < grid->first;
     const std::string longest = Fixed(seconds / grid->first, 1), shortest = Fixed(seconds / grid->last, 1);
+    const std::string fitted = Fixed(seconds / grid->reach, 1);
     if (longCut && grid->shortCut)
-        return "only periods " + shortest + " to " + longest + " s tested";
+        return "tested " + shortest + "-" + longest + " (fit to " + fitted + ") s";
     if (longCut)
-        return "periods above " + longest + " s not tested";
+        return "periods " + longest + "-" + fitted + " s only fitted";
     if (grid->shortCut)
         return "periods below " + shortest + " s not tested";
     return {};

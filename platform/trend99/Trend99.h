@@ -13,7 +13,9 @@
 //     holds at least twice (and two channels resolve); the largest power (exponential under the null) is
 //     taken against the number of frequencies searched; period and depth come from a least-squares fit of
 //     line + sine whose frequency is refined between the strongest frequency's neighbours, inside the band,
-//     and next to the grid's long end on up to nMaxPeriod. The errors text names the periods left out;
+//     and next to the grid's long end on up to nMaxPeriod, but no longer than the interval; a fit there that
+//     runs to that bound follows a slow change, not a period, and is not taken. The errors text names the
+//     periods not tested and those of them only fitted;
 //   - dispersion: the residuals' sum of squares over the mean count, chi-square with width - 2 degrees.
 // The error probability (per cent) is shared out over every test of every interval (Bonferroni), so the
 // chance of any false finding in a series stays at or below it. The result names the strongest finding:

@@ -145,7 +145,7 @@ TEST(TrendEngine, PeriodAndDepthOfA35SecondSwingInAShortIntervalOverSeedsAndPhas
 }
 
 // Intervals that hold fewer than two cycles of the band's longest periods: the decision rests on the periods
-// they hold twice, the fitted period may lie beyond them, and the errors text names what was not tested.
+// they hold twice, the fitted period may lie beyond them, and the errors text names the periods only fitted.
 TEST(TrendEngine, APeriodLongerThanHalfTheIntervalIsFittedInsideTheWholeBand) {
     struct Case {
         size_t channels;
@@ -154,15 +154,16 @@ TEST(TrendEngine, APeriodLongerThanHalfTheIntervalIsFittedInsideTheWholeBand) {
         double period, tolerance;
         const char* errors;
     };
-    // The grid's longest period is half the interval: width x time per channel / 2.
+    // The grid's longest period is half the interval: width x time per channel / 2. The fit goes on to the
+    // band's longest period or the interval's length, whichever is shorter.
     const Case cases[] = {
-        {1024, 10, 600, 40, 35, 0.5, "periods above 30.0 s not tested"},
-        {1024, 10, 620, 40, 35, 0.5, "periods above 31.0 s not tested"},
-        {1024, 10, 640, 40, 35, 0.5, "periods above 32.0 s not tested"},
-        {1024, 10, 660, 40, 35, 0.5, "periods above 33.0 s not tested"},
-        {1024, 10, 680, 40, 35, 0.5, "periods above 34.0 s not tested"},
-        {1024, 10, 700, 40, 35, 0.5, "periods above 35.0 s not tested"},
-        {16384, 1, 16384, 1000, 120, 2, "periods above 81.9 s not tested"},
+        {1024, 10, 600, 40, 35, 0.5, "periods 30.0-40.0 s only fitted"},
+        {1024, 10, 620, 40, 35, 0.5, "periods 31.0-40.0 s only fitted"},
+        {1024, 10, 640, 40, 35, 0.5, "periods 32.0-40.0 s only fitted"},
+        {1024, 10, 660, 40, 35, 0.5, "periods 33.0-40.0 s only fitted"},
+        {1024, 10, 680, 40, 35, 0.5, "periods 34.0-40.0 s only fitted"},
+        {1024, 10, 700, 40, 35, 0.5, "periods 35.0-40.0 s only fitted"},
+        {16384, 1, 16384, 1000, 120, 2, "periods 81.9-163.8 s only fitted"},
     };
     for (const Case& c : cases)
         for (uint64_t seed : {1u, 2u, 3u}) {
@@ -178,6 +179,61 @@ TEST(TrendEngine, APeriodLongerThanHalfTheIntervalIsFittedInsideTheWholeBand) {
             EXPECT_NEAR(PeriodOf(outcome.result), c.period, c.tolerance)
                 << c.channels << " x " << secondsPerChannel << " s, width " << c.width << ", seed " << seed;
             EXPECT_EQ(outcome.errors, c.errors);
+        }
+}
+
+// A slow change that is no period, 100 kcps at the start, band 30-1000 s: the interval holds less than one
+// cycle of the band's long periods, where a sine fits any curvature. The period and the depth stay those of
+// the periods the interval holds twice: the grid finds the curvature's share there, no more.
+TEST(TrendEngine, ASlowChangeIsNotFittedAsAPeriodLongerThanTheInterval) {
+    constexpr double kLong = 163.84; // 16384 x 10 ms
+    struct Case {
+        const char* change;
+        size_t channels;
+        uint16_t timePerChannel; // 10 ms
+        std::function<double(double)> rate;
+        // The most depth a sine of two cycles or more takes from the change: sqrt 2 x the rms that the change
+        // leaves beside the line over the interval, 9 % more for the sine's share of the line, and 0.3 % for
+        // the counting noise. (The rms: 4.68 %, 0.53 %, 0.59 % and 0.47 % of the mean.)
+        double maxDepth;
+        const char* errors;
+        double period = 0, depth = 0; // the grid's own fit, where it is known
+    };
+    const auto halfLife = [](double seconds) {
+        return [seconds](double t) { return 100000 * std::exp2(-t / seconds); };
+    };
+    const Case cases[] = {
+        {"100 s half-life", 16384, 1, halfLife(100), 7.5, "periods 81.9-163.8 s only fitted", 70.0, 2.9},
+        {"300 s half-life", 16384, 1, halfLife(300), 1.1, "periods 81.9-163.8 s only fitted"},
+        {"2 % higher at both ends", 16384, 1,
+         [&](double t) {
+             const double x = (t - kLong / 2) / (kLong / 2);
+             return 100000 * (1 + 0.02 * x * x);
+         },
+         1.2, "periods 81.9-163.8 s only fitted"},
+        {"200 s half-life", 1024, 10, halfLife(200), 1.0,
+         "interval narrowed to 1024 channels; periods 51.2-102.4 s only fitted"},
+    };
+    for (const Case& c : cases)
+        for (uint64_t seed : {1u, 2u, 3u}) {
+            const double secondsPerChannel = c.timePerChannel / 100.0;
+            const double interval = double(c.channels) * secondsPerChannel;
+            const auto counts = Series(c.channels, secondsPerChannel, seed, c.rate);
+            TrendParameters p = Parameters(50000, 16384);
+            p.nMaxPeriod = 1000;
+            const TrendOutcome outcome = AnalyseSeries(counts, c.timePerChannel, p);
+            ExpectWellFormed(outcome);
+            ASSERT_TRUE(StartsWith(outcome.result, "Periodic trend: T=")) << c.change << ", seed " << seed;
+            const double period = PeriodOf(outcome.result);
+            const double depth = std::stod(outcome.result.substr(outcome.result.find("amplitude ") + 10));
+            // The grid holds periods up to half the interval.
+            EXPECT_LE(period, interval / 2) << c.change << ", seed " << seed << ": " << outcome.result;
+            EXPECT_LE(depth, c.maxDepth) << c.change << ", seed " << seed << ": " << outcome.result;
+            if (c.period > 0) {
+                EXPECT_NEAR(period, c.period, 0.5) << c.change << ", seed " << seed;
+                EXPECT_NEAR(depth, c.depth, 0.2) << c.change << ", seed " << seed;
+            }
+            EXPECT_EQ(outcome.errors, c.errors) << c.change;
         }
 }
 
@@ -242,7 +298,7 @@ TEST(TrendEngine, TheThreeNotesThatCanMeetFitTheErrorsText) {
     struct Case {
         size_t channels;
         uint16_t timePerChannel;
-        int16_t width, maxPeriod;
+        int16_t minPeriod, width, maxPeriod;
         int32_t minRate, maxRate;
         // Channels below `low` run at the low rate, from `high` on at the high rate, between at the middle
         // one.
@@ -252,15 +308,24 @@ TEST(TrendEngine, TheThreeNotesThatCanMeetFitTheErrorsText) {
     };
     const Case cases[] = {
         // Intervals 0-599, 300-899 and 424-1023 at means of 60, 100 and 141 kcps.
-        {1024, 10, 600, 40, 70000, 130000, 300, 900, 20000, 100000, 300000,
-         "1 of 3 below min rate; 1 of 3 above max rate; periods above 30.0 s not tested"},
+        {1024, 10, 30, 600, 40, 70000, 130000, 300, 900, 20000, 100000, 300000,
+         "1 of 3 below min rate; 1 of 3 above max rate; periods 30.0-40.0 s only fitted"},
         // The longest numbers: 2047 intervals of 32 channels of 655.35 s, 16 apart. Intervals 0-999 lie in
         // the low part, 1000 (half low, 55 cps) to 1046 are evaluated, 1047 (half high, 550 cps) to 2046 lie
-        // above. Two channels span 1310.7 s, half an interval 10485.6 s, the band 30-32767 s.
-        {32768, 65535, 32, 32767, 50, 500, 16016, 16768, 10, 100, 1000,
-         "1000 of 2047 below min rate; 1000 of 2047 above max rate; only periods 1310.7 to 10485.6 s tested"},
-        // The same with the band 30-1000 s, all of it shorter than two channels.
-        {32768, 65535, 32, 1000, 50, 500, 16016, 16768, 10, 100, 1000,
+        // above. Two channels span 1310.7 s, half an interval 10485.6 s, an interval 20971.2 s, the band
+        // 30-32767 s: the fit ends at the interval's length. The longest text: 98 characters.
+        {32768, 65535, 30, 32, 32767, 50, 500, 16016, 16768, 10, 100, 1000,
+         "1000 of 2047 below min rate; 1000 of 2047 above max rate; "
+         "tested 1310.7-10485.6 (fit to 20971.2) s"},
+        // The band 30-15000 s: the fit ends at the band's edge.
+        {32768, 65535, 30, 32, 15000, 50, 500, 16016, 16768, 10, 100, 1000,
+         "1000 of 2047 below min rate; 1000 of 2047 above max rate; "
+         "tested 1310.7-10485.6 (fit to 15000.0) s"},
+        // The band 1311-32767 s, which two channels resolve: only the long end is cut.
+        {32768, 65535, 1311, 32, 32767, 50, 500, 16016, 16768, 10, 100, 1000,
+         "1000 of 2047 below min rate; 1000 of 2047 above max rate; periods 10485.6-20971.2 s only fitted"},
+        // The band 30-1000 s, all of it shorter than two channels.
+        {32768, 65535, 30, 32, 1000, 50, 500, 16016, 16768, 10, 100, 1000,
          "1000 of 2047 below min rate; 1000 of 2047 above max rate; period band not covered"},
     };
     for (const Case& c : cases) {
@@ -271,6 +336,7 @@ TEST(TrendEngine, TheThreeNotesThatCanMeetFitTheErrorsText) {
         });
         TrendParameters p = Parameters(c.minRate, c.width);
         p.lMaxCountingRate = c.maxRate;
+        p.nMinPeriod = c.minPeriod;
         p.nMaxPeriod = c.maxPeriod;
         const TrendOutcome outcome = AnalyseSeries(counts, c.timePerChannel, p);
         ExpectWellFormed(outcome);
