@@ -1,5 +1,8 @@
-// The outputs that name the spectrum in memory: the spectrum file saved with Ctrl+S and the report name the
-// analyser of the file the spectrum came from.
+// The outputs that name the spectrum in memory, read back each by a reader of its own: the spectrum file
+// saved with Ctrl+S, the report, the printout of Ctrl+P, the report table's row of the file and the window
+// title. For every path by which a spectrum reaches memory they show the start, the real and live time, the
+// analyser, the total counts and the first MCS ROI's integral of the measurement they name, and those of the
+// file it came from where there is one.
 #include "core/Rounding.h"
 #include "core/SetupTakeOver.h"
 #include "printing/FileRunWindow.h"
@@ -30,6 +33,63 @@ namespace {
 using namespace measurement_test;
 using spectrum_file_test::BlockFile;
 
+// A time as an output shows it: the form it was read from, its value, and the step of that form.
+struct Seconds {
+    QString form;
+    double value = 0;
+    double step = 0;
+};
+
+// The figures of one output; what it does not show stays empty.
+struct Figures {
+    std::optional<QString> start;      // "MM/dd/yyyy hh:mm:ss"
+    std::optional<QString> startClock; // "hh:mm:ss", where only the time of day is shown
+    std::vector<Seconds> real;
+    std::vector<Seconds> live;
+    // The analyser: its serial number in decimal, its versions in hexadecimal, without leading zeros.
+    std::optional<QString> serial;
+    std::optional<QString> hardware;
+    std::optional<QString> firmware;
+    std::optional<qulonglong> counts;
+    std::optional<qulonglong> roiIntegral;
+    std::optional<QString> file; // the name of the file it names
+    // The report table's first amplitude ROI: its area and its area per second.
+    std::optional<std::pair<double, double>> areaPerSecond;
+};
+
+QString TimesText(const std::vector<Seconds>& times) {
+    QStringList parts;
+    for (const Seconds& t : times)
+        parts << QStringLiteral("%1 (%2)").arg(t.value, 0, 'f', 4).arg(t.form);
+    return parts.join(QStringLiteral(", "));
+}
+
+// The figures as a line of the table, "not shown" where the output shows none.
+QString CellText(const Figures& f) {
+    QStringList parts;
+    const auto add = [&parts](const char* name, const std::optional<QString>& text) {
+        parts << QString::fromLatin1(name) + QLatin1Char(' ') + text.value_or(QStringLiteral("not shown"));
+    };
+    const auto number = [](const auto& value) {
+        return value ? std::optional<QString>(QString::number(*value)) : std::nullopt;
+    };
+    add("start", f.start ? f.start : f.startClock);
+    add("real", f.real.empty() ? std::nullopt : std::optional<QString>(TimesText(f.real)));
+    add("live", f.live.empty() ? std::nullopt : std::optional<QString>(TimesText(f.live)));
+    add("SN", f.serial);
+    add("HW", f.hardware);
+    add("FW", f.firmware);
+    add("counts", number(f.counts));
+    add("ROI 1 integral", number(f.roiIntegral));
+    if (f.file)
+        add("names", f.file);
+    if (f.areaPerSecond)
+        parts << QStringLiteral("amplitude ROI 1: area %1, Area (CPS) %2")
+                     .arg(f.areaPerSecond->first)
+                     .arg(f.areaPerSecond->second);
+    return parts.join(QStringLiteral("; "));
+}
+
 // The blocks of a spectrum file: key line to value lines.
 std::map<QString, QStringList> Blocks(const QString& path) {
     QFile file(path);
@@ -43,6 +103,260 @@ std::map<QString, QStringList> Blocks(const QString& path) {
             blocks[key].append(line);
     }
     return blocks;
+}
+
+// The figure after `key` in an identity line ("SN# 3120", "HW# 0203"), read in `base` and written again in it
+// without leading zeros, so that forms with and without them compare.
+std::optional<QString> IdentityNumber(const QString& line, const char* key, int base) {
+    const qsizetype at = line.indexOf(QLatin1String(key));
+    if (at < 0)
+        return std::nullopt;
+    bool ok = false;
+    const int value = line.mid(at + qsizetype(std::strlen(key))).trimmed().toInt(&ok, base);
+    return ok ? std::optional<QString>(QString::number(value, base).toUpper()) : std::nullopt;
+}
+
+void TakeIdentity(Figures& f, const QString& line) {
+    if (!f.serial)
+        f.serial = IdentityNumber(line, "SN#", 10);
+    if (!f.hardware)
+        f.hardware = IdentityNumber(line, "HW#", 16);
+    if (!f.firmware)
+        f.firmware = IdentityNumber(line, "FW#", 16);
+}
+
+Figures FromSpectrumFile(const QString& path) {
+    auto blocks = Blocks(path);
+    Figures f;
+    if (blocks.count(QStringLiteral("$DATE_MEA:")))
+        f.start = blocks[QStringLiteral("$DATE_MEA:")].value(0).left(19);
+    if (blocks.count(QStringLiteral("$RT:"))) {
+        const double real = blocks[QStringLiteral("$RT:")].value(0).toDouble();
+        f.real.push_back({QStringLiteral("$RT:"), real, 0.0001});
+        if (blocks.count(QStringLiteral("$DT:")))
+            f.live.push_back({QStringLiteral("$RT: - $DT:"),
+                              real - blocks[QStringLiteral("$DT:")].value(0).toDouble() / 1000, 0.001});
+    }
+    const QStringList times =
+        blocks[QStringLiteral("$MEAS_TIM:")].value(0).simplified().split(QLatin1Char(' '));
+    if (times.size() == 2) {
+        f.live.push_back({QStringLiteral("$MEAS_TIM:"), times[0].toDouble(), 1});
+        f.real.push_back({QStringLiteral("$MEAS_TIM:"), times[1].toDouble(), 1});
+    }
+    for (const QString& line : blocks[QStringLiteral("$DEVICE_ID:")])
+        TakeIdentity(f, line);
+    if (blocks.count(QStringLiteral("$COUNTS:")))
+        f.counts = blocks[QStringLiteral("$COUNTS:")].value(0).trimmed().toULongLong();
+    const QStringList roi =
+        blocks[QStringLiteral("$ROI_INFO:")].value(0).simplified().split(QLatin1Char(' '));
+    if (roi.size() == 4 && roi[0] == QLatin1String("1"))
+        f.roiIntegral = roi[3].toULongLong();
+    return f;
+}
+
+// The first row of the ROI table that follows `heading`: its fields.
+QStringList FirstRoiRow(const QStringList& lines, const QString& heading) {
+    const qsizetype at = lines.indexOf(heading);
+    for (qsizetype i = at + 1; at >= 0 && i < lines.size() && i < at + 6; ++i) {
+        const QStringList fields = lines[i].simplified().split(QLatin1Char(' '));
+        if (fields.size() >= 4 && fields[0] == QLatin1String("1"))
+            return fields;
+    }
+    return {};
+}
+
+Figures FromReport(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    const QStringList lines = QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"));
+    Figures f;
+    for (const QString& line : lines) {
+        if (line.startsWith(QLatin1String(" Start Time = ")))
+            f.start = line.mid(14, 19);
+        else if (line.startsWith(QLatin1String(" Real Time  =")))
+            f.real.push_back({QStringLiteral("Real Time"),
+                              line.mid(13).section(QLatin1Char(' '), 0, 0).toDouble(), 0.0001});
+        else if (line.startsWith(QLatin1String(" SN#")) || line.startsWith(QLatin1String(" HW#")) ||
+                 line.startsWith(QLatin1String(" FW#")))
+            TakeIdentity(f, line);
+    }
+    const QStringList roi = FirstRoiRow(lines, QStringLiteral("ROI INFO (MCS Spectrum):"));
+    if (!roi.isEmpty())
+        f.roiIntegral = roi[3].toULongLong();
+    return f;
+}
+
+// What a title names: a file, or a measurement not saved by its start.
+void TakeTitle(Figures& f, const QString& title) {
+    if (title.startsWith(QLatin1String("Measurement #"))) {
+        const QString t = title.mid(13, 6);
+        f.startClock = t.left(2) + QLatin1Char(':') + t.mid(2, 2) + QLatin1Char(':') + t.mid(4, 2);
+    } else if (!title.isEmpty()) {
+        f.file = title.section(QLatin1Char('/'), -1);
+    }
+}
+
+QString PdfText(const QString& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+Figures FromPrintout(const QString& pdf) {
+    const QString text = PdfText(pdf);
+    Figures f;
+    const auto match = [&text](const char* pattern) {
+        return QRegularExpression(QString::fromLatin1(pattern)).match(text);
+    };
+    if (const auto m = match("Start Time = (\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d)"); m.hasMatch())
+        f.start = m.captured(1);
+    if (const auto m = match("Real Time = ([\\d.]+) s"); m.hasMatch())
+        f.real.push_back({QStringLiteral("Real Time"), m.captured(1).toDouble(), 0.001});
+    if (const auto m = match("Veltra \\(I\\) \\[([^\\]]*)\\]"); m.hasMatch())
+        TakeTitle(f, m.captured(1));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        line = line.simplified();
+    const qsizetype header =
+        lines.indexOf(QRegularExpression(QStringLiteral("^ROI No\\. Begin End Integral.*")));
+    if (header >= 0) {
+        const QStringList roi = FirstRoiRow(lines, lines[header]);
+        if (!roi.isEmpty())
+            f.roiIntegral = roi[3].toULongLong();
+    }
+    return f;
+}
+
+Figures FromTitle(const QString& caption) {
+    Figures f;
+    const auto m = QRegularExpression(QStringLiteral("^Veltra \\(I\\) \\[([^\\]]*)\\]")).match(caption);
+    if (m.hasMatch())
+        TakeTitle(f, m.captured(1));
+    return f;
+}
+
+QString Unzipped(const QString& archive, const QString& part) {
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), archive, part});
+    EXPECT_TRUE(unzip.waitForFinished(60000));
+    return QString::fromUtf8(unzip.readAllStandardOutput());
+}
+
+// The cells of the rows of a sheet that hold `name` in column A: column letters to texts.
+std::vector<std::map<QString, QString>> WorkbookRows(const QString& archive, int sheet, const QString& name) {
+    QStringList strings;
+    const QRegularExpression si(QStringLiteral("<si><t[^>]*>([^<]*)</t></si>"));
+    for (auto it = si.globalMatch(Unzipped(archive, QStringLiteral("xl/sharedStrings.xml"))); it.hasNext();)
+        strings << it.next().captured(1);
+    std::map<QString, std::map<QString, QString>> rows;
+    const QRegularExpression cell(
+        QStringLiteral("<c r=\"([A-Z]+)(\\d+)\"([^>]*?)(?:/>|>(?:<v>([^<]*)</v>)?</c>)"));
+    const QString xml = Unzipped(archive, QStringLiteral("xl/worksheets/sheet%1.xml").arg(sheet));
+    for (auto it = cell.globalMatch(xml); it.hasNext();) {
+        const auto m = it.next();
+        QString value = m.captured(4);
+        if (m.captured(3).contains(QLatin1String("t=\"s\"")))
+            value = strings.value(value.toInt());
+        rows[m.captured(2)][m.captured(1)] = value;
+    }
+    std::vector<std::map<QString, QString>> found;
+    for (const auto& [row, cells] : rows)
+        if (cells.count(QStringLiteral("A")) && cells.at(QStringLiteral("A")) == name)
+            found.push_back(cells);
+    return found;
+}
+
+Figures FromWorkbook(const QString& archive, const QString& name) {
+    Figures f;
+    const auto mcs = WorkbookRows(archive, 1, name);
+    if (!mcs.empty() && mcs.front().count(QStringLiteral("E")))
+        f.roiIntegral = mcs.front().at(QStringLiteral("E")).toULongLong();
+    const auto mca = WorkbookRows(archive, 2, name);
+    if (!mca.empty() && mca.front().count(QStringLiteral("G")) && mca.front().count(QStringLiteral("I")))
+        f.areaPerSecond = {mca.front().at(QStringLiteral("G")).toDouble(),
+                           mca.front().at(QStringLiteral("I")).toDouble()};
+    return f;
+}
+
+// Whether two readings of one time agree to the precision of the coarser form.
+bool Agree(const Seconds& a, const Seconds& b) {
+    return std::abs(a.value - b.value) < std::max(a.step, b.step) + 1e-9;
+}
+
+// The figures an output shows equal those of the source.
+void ExpectAgree(const Figures& shown, const Figures& source) {
+    if (shown.start) {
+        EXPECT_EQ(shown.start, source.start) << "start";
+    }
+    if (shown.startClock) {
+        EXPECT_EQ(*shown.startClock, source.start.value_or(QString()).mid(11)) << "start";
+    }
+    for (const auto& [times, sourceTimes, what] : {std::tuple{&shown.real, &source.real, "real time"},
+                                                   std::tuple{&shown.live, &source.live, "live time"}})
+        for (const Seconds& t : *times) {
+            ASSERT_FALSE(sourceTimes->empty()) << what;
+            EXPECT_TRUE(Agree(t, sourceTimes->front()))
+                << what << " " << t.value << " (" << t.form.toStdString() << ") where the source has "
+                << sourceTimes->front().value;
+        }
+    const auto same = [](const auto& a, const auto& b, const char* what) {
+        if (a) {
+            EXPECT_EQ(a, b) << what;
+        }
+    };
+    same(shown.serial, source.serial, "serial number");
+    same(shown.hardware, source.hardware, "hardware version");
+    same(shown.firmware, source.firmware, "firmware version");
+    same(shown.counts, source.counts, "total counts");
+    same(shown.roiIntegral, source.roiIntegral, "ROI 1 integral");
+    same(shown.file, source.file, "the file named");
+    if (shown.areaPerSecond) {
+        // The report table reads the real time from "$MEAS_TIM:", in whole seconds.
+        ASSERT_FALSE(source.real.empty());
+        const double real = std::floor(source.real.front().value + 1e-9);
+        EXPECT_EQ(shown.areaPerSecond->second, core::RoundHalfEven(shown.areaPerSecond->first / real))
+            << "Area (CPS): the area by the real time of " << real << " s";
+    }
+}
+
+// The outputs, and which figures each shows: a reader that finds less fails, so that "not shown" is checked.
+enum Shows : unsigned {
+    kStart = 1,
+    kReal = 2,
+    kLive = 4,
+    kIdentity = 8,
+    kCounts = 16,
+    kRoi = 32,
+    kNamed = 64, // the file, or the start of a measurement not saved
+    kAreaPerSecond = 128,
+};
+
+struct Output {
+    const char* name;
+    unsigned shows;
+    // What the cell says of the figures it does not show or shows by another definition.
+    const char* otherwise;
+};
+
+const Output kSpectrumFile{"spectrum file (Ctrl+S)", kStart | kReal | kLive | kIdentity | kCounts | kRoi,
+                           "names no file"};
+const Output kReport{"report", kStart | kReal | kIdentity | kRoi, "live time, counts: not shown"};
+const Output kPrintout{"printout (Ctrl+P)", kStart | kReal | kRoi | kNamed,
+                       "live time, analyser, counts: not shown"};
+const Output kWorkbookRow{"report table row", kRoi | kAreaPerSecond,
+                          "start, times, analyser, counts: not shown; Area (CPS) divides the area by the "
+                          "real time (the screen divides by the live time)"};
+const Output kTitle{"window title", kNamed,
+                    "the start's time of day only for a measurement not saved; times, analyser, counts, ROI: "
+                    "not shown"};
+
+unsigned ShownOf(const Figures& f) {
+    const auto bit = [](bool shown, Shows figure) { return shown ? unsigned(figure) : 0u; };
+    return bit(f.start.has_value(), kStart) | bit(!f.real.empty(), kReal) | bit(!f.live.empty(), kLive) |
+           bit(f.serial && f.hardware && f.firmware, kIdentity) | bit(f.counts.has_value(), kCounts) |
+           bit(f.roiIntegral.has_value(), kRoi) | bit(f.file || f.startClock, kNamed) |
+           bit(f.areaPerSecond.has_value(), kAreaPerSecond);
 }
 
 // The file the open rows read: measured on the ZEF with serial number 3120, 600.25 s real time of which
@@ -117,6 +431,9 @@ public:
     }
 
     QString Out(const char* name) const { return out.filePath(QString::fromLatin1(name)); }
+    core::ProgramState& State() { return S(); }
+    devlink::sim::SimAnalyser& Connected() { return Analyser(); }
+
     // An analyser set up for sweeps of `channels` MCS channels of `time100us` each, `sweeps` of them (0
     // endless), its high voltage up, ROIs over the MCS channels 2 to 8 and the amplitude channels 300 to 900;
     // then the program started on it.
@@ -178,6 +495,32 @@ public:
         input->Key(key, modifiers);
     }
 
+    // F4, then the poll at its pace until the measurement or the series has ended.
+    void Measure() {
+        Press(Qt::Key_F4);
+        ASSERT_TRUE(S().main.bAcquiring);
+        for (int n = 0; n < 100000 && (S().main.bAcquiring || S().main.nActiveRepeatMode != 0); ++n) {
+            clock.Advance(window->TimerComm->interval());
+            Acq().Procedures().TimerComm_Timer();
+        }
+        ASSERT_FALSE(S().main.bAcquiring);
+    }
+    // A repeat series of the kind `mode` into the repeat directory, as the repeat dialog leaves it.
+    void SetUpSeries(int16_t mode) {
+        core::ProgramState& s = S();
+        s.main.nRepeatMode = mode;
+        s.main.bRepeatSetupPending = false;
+        s.core.bPromptForRemarks = false;
+        s.core.nRepeatAutomation = 1;
+        s.core.sFavoriteRepeatDirectory = QDir::homePath() + QStringLiteral("/Repeat");
+        s.main.sRepeatDirectory = QDir::homePath() + QStringLiteral("/Repeat/Series");
+        s.main.sRepeatFilenameBegin = QStringLiteral("RPT");
+        s.main.lRepeatFilenameCount = 0;
+        core::UpdateSweepTiming();
+    }
+    QString SeriesFile(int k) {
+        return S().main.sRepeatDirectory + QStringLiteral("/RPT%1.spe").arg(k, 6, 10, QLatin1Char('0'));
+    }
     // File > Open (Ctrl+O) or Setup > Read setup file of `path`.
     void OpenFile(const QString& path, bool asSetup) {
         seams.AnswerFileDialog({path});
@@ -188,9 +531,141 @@ public:
         ASSERT_EQ(S().main.tSpectrum.sTitle.section(QLatin1Char('/'), -1), QFileInfo(path).fileName() + "]");
     }
 
+    // The outputs of the spectrum in memory, each as its reader finds it; `tableFile` is the file whose
+    // report-table row is read, none for the spectrum file saved here.
+    std::map<const Output*, Figures> Outputs(const QString& tableFile = {}) {
+        std::map<const Output*, Figures> shown;
+        shown[&kTitle] = FromTitle(window->windowTitle());
+        Press(Qt::Key_P, Qt::ControlModifier);
+        shown[&kPrintout] = FromPrintout(Out("printout.pdf"));
+        seams.AnswerFileDialog({Out("saved.rep")});
+        Press(Qt::Key_S, Qt::ControlModifier);
+        shown[&kReport] = FromReport(Out("saved.rep"));
+        seams.AnswerFileDialog({Out("saved.spe")});
+        Press(Qt::Key_S, Qt::ControlModifier);
+        shown[&kSpectrumFile] = FromSpectrumFile(Out("saved.spe"));
+        const QString table = tableFile.isEmpty() ? Out("saved.spe") : tableFile;
+        seams.AnswerFileDialog({table});
+        seams.AnswerFileDialog({Out("table.xlsx")});
+        window->Command(QStringLiteral("CmdFileReport"))->trigger();
+        shown[&kWorkbookRow] = FromWorkbook(Out("table.xlsx"), QFileInfo(table).fileName());
+        return shown;
+    }
+
     std::optional<testing_support::UserInput> input;
     QTemporaryDir out;
 };
+
+// A path by which a spectrum reaches memory: it leaves the spectrum there and gives the figures it must
+// show (those of the file it came from, or of the analyser that measured it) and the outputs.
+struct Path {
+    const char* id;
+    const char* name;
+    std::function<void(OutputsTest&, Figures& source, std::map<const Output*, Figures>& shown)> take;
+};
+
+void PrintTo(const Path& path, std::ostream* os) {
+    *os << path.name;
+}
+
+// The identity of the analyser connected.
+void TakeConnectedIdentity(OutputsTest& t, Figures& source) {
+    const devlink::sim::Profile& p = t.Connected().GetProfile();
+    source.serial = QString::number(p.serialNumber);
+    source.hardware = QString::number(p.hardwareVersion, 16).toUpper();
+    source.firmware = QString::number(p.firmwareVersion, 16).toUpper();
+}
+
+// A file of a cycle or a file opened: its figures are the source's, and its name.
+Figures SourceFile(const QString& path) {
+    Figures source = FromSpectrumFile(path);
+    source.file = QFileInfo(path).fileName();
+    return source;
+}
+
+const Path kPaths[] = {
+    {"Measurement", "a measurement",
+     [](OutputsTest& t, Figures& source, std::map<const Output*, Figures>& shown) {
+         t.Connect(devlink::sim::DefaultProfile(), 20, 10000, 1); // 20 channels of 1 s
+         t.Measure();
+         shown = t.Outputs();
+         // No file: the measurement's start, times and counts as the spectrum file keeps them, named by the
+         // analyser that measured it.
+         source = shown[&kSpectrumFile];
+         TakeConnectedIdentity(t, source);
+     }},
+    {"ProgramsRepeatCycle", "a cycle of the program's repeat",
+     [](OutputsTest& t, Figures& source, std::map<const Output*, Figures>& shown) {
+         t.Connect(devlink::sim::DefaultProfile(), 20, 5000, 2); // two sweeps of 10 s
+         t.SetUpSeries(100);
+         t.Measure();
+         ASSERT_EQ(t.State().main.lRepeatFilenameCount, 2);
+         source = SourceFile(t.SeriesFile(1));
+         shown = t.Outputs(t.SeriesFile(1));
+     }},
+    {"AnalysersRepeatAfterItsLastSweep", "the analyser's repeat after its last sweep",
+     [](OutputsTest& t, Figures& source, std::map<const Output*, Figures>& shown) {
+         t.Connect(devlink::sim::DefaultProfile(), 1024, 100, 3); // three sweeps of 10.24 s
+         t.SetUpSeries(1);
+         t.Measure();
+         ASSERT_EQ(t.State().main.lRepeatFilenameCount, 3);
+         source = SourceFile(t.SeriesFile(2));
+         shown = t.Outputs(t.SeriesFile(2));
+     }},
+    {"FileOpenOffline", "File > Open offline",
+     [](OutputsTest& t, Figures& source, std::map<const Output*, Figures>& shown) {
+         t.StartOffline();
+         const QString path =
+             spectrum_file_test::WriteTestFile(MeasuredFile(), QStringLiteral("ZEF3120.spe"));
+         t.OpenFile(path, false);
+         source = SourceFile(path);
+         shown = t.Outputs(path);
+     }},
+    {"FileOpenOnline", "File > Open online",
+     [](OutputsTest& t, Figures& source, std::map<const Output*, Figures>& shown) {
+         t.Connect(devlink::sim::ZefProfile(devlink::Edition::Fesk), 20, 10000, 1);
+         const QString path =
+             spectrum_file_test::WriteTestFile(MeasuredFile(), QStringLiteral("ZEF3120.spe"));
+         t.OpenFile(path, false);
+         source = SourceFile(path);
+         shown = t.Outputs(path);
+     }},
+    {"ReadSetupFile", "Setup > Read setup file",
+     [](OutputsTest& t, Figures& source, std::map<const Output*, Figures>& shown) {
+         t.Connect(devlink::sim::ZefProfile(devlink::Edition::Fesk), 20, 10000, 1);
+         const QString path =
+             spectrum_file_test::WriteTestFile(MeasuredFile(), QStringLiteral("ZEF3120.spe"));
+         t.OpenFile(path, true);
+         source = SourceFile(path);
+         shown = t.Outputs(path);
+     }},
+};
+
+class EveryOutputTest : public OutputsTest, public ::testing::WithParamInterface<Path> {};
+
+// The table: a row a path, a cell an output; each cell's figures equal the source's.
+TEST_P(EveryOutputTest, ShowsTheFiguresOfTheMeasurementItNames) {
+    Figures source;
+    std::map<const Output*, Figures> shown;
+    GetParam().take(*this, source, shown);
+    ASSERT_FALSE(HasFatalFailure());
+    const Output* const outputs[] = {&kSpectrumFile, &kReport, &kPrintout, &kWorkbookRow, &kTitle};
+    QStringList row{QStringLiteral("source: ") + CellText(source)};
+    for (const Output* output : outputs)
+        row << QString::fromLatin1(output->name) + QStringLiteral(": ") + CellText(shown[output]) +
+                   QStringLiteral(" (") + QString::fromLatin1(output->otherwise) + QLatin1Char(')');
+    SCOPED_TRACE(row.join(QLatin1Char('\n')).toStdString());
+    RecordProperty("cells", row.join(QStringLiteral(" | ")).toStdString());
+    for (const Output* output : outputs) {
+        SCOPED_TRACE(output->name);
+        EXPECT_EQ(ShownOf(shown[output]), output->shows) << "the figures its reader found";
+        ExpectAgree(shown[output], source);
+    }
+    EXPECT_TRUE(input->messages.empty()) << input->messages.front().text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, EveryOutputTest, ::testing::ValuesIn(kPaths),
+                         [](const ::testing::TestParamInfo<Path>& row) { return std::string(row.param.id); });
 
 // The lines of the report from `heading` on: the heading, its empty line and `count` more.
 QStringList ReportSection(const QString& path, const char* heading, int count) {
