@@ -134,6 +134,13 @@ bool Acquisition::UpdateAcquisition() {
             return TransferSpectrum(last ? QStringLiteral("Measurement is finished.")
                                          : QStringLiteral("Cycle is finished."));
         }
+        if ((m.nActiveRepeatMode == 1 || m.nActiveRepeatMode == 4) && st.nSweeps != 0 &&
+            cyclesRead_ >= int32_t{st.nSweeps}) {
+            // The analyser's series ended with its last cycle, read whole: its figures and rows stay, where a
+            // transfer would take the series' start.
+            ShowCycleInMemory();
+            return MeasurementEnded(true);
+        }
         return MeasurementEnded();
     }
 

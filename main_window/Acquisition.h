@@ -140,7 +140,10 @@ private:
     bool PreStartChecks();
     bool StartRepeatSeries(uint16_t startFlags);
     void StartSingleMeasurement(uint16_t startFlags);
-    void StopMeasurement();
+    // `keepCycle`: the cycle of the analyser's repeat read whole stays in memory in place of the transfer.
+    void StopMeasurement(bool keepCycle = false);
+    // The cycle of the analyser's repeat in memory is the spectrum shown, complete as read.
+    void ShowCycleInMemory();
     void CommonTail();
     // A start that only prepared: the operator is told to press F4 once more.
     void AskForAnotherF4();
@@ -159,6 +162,8 @@ private:
     [[nodiscard]] CycleSave SaveCycle(bool analyserRepeat);
     [[nodiscard]] bool CycleSavedByThreshold(bool countDown);
     void StopSeriesForFile(const QString& message);
+    // What the notice of a series stopped for want of room says of it.
+    [[nodiscard]] QString SeriesStoppedForRoom() const;
     void RepeatDirectoryAutomation(bool lastCycleGuard);
     [[nodiscard]] bool ReadCycleRow(const CycleRead& read);
 
@@ -168,6 +173,10 @@ private:
     std::function<void(uint8_t)> runQueuedKey_;
     // A poll's warning took the counting-rate warning's place before it was acknowledged: it comes once more.
     bool trendRateWarningOwed_ = false;
+    // The last file the running repeat series wrote; empty before its first.
+    QString lastCycleFile_;
+    // Cycles of the analyser's running repeat read whole.
+    int32_t cyclesRead_ = 0;
 };
 
 // The extra bits of the start code from the extension-port parts E, C and F configured as trigger or input.

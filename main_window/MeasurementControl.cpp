@@ -272,6 +272,8 @@ bool Acquisition::StartRepeatSeries(uint16_t startFlags) {
     }
     m.nStartFlags = startFlags;
     m.bRepeatNumberWrapped = false;
+    lastCycleFile_.clear();
+    cyclesRead_ = 0;
 
     m.bAcquiring = true;
     m.bEvaluationScreen = false;
@@ -348,7 +350,14 @@ bool Acquisition::StartRepeatSeries(uint16_t startFlags) {
     return true;
 }
 
-void Acquisition::StopMeasurement() {
+void Acquisition::ShowCycleInMemory() {
+    host_.ConvertTableGraph();
+    host_.RedrawDiagram();
+    // The analyser's complete cycle: F2 has nothing to transfer for it.
+    core::State().main.bSpectrumSmoothed = false;
+}
+
+void Acquisition::StopMeasurement(bool keepCycle) {
     core::ProgramState& state = core::State();
     MainVars& m = state.main;
     const auto v = static_cast<size_t>(state.display.nPresentation & 1);
@@ -369,8 +378,17 @@ void Acquisition::StopMeasurement() {
         return;
     }
     m.nActiveRepeatMode = 0;
-    if (!TransferSpectrum())
+    if (keepCycle) {
+        // The analyser's memory holds only the beginning of the next sweep: the cycle read whole stays, an
+        // unsaved measurement of its own start.
+        SpectrumRecord& s = m.tSpectrum;
+        s.sTitle = MeasurementTitle(s.lStartTime, s.Inspection.sFacilityCode,
+                                    state.core.bPromptInspectionInfo, qornfncs::NowAsDateValue());
+        ShowCycleInMemory();
+        m.bUnsavedSpectrum = true;
+    } else if (!TransferSpectrum()) {
         return;
+    }
     host_.UpdateCaption();
     if (state.core.nRepeatAutomation == 0)
         m.bRepeatSetupPending = true;

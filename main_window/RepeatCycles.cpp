@@ -2,6 +2,7 @@
 // of every sweep and reads, shows and saves the finished cycle while the analyser already runs the next one;
 // in the program's repeat (mode 100) it saves each finished measurement and starts the next. Both make new
 // directories as the automation asks.
+#include "core/CycleFigures.h"
 #include "core/DeviceCalls.h"
 #include "core/DeviceLink.h"
 #include "core/PathHelpers.h"
@@ -38,6 +39,7 @@ constexpr int kSpinsBeforeSleep = 10;
 constexpr int32_t kCycleNotSaved = 10020;
 constexpr int32_t kSeriesStoppedAtFile = 10021;
 constexpr int32_t kNeutronSweepMissing = 10022;
+constexpr int32_t kSeriesStoppedForRoom = 10023;
 
 // The length of one sweep in ms.
 int64_t SweepMs(const SpectrumRecord& s) {
@@ -223,6 +225,10 @@ bool Acquisition::TransferCycleSpectrum() {
         }
     }
 
+    // The cycle's own start, times and counts, as its file names them; the live records still hold the
+    // series' start.
+    core::TakeCycleFigures(s, core::FiguresOfCycle(s));
+    ++cyclesRead_;
     host_.ConvertTableGraph();
     m.bUnsavedSpectrum = true;
     return true;
@@ -254,6 +260,13 @@ void Acquisition::StopSeriesForFile(const QString& message) {
     StopMeasurement();
 }
 
+QString Acquisition::SeriesStoppedForRoom() const {
+    QString text = QStringLiteral("The repeat series has been stopped: the disk is full.\r\r");
+    if (lastCycleFile_.isEmpty())
+        return text + QStringLiteral("No file of the series has been written.");
+    return text + QStringLiteral("The last file written is ") + lastCycleFile_ + QLatin1Char('.');
+}
+
 Acquisition::CycleSave Acquisition::SaveCycle(bool analyserRepeat) {
     core::ProgramState& state = core::State();
     MainVars& m = state.main;
@@ -264,8 +277,10 @@ Acquisition::CycleSave Acquisition::SaveCycle(bool analyserRepeat) {
                                              : spectrum_file::SpectrumFileBytes(path);
     const auto size = static_cast<int32_t>(std::min<std::size_t>(bytes.size(), INT32_MAX));
     if (core::CountFilesThatFitIn(m.sRepeatDirectory, size) < 1) {
-        // A full disk ends the series as the operator's F4 would, whichever window is active.
-        StopMeasurement();
+        // A full disk ends the series as the operator's F4 would, whichever window is active, and says so
+        // beyond the series' end. The analyser's cycle stays in memory to be saved elsewhere.
+        SpecialMsgBox(SeriesStoppedForRoom(), kSeriesStoppedForRoom);
+        StopMeasurement(analyserRepeat);
         return CycleSave::SeriesStopped;
     }
     if (!CycleSavedByThreshold(analyserRepeat))
@@ -290,14 +305,17 @@ Acquisition::CycleSave Acquisition::SaveCycle(bool analyserRepeat) {
                        QStringLiteral(" could not be written.");
         if (!failure.reason.isEmpty())
             text += QLatin1Char('\r') + failure.reason;
-        SpecialMsgBox(text, kCycleNotSaved);
-        // A disk that filled up all the same would fail every later cycle too; any other fault may pass.
+        // A disk that filled up all the same would fail every later cycle too; any other fault may pass. The
+        // one message window tells both, and the cycle stays in memory to be saved elsewhere.
         if (failure.noRoom) {
-            StopMeasurement();
+            SpecialMsgBox(text + QStringLiteral("\r\r") + SeriesStoppedForRoom(), kCycleNotSaved);
+            StopMeasurement(analyserRepeat);
             return CycleSave::SeriesStopped;
         }
+        SpecialMsgBox(text, kCycleNotSaved);
         return CycleSave::Skipped;
     }
+    lastCycleFile_ = path;
     m.tSpectrum.sTitle = RepeatTitle(path);
     host_.UpdateCaption();
     if (analyserRepeat) {

@@ -1,5 +1,6 @@
 #include "spectrum_file/SpectrumFileWriter.h"
 
+#include "core/CycleFigures.h"
 #include "core/ProgramState.h"
 #include "core/Progress.h"
 #include "core/Rounding.h"
@@ -786,16 +787,16 @@ void SpectrumFileComposer::WriteAll(const QString& path) {
 
 void SpectrumFileComposer::CycleDate() {
     out_.Line("$DATE_MEA:");
-    DateLines(sp_.tMcaSystemData.lCycleStartTime);
+    DateLines(core::FiguresOfCycle(sp_).lStartTime);
     Step();
 }
 
 void SpectrumFileComposer::CycleMeasTime() {
-    const auto& system = sp_.tMcaSystemData;
+    const core::CycleFigures cycle = core::FiguresOfCycle(sp_);
     // Wide arithmetic: the difference of two extreme figures still comes out right.
-    const int64_t live = int64_t{system.lCycleRealTime} - int64_t{system.lCycleDeadTime / 1000};
+    const int64_t live = int64_t{cycle.lWholeRealTime} - int64_t{cycle.lDeadTime / 1000};
     out_.Line("$MEAS_TIM:");
-    out_.Line(Decimal(live) + BlankLedDecimal(system.lCycleRealTime));
+    out_.Line(Decimal(live) + BlankLedDecimal(cycle.lWholeRealTime));
     Step();
 }
 
@@ -806,46 +807,42 @@ void SpectrumFileComposer::CycleTdf() {
 }
 
 void SpectrumFileComposer::CycleCounts() {
-    const auto& system = sp_.tMcaSystemData;
-    const auto counts48 = [](int32_t high, uint16_t low) {
-        return static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(high)) * 65536u + low);
-    };
+    const core::CycleFigures cycle = core::FiguresOfCycle(sp_);
     out_.Line("$COUNTS:");
-    out_.Line(Decimal(counts48(system.lCycleCountsHigh, system.nCycleCountsLow)));
+    out_.Line(Decimal(cycle.cyCounts));
     Step();
     out_.Line("$PD_COUNTS:");
-    out_.Line(Decimal(counts48(system.lCyclePdCountsHigh, system.nCyclePdCountsLow)));
+    out_.Line(Decimal(cycle.pdCounts));
     Step();
 }
 
 void SpectrumFileComposer::CycleStatusFigures() {
     const auto& system = sp_.tMcaSystemData;
+    const core::CycleFigures cycle = core::FiguresOfCycle(sp_);
     out_.Line("$RT:");
-    if (IsZef()) {
-        const double channels = sp_.tMcaState.nMcsChannels;
-        out_.Line(FixedPoint(channels * static_cast<double>(sp_.tMcaStateZef.lTimePerChannel) * 0.0001, 4));
-    } else {
-        // The KIB keeps no time per channel in 100 µs: its cycle's own real time.
-        out_.Line(FixedPoint(static_cast<double>(system.lCycleRealTime), 4));
-    }
+    out_.Line(FixedPoint(cycle.dRealTime, 4));
     Step();
     const auto block = [this](const char* key, int64_t value) {
         out_.Line(key);
         out_.Line(Decimal(value));
         Step();
     };
-    block("$DT:", system.lCycleDeadTime);
+    block("$DT:", cycle.lDeadTime);
     block("$BT:", system.lCycleBt);
     block("$REC_COUNTER:", system.lRecCounter);
     block("$REC_ERROR_COUNTER:", system.lRecErrorCounter);
 }
 
 void SpectrumFileComposer::CyclePurCounter() {
-    if (IsZef() && sp_.tMcaStateZef.nFirmwareVersion >= 0x1202) {
+    if (const auto kept = core::FiguresOfCycle(sp_).purCounter) {
         out_.Line("$PUR_COUNTER:");
-        out_.Line(Decimal(static_cast<uint32_t>(sp_.tMcaStateZefEx.lPurCounterKept)));
+        out_.Line(Decimal(*kept));
     }
     Step();
+}
+
+bool IsNoRoomError(int error) {
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
 }
 
 bool SaveFileBytes(const QString& path, const std::string& bytes, WriteFailure* failure) {
@@ -855,7 +852,7 @@ bool SaveFileBytes(const QString& path, const std::string& bytes, WriteFailure* 
         const int error = errno;
         if (failure) {
             failure->reason = file.errorString();
-            failure->noRoom = error == ENOSPC || error == EFBIG;
+            failure->noRoom = IsNoRoomError(error);
         }
         return false;
     };

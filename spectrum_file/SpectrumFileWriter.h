@@ -16,11 +16,13 @@ namespace spectrum_file {
 class LineWriter;
 
 // Why a file could not be written: the system's reason, and whether the file system had no room for it
-// (full, or the file larger than it allows).
+// (full, the user's quota used up, or the file larger than it allows).
 struct WriteFailure {
     QString reason;
     bool noRoom = false;
 };
+// Whether a system error number says that: the next file would not fit either.
+[[nodiscard]] bool IsNoRoomError(int error);
 
 // Writes the spectrum in memory to `path`. The file is written beside its target and put in place only when
 // complete, so a failure (no room, no right to write) leaves an existing file as it was. True when written;

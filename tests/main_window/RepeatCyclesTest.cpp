@@ -4,17 +4,22 @@
 #include "core/PathHelpers.h"
 #include "core/SettingsStore.h"
 #include "core/SetupTakeOver.h"
+#include "core/TextHelpers.h"
 #include "main_window/MessageWindow.h"
 #include "main_window/SpecialMessage.h"
 #include "platform/tarso/SimTarso.h"
 #include "platform/tarso/Tarso.h"
+#include "setup_dialogs/NumericBox.h"
+#include "setup_dialogs/RepeatWindow.h"
 #include "tests/main_window/MeasurementFixture.h"
 #include "tests/support/DiskFilling.h"
+#include "tests/support/UserInput.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRadioButton>
 #include <QStorageInfo>
 #include <QTest>
 
@@ -33,6 +38,7 @@ using namespace measurement_test;
 constexpr int32_t kCycleNotSavedContext = 10020;
 constexpr int32_t kSeriesStoppedContext = 10021;
 constexpr int32_t kNeutronSweepMissingContext = 10022;
+constexpr int32_t kSeriesStoppedForRoomContext = 10023;
 
 // The blocks of a spectrum file: key line to value lines.
 std::map<QString, QStringList> Blocks(const QString& path) {
@@ -125,6 +131,9 @@ protected:
     // runs after every tick.
     int RunSeries(int ticks = 100000, const std::function<void()>& each = {}) {
         Key(Qt::Key_F4);
+        return RunTicks(ticks, each);
+    }
+    int RunTicks(int ticks, const std::function<void()>& each = {}) {
         int n = 0;
         while (S().main.nActiveRepeatMode != 0 && n < ticks) {
             clock.Advance(window->TimerComm->interval());
@@ -134,6 +143,65 @@ protected:
             ++n;
         }
         return n;
+    }
+
+    // The main window shown and in front, as the inspector works with it.
+    void ShowWindow() {
+        window->show();
+        QApplication::setActiveWindow(window.get());
+    }
+    // Setup > Repeat mode as the inspector fills it in: on, `sweeps` sweeps (0: endless), the kind of its
+    // option (0 and 1 the analyser's modes 1 and 4, 2 the program's), files named `prefix` from 000000 in
+    // the repeat directory, and Return.
+    void ChooseSeries(int kind, int sweeps, const QString& prefix) {
+        ASSERT_TRUE(QDir().mkpath(directory));
+        testing_support::UserInput input;
+        input.AnswerNext({{Qt::Key_Return}}, [&](QWidget& w) {
+            auto* d = dynamic_cast<setup_dialogs::RepeatWindow*>(&w);
+            ASSERT_NE(d, nullptr) << w.objectName().toStdString();
+            const auto click = [&](QAbstractButton* box) {
+                ASSERT_TRUE(box->isEnabled()) << box->objectName().toStdString();
+                input.Click(*box, QPoint(6, box->height() / 2));
+            };
+            if (!d->CheckOnOff->isChecked())
+                click(d->CheckOnOff);
+            click(d->OptionMode[static_cast<std::size_t>(kind)]);
+            click(d->OptionStop[sweeps == 0 ? 1 : 0]);
+            if (sweeps != 0)
+                testing_support::TypeInto(*d->TextRepeat, QString::number(sweeps));
+            testing_support::TypeInto(*d->TextFilenameBegin, prefix);
+            testing_support::TypeInto(*d->TextFilenameCount, QStringLiteral("0"));
+        });
+        window->Command(QStringLiteral("CmdSetupRepeatMode"))->trigger();
+        EXPECT_TRUE(input.AllAnswered());
+    }
+    // F4 with the main window in front, then the ticks as RunSeries.
+    void RunSeriesByKey(int ticks = 100000, const std::function<void()>& each = {}) {
+        ShowWindow();
+        testing_support::UserInput input;
+        input.Key(Qt::Key_F4);
+        ASSERT_NE(S().main.nActiveRepeatMode, 0) << "F4 started the series";
+        RunTicks(ticks, each);
+    }
+    // Ctrl+S with the main window in front (the inspector clicks it first, should the message window have
+    // the focus), its save dialog answered with `path`.
+    void SaveByKey(const QString& path) {
+        ShowWindow();
+        seams.AnswerFileDialog({path});
+        testing_support::UserInput input;
+        input.Key(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+    }
+    // A start stamp as "$DATE_MEA:" and the report write it, and as the title writes it.
+    static QString DateText(int32_t stamp) {
+        return core::FormatDateEnglish(
+            qornfncs::SecondsToDouble2(static_cast<uint32_t>(stamp), qornfncs::NowAsDateValue()),
+            QStringLiteral("mm/dd/yyyy hh:nn:ss"));
+    }
+    static QString TitleTime(int32_t stamp) {
+        return core::FormatDateEnglish(
+            qornfncs::SecondsToDouble2(static_cast<uint32_t>(stamp), qornfncs::NowAsDateValue()),
+            QStringLiteral("hhnnss"));
     }
 
     // Runs the series on a file system mounted on the repeat directory. Once two files are written its free
@@ -229,6 +297,65 @@ TEST_F(RepeatTest, TheAnalysersRepeatSavesEveryCycleWithItsOwnFigures) {
             }
             EXPECT_EQ(blocks[QStringLiteral("$RT:")].value(0), "5.0000");
         }
+    }
+}
+
+// After the analyser's own series the spectrum in memory is its last cycle under that cycle's file name, so
+// the figures of that file are the ones the inspector prints, reports and saves again: the cycle's start (not
+// the series'), its real and dead time, its counts and pile-ups. Three sweeps of 1024 channels of 10 ms: the
+// third starts 2 x 10.24 s after the series, in whole seconds 20 s.
+TEST_F(RepeatTest, AfterTheAnalysersSeriesTheSpectrumInMemoryCarriesTheLastCyclesOwnFigures) {
+    const struct {
+        const char* name;
+        bool zef;
+        int kind;
+        const char* realTime; // "$RT:": a ZEF's channels x time per channel, a KIB's whole seconds
+    } cases[] = {{"ZEF by firmware (1)", true, 0, "10.2400"},
+                 {"ZEF by firmware (4)", true, 1, "10.2400"},
+                 {"KIB by firmware (1)", false, 0, "10.0000"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.reset();
+        PrepareSeries(c.zef ? devlink::sim::DefaultProfile() : devlink::sim::KibProfile(), 1024, 100, 1);
+        StartProgram(0, 1);
+        QDir(directory).removeRecursively();
+        S().core.bAutosaveReportFile = true;
+        ChooseSeries(c.kind, 3, QStringLiteral("RPT"));
+        RunSeriesByKey();
+        ASSERT_EQ(S().main.nActiveRepeatMode, 0);
+        ASSERT_EQ(Files(directory), (QStringList{"RPT000000.spe", "RPT000001.spe", "RPT000002.spe"}));
+        EXPECT_TRUE(Caption().contains(QStringLiteral("/RPT000002.spe] - Evaluation screen")))
+            << Caption().toStdString();
+
+        const int32_t seriesStart = S().main.tSpectrum.tMcaState.lStartTime;
+        ASSERT_NE(seriesStart, 0);
+        auto cycle = Blocks(directory + QStringLiteral("/RPT000002.spe"));
+        ASSERT_EQ(cycle[QStringLiteral("$DATE_MEA:")].value(0), DateText(seriesStart + 20));
+        ASSERT_EQ(cycle[QStringLiteral("$RT:")].value(0), c.realTime);
+        ASSERT_EQ(cycle.count(QStringLiteral("$PUR_COUNTER:")), c.zef ? 1u : 0u);
+
+        const core::SpectrumRecord& sp = S().main.tSpectrum;
+        EXPECT_EQ(sp.lStartTime, seriesStart + 20);
+        EXPECT_EQ(core::FormatWithPoint(sp.dRealTime, QStringLiteral("0.0000")), c.realTime);
+        EXPECT_EQ(QString::number(sp.lDeadTime), cycle[QStringLiteral("$DT:")].value(0));
+        EXPECT_EQ(QString::number(sp.cyCounts), cycle[QStringLiteral("$COUNTS:")].value(0));
+        EXPECT_EQ(QString::number(sp.lPurCounter), cycle[QStringLiteral("$PUR_COUNTER:")].value(0, "-1"));
+
+        // What the inspector saves again and the report beside it name the same cycle.
+        const QString again = QDir::homePath() + QStringLiteral("/again.spe");
+        SaveByKey(again);
+        auto saved = Blocks(again);
+        for (const char* key : {"$DATE_MEA:", "$MEAS_TIM:", "$RT:", "$DT:", "$COUNTS:", "$PUR_COUNTER:"}) {
+            EXPECT_EQ(saved[QString::fromLatin1(key)], cycle[QString::fromLatin1(key)]) << key;
+        }
+        QFile report(QDir::homePath() + QStringLiteral("/again.rep"));
+        ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+        const QString text = QString::fromLatin1(report.readAll());
+        EXPECT_TRUE(text.contains(QStringLiteral(" Start Time = ") + DateText(seriesStart + 20) + "\r\n"));
+        EXPECT_TRUE(text.contains(QStringLiteral(" Real Time  =")));
+        EXPECT_TRUE(text.section(QStringLiteral(" Real Time  ="), 1)
+                        .section(QStringLiteral("\r\n"), 0, 0)
+                        .contains(QLatin1String(c.realTime)));
     }
 }
 
@@ -459,6 +586,93 @@ TEST_F(RepeatTest, ADiskLeftWithTheEstimatedRoomStopsTheSeriesBeforeACycleThatWo
     }
 }
 
+// A series that finds no room for its next file stops and says so, naming the last file it wrote, in a notice
+// that outlasts the series' end. The finished cycle that did not fit stays in memory whole, with its own
+// start and figures, unsaved and titled as a measurement of its own start, and Ctrl+S keeps it once there is
+// room. Sweeps of 1024 channels of 10 ms: the analyser's third cycle starts 2 x 10.24 s, in whole seconds 20
+// s, after the series.
+TEST_F(RepeatTest, ASeriesStoppedForWantOfRoomSaysSoAndKeepsTheCycleThatDidNotFit) {
+    const struct {
+        const char* name;
+        int kind;    // the repeat dialog's option: 0 the analyser's mode 1, 2 the program's repeat
+        int fitting; // files written before the room is gone
+    } cases[] = {{"the analyser's, after two files", 0, 2},
+                 {"the analyser's, before the first file", 0, 0},
+                 {"the program's, after two files", 2, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.reset();
+        PrepareSeries(devlink::sim::DefaultProfile(), 1024, 100, 0); // endless
+        StartProgram(0, 1);
+        QDir(directory).removeRecursively();
+        ChooseSeries(c.kind, 0, QStringLiteral("R"));
+        main_window::MessageWindowService messages(window.get());
+        struct Restore {
+            ~Restore() { core::InstallDriveSpaceQuery(nullptr); }
+        } restore;
+        bool full = false;
+        const auto noRoom = [&] {
+            full = true;
+            core::InstallDriveSpaceQuery([&](const QString& asked) {
+                return QDir::cleanPath(asked) == directory ? core::DriveSpace{0, 4096}
+                                                           : core::DriveSpace{1 << 20, 4096};
+            });
+        };
+        if (c.fitting == 0)
+            noRoom();
+        RunSeriesByKey(5000, [&] {
+            if (!full && Files(directory).size() == c.fitting)
+                noRoom();
+        });
+        ASSERT_EQ(S().main.nActiveRepeatMode, 0) << "the series stopped";
+        ASSERT_EQ(Files(directory).size(), c.fitting);
+
+        const QString stopped = QStringLiteral("The repeat series has been stopped: the disk is full.\r\r");
+        const QString last = c.fitting == 0 ? QStringLiteral("No file of the series has been written.")
+                                            : QStringLiteral("The last file written is ") + directory +
+                                                  QStringLiteral("/R000001.spe.");
+        ASSERT_EQ(main_window::MessageWindowHelpContext(), kSeriesStoppedForRoomContext);
+        EXPECT_EQ(messages.Window()->Message(), stopped + last);
+        for (int i = 0; i < 3; ++i) {
+            clock.Advance(window->TimerComm->interval());
+            Acq().Procedures().TimerComm_Timer();
+        }
+        EXPECT_EQ(main_window::MessageWindowHelpContext(), kSeriesStoppedForRoomContext) << "still shown";
+
+        const core::SpectrumRecord& sp = S().main.tSpectrum;
+        int32_t start = sp.lStartTime;
+        if (c.kind == 0) {
+            start = sp.tMcaState.lStartTime + (c.fitting == 2 ? 20 : 0);
+            EXPECT_EQ(sp.lStartTime, start) << "the cycle's own start, not the series'";
+        } else {
+            const QDateTime second = QDateTime::fromString(
+                Blocks(directory + QStringLiteral("/R000001.spe"))[QStringLiteral("$DATE_MEA:")].value(0),
+                QStringLiteral("MM/dd/yyyy HH:mm:ss"));
+            const QDateTime third =
+                QDateTime::fromString(DateText(start), QStringLiteral("MM/dd/yyyy HH:mm:ss"));
+            EXPECT_GE(second.secsTo(third), 10) << "the cycle after the second file";
+        }
+        EXPECT_TRUE(S().main.bUnsavedSpectrum);
+        EXPECT_TRUE(Caption().startsWith(QStringLiteral("Veltra (I) [Measurement #") + TitleTime(start) +
+                                         QStringLiteral("] - Evaluation screen")))
+            << Caption().toStdString();
+        EXPECT_EQ(window->Display()->LabelElapsed()->text(), "Elapsed RT[sec] = 10.240");
+
+        // Room made, Ctrl+S keeps the whole cycle: every 10-ms channel of it has counted.
+        core::InstallDriveSpaceQuery(nullptr);
+        const QString kept = QDir::homePath() + QStringLiteral("/kept.spe");
+        SaveByKey(kept);
+        auto blocks = Blocks(kept);
+        EXPECT_EQ(blocks[QStringLiteral("$DATE_MEA:")].value(0), DateText(start));
+        EXPECT_EQ(blocks[QStringLiteral("$RT:")].value(0), "10.2400");
+        const QStringList mcs = blocks[QStringLiteral("$DATA:")];
+        ASSERT_EQ(mcs.value(0), "0 1023");
+        EXPECT_GT(SumOfData(mcs.mid(1000)), 0u) << "the sweep's last channels too";
+        EXPECT_FALSE(S().main.bUnsavedSpectrum);
+        QFile::remove(kept);
+    }
+}
+
 TEST_F(RepeatTest, ACycleFileThatFindsTheDiskFullStopsTheSeriesAndNamesTheSystemsReason) {
     const struct {
         int16_t mode;
@@ -506,9 +720,32 @@ TEST_F(RepeatTest, ACycleFileThatFindsTheDiskFullStopsTheSeriesAndNamesTheSystem
         EXPECT_FALSE(S().main.bAcquiring);
         EXPECT_EQ(S().core.lSweepsDone, written);
         EXPECT_EQ(S().main.lRepeatFilenameCount, written) << "the number is not used up";
+        // One notice tells both: the file and the system's reason, and the series' stop.
+        const QString last = written == 0
+                                 ? QStringLiteral("No file of the series has been written.")
+                                 : QStringLiteral("The last file written is ") + directory +
+                                       QStringLiteral("/R%1.spe.").arg(written - 1, 6, 10, QLatin1Char('0'));
         ASSERT_EQ(main_window::MessageWindowHelpContext(), kCycleNotSavedContext);
         EXPECT_EQ(messages.Window()->Message(),
-                  QStringLiteral("Cannot save the cycle.\r\rThe file ") + expected);
+                  QStringLiteral("Cannot save the cycle.\r\rThe file ") + expected +
+                      QStringLiteral("\r\rThe repeat series has been stopped: the disk is full.\r\r") + last);
+
+        // The cycle that could not be written stays in memory, unsaved under its own start (sweeps of 1 s),
+        // and can be saved elsewhere.
+        const int32_t start =
+            c.mode == 1 ? S().main.tSpectrum.tMcaState.lStartTime + written : S().main.tSpectrum.lStartTime;
+        EXPECT_EQ(S().main.tSpectrum.lStartTime, start);
+        EXPECT_TRUE(S().main.bUnsavedSpectrum);
+        EXPECT_TRUE(
+            Caption().startsWith(QStringLiteral("Veltra (I) [Measurement #") + TitleTime(start) + "]"))
+            << Caption().toStdString();
+        const QString elsewhere = QDir::homePath() + QStringLiteral("/elsewhere.spe");
+        SaveByKey(elsewhere);
+        auto blocks = Blocks(elsewhere);
+        EXPECT_EQ(blocks[QStringLiteral("$DATE_MEA:")].value(0), DateText(start));
+        EXPECT_EQ(blocks[QStringLiteral("$RT:")].value(0), "1.0000");
+        EXPECT_FALSE(S().main.bUnsavedSpectrum);
+        QFile::remove(elsewhere);
     }
 }
 

@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
+
 using namespace spectrum_file;
 using namespace spectrum_file_test;
 
@@ -184,4 +187,16 @@ TEST_F(RepeatWriterTest, AFailedWriteLeavesNoFileAndTheSpectrumUnsaved) {
 
     ASSERT_TRUE(WriteRepeatSpectrumFile(path));
     EXPECT_FALSE(S().main.bUnsavedSpectrum);
+}
+
+// A repeat series stops on a failure that the next file would meet too: no room, whether the disk is full,
+// the user's quota is used up or the file is larger than the file system allows. Any other failure may pass.
+TEST(WriteFailureTest, AFullQuotaCountsAsAFullDiskAndOtherFailuresDoNot) {
+    const struct {
+        int error;
+        bool noRoom;
+    } cases[] = {{ENOSPC, true}, {EDQUOT, true}, {EFBIG, true},   {EACCES, false}, {EPERM, false},
+                 {EROFS, false}, {EIO, false},   {ENOENT, false}, {EISDIR, false}, {0, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(IsNoRoomError(c.error), c.noRoom) << std::strerror(c.error);
 }
