@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/qornfncs/QornFncs.h"
 #include "platform/trend99/TrendCredit.h"
+#include "spectrum_file/FileIdentity.h"
 #include "spectrum_file/SpectrumFileWriter.h"
 
 #include <algorithm>
@@ -275,12 +276,21 @@ private:
         }
     }
 
+    // The analyser that the spectrum file beside it names: a read file's while its identity is in force.
     void Identity() {
-        Add(QStringLiteral(" SN#") + RightAligned(Signed(static_cast<int16_t>(mca_.nSerialNumber)), 5));
-        // As the spectrum file beside it names them: a ZEF keeps its versions in its own record.
-        const spectrum_file::DeviceVersions versions = spectrum_file::LiveDeviceVersions(sp_);
-        Add(QStringLiteral(" HW#") + RightAligned(Hex(versions.nHardware), 5));
-        Add(QStringLiteral(" FW#") + RightAligned(Hex(versions.nFirmware), 5));
+        const spectrum_file::NamedAnalyser named = spectrum_file::AnalyserNamed(s_);
+        if (named.carried) {
+            Add(QStringLiteral(" SN#") +
+                RightAligned(spectrum_file::IdentityFigure(named.serialLine, "SN#"), 5));
+            Add(QStringLiteral(" HW#") +
+                RightAligned(spectrum_file::IdentityFigure(named.hardwareLine, "HW#"), 5));
+            Add(QStringLiteral(" FW#") +
+                RightAligned(spectrum_file::IdentityFigure(named.firmwareLine, "FW#"), 5));
+        } else {
+            Add(QStringLiteral(" SN#") + RightAligned(Signed(static_cast<int16_t>(named.serial)), 5));
+            Add(QStringLiteral(" HW#") + RightAligned(Hex(named.versions.nHardware), 5));
+            Add(QStringLiteral(" FW#") + RightAligned(Hex(named.versions.nFirmware), 5));
+        }
         Add(QStringLiteral(" AP# VLTR (") + QString::fromLatin1(core::kMessageTitle) + QStringLiteral(") ") +
             core::VersionText(VELTRA_VERSION_MAJOR, VELTRA_VERSION_MINOR, VELTRA_VERSION_PATCH));
     }
@@ -296,9 +306,15 @@ private:
         field(" HV Inhibit Mode =", InhibitModeText(mca_.nHvInhibitMode), 20);
         Empty();
 
+        // The supply figures of the finished measurement, or of a read file where the spectrum file carries
+        // its block over.
+        const spectrum_file::SupplyFigures supplies = spectrum_file::SupplyFiguresOf(
+            s_, spectrum_file::PowerStateSource(s_) == spectrum_file::SupplySource::Carried
+                    ? spectrum_file::SupplySource::Carried
+                    : spectrum_file::SupplySource::Kept);
         Section("HIGH VOLTAGE:");
-        field(" Voltage =", Signed(static_cast<int64_t>(power_.lHvMonitorKept) * 3000 / 2499), 14, "  V");
-        field(" Current =", Signed(power_.lHvCurrentKept), 14, " mA");
+        field(" Voltage =", Signed(supplies.highVoltageVolts), 14, "  V");
+        field(" Current =", Signed(supplies.highVoltageCurrent), 14, " mA");
         field(" Inhibit Signal =",
               mca_.nHvInhibitMode == 0     ? QStringLiteral("unused")
               : mca_.nHvInhibitSignal != 0 ? QStringLiteral("active")
@@ -315,16 +331,17 @@ private:
         Empty();
 
         Section("PREAMPLIFIER CURRENT:");
-        const auto current = [](int32_t value) { return RightAligned(Signed(value), 5); };
-        Add(QStringLiteral(" I+12V = ") + current(power_.lPreampCurrentP12Kept) +
-            QStringLiteral(" mA   I+24V = ") + current(power_.lPreampCurrentP24Kept) + QStringLiteral(" mA"));
-        Add(QStringLiteral(" I-12V = ") + current(power_.lPreampCurrentN12Kept) +
-            QStringLiteral(" mA   I-24V = ") + current(power_.lPreampCurrentN24Kept) + QStringLiteral(" mA"));
+        const auto current = [](int64_t value) { return RightAligned(Signed(value), 5); };
+        Add(QStringLiteral(" I+12V = ") + current(supplies.preampP12) + QStringLiteral(" mA   I+24V = ") +
+            current(supplies.preampP24) + QStringLiteral(" mA"));
+        Add(QStringLiteral(" I-12V = ") + current(supplies.preampN12) + QStringLiteral(" mA   I-24V = ") +
+            current(supplies.preampN24) + QStringLiteral(" mA"));
         Empty();
 
         Section("BATTERY:");
-        field(" Voltage =", Point(power_.lBatteryVoltageKept / 1000.0, "0.000"), 25, "  V");
-        field(" Current =", Signed(power_.lBatteryCurrentKept), 25, " mA");
+        field(" Voltage =", Point(static_cast<double>(supplies.batteryMillivolts) / 1000.0, "0.000"), 25,
+              "  V");
+        field(" Current =", Signed(supplies.battery), 25, " mA");
         const int minutes = mca_.nExpectedAutonomy;
         field(" Expected autonomy =",
               minutes == 0
@@ -335,7 +352,7 @@ private:
         Empty();
 
         Section("CHARGER:");
-        field(" Current =", Signed(power_.lChargeCurrentKept), 25, " mA");
+        field(" Current =", Signed(supplies.charge), 25, " mA");
         Empty();
 
         if (!amplitude)

@@ -7,6 +7,7 @@
 #include "core/Seams.h"
 #include "core/TextHelpers.h"
 #include "platform/qornfncs/QornFncs.h"
+#include "spectrum_file/FileIdentity.h"
 #include "spectrum_file/SpectrumFileFormat.h"
 #include "spectrum_file/SpectrumFileSeams.h"
 #include "spectrum_file/SpectrumFileVars.h"
@@ -29,15 +30,6 @@ int ChannelCount(int16_t channels) {
     return std::clamp(static_cast<int>(channels), 0, kMaxChannels);
 }
 
-std::string SerialLine(uint16_t serial) {
-    return Join({"SN#", RightAligned(Decimal(static_cast<int16_t>(serial)), 5)});
-}
-std::string HardwareLine(int16_t version) {
-    return Join({"HW# ", Hex4(static_cast<uint16_t>(version))});
-}
-std::string FirmwareLine(int16_t version) {
-    return Join({"FW# ", Hex4(static_cast<uint16_t>(version))});
-}
 // The program that wrote the file, as the setup reader recognises it.
 std::string ApplicationLine() {
     const auto zeroPadded = [](int value, std::size_t width) {
@@ -72,11 +64,6 @@ void SpectrumFileComposer::UseCycleFigures() {
 
 bool SpectrumFileComposer::InForce() const {
     return !cycle_ && s_.spectrumFile.bFileIdentityInForce;
-}
-DeviceVersions LiveDeviceVersions(const core::SpectrumRecord& spectrum) {
-    if (spectrum.nMcaModel == devlink::model::Zef)
-        return {spectrum.tMcaStateZef.nHardwareVersion, spectrum.tMcaStateZef.nFirmwareVersion};
-    return {spectrum.tMcaState.nHardwareVersion, spectrum.tMcaState.nFirmwareVersion};
 }
 
 bool SpectrumFileComposer::IsZef() const {
@@ -125,36 +112,20 @@ void SpectrumFileComposer::ApplicationId() {
 }
 
 void SpectrumFileComposer::DeviceId() {
-    const auto& file = s_.spectrumFile;
-    const auto& state = sp_.tMcaState;
+    const NamedAnalyser named = AnalyserNamed(s_, cycle_);
     out_.Line("$DEVICE_ID:");
-    if (InForce()) {
-        out_.Text(file.FileDeviceType.isEmpty() ? QStringLiteral("unknown") : file.FileDeviceType);
-        out_.Text(file.FileSerialLine.isEmpty() ? QStringLiteral("SN#    0") : file.FileSerialLine);
-        out_.Text(file.FileHardwareLine.isEmpty() ? QStringLiteral("HW# 0000") : file.FileHardwareLine);
-        out_.Text(file.FileFirmwareLine.isEmpty() ? QStringLiteral("FW# 0000") : file.FileFirmwareLine);
-    } else {
-        const DeviceVersions versions = LiveDeviceVersions(sp_);
-        out_.Line(IsZef() ? "MCA-ZEF" : "MCA-KIB");
-        out_.Line(SerialLine(state.nSerialNumber));
-        out_.Line(HardwareLine(versions.nHardware));
-        out_.Line(FirmwareLine(versions.nFirmware));
-    }
+    for (const QString* line :
+         {&named.deviceType, &named.serialLine, &named.hardwareLine, &named.firmwareLine})
+        out_.Text(*line);
     Step();
 }
 
 void SpectrumFileComposer::KibId() {
-    const auto& file = s_.spectrumFile;
-    const auto& state = sp_.tMcaState;
+    const NamedAnalyser named = AnalyserNamed(s_, cycle_);
     out_.Line("$MCA_KIB_ID:");
-    if (InForce() && file.FileDeviceType == QLatin1String("MCA-KIB")) {
-        out_.Text(file.FileSerialLine.isEmpty() ? QStringLiteral("SN#    0") : file.FileSerialLine);
-        out_.Text(file.FileHardwareLine.isEmpty() ? QStringLiteral("HW# 0000") : file.FileHardwareLine);
-        out_.Text(file.FileFirmwareLine.isEmpty() ? QStringLiteral("FW# 0000") : file.FileFirmwareLine);
-    } else if (!InForce() && !IsZef()) {
-        out_.Line(SerialLine(state.nSerialNumber));
-        out_.Line(HardwareLine(state.nHardwareVersion));
-        out_.Line(FirmwareLine(state.nFirmwareVersion));
+    if (named.deviceType == QLatin1String("MCA-KIB")) {
+        for (const QString* line : {&named.serialLine, &named.hardwareLine, &named.firmwareLine})
+            out_.Text(*line);
     } else {
         out_.Line("The used device was not a MCA-KIB! This block is only");
         out_.Line("written to keep compatibility with older applications.");
@@ -594,44 +565,35 @@ void SpectrumFileComposer::Tdf() {
 }
 
 void SpectrumFileComposer::PowerState(bool liveWhileAcquiring) {
-    const auto& power = sp_.tMcaPower;
-    const bool basicZef = IsZef() && sp_.tMcaStateZef.nEdition == 0;
-    const auto write = [&](int32_t p12, int32_t n12, int32_t p24, int32_t n24, int32_t battery, int32_t hv,
-                           int32_t charge, int32_t batteryVoltage, int32_t monitor, uint8_t up12,
-                           uint8_t un12, uint8_t up24, uint8_t un24) {
+    const SupplySource source = PowerStateSource(s_, liveWhileAcquiring, cycle_);
+    if (source == SupplySource::Carried) {
+        out_.Text(s_.spectrumFile.FilePowerStateText);
+    } else if (source != SupplySource::None) {
+        const SupplyFigures f = SupplyFiguresOf(s_, source);
         const auto figure = [&](const char* name, int64_t value, const char* unit) {
             out_.Line(Join({name, RightAligned(Decimal(value), 4), unit}));
         };
         out_.Line("$POWER_STATE:");
-        figure("I+12=", p12, "mA");
-        figure("I-12=", n12, "mA");
-        figure("I+24=", p24, "mA");
-        figure("I-24=", n24, "mA");
-        figure("IBAT=", battery, "mA");
-        figure("IHV =", hv, "mA");
-        figure("ICHR=", charge, "mA");
-        figure("UBAT=", batteryVoltage, "mV");
-        figure("UHVs=", static_cast<int64_t>(monitor) * 3000 / 2499, "V");
-        if (basicZef) {
-            out_.Line(Join({"U+12=", FixedPoint(up12 / 16.0, 3), "V"}));
-            out_.Line(Join({"U-12=", FixedPoint(un12 / 16.0, 3), "V"}));
-            out_.Line(Join({"U+24=", FixedPoint(up24 / 8.0, 3), "V"}));
-            out_.Line(Join({"U-24=", FixedPoint(un24 / 8.0, 3), "V"}));
+        figure("I+12=", f.preampP12, "mA");
+        figure("I-12=", f.preampN12, "mA");
+        figure("I+24=", f.preampP24, "mA");
+        figure("I-24=", f.preampN24, "mA");
+        figure("IBAT=", f.battery, "mA");
+        figure("IHV =", f.highVoltageCurrent, "mA");
+        figure("ICHR=", f.charge, "mA");
+        figure("UBAT=", f.batteryMillivolts, "mV");
+        figure("UHVs=", f.highVoltageVolts, "V");
+        if (IsZef() && sp_.tMcaStateZef.nEdition == 0) {
+            const auto& p = sp_.tMcaPower;
+            const bool live = source == SupplySource::Live;
+            const auto supply = [this](const char* name, uint8_t value, double perVolt) {
+                out_.Line(Join({name, FixedPoint(value / perVolt, 3), "V"}));
+            };
+            supply("U+12=", live ? p.byPreampVoltageP12 : p.byPreampVoltageP12Kept, 16.0);
+            supply("U-12=", live ? p.byPreampVoltageN12 : p.byPreampVoltageN12Kept, 16.0);
+            supply("U+24=", live ? p.byPreampVoltageP24 : p.byPreampVoltageP24Kept, 8.0);
+            supply("U-24=", live ? p.byPreampVoltageN24 : p.byPreampVoltageN24Kept, 8.0);
         }
-    };
-    if (liveWhileAcquiring && s_.main.bAcquiring && !cycle_) {
-        write(power.lPreampCurrentP12, power.lPreampCurrentN12, power.lPreampCurrentP24,
-              power.lPreampCurrentN24, power.lBatteryCurrent, power.lHvCurrent, power.lChargeCurrent,
-              power.lBatteryVoltage, power.lHvMonitor, power.byPreampVoltageP12, power.byPreampVoltageN12,
-              power.byPreampVoltageP24, power.byPreampVoltageN24);
-    } else if (!cycle_ && !s_.spectrumFile.FilePowerStateText.isEmpty()) {
-        out_.Text(s_.spectrumFile.FilePowerStateText);
-    } else if (!InForce()) {
-        write(power.lPreampCurrentP12Kept, power.lPreampCurrentN12Kept, power.lPreampCurrentP24Kept,
-              power.lPreampCurrentN24Kept, power.lBatteryCurrentKept, power.lHvCurrentKept,
-              power.lChargeCurrentKept, power.lBatteryVoltageKept, power.lHvMonitorKept,
-              power.byPreampVoltageP12Kept, power.byPreampVoltageN12Kept, power.byPreampVoltageP24Kept,
-              power.byPreampVoltageN24Kept);
     }
     Step();
 }

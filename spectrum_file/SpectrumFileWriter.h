@@ -37,14 +37,6 @@ struct WriteFailure {
 [[nodiscard]] bool SaveFileBytes(const QString& path, const std::string& bytes, QString* reason = nullptr);
 [[nodiscard]] bool SaveFileBytes(const QString& path, const std::string& bytes, WriteFailure* failure);
 
-// The hardware and firmware versions that the identity lines of a file name for the connected model: a ZEF's
-// from its own state record, a KIB's from the common one.
-struct DeviceVersions {
-    int16_t nHardware = 0;
-    int16_t nFirmware = 0;
-};
-[[nodiscard]] DeviceVersions LiveDeviceVersions(const core::SpectrumRecord& spectrum);
-
 // Where a writer variant counts the composer's steps when it shows its progress in its own way.
 class ComposerSteps {
 public:
