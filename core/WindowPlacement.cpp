@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -48,6 +49,33 @@ void CentreWindow(QWidget& window, const QWidget* over) {
     const QSize size = window.frameGeometry().size();
     window.move(area.left() + (area.width() - size.width()) / 2,
                 area.top() + (area.height() - size.height()) / 2);
+}
+
+QMargins FrameMargins(const QWidget& window) {
+    const QRect frame = window.frameGeometry();
+    const QRect inside = window.geometry();
+    const QMargins known(inside.left() - frame.left(), inside.top() - frame.top(),
+                         frame.right() - inside.right(), frame.bottom() - inside.bottom());
+    // The offscreen platform's frame is known at once, also when it has none.
+    if (!known.isNull() || QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return known;
+    constexpr int kBorder = 4;
+    return {kBorder, window.style()->pixelMetric(QStyle::PM_TitleBarHeight) + kBorder, kBorder, kBorder};
+}
+
+void KeepWithinScreen(QWidget& window) {
+    const QScreen* screen = window.screen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    const QSize outer = window.size().grownBy(FrameMargins(window));
+    // pos() is the frame's corner.
+    const QPoint corner = window.pos();
+    const QPoint kept(
+        std::clamp(corner.x(), room.left(), std::max(room.left(), room.right() + 1 - outer.width())),
+        std::clamp(corner.y(), room.top(), std::max(room.top(), room.bottom() + 1 - outer.height())));
+    if (kept != corner)
+        window.move(kept);
 }
 
 namespace {

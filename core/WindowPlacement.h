@@ -3,6 +3,7 @@
 // window over the main window or the screen, and Return on the focused button of a window without a default
 // button.
 #include <QFont>
+#include <QMargins>
 #include <QSizeF>
 
 #include <initializer_list>
@@ -32,6 +33,13 @@ QSizeF SizeAroundLabel(QLabel& label, QSizeF extra, QSizeF minimum);
 
 // Centres the window over `over` when that is visible, else on the screen.
 void CentreWindow(QWidget& window, const QWidget* over);
+
+// The frame the desktop puts around a top-level window: as it stands once the window has one, before that
+// what a title bar and a border commonly take.
+QMargins FrameMargins(const QWidget& window);
+
+// Moves a top-level window so that it lies with its frame on its screen's room, as far as its size allows.
+void KeepWithinScreen(QWidget& window);
 
 // Return, and Enter of the keypad, press whichever of these buttons has the focus, in a window that has no
 // default button (elsewhere Return presses nothing). Auto-default buttons would not do: a dialog makes the

@@ -14,7 +14,8 @@ namespace display {
 
 namespace {
 
-// Columns: design x and width of the data labels in twips, and their alignment.
+// Columns: design x and width of the data labels in twips, and their alignment. The "±" takes the whole gap
+// between the area and its error, centred where designed: its designed 84 twips would shrink it to a dot.
 struct Column {
     const char* name;
     int x;
@@ -22,11 +23,11 @@ struct Column {
     Qt::Alignment alignment;
 };
 constexpr Column kColumns[10] = {
-    {"LabelNo", 48, 252, Qt::AlignHCenter},         {"LabelBegin", 420, 1008, Qt::AlignRight},
-    {"LabelEnd", 1548, 1008, Qt::AlignRight},       {"LabelCentroid", 2676, 1008, Qt::AlignRight},
-    {"LabelIntegral", 3804, 888, Qt::AlignRight},   {"LabelArea", 4812, 888, Qt::AlignRight},
-    {"LabelPlusMinus", 5760, 84, Qt::AlignHCenter}, {"LabelAreaError", 5904, 480, Qt::AlignRight},
-    {"LabelFwhm", 6504, 1008, Qt::AlignRight},      {"LabelFwtm", 7632, 1008, Qt::AlignRight},
+    {"LabelNo", 48, 252, Qt::AlignHCenter},          {"LabelBegin", 420, 1008, Qt::AlignRight},
+    {"LabelEnd", 1548, 1008, Qt::AlignRight},        {"LabelCentroid", 2676, 1008, Qt::AlignRight},
+    {"LabelIntegral", 3804, 888, Qt::AlignRight},    {"LabelArea", 4812, 888, Qt::AlignRight},
+    {"LabelPlusMinus", 5700, 204, Qt::AlignHCenter}, {"LabelAreaError", 5904, 480, Qt::AlignRight},
+    {"LabelFwhm", 6504, 1008, Qt::AlignRight},       {"LabelFwtm", 7632, 1008, Qt::AlignRight},
 };
 struct Header {
     const char* caption;

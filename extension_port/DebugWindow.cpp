@@ -18,6 +18,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 
 namespace extension_port {
@@ -53,7 +54,7 @@ DebugWindow::DebugWindow(QWidget* owner) : QDialog(owner) {
     TextInfo2->hide();
     connect(SSTabGroups, &QTabWidget::currentChanged, this, &DebugWindow::SSTabGroups_Click);
 
-    // A quarter of the screen's width, its whole height, at its right edge.
+    // A quarter of the screen's width, its whole height, at its right edge; once shown, with its frame.
     if (const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         const int width = area.width() / 4;
@@ -110,6 +111,46 @@ bool DebugWindow::event(QEvent* e) {
         if (auto* main = core::MainWindow())
             main->TakeFocus();
     return QDialog::event(e);
+}
+
+void DebugWindow::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    FitToScreen();
+}
+
+void DebugWindow::moveEvent(QMoveEvent* e) {
+    QDialog::moveEvent(e);
+    // The desktop tells its frame only after the window is shown: the fit is made again for it once.
+    if (isVisible() && !fitting_ && core::FrameMargins(*this) != fittedFrame_)
+        FitToScreen();
+}
+
+int DebugWindow::LongestLine() const {
+    int longest = 0;
+    for (const QPlainTextEdit* text : {TextInfo1, TextInfo2})
+        for (const QString& line : text->toPlainText().split(QLatin1Char('\n')))
+            longest = std::max(longest, text->fontMetrics().horizontalAdvance(line));
+    return longest;
+}
+
+void DebugWindow::FitToScreen() {
+    const QScreen* screen = this->screen();
+    if (!screen)
+        return;
+    fitting_ = true;
+    const QRect area = screen->availableGeometry();
+    const QMargins frame = core::FrameMargins(*this);
+    const int sides = frame.left() + frame.right();
+    // The lines do not wrap, so that the values stand in their columns: the window is as wide as the longest
+    // line needs beside everything around the text, a quarter of the screen at least.
+    const int room = TextInfo1->viewport()->width() - 2 * int(TextInfo1->document()->documentMargin());
+    const int needed = width() + LongestLine() - room + TextInfo1->cursorWidth();
+    const int inner =
+        std::clamp(std::max(area.width() / 4 - sides, needed), 1, std::max(1, area.width() - sides));
+    setGeometry(area.right() + 1 - frame.right() - inner, area.top() + frame.top(), inner,
+                std::max(1, area.height() - frame.top() - frame.bottom()));
+    fittedFrame_ = frame;
+    fitting_ = false;
 }
 
 void DebugWindow::resizeEvent(QResizeEvent* e) {

@@ -2,6 +2,7 @@
 // The ZEF debug window: the link, the features, the power module and the counters on "Info 1", the debug
 // library's free text on "Info 2". Modeless beside the main window; the poll refreshes the selected page.
 #include <QDialog>
+#include <QMargins>
 
 class QPlainTextEdit;
 class QTabWidget;
@@ -26,6 +27,8 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -34,6 +37,13 @@ protected:
 
 private:
     void SSTabGroups_Click(int tab);
+    // At the screen's right edge, its frame as high as the screen's room, as wide as its longest line needs.
+    void FitToScreen();
+    [[nodiscard]] int LongestLine() const;
+
+    // The frame the last fit allowed for: the desktop's real one may come later.
+    QMargins fittedFrame_;
+    bool fitting_ = false;
 };
 
 } // namespace extension_port

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
@@ -135,6 +136,7 @@ ExtInputWindow::ExtInputWindow(QWidget* owner, std::function<void(bool)> setComm
         move(core::TwipsToPixels(v.ExtInputWindowLeft), core::TwipsToPixels(v.ExtInputWindowTop));
     else if (owner)
         core::CentreWindow(*this, owner);
+    core::KeepWithinScreen(*this);
     TimerReleaseFocus->start();
     if (auto* main = core::MainWindow())
         main->TakeFocus();
@@ -178,10 +180,19 @@ void ExtInputWindow::resizeEvent(QResizeEvent* e) {
 
 void ExtInputWindow::FitOutput() {
     // A text longer than the designed height holds, such as a position in the larger GPS font, makes the
-    // window taller rather than lose its last line.
+    // window taller rather than lose its last line, as far as the screen's room allows; the window moves up
+    // to stay on the screen.
     const int missing = LabelOutput->heightForWidth(LabelOutput->width()) - LabelOutput->height();
-    if (SSTab->currentIndex() == 1 && missing > 0)
-        resize(width(), height() + missing);
+    if (SSTab->currentIndex() != 1 || missing <= 0)
+        return;
+    int grown = height() + missing;
+    if (const QScreen* screen = this->screen()) {
+        const QMargins frame = core::FrameMargins(*this);
+        grown = std::min(grown, screen->availableGeometry().height() - frame.top() - frame.bottom());
+    }
+    if (grown > height())
+        resize(width(), grown);
+    core::KeepWithinScreen(*this);
 }
 
 void ExtInputWindow::SSTab_Click(int tab) {

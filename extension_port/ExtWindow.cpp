@@ -75,6 +75,19 @@ ExtWindow::ExtWindow(QWidget* owner)
     CommandCancel =
         Button(this, QStringLiteral("CommandCancel"), QStringLiteral("Cancel"), 2520, 2640 - 120, 1692);
     CommandHelp = Button(this, QStringLiteral("CommandHelp"), QStringLiteral("Help"), 4920, 2640 - 120, 1692);
+    // Each list is as wide as the longest entry any part offers on any edition needs; the buttons beside
+    // the lists, and Help below them, keep their distance.
+    QStringList entries;
+    for (int p = 0; p < kParts; ++p)
+        for (const int16_t edition : {devlink::edition::None, devlink::edition::Dalv})
+            entries << BuildPartList(p, 0xFFFF, 0, edition).texts;
+    const int listWidth = ListWidthFor(*Combo[0], entries);
+    const int shift = listWidth - Combo[0]->width();
+    for (int p = 0; p < kParts; ++p) {
+        Combo[size_t(p)]->resize(listWidth, Combo[size_t(p)]->height());
+        Command[size_t(p)]->move(Command[size_t(p)]->pos() + QPoint(shift, 0));
+    }
+    CommandHelp->move(CommandHelp->pos() + QPoint(shift, 0));
     UseButtons(CommandOk, CommandCancel, CommandHelp);
     connect(CommandOk, &QPushButton::clicked, this, &ExtWindow::CommandOk_Click);
     HoldControls(*this);
@@ -342,6 +355,9 @@ ExtPolaritySetupWindow::ExtPolaritySetupWindow(ExtWindow& ext)
             {QStringLiteral("active high / rising edge"), QStringLiteral("active low / falling edge")});
     }
     ComboPolarity->setCurrentIndex(ext.nPolarity == 0 ? 0 : 1);
+    ComboPolarity->resize(
+        ListWidthFor(*ComboPolarity, {ComboPolarity->itemText(0), ComboPolarity->itemText(1)}),
+        ComboPolarity->height());
     CommandOk = Button(this, QStringLiteral("CommandOk"), QStringLiteral("OK"), 120, 600, 1300);
     auto* cancel = Button(this, QStringLiteral("CommandCancel"), QStringLiteral("Cancel"), 1560, 600, 1300);
     auto* help = Button(this, QStringLiteral("CommandHelp"), QStringLiteral("Help"), 3000, 600, 1200);
@@ -461,11 +477,13 @@ Rs232SetupWindow::Rs232SetupWindow(QWidget* owner)
     std::array<QComboBox*, 4> combos{};
     const char* names[4] = {"ComboBaudrate", "ComboWordLength", "ComboParity", "ComboStopBits"};
     for (int i = 0; i < 4; ++i) {
+        // The rows stand at their designed tops in the window's inside, the first a margin below its
+        // caption bar.
         MakeLabel(this, QStringLiteral("Label1(%1)").arg(i), QString::fromLatin1(captions[i]), 120,
-                  120 + 360 * i - 120, 1500);
+                  120 + 360 * i, 1500);
         combos[size_t(i)] = new QComboBox(this);
         combos[size_t(i)]->setObjectName(QString::fromLatin1(names[i]));
-        Place(combos[size_t(i)], 2880 - 1200, 120 + 360 * i - 120, 2400, 315);
+        Place(combos[size_t(i)], 2880 - 1200, 120 + 360 * i, 2400, 315);
     }
     ComboBaudrate = combos[0];
     ComboWordLength = combos[1];
@@ -483,9 +501,9 @@ Rs232SetupWindow::Rs232SetupWindow(QWidget* owner)
     ComboWordLength->setCurrentIndex(c.wordLength);
     ComboParity->setCurrentIndex(c.parity);
     ComboStopBits->setCurrentIndex(c.stopBits);
-    CommandOk = Button(this, QStringLiteral("CommandOk"), QStringLiteral("OK"), 120, 1560, 1300);
-    auto* cancel = Button(this, QStringLiteral("CommandCancel"), QStringLiteral("Cancel"), 1560, 1560, 1300);
-    auto* help = Button(this, QStringLiteral("CommandHelp"), QStringLiteral("Help"), 3000, 1560, 1200);
+    CommandOk = Button(this, QStringLiteral("CommandOk"), QStringLiteral("OK"), 120, 1680, 1300);
+    auto* cancel = Button(this, QStringLiteral("CommandCancel"), QStringLiteral("Cancel"), 1560, 1680, 1300);
+    auto* help = Button(this, QStringLiteral("CommandHelp"), QStringLiteral("Help"), 3000, 1680, 1200);
     UseButtons(CommandOk, cancel, help);
     connect(CommandOk, &QPushButton::clicked, this, &Rs232SetupWindow::CommandOk_Click);
     HoldControls(*this);

@@ -126,9 +126,12 @@ void MessageWindow::LabelMessage_Change() {
     const QSizeF size = core::SizeAroundLabel(*LabelMessage, QSizeF(kExtraWidthTwips, kExtraHeightTwips),
                                               QSizeF(kMinWidthTwips, kMinHeightTwips));
     const double labelH = PixelsToTwips(LabelMessage->height());
-    const double width = size.width();
+    double width = size.width();
     double height = size.height();
     if (checkBoxOffered_) {
+        // The check box needs more than the designed width under our fonts. It starts where the message
+        // does, so the window holds it as it holds the message.
+        width = std::max(width, PixelsToTwips(CheckNoMore->width()) + kExtraWidthTwips);
         height += kCheckHeightTwips + kCheckRowTwips;
         CheckNoMore->move(CheckNoMore->x(), TwipsToPixels(kLabelTopTwips + labelH + kCheckGapTwips));
     }

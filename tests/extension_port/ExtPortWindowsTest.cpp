@@ -380,6 +380,36 @@ TEST_F(ExtPortWindows, OfflineTheChoiceGoesIntoTheLiveRecordsWithoutADeviceCall)
     EXPECT_TRUE(ExtInput()->OptionSource[1]->isChecked());
 }
 
+// The RS232 dialog's rows at their designed tops in the window's inside (120, 480, 840 and 1200 twips, the
+// buttons at 1680; 15 twips a pixel): the first list a margin below the caption bar, not touching it.
+TEST_F(ExtPortWindows, TheRs232SetupRowsStandAtTheirDesignedTops) {
+    StartProgram();
+    Operate<ExtWindow>([&](ExtWindow& w) {
+        Choose(w.Combo[0], QStringLiteral("RS232 (TX/RX)"));
+        Operate<Rs232SetupWindow>([&](Rs232SetupWindow& rs) {
+            const QComboBox* lists[4] = {rs.ComboBaudrate, rs.ComboWordLength, rs.ComboParity,
+                                         rs.ComboStopBits};
+            const int tops[4] = {8, 32, 56, 80};
+            for (int i = 0; i < 4; ++i) {
+                const auto* caption = rs.findChild<QLabel*>(QStringLiteral("Label1(%1)").arg(i));
+                ASSERT_NE(caption, nullptr) << i;
+                EXPECT_EQ(caption->y(), tops[i]) << caption->text().toStdString();
+                EXPECT_EQ(lists[i]->y(), tops[i]) << lists[i]->objectName().toStdString();
+            }
+            for (const char* name : {"CommandOk", "CommandCancel", "CommandHelp"}) {
+                const auto* button = rs.findChild<QPushButton*>(QString::fromLatin1(name));
+                ASSERT_NE(button, nullptr) << name;
+                EXPECT_EQ(button->y(), 112) << name;
+                EXPECT_LT(button->geometry().bottom(), rs.height()) << name;
+            }
+            Click(rs.CommandOk);
+        });
+        Click(w.Command[0]);
+        Click(w.CommandOk);
+    });
+    Command("CmdSetupExtension");
+}
+
 TEST_F(ExtPortWindows, SetupSummaryOfAZef) {
     StartProgram();
     Operate<SummaryZefWindow>([&](SummaryZefWindow& z) {

@@ -1,25 +1,38 @@
 // Every window and dialog the main window's menus and keys open, at scale 1, on a ZEF and on a KIB, each tab
-// of a tabbed window: each shows its controls whole (nothing outside its window or frame, no text cut).
+// of a tabbed window: each shows its controls whole (nothing outside its window, its frame or the screen, no
+// text cut), also with the longest texts the program puts into them while it runs. ctest runs these on a
+// screen of 1280 x 1024 and on one of 1024 x 768.
+#include "calibration/ECal1Window.h"
 #include "calibration/ECalWindow.h"
 #include "core/InOutWindow.h"
 #include "core/UiSeams.h"
+#include "display/RoiTableWindow.h"
 #include "extension_port/DebugWindow.h"
 #include "extension_port/DiagnosticsWindow.h"
 #include "extension_port/ExtInputWindow.h"
 #include "extension_port/ExtPortWindows.h"
 #include "extension_port/ExtWindow.h"
 #include "main_window/MainWindowAcquisition.h"
+#include "main_window/MessageWindow.h"
 #include "main_window/SetupViewOpeners.h"
+#include "main_window/SpecialMessage.h"
 #include "printing/PrintDialogs.h"
+#include "setup_dialogs/NumericBox.h"
 #include "spectrum_file/SpectrumFileWriter.h"
 #include "tests/support/LayoutCheck.h"
 #include "tests/support/SetupDialogFixture.h"
+#include "tests/support/UserInput.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTextBlock>
 
 #include <map>
 #include <set>
@@ -65,6 +78,8 @@ protected:
 
     // The window as it stands, each page of each tab control it holds.
     void Check(QWidget& w, const std::string& how = {}) {
+        // As the event loop would before anyone sees it: a window sizes itself to a changed text.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         const std::string name = ClassName(w) + (how.empty() ? "" : " (" + how + ")");
         seen.insert(ClassName(w));
         const QList<QTabWidget*> tabs = w.findChildren<QTabWidget*>();
@@ -318,6 +333,171 @@ TEST_F(WindowLayout, TheDataWindowShowsAWholeGpsPosition) {
         << data->LabelOutput->text().toStdString();
     // As it stands: going through the tabs would clear the text.
     Note("data window with a GPS position", testing_support::LayoutFaults(*data));
+    ExpectNoFaults();
+}
+
+// Each message the program shows in its own message window, with its check box where the program offers it:
+// the text, the check box and the buttons whole, the window on the screen.
+TEST_F(WindowLayout, EveryMessageOfTheMessageWindowShowsWhole) {
+    StartLastUsed(devlink::sim::DefaultProfile());
+    main_window::MessageWindowService messages(window.get());
+    const QString file = home.path() + QStringLiteral("/Veltra/DATA/FC01/FC01_0001.spe");
+    struct Shown {
+        const char* name;
+        QString text;
+        int32_t helpContext;
+        bool checkBox;
+    };
+    const Shown shown[] = {
+        {"HV inhibit", QStringLiteral("HV inhibit! Check detector.\r\rHV is turned off."), 10007, false},
+        {"power fail", QStringLiteral("MCA power fail! Charge battery.\r\rHV is turned off."), 10006, false},
+        {"battery", QStringLiteral("Battery capacity is only 10%!\r\rCharge Battery."), 10008, false},
+        {"slow clock",
+         QStringLiteral(
+             "The MCA-ZEF runs too slow to analyze all ADC samples!\r\rIncrease the processor clock."),
+         10012, true},
+        {"ADC overflow", QStringLiteral("The ADC overflow rate is very high!\r\rReduce the coarse gain."),
+         10013, true},
+        {"trend rate", QStringLiteral("TREND99: counting rate has exceeded the maximum."), 10405, false},
+        {"neutron sweep",
+         QStringLiteral("The neutron detector has not finished its sweep.\r\rThe cycle is saved without the "
+                        "neutron trace."),
+         10022, false},
+        {"series stopped",
+         QStringLiteral("The repeat series has been stopped.\r\rThe file ") + file +
+             QStringLiteral(" already exists."),
+         10021, false},
+        {"cycle not saved",
+         QStringLiteral("Cannot save the cycle.\r\rThe file ") + file +
+             QStringLiteral(" could not be written.\rNo space left on device"),
+         10020, false},
+    };
+    for (const Shown& m : shown) {
+        main_window::SpecialMsgBox(m.text, m.helpContext, false, 0, m.checkBox);
+        main_window::MessageWindow* w = messages.Window();
+        ASSERT_NE(w, nullptr) << m.name;
+        ASSERT_EQ(w->CheckNoMore->isVisible(), m.checkBox) << m.name;
+        Check(*w, m.name);
+    }
+    ExpectNoFaults();
+}
+
+// The calibration formula at its longest: two points a hundredth of a channel apart at the ADC's end, their
+// energies at the ends of the energy boxes' range, typed as the boxes take them.
+TEST_F(WindowLayout, TheLongestCalibrationFormulaShowsWhole) {
+    StartLastUsed(devlink::sim::DefaultProfile());
+    ASSERT_EQ(S().main.tSpectrum.tMcaState.nAdcChannels, 4096);
+    inside["calibration::ECalWindow"] = [this](QDialog& d) {
+        auto& w = As<calibration::ECalWindow>(d);
+        QTest::mouseClick(w.OptionMethod[0], Qt::LeftButton, {}, QPoint(6, w.OptionMethod[0]->height() / 2));
+        QTest::mouseClick(w.CommandECal, Qt::LeftButton);
+        // 9999.998 keV over 0.01 channels, from 4094.99 channels on.
+        EXPECT_TRUE(w.LabelECal->text().startsWith(QStringLiteral("E = 999")))
+            << w.LabelECal->text().toStdString();
+        EXPECT_TRUE(w.LabelECal->text().contains(QStringLiteral(" keV/Ch * N - 40")))
+            << w.LabelECal->text().toStdString();
+        Check(d, "with the longest formula");
+        d.reject();
+    };
+    inside["calibration::ECal1Window"] = [](QDialog& d) {
+        auto& pairs = As<calibration::ECal1Window>(d);
+        testing_support::TypeInto(*pairs.TextChannel[0], QStringLiteral("4094.99"));
+        testing_support::TypeInto(*pairs.ComboEnergy[0], QStringLiteral("0.001"));
+        testing_support::TypeInto(*pairs.TextChannel[1], QStringLiteral("4095.00"));
+        testing_support::TypeInto(*pairs.ComboEnergy[1], QStringLiteral("9999.999"));
+        ASSERT_TRUE(pairs.CommandOk->isEnabled());
+        QTest::mouseClick(pairs.CommandOk, Qt::LeftButton);
+    };
+    Command("CmdAnalysisECalibration");
+    EXPECT_TRUE(seen.count("calibration::ECal1Window"));
+    ExpectNoFaults();
+}
+
+// The debug window at the screen's right edge, its frame within the screen, and every line of its texts,
+// values included, in sight without scrolling sideways.
+TEST_F(WindowLayout, TheDebugWindowShowsEveryValueWithinTheScreen) {
+    StartLastUsed(devlink::sim::DefaultProfile());
+    Key(Qt::Key_D, Qt::ControlModifier);
+    extension_port::DebugWindow* debug = extension_port::Debug();
+    ASSERT_NE(debug, nullptr);
+    const QRect screen = debug->screen()->availableGeometry();
+    EXPECT_EQ(debug->frameGeometry().right(), screen.right());
+    EXPECT_EQ(debug->frameGeometry().top(), screen.top());
+    EXPECT_EQ(debug->frameGeometry().bottom(), screen.bottom());
+    EXPECT_GE(debug->frameGeometry().width(), screen.width() / 4);
+    const auto linesCut = [](const QPlainTextEdit& text) {
+        std::string cut;
+        const int room = text.viewport()->width() - 2 * int(text.document()->documentMargin());
+        for (QTextBlock line = text.document()->begin(); line.isValid(); line = line.next())
+            if (text.fontMetrics().horizontalAdvance(line.text()) > room)
+                cut += "\n  \"" + line.text().toStdString() + "\"";
+        return cut;
+    };
+    for (int tab = 0; tab < 2; ++tab) {
+        QTabBar* bar = debug->SSTabGroups->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
+        clock.Advance(2000);
+        window->Acquisition().Procedures().TimerComm_Timer();
+        const QPlainTextEdit& text = tab == 0 ? *debug->TextInfo1 : *debug->TextInfo2;
+        ASSERT_TRUE(text.isVisible());
+        EXPECT_GT(text.document()->blockCount(), 10) << text.objectName().toStdString();
+        EXPECT_EQ(linesCut(text), "")
+            << text.objectName().toStdString() << " is " << text.viewport()->width() << " pixels wide";
+        Check(*debug, "tab " + std::to_string(tab + 1));
+    }
+    ExpectNoFaults();
+}
+
+// The data window showing the raw sentences of a GPS receiver on part A grows to show them, but never beyond
+// the screen.
+TEST_F(WindowLayout, TheDataWindowWithRawSentencesStaysWithinTheScreen) {
+    StartLastUsed(devlink::sim::DefaultProfile(), [] {
+        ASSERT_EQ(devlink::QORN_SET_EXTENSION_RS232(1302, 3), 0); // 4800 baud, 8 bits
+        ASSERT_EQ(devlink::QORN_SET_EXTENSION_PORT(5, 0, 0, 0, 0, 0), 0);
+    });
+    Command("CmdAnalysisExtDataInput");
+    extension_port::ExtInputWindow* data = extension_port::ExtInput();
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(data->SSTab->currentIndex(), 1);
+    Choose(data->ComboInterpretation, QStringLiteral("Show raw data"));
+    for (int second = 0; second < 4; ++second) {
+        clock.Advance(2000);
+        window->Acquisition().Procedures().TimerComm_Timer();
+    }
+    ASSERT_GT(data->LabelOutput->text().count(QStringLiteral("$GP")), 8)
+        << data->LabelOutput->text().toStdString();
+    Note("data window with raw sentences", testing_support::LayoutFaults(*data));
+    ExpectNoFaults();
+}
+
+// The ROI table of the amplitude spectrum: each row's "±" in the table's own font, whole in its place.
+TEST_F(WindowLayout, TheRoiTableShowsItsPlusMinusSignsWhole) {
+    StartLastUsed(devlink::sim::DefaultProfile());
+    auto& spectrum = S().main.tSpectrum;
+    spectrum.nRoiCount[core::view::Mca] = 2;
+    spectrum.Roi[core::view::Mca][0] = {100, 200};
+    spectrum.Roi[core::view::Mca][1] = {300, 420};
+    if ((S().display.nPresentation & 1) != 1)
+        Key(Qt::Key_F3); // the amplitude spectrum
+    ASSERT_EQ(S().display.nPresentation & 1, 1);
+    Command("CmdAnalysisRoiTable");
+    display::RoiTableWindow* table = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<display::RoiTableWindow*>(w); t && t->isVisible())
+            table = t;
+    ASSERT_NE(table, nullptr);
+    int signs = 0;
+    for (int row = 0; row < 16; ++row) {
+        const QLabel& sign = *table->Cell(row, 6);
+        if (!sign.isVisible())
+            continue;
+        ASSERT_EQ(sign.text(), QStringLiteral("\u00b1"));
+        ++signs;
+        EXPECT_EQ(sign.font().pointSizeF(), table->Picture()->font().pointSizeF()) << "row " << row;
+        EXPECT_LE(sign.fontMetrics().horizontalAdvance(sign.text()), sign.width()) << "row " << row;
+    }
+    EXPECT_GT(signs, 0);
+    CheckOpenWindows();
     ExpectNoFaults();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// Whether a window shows each of its controls whole, as a person sees it: every visible child lies inside its
-// parent and its window, and no label, button or frame title has less room than its text needs. The parts
-// that composite controls build for themselves (a list's scroll bars, a spin box's editor) are theirs.
+// Whether a window shows each of its controls whole, as a person sees it: the window with its frame lies on
+// its screen, every visible child lies inside its parent and its window, no label, button or frame title has
+// less room than its text needs, and a list has room for each of its entries. The parts that composite
+// controls build for themselves (a list's scroll bars, a spin box's editor) are theirs.
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
@@ -11,7 +12,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTextDocument>
 #include <QWidget>
@@ -37,6 +40,15 @@ inline std::string WidgetName(const QWidget* w) {
 // The faults of the window as it stands now; empty when everything is shown whole.
 inline std::vector<std::string> LayoutFaults(const QWidget& window) {
     std::vector<std::string> faults;
+    if (window.isWindow() && window.isVisible() && window.screen()) {
+        const QRect room = window.screen()->availableGeometry();
+        const QRect frame = window.frameGeometry();
+        if (!room.contains(frame))
+            faults.push_back("the window's frame " + std::to_string(frame.width()) + " x " +
+                             std::to_string(frame.height()) + " at (" + std::to_string(frame.x()) + ", " +
+                             std::to_string(frame.y()) + ") reaches out of the screen's " +
+                             std::to_string(room.width()) + " x " + std::to_string(room.height()));
+    }
     const auto ownedByComposite = [&window](const QWidget* w) {
         for (const QWidget* p = w->parentWidget(); p && p != &window; p = p->parentWidget()) {
             if (qobject_cast<const QComboBox*>(p) || qobject_cast<const QAbstractSpinBox*>(p) ||
@@ -88,6 +100,20 @@ inline std::vector<std::string> LayoutFaults(const QWidget& window) {
             if (needed > button->width())
                 faults.push_back(name + " needs " + std::to_string(needed) + " pixels and has " +
                                  std::to_string(button->width()));
+        } else if (const auto* combo = qobject_cast<const QComboBox*>(w)) {
+            // Any entry may be the one shown: each needs the room of the box's text field, less the margins
+            // its text keeps there (a line edit's in an editable box).
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            option.editable = combo->isEditable();
+            option.frame = combo->hasFrame();
+            const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                               QStyle::SC_ComboBoxEditField, combo);
+            const int room = field.width() - (combo->isEditable() ? 4 : 2);
+            for (int i = 0; i < combo->count(); ++i)
+                if (const int needed = metrics.horizontalAdvance(combo->itemText(i)); needed > room)
+                    faults.push_back(name + " entry \"" + combo->itemText(i).toStdString() + "\" needs " +
+                                     std::to_string(needed) + " pixels and has " + std::to_string(room));
         } else if (const auto* bar = qobject_cast<const QTabBar*>(w)) {
             // A tab bar too narrow for its tabs scrolls them, or elides their texts.
             for (int t = 0; t < bar->count(); ++t)
