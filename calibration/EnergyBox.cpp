@@ -2,6 +2,7 @@
 
 #include "calibration/ECalRules.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -17,7 +18,7 @@ namespace {
 class EnergyBoxFilter : public QObject {
 public:
     EnergyBoxFilter(QComboBox* combo, bool commaIsPoint)
-        : QObject(combo), box_(combo->lineEdit()), commaIsPoint_(commaIsPoint) {
+        : QObject(combo), combo_(combo), box_(combo->lineEdit()), commaIsPoint_(commaIsPoint) {
         combo->installEventFilter(this);
         box_->installEventFilter(this);
     }
@@ -28,8 +29,10 @@ protected:
             QTimer::singleShot(0, box_, &QLineEdit::selectAll);
         } else if (event->type() == QEvent::FocusOut) {
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
-            // Another window or the list taking the focus is no leaving of the box.
-            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
+            // Another window or the box's own list taking the focus is no leaving of the box; the list,
+            // once open, takes the focus by a plain request, so its being shown tells.
+            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason &&
+                !combo_->view()->isVisible()) {
                 const QString repaired = EnergyText(float(ReadNumber(box_->text())));
                 if (repaired != box_->text())
                     box_->setText(repaired);
@@ -58,6 +61,7 @@ private:
         return !(c >= QLatin1Char('0') && c <= QLatin1Char('9'));
     }
 
+    QComboBox* combo_;
     QLineEdit* box_;
     bool commaIsPoint_;
 };
@@ -69,6 +73,9 @@ QComboBox* NewEnergyCombo(const QString& name, QWidget* parent) {
     combo->setObjectName(name);
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
+    // No completion: with a picked row's text selected, it would take the next Return for itself, and OK
+    // would need a second one.
+    combo->setCompleter(nullptr);
     combo->lineEdit()->setAlignment(Qt::AlignRight);
     for (int row = 0; row < int(kReferenceLines.size()); ++row)
         combo->addItem(ReferenceLineText(row));

@@ -225,6 +225,9 @@ Answer DesktopMessage(const Message& m) {
         QPushButton* b = box.addButton(order[i].first);
         if (int(i) == m.defaultButton)
             box.setDefaultButton(b);
+        // Beside Help the box finds no button for Esc by itself: a lone OK closes as OK.
+        if (order.size() == 1)
+            box.setEscapeButton(b);
     }
     QPushButton* help = nullptr;
     if (m.helpButton)

@@ -26,12 +26,12 @@ bool Allowed(Typed rule, QChar c) {
     return true;
 }
 
-QValidator::State TypedValidator::validate(QString& input, int&) const {
-    if (rule_ == Typed::Id)
-        input = input.toUpper();
-    for (const QChar c : input)
+QValidator::State TypedValidator::Judge(QStringView, QString& brought, int&, QStringView) const {
+    for (const QChar c : brought)
         if (!Allowed(rule_, c))
             return Invalid;
+    if (rule_ == Typed::Id)
+        brought = brought.toUpper();
     return Acceptable;
 }
 
@@ -42,18 +42,18 @@ bool FileNameBeginAllowed(QChar c) {
     return !QStringLiteral(" \"*./:<>?\\|").contains(c);
 }
 
-QValidator::State FileNameBeginValidator::validate(QString& input, int& position) const {
+QValidator::State FileNameBeginValidator::Judge(QStringView, QString& brought, int& at, QStringView) const {
     QString kept;
-    for (qsizetype i = 0; i < input.size(); ++i) {
-        const QChar c = input[i];
+    for (qsizetype i = 0; i < brought.size(); ++i) {
+        const QChar c = brought[i];
         if (!FileNameBeginAllowed(c)) {
-            if (i < position)
-                --position;
+            if (i < at)
+                --at;
             continue;
         }
         kept.append(c >= QLatin1Char('a') && c <= QLatin1Char('z') ? c.toUpper() : c);
     }
-    input = kept;
+    brought = kept;
     return Acceptable;
 }
 

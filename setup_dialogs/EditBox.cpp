@@ -19,28 +19,25 @@ public:
         if (!box_.Typing())
             return Acceptable;
         if (box_.rule_) {
-            QString shaped = input;
-            int at = position;
-            if (box_.rule_->validate(shaped, at) == Invalid)
+            // The rule judges what the change brings in: what lies between the longest start before the
+            // caret and the longest end after it that the change left as they were. Those may hold a text
+            // the program put in, which the rule need not take.
+            const QString& before = box_.before_;
+            qsizetype head = 0;
+            while (head < position && head < before.size() && input[head] == before[head])
+                ++head;
+            qsizetype tail = 0;
+            while (tail < input.size() - position && tail < before.size() - head &&
+                   input[input.size() - 1 - tail] == before[before.size() - 1 - tail])
+                ++tail;
+            const QString headText = input.left(head);
+            const QString tailText = input.right(tail);
+            QString brought = input.mid(head, input.size() - head - tail);
+            int at = position - int(head);
+            if (box_.rule_->Judge(headText, brought, at, tailText) == Invalid)
                 return Invalid;
-            if (shaped.size() == input.size()) {
-                // The rule shapes what the change brings in (a typed letter to upper case), not the text
-                // that was there before it.
-                const QString& before = box_.before_;
-                qsizetype prefix = 0;
-                while (prefix < position && prefix < before.size() && input[prefix] == before[prefix])
-                    ++prefix;
-                qsizetype suffix = 0;
-                while (suffix < input.size() - position && suffix < before.size() - prefix &&
-                       input[input.size() - 1 - suffix] == before[before.size() - 1 - suffix])
-                    ++suffix;
-                for (qsizetype i = 0; i < prefix; ++i)
-                    shaped[i] = input[i];
-                for (qsizetype k = 0; k < suffix; ++k)
-                    shaped[shaped.size() - 1 - k] = input[input.size() - 1 - k];
-            }
-            input = shaped;
-            position = at;
+            input = headText + brought + tailText;
+            position = int(head) + at;
         }
         // As QLineEdit's own limit does, the typed part is cut; a longer text set earlier may stay as long.
         const qsizetype allowed = std::max<qsizetype>(box_.typingLimit_, box_.before_.size());
@@ -70,7 +67,7 @@ int EditBox::maxLength() const {
     return typingLimit_;
 }
 
-void EditBox::SetTypingRule(QValidator* rule) {
+void EditBox::SetTypingRule(TypingRule* rule) {
     if (rule)
         rule->setParent(this);
     rule_ = rule;

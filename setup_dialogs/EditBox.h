@@ -5,6 +5,8 @@
 //   auto* box = new EditBox(this);
 //   box->SetTypingRule(new FileNameBeginValidator(box));
 //   box->setMaxLength(8);          // for typing; a longer text set by the program shortens as edited
+#include "setup_dialogs/CharacterRules.h"
+
 #include <QLineEdit>
 
 namespace setup_dialogs {
@@ -13,8 +15,8 @@ class EditBox : public QLineEdit {
 public:
     explicit EditBox(QWidget* parent);
 
-    // The rule for typed and pasted text; the box takes it over.
-    void SetTypingRule(QValidator* rule);
+    // The rule for typed and pasted text, judging what each change brings in; the box takes it over.
+    void SetTypingRule(TypingRule* rule);
     // Hides QLineEdit's limit, which would cut a text the program sets.
     void setMaxLength(int length);
     [[nodiscard]] int maxLength() const;
@@ -36,7 +38,7 @@ private:
     bool selectOnEntry_ = false;
     int typing_ = 0;
     QString before_;
-    QValidator* rule_ = nullptr;
+    TypingRule* rule_ = nullptr;
     friend class TypingGate;
 };
 

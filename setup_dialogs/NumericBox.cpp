@@ -13,32 +13,35 @@ namespace setup_dialogs {
 
 namespace {
 
-// Drops what the box does not take, so that a paste keeps its digits; a second "." refuses the change.
-class NumericValidator : public QValidator {
+// Drops what the box does not take, so that a paste keeps its digits; a second "." refuses the change. A "-"
+// is taken only where it begins the text.
+class NumericValidator : public TypingRule {
 public:
-    NumericValidator(NumericBox::Accepts accepts, QObject* parent) : QValidator(parent), accepts_(accepts) {}
+    NumericValidator(NumericBox::Accepts accepts, QObject* parent) : TypingRule(parent), accepts_(accepts) {}
 
-    State validate(QString& input, int& position) const override {
+    State Judge(QStringView head, QString& brought, int& at, QStringView tail) const override {
         QString kept;
-        kept.reserve(input.size());
+        kept.reserve(brought.size());
         int points = 0;
-        for (qsizetype i = 0; i < input.size(); ++i) {
-            QChar c = input[i];
+        for (qsizetype i = 0; i < brought.size(); ++i) {
+            QChar c = brought[i];
             if (accepts_.decimals && c == QLatin1Char(','))
                 c = QLatin1Char('.');
             const bool take = (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
                               (accepts_.decimals && c == QLatin1Char('.')) ||
-                              (accepts_.minus && c == QLatin1Char('-') && kept.isEmpty());
+                              (accepts_.minus && c == QLatin1Char('-') && head.isEmpty() && kept.isEmpty() &&
+                               !tail.contains(QLatin1Char('-')));
             if (take) {
                 kept.append(c);
                 points += c == QLatin1Char('.') ? 1 : 0;
-            } else if (i < position) {
-                --position;
+            } else if (i < at) {
+                --at;
             }
         }
-        if (points > 1)
+        if (points > 1 ||
+            (points == 1 && (head.contains(QLatin1Char('.')) || tail.contains(QLatin1Char('.')))))
             return Invalid;
-        input = kept;
+        brought = kept;
         return Acceptable;
     }
 

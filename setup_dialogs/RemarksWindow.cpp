@@ -7,6 +7,7 @@
 #include "core/WindowPlacement.h"
 
 #include <QHBoxLayout>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
@@ -67,6 +68,19 @@ void RemarkTextBox::insertFromMimeData(const QMimeData* source) {
     if (text.removeIf(Refused).size() != source->text().size())
         core::PlayWarningSound();
     insertPlainText(text);
+}
+
+void RemarkTextBox::inputMethodEvent(QInputMethodEvent* event) {
+    QString text = event->commitString();
+    if (isReadOnly() || text.removeIf(Refused).size() == event->commitString().size()) {
+        QPlainTextEdit::inputMethodEvent(event);
+        return;
+    }
+    core::PlayWarningSound();
+    QInputMethodEvent kept(event->preeditString(), event->attributes());
+    kept.setCommitString(text, event->replacementStart(), event->replacementLength());
+    QPlainTextEdit::inputMethodEvent(&kept);
+    event->accept();
 }
 
 void RemarkTextBox::focusInEvent(QFocusEvent* event) {

@@ -14,7 +14,7 @@ namespace setup_dialogs {
 inline constexpr int32_t kRemarksWindowHelpContext = 1100;
 
 // A remark box: "$" would end a block of the spectrum file and a character outside Windows-1252 would be
-// written as "?", so both are refused when typed or pasted.
+// written as "?", so both are refused when typed, pasted or committed by an input method.
 class RemarkTextBox : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -23,6 +23,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
 };
 

@@ -8,6 +8,7 @@
 #include "core/UserData.h"
 #include "platform/qornfncs/QornFncs.h"
 #include "setup_dialogs/NumericBox.h"
+#include "tests/calibration/ReferenceLinePick.h"
 #include "tests/support/SetupDialogFixture.h"
 
 #include <QCheckBox>
@@ -231,6 +232,68 @@ TEST_F(ECalWindowTest, TypedEnergiesFollowTheBoxRulesWhereverTheFocusComesFrom) 
         });
         EXPECT_FLOAT_EQ(d.fTempECalManKev1, 661.657F);
         EXPECT_FLOAT_EQ(d.fTempECalManKev2, 1460.83F);
+        Click(d.CommandCancel);
+    });
+}
+
+// A row picked from an energy box's list, by keys or by the mouse, is taken by one Return, which presses OK;
+// the typed energy stays as typed while the list is open and is rewritten only when the box is left.
+TEST_F(ECalWindowTest, OneReturnAfterAPickedReferenceLinePressesOk) {
+    struct Case {
+        const char* how;
+        bool mouse;
+        int point;
+        int row;
+        std::array<float, 2> stored; // keV of points 1 and 2
+    };
+    // Points 1 and 2 open at 59.541 and 661.657 keV on channels 100 and 300: OK is enabled.
+    const Case cases[] = {{"Co60 by keys", false, 1, 7, {59.541F, 1332.492F}},
+                          {"Ra226 by the mouse", true, 1, 5, {59.541F, 609.31F}},
+                          {"Co57 by keys", false, 0, 2, {122.061F, 661.657F}},
+                          {"U235 by the mouse", true, 0, 3, {185.73F, 661.657F}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        SetStored({100, 300, 0}, {59.541F, 661.657F, 0}, 2);
+        Open([&](ECalWindow& d) {
+            RunMethod<ECal1Window>(d, 0, [&](ECal1Window& p) {
+                ASSERT_TRUE(p.CommandOk->isEnabled());
+                testing_support::UserInput input;
+                QComboBox& box = *p.ComboEnergy[size_t(c.point)];
+                testing_support::EnterBox(box);
+                if (c.mouse)
+                    calibration_test::PickByMouse(input, box, c.row);
+                else
+                    calibration_test::PickByKeys(input, box, c.row);
+                EXPECT_EQ(box.currentIndex(), c.row);
+                ASSERT_TRUE(p.CommandOk->isEnabled());
+                input.Key(Qt::Key_Return);
+                EXPECT_FALSE(p.isVisible()) << "one Return presses OK";
+                if (p.isVisible())
+                    Click(p.CommandCancel);
+            });
+            EXPECT_EQ(d.fTempECalManKev1, c.stored[0]);
+            EXPECT_EQ(d.fTempECalManKev2, c.stored[1]);
+            EXPECT_EQ(d.fTempECalManCh1, 100);
+            EXPECT_EQ(d.fTempECalManCh2, 300);
+            Click(d.CommandCancel);
+        });
+    }
+
+    SetStored({100, 300, 0}, {59.541F, 661.657F, 0}, 2);
+    Open([&](ECalWindow& d) {
+        RunMethod<ECal1Window>(d, 0, [&](ECal1Window& p) {
+            testing_support::UserInput input;
+            Type(p.ComboEnergy[0], "5");
+            calibration_test::OpenListByKeys(input, *p.ComboEnergy[0]);
+            EXPECT_EQ(Energy(p, 0)->text(), "5") << "an open list is no leaving of the box";
+            input.Key(Qt::Key_Escape);
+            EXPECT_FALSE(p.ComboEnergy[0]->view()->isVisible());
+            EXPECT_TRUE(p.isVisible()) << "Esc closes the list only";
+            EXPECT_EQ(Energy(p, 0)->text(), "5");
+            input.Key(Qt::Key_Tab);
+            EXPECT_EQ(Energy(p, 0)->text(), "    5.000");
+            Click(p.CommandCancel);
+        });
         Click(d.CommandCancel);
     });
 }

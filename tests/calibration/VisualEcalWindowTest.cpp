@@ -10,6 +10,7 @@
 #include "display/MainDisplay.h"
 #include "display/Palette.h"
 #include "display/RoiTableWindow.h"
+#include "tests/calibration/ReferenceLinePick.h"
 #include "tests/support/SetupDialogFixture.h"
 
 #include <QCheckBox>
@@ -369,6 +370,48 @@ TEST_F(VisualEcalWindowTest, APointlessPairIsRedone) {
             EXPECT_EQ(d.nTempECalPoints, 2);
             Click(d.CommandCancel);
         });
+}
+
+// The energy question takes a row picked from its list, by keys or by the mouse, with one Return; a typed
+// energy stays as typed while the list is open.
+TEST_F(VisualEcalWindowTest, OneReturnAfterAPickedReferenceLineAnswersTheEnergy) {
+    constexpr int kCo60 = 7;
+    constexpr int kRa226 = 5;
+    Calibrate(
+        [&](VisualEcalWindow& w) {
+            Operate<ECal4Window>([&](ECal4Window& e) {
+                testing_support::UserInput input;
+                testing_support::EnterBox(*e.ComboEnergy);
+                calibration_test::PickByKeys(input, *e.ComboEnergy, kCo60);
+                EXPECT_EQ(e.ComboEnergy->currentText(), " 1332.492 (Co60)");
+                input.Key(Qt::Key_Return);
+                EXPECT_FALSE(e.isVisible()) << "one Return presses OK";
+                if (e.isVisible())
+                    Click(e.CommandOk);
+            });
+            w.TimerSequence_Timer();
+            EXPECT_EQ(Text(w.LabelEnergy[0][1]), "1332.492 keV");
+
+            MoveCursorTo(w, 175); // in no ROI: the channel is taken without a question
+            Operate<ECal4Window>([&](ECal4Window& e) {
+                testing_support::UserInput input;
+                testing_support::TypeInto(*e.ComboEnergy, QStringLiteral("5"));
+                calibration_test::OpenListByKeys(input, *e.ComboEnergy);
+                EXPECT_EQ(e.ComboEnergy->currentText(), "5") << "an open list is no leaving of the box";
+                input.Key(Qt::Key_Escape);
+                EXPECT_EQ(e.ComboEnergy->currentText(), "5");
+                calibration_test::PickByMouse(input, *e.ComboEnergy, kRa226);
+                EXPECT_EQ(e.ComboEnergy->currentText(), "  609.310 (Ra226)");
+                input.Key(Qt::Key_Return);
+                EXPECT_FALSE(e.isVisible()) << "one Return presses OK";
+                if (e.isVisible())
+                    Click(e.CommandOk);
+            });
+            Key(w, Qt::Key_F11);
+            EXPECT_EQ(Text(w.LabelEnergy[1][1]), "609.310 keV");
+            Key(w, Qt::Key_Escape);
+        },
+        [&](ECalWindow& d) { Click(d.CommandCancel); });
 }
 
 // The view of this window: channels only, F9 never, the panel's side, the centroid labels, the grey look.

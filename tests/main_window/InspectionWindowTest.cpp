@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <vector>
+
 namespace {
 
 using setup_dialogs::InspectionWindow;
@@ -265,6 +267,53 @@ TEST_F(InspectionWindowTest, OkKeepsLongLowerCaseStoredTextsUnchanged) {
     EXPECT_EQ(S().main.nInspectionDialogMode, 3);
     for (QString core::InspectionInfo::*text : core::kInspectionTexts)
         EXPECT_EQ(Info().*text, stored.*text);
+}
+
+// A text read from a file keeps a character its box would not take; typing beside it goes on, and what is
+// typed follows the box's rule.
+TEST_F(InspectionWindowTest, TypingGoesOnBesideAKeptCharacter) {
+    using testing_support::Stroke;
+    S().main.bInspectionPage2Seen = true;
+    Info().sInspectionNumber1 = QStringLiteral("12a");
+    Info().sInspectionNumber2 = QStringLiteral("0b");
+    Info().sFacilityCode = QStringLiteral("A B");
+    Info().sMba = QStringLiteral("m:1");
+    Info().sInspector1 = QStringLiteral("x/y");
+    Info().sComputerId1 = QStringLiteral("a-1");
+    Run(2, [](InspectionWindow& d) {
+        struct Case {
+            QLineEdit* box;
+            std::vector<Stroke> moves;
+            const char* keys;
+            const char* expected;
+        };
+        const Case cases[] = {
+            {d.TextNumber[0], {{Qt::Key_End}}, "4", "12a4"},
+            {d.TextNumber[1], {{Qt::Key_End}}, "x5", "0b5"},
+            {d.TextFacilityCode, {{Qt::Key_End}}, " C", "A BC"},
+            {d.TextMba, {{Qt::Key_Home}, {Qt::Key_Delete}}, "", ":1"},
+            {d.TextInspector[0], {{Qt::Key_Home}}, "Z/", "Zx/y"},
+            {d.TextComputerID[0], {{Qt::Key_End}}, "b-", "a-1B"},
+        };
+        testing_support::UserInput input;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.box->objectName().toStdString());
+            if (!c.box->isVisible())
+                Click(d.CommandPage);
+            testing_support::EnterBox(*c.box);
+            for (const Stroke& s : c.moves)
+                input.Key(s.key, s.modifiers);
+            testing_support::TypeText(QString::fromLatin1(c.keys));
+            EXPECT_EQ(c.box->text(), c.expected);
+        }
+        Click(d.CommandOk);
+    });
+    EXPECT_EQ(Info().sInspectionNumber1, "12a4");
+    EXPECT_EQ(Info().sInspectionNumber2, "0b5");
+    EXPECT_EQ(Info().sFacilityCode, "A BC");
+    EXPECT_EQ(Info().sMba, ":1");
+    EXPECT_EQ(Info().sInspector1, "Zx/y");
+    EXPECT_EQ(Info().sComputerId1, "a-1B");
 }
 
 TEST_F(InspectionWindowTest, ReactorTypeOnlyWithTrendAnalysis) {

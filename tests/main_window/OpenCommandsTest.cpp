@@ -378,6 +378,35 @@ TEST_F(OpenCommandTest, ALongListOfMissingBlocksScrollsAndKeepsItsQuestionAndBut
     }
 }
 
+// The refusal of a file offers only OK and Help: Esc closes it as OK does.
+TEST_F(OpenCommandTest, EscClosesTheRefusalOfAnEmptyFile) {
+    window->show();
+    QApplication::setActiveWindow(&*window);
+    const QString path = WriteBytes(dir, QByteArray(), "empty.spe");
+    testing_support::UserInput input;
+    input.AnswerNext({{Qt::Key_Escape}}, [](QWidget& w) {
+        auto* box = qobject_cast<QMessageBox*>(&w);
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(testing_support::ShownText(*box).endsWith(QStringLiteral("Cannot apply this file.")));
+        EXPECT_EQ(box->buttons().size(), 2);
+        ASSERT_NE(box->button(QMessageBox::Help), nullptr);
+        // A box that Esc leaves open would wait for ever, as it takes no close either: OK ends it.
+        QTimer::singleShot(0, box, [box] {
+            if (box->isVisible()) {
+                ADD_FAILURE() << "Esc leaves the message open";
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+    });
+    seams.AnswerFileDialog({path});
+    window->Command(QStringLiteral("CmdFileOpen"))->trigger();
+    EXPECT_TRUE(input.AllAnswered());
+    ASSERT_EQ(input.messages.size(), 1u);
+    EXPECT_EQ(input.messages[0].helpContext, 10105);
+    EXPECT_TRUE(input.messages[0].helpButton);
+    EXPECT_FALSE(S().main.bEvaluationScreen) << "the file stays unread";
+}
+
 TEST_F(OpenCommandTest, ReadSetupFileAppliesTheSetupAndKeepsTheRecentList) {
     BlockFile file = ConsistentZefFile();
     const QString path = Write(file, "setup.spe");

@@ -1,6 +1,7 @@
 #include "core/HelpWindow.h"
 #include "core/ProgramState.h"
 #include "setup_dialogs/CharacterRules.h"
+#include "setup_dialogs/EditBox.h"
 #include "setup_dialogs/NumericBox.h"
 #include "setup_dialogs/OkGate.h"
 #include "setup_dialogs/SetupDialog.h"
@@ -15,6 +16,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -352,6 +357,79 @@ TEST_F(DialogToolkitTest, QornOfflineClosesOnceAndLiftsTheRefusal) {
         EXPECT_FALSE(d.isVisible());
         EXPECT_FALSE(d.TimerUnload->isActive());
         EXPECT_EQ(d.unloads, 1);
+    }
+}
+
+// A text the program put in may hold what its box's rule refuses: typing beside it goes on, the rule judges
+// only what is typed, and what is typed is refused or reshaped as in any other text.
+TEST_F(DialogToolkitTest, EveryTypingRuleJudgesWhatIsTypedBesideAKeptText) {
+    using setup_dialogs::EditBox;
+    using setup_dialogs::Typed;
+    using testing_support::Stroke;
+    auto typed = [](Typed rule, int limit) {
+        return [rule, limit](QWidget* host) {
+            auto* box = new EditBox(host);
+            box->SetTypingRule(new setup_dialogs::TypedValidator(rule, nullptr));
+            box->setMaxLength(limit);
+            return box;
+        };
+    };
+    auto nameBegin = [](QWidget* host) {
+        auto* box = new EditBox(host);
+        box->SetTypingRule(new setup_dialogs::FileNameBeginValidator(box));
+        box->setMaxLength(3);
+        return box;
+    };
+    auto number = [](NumericBox::Accepts accepts) {
+        return [accepts](QWidget* host) -> EditBox* {
+            return new NumericBox(QStringLiteral("TextValue"), host, accepts);
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<EditBox*(QWidget*)> make;
+        QString kept;
+        std::vector<Stroke> moves;
+        QString keys;
+        QString expected;
+    };
+    const std::vector<Stroke> end{{Qt::Key_End}};
+    const std::vector<Stroke> start{{Qt::Key_Home}};
+    const Case cases[] = {
+        {"digits after a letter", typed(Typed::Digits, 4), "12a", end, "4", "12a4"},
+        {"a letter still refused", typed(Typed::Digits, 4), "12a", end, "x", "12a"},
+        {"deleting beside the letter",
+         typed(Typed::Digits, 4),
+         "12a",
+         {{Qt::Key_Home}, {Qt::Key_Delete}},
+         "",
+         "2a"},
+        {"an ID takes its letters in upper case", typed(Typed::Id, 4), "a-1", end, "b-", "a-1B"},
+        {"a name-safe text with a blank", typed(Typed::NameSafe, 4), "A B", end, " C", "A BC"},
+        {"a slash in a text without", typed(Typed::NoSlash, 10), "x/y", start, "Z/", "Zx/y"},
+        {"a point in a file name begin", nameBegin, "x.y", end, ".q", "x.Q"},
+        {"a letter in a number", number({.decimals = true}), "12a3", end, "4", "12a34"},
+        {"a point beside a kept one", number({.decimals = true}), "1.2a", end, ",", "1.2a"},
+        {"a minus in a number without", number({}), "-5", end, "6-", "-56"},
+        {"a minus before a number", number({.minus = true}), "5", start, "-", "-5"},
+        {"a second minus", number({.minus = true}), "-5", start, "-", "-5"},
+    };
+    QWidget host;
+    new QVBoxLayout(&host);
+    host.show();
+    QApplication::setActiveWindow(&host);
+    testing_support::UserInput input;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<EditBox> box(c.make(&host));
+        host.layout()->addWidget(box.get());
+        box->show();
+        box->setText(c.kept);
+        testing_support::EnterBox(*box);
+        for (const Stroke& s : c.moves)
+            input.Key(s.key, s.modifiers);
+        testing_support::TypeText(c.keys);
+        EXPECT_EQ(box->text(), c.expected);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -90,6 +91,48 @@ TEST_F(RemarksWindowTest, DollarAndWhatTheFileCannotHoldAreRefusedTypedOrPasted)
     EXPECT_EQ(seams.WarningSounds(), 3);
     QTest::mouseClick(box.CommandOk, Qt::LeftButton);
     EXPECT_EQ(S().main.tSpectrum.sRemark1, QStringLiteral("kept\r\nfrom before12  \u0160"));
+}
+
+// An input method hands over its text in one piece, committed to the box that has the focus: what a typed
+// key could not bring in is dropped from it, with the warning sound.
+TEST_F(RemarksWindowTest, TextCommittedByAnInputMethodIsFilteredAsTypedText) {
+    RemarksWindow box(&mainWindow);
+    box.show();
+    QApplication::setActiveWindow(&box);
+    const auto commit = [](const QString& text) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QInputMethodEvent event;
+        event.setCommitString(text);
+        QApplication::sendEvent(focus, &event);
+    };
+    struct Case {
+        QPlainTextEdit* box;
+        QString committed;
+        QString shown;
+        int sounds;
+    };
+    const Case cases[] = {
+        {box.TextRemarks1, QStringLiteral("5$ \u20ac each \u0142\u00e9"),
+         QStringLiteral("5 \u20ac each \u00e9"), 1},
+        {box.TextRemarks1, QStringLiteral(", seal \u00e0"),
+         QStringLiteral("5 \u20ac each \u00e9, seal \u00e0"), 1},
+        {box.TextRemarks0, QStringLiteral("$12\u2603"), QStringLiteral("kept\nfrom before12"), 2},
+    };
+    testing_support::UserInput input;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.committed.toStdString());
+        if (!c.box->hasFocus()) {
+            testing_support::EnterBox(*c.box);
+            input.Key(Qt::Key_End, Qt::ControlModifier);
+        }
+        commit(c.committed);
+        EXPECT_EQ(c.box->toPlainText(), c.shown);
+        EXPECT_EQ(seams.WarningSounds(), c.sounds);
+    }
+    QTest::mouseClick(box.CommandOk, Qt::LeftButton);
+    EXPECT_EQ(S().main.tSpectrum.sRemark1, QStringLiteral("kept\r\nfrom before12"));
+    EXPECT_EQ(S().main.tSpectrum.sRemark2, QStringLiteral("5 \u20ac each \u00e9, seal \u00e0"));
 }
 
 TEST_F(RemarksWindowTest, CancelAndEscEmptyTheAdditionalRemarksTheCloseBoxChangesNothing) {
