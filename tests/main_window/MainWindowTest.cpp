@@ -1,6 +1,7 @@
 #include "main_window/MainWindow.h"
 #include "core/Settings.h"
 #include "core/SettingsStore.h"
+#include "core/TipWindow.h"
 #include "core/ToolbarLayout.h"
 #include "core/UiSeams.h"
 #include "main_window/CommandLine.h"
@@ -26,6 +27,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 
 #include <QFile>
 #include <QFileInfo>
@@ -39,6 +41,24 @@ using main_window::MainWindow;
 
 const QString kPlainTitle = QStringLiteral("Veltra for Inspectors");
 const QString kDisplay = QStringLiteral("Display Appearance");
+
+// Calls `shown` at each showing of a widget.
+class ShowWatch : public QObject {
+public:
+    ShowWatch(QWidget& widget, std::function<void()> shown) : shown_(std::move(shown)) {
+        widget.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            shown_();
+        return false;
+    }
+
+private:
+    std::function<void()> shown_;
+};
 
 // A main window test: modal dialogs are run by the test's operators, and the start and quit dialog records
 // the modes it was shown in and answers as the test says.
@@ -667,6 +687,30 @@ TEST_F(MainWindowTest, StartUpOnlineTakesOverTheProgramsOwnSetup) {
     EXPECT_NE(w.StatusbarPictureShown(), 0);
 
     confirmQuit = true;
+    w.close();
+}
+
+// The first prompt comes while the main window loads, before it is shown: the window system stacks a window
+// above the one it belongs to when it is shown after it, so the prompt is shown (again) once the main window
+// is, as the later prompts are.
+TEST_F(MainWindowTest, TheFirstPromptIsShownAgainAboveTheMainWindowShownAfterIt) {
+    Plug(devlink::sim::ZefProfile(devlink::Edition::Tolv), "VLTR", 1200);
+    MainWindow w;
+    core::TipWindowService prompts(&w);
+    ASSERT_TRUE(Start(w));
+    core::TipWindow* prompt = prompts.Window();
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(prompt->LabelTip->text(), "To start measurement press F4.");
+    ASSERT_FALSE(w.isVisible());
+    // Whether the main window was on the screen at each showing of the prompt.
+    std::vector<bool> showings;
+    ShowWatch watch(*prompt, [&] { showings.push_back(w.isVisible()); });
+    w.showMaximized(); // as the program's run does after the load
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(prompt->isVisible());
+    EXPECT_EQ(showings, std::vector<bool>{true});
+    ASSERT_NE(prompt->windowHandle(), nullptr);
+    EXPECT_EQ(prompt->windowHandle()->transientParent(), w.windowHandle());
     w.close();
 }
 
