@@ -1,9 +1,11 @@
 #include "main_window/MainWindow.h"
+#include "core/DesktopSound.h"
 #include "core/Settings.h"
 #include "core/SettingsStore.h"
 #include "core/TipWindow.h"
 #include "core/ToolbarLayout.h"
 #include "core/UiSeams.h"
+#include "display/MainDisplay.h"
 #include "main_window/CommandLine.h"
 #include "main_window/InfoWindow.h"
 #include "main_window/LaterParts.h"
@@ -13,6 +15,7 @@
 #include "platform/qornfncs/QornFncs.h"
 #include "setup_dialogs/InspectionWindow.h"
 #include "tests/support/SimFixture.h"
+#include "tests/support/UserInput.h"
 
 #include <QAction>
 #include <QLabel>
@@ -23,6 +26,7 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -33,7 +37,9 @@
 #include <QFileInfo>
 
 #include <csignal>
+#include <cstdio>
 #include <deque>
+#include <unistd.h>
 
 namespace {
 
@@ -711,6 +717,71 @@ TEST_F(MainWindowTest, TheFirstPromptIsShownAgainAboveTheMainWindowShownAfterIt)
     EXPECT_EQ(showings, std::vector<bool>{true});
     ASSERT_NE(prompt->windowHandle(), nullptr);
     EXPECT_EQ(prompt->windowHandle()->transientParent(), w.windowHandle());
+    w.close();
+}
+
+namespace {
+// The process's standard error (file descriptor 2, where the libraries below write) into a file while it
+// lives.
+class CapturedConsole {
+public:
+    CapturedConsole() {
+        EXPECT_TRUE(file_.open());
+        std::fflush(stderr);
+        saved_ = ::dup(2);
+        ::dup2(file_.handle(), 2);
+    }
+    ~CapturedConsole() { Restore(); }
+    CapturedConsole(const CapturedConsole&) = delete;
+    CapturedConsole& operator=(const CapturedConsole&) = delete;
+    // What was written, the console given back.
+    QByteArray Take() {
+        Restore();
+        file_.seek(0);
+        return file_.readAll();
+    }
+
+private:
+    void Restore() {
+        if (saved_ < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(saved_, 2);
+        ::close(saved_);
+        saved_ = -1;
+    }
+    QTemporaryFile file_;
+    int saved_ = -1;
+};
+
+bool HasSoundCard() {
+    QFile cards(QStringLiteral("/proc/asound/cards"));
+    return cards.open(QIODevice::ReadOnly) && !cards.readAll().contains("no soundcards");
+}
+} // namespace
+
+// On a machine without a sound card the desktop's sound has nothing to play on: a refused key's warning is
+// the beep, and nothing of the sound library reaches the console.
+TEST_F(MainWindowTest, WithoutASoundCardARefusedKeyBeepsAndWritesNothingToTheConsole) {
+    if (HasSoundCard())
+        GTEST_SKIP() << "this machine has a sound card";
+    MainWindow w;
+    ASSERT_TRUE(Start(w));
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_FALSE(w.Display()->CommandFunctionButton(1)->isEnabled()) << "F2 is refused offline";
+    int beeps = 0;
+    core::InstallSoundHandler(core::DesktopSoundHandler([&beeps] { ++beeps; }));
+    CapturedConsole console;
+    {
+        testing_support::UserInput input;
+        input.Key(Qt::Key_F2);
+        input.Key(Qt::Key_F2);
+    }
+    const QByteArray written = console.Take();
+    core::InstallSoundHandler(nullptr);
+    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(written.toStdString(), "");
     w.close();
 }
 
