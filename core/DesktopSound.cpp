@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include <alsa/error.h>
 #include <canberra.h>
 
 #include <memory>
@@ -10,10 +11,15 @@
 namespace core {
 namespace {
 
+// The sound library's sound card driver reports a machine without a sound card on the console, line by line,
+// at every sound; the beep stands in there, so its reports are dropped.
+void DropSoundCardReport(const char*, int, const char*, int, const char*, ...) {}
+
 // One connection to the sound server for the life of the program; none when it cannot be opened.
 class SoundServer {
 public:
     SoundServer() {
+        snd_lib_error_set_handler(DropSoundCardReport);
         if (ca_context_create(&context_) != CA_SUCCESS) {
             context_ = nullptr;
             return;

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <map>
 
 namespace core {
@@ -63,6 +64,14 @@ protected:
 };
 
 QPointer<HelpWindow> gHelpWindow;
+QPointer<QWidget> gMainWindow;
+
+// The window that help is asked from: a modal window while one runs (it alone takes input then), else the
+// main window.
+QWidget* HelpOwner() {
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal && modal != gHelpWindow ? modal : gMainWindow.data();
+}
 
 } // namespace
 
@@ -103,7 +112,9 @@ QUrl HelpPage(int32_t context) {
     return QUrl(QStringLiteral("qrc:/help/") + it->second);
 }
 
-HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+// A window of its own kind that the window system keeps above the window it belongs to (ShowOver).
+HelpWindow::HelpWindow(QWidget* parent)
+    : QWidget(parent, Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("HelpWindow"));
     setWindowTitle(QString::fromLatin1(kMessageTitle) + QStringLiteral(" Help"));
     CommandContents = new QPushButton(QStringLiteral("&Contents"), this);
@@ -128,6 +139,8 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     // Return presses the focused button, as in a dialog.
     for (QPushButton* button : {CommandContents, CommandBack, CommandForward})
         button->setAutoDefault(true);
+    // The page takes the keys first, so that the arrow and page keys scroll it.
+    Browser->setFocus();
     CommandBack->setEnabled(false);
     CommandForward->setEnabled(false);
     connect(CommandContents, &QPushButton::clicked, this, &HelpWindow::CommandContents_Click);
@@ -146,6 +159,34 @@ QUrl HelpWindow::Source() const {
     return Browser->source();
 }
 
+void HelpWindow::ShowOver(QWidget* owner) {
+    QWindow* ownerWindow = owner ? owner->window()->windowHandle() : nullptr;
+    winId();
+    QWindow* own = windowHandle();
+    if (own->transientParent() != ownerWindow) {
+        // Tied to the owner, the window system keeps the help above it, and a modal owner does not block it;
+        // the tie reaches the window system when the window is shown.
+        const QRect place = geometry();
+        const bool shown = isVisible();
+        if (shown)
+            hide();
+        own->setTransientParent(ownerWindow);
+        if (shown)
+            setGeometry(place);
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void HelpWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void HelpWindow::CommandContents_Click() {
     ShowContext(0);
 }
@@ -158,9 +199,7 @@ void OpenHelp(int32_t context) {
         gHelpWindow->setAttribute(Qt::WA_DeleteOnClose, true);
     }
     gHelpWindow->ShowContext(context);
-    gHelpWindow->show();
-    gHelpWindow->raise();
-    gHelpWindow->activateWindow();
+    gHelpWindow->ShowOver(HelpOwner());
 }
 
 HelpWindow* CurrentHelpWindow() {
@@ -171,7 +210,8 @@ void CloseHelp() {
     delete gHelpWindow;
 }
 
-void InstallHelpWindow() {
+void InstallHelpWindow(QWidget* mainWindow) {
+    gMainWindow = mainWindow;
     InstallHelpHandler(OpenHelp);
 }
 

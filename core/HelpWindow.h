@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <cstdint>
 
+class QKeyEvent;
 class QTextBrowser;
 class QPushButton;
 
@@ -31,6 +32,11 @@ public:
     explicit HelpWindow(QWidget* parent = nullptr);
     void ShowContext(int32_t context);
     [[nodiscard]] QUrl Source() const;
+    // Shows the window above `owner` (none: on its own) and gives it the keyboard.
+    void ShowOver(QWidget* owner);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override; // Esc closes the help
 
 private:
     void CommandContents_Click();
@@ -41,13 +47,15 @@ private:
     QPushButton* CommandForward;
 };
 
-// Opens the help window at a context number (created on first use, brought forward when open).
+// Opens the help window at a context number (created on first use, brought forward when open), above the
+// modal window that runs or else above the main window, taking the keyboard; a modal window does not block
+// it.
 void OpenHelp(int32_t context);
 // The help window while it is open.
 HelpWindow* CurrentHelpWindow();
 // Closes the help window, as the program does when it ends.
 void CloseHelp();
-// Installs OpenHelp as the ShowHelp handler.
-void InstallHelpWindow();
+// Installs OpenHelp as the ShowHelp handler; the help opens above `mainWindow` when no modal window runs.
+void InstallHelpWindow(QWidget* mainWindow);
 
 } // namespace core

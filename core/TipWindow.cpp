@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <algorithm>
 
 namespace core {
@@ -66,6 +67,11 @@ TipWindow::TipWindow(QWidget* mainWindow)
     LabelTip->move(TwipsToPixels(kLabelLeftTwips), TwipsToPixels(kLabelTopTwips));
     resize(TwipsToPixels(kDesignWidthTwips), TwipsToPixels(kDesignHeightTwips));
 
+    // The first prompt comes while the main window loads, before it is shown: shown again once the main
+    // window is, it lies above it, as a prompt shown over the shown main window does.
+    if (mainWindow_ && !mainWindow_->isVisible())
+        mainWindow_->installEventFilter(this);
+
     // Load
     CentreWindow(*this, mainWindow_);
     State().core.TipShown = true;
@@ -92,6 +98,21 @@ void TipWindow::LabelTip_Change() {
     CentreWindow(*this, mainWindow_);
     PictureHand->move(PictureHand->x(), h / 2 - PictureHand->height() / 2);
     LabelTip->move(LabelTip->x(), h / 2 - LabelTip->height() / 2);
+}
+
+bool TipWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == mainWindow_ && event->type() == QEvent::Show) {
+        mainWindow_->removeEventFilter(this);
+        // After the main window is on the screen: its show event comes before.
+        QTimer::singleShot(0, this, [this] {
+            if (!isVisible())
+                return;
+            hide();
+            CentreWindow(*this, mainWindow_);
+            show();
+        });
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 void TipWindow::keyPressEvent(QKeyEvent* event) {

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -229,22 +230,21 @@ Answer DesktopMessage(const Message& m) {
         if (order.size() == 1)
             box.setEscapeButton(b);
     }
-    QPushButton* help = nullptr;
-    if (m.helpButton)
-        help = box.addButton(QMessageBox::Help);
-    for (;;) {
-        box.exec();
-        if (help && box.clickedButton() == help) {
-            ShowHelp(m.helpContext);
-            continue;
-        }
-        const auto sb = box.standardButton(box.clickedButton());
-        for (const auto& [button, answer] : order)
-            if (button == sb)
-                return answer;
-        // Closed by Esc or the frame: the last button (Cancel or No) answers, as the desktop does.
-        return order.back().second;
+    if (m.helpButton) {
+        QPushButton* help = box.addButton(QMessageBox::Help);
+        // Help opens the help above the box, which stays open for the answer: taken from the box's button
+        // row, which closes the box at any of its buttons.
+        QObject::disconnect(help, &QAbstractButton::clicked, box.findChild<QDialogButtonBox*>(), nullptr);
+        QObject::connect(help, &QAbstractButton::clicked, &box,
+                         [context = m.helpContext] { ShowHelp(context); });
     }
+    box.exec();
+    const auto sb = box.standardButton(box.clickedButton());
+    for (const auto& [button, answer] : order)
+        if (button == sb)
+            return answer;
+    // Closed by Esc or the frame: the last button (Cancel or No) answers, as the desktop does.
+    return order.back().second;
 }
 
 namespace {

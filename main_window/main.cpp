@@ -19,11 +19,11 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Veltra for Inspectors"));
     core::ScopedProgramState state;
     core::InstallDesktopSeams();
-    core::InstallHelpWindow();
     core::InstallHelpKey();
     core::InstallPortSelectDialog();
     main_window::InstallSetupViewOpeners();
     main_window::MainWindow window;
+    core::InstallHelpWindow(&window);
     // VELTRA_DROP_LINK: pulling the simulated analyser's cable by hand, for trials.
     const auto linkFaults = main_window::InstallLinkFaultsFromEnvironment(window);
     core::WaitWindowService progressWindow(&window);

@@ -1,8 +1,11 @@
 #include "main_window/MainWindow.h"
+#include "core/DesktopSound.h"
 #include "core/Settings.h"
 #include "core/SettingsStore.h"
+#include "core/TipWindow.h"
 #include "core/ToolbarLayout.h"
 #include "core/UiSeams.h"
+#include "display/MainDisplay.h"
 #include "main_window/CommandLine.h"
 #include "main_window/InfoWindow.h"
 #include "main_window/LaterParts.h"
@@ -12,6 +15,7 @@
 #include "platform/qornfncs/QornFncs.h"
 #include "setup_dialogs/InspectionWindow.h"
 #include "tests/support/SimFixture.h"
+#include "tests/support/UserInput.h"
 
 #include <QAction>
 #include <QLabel>
@@ -22,16 +26,20 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <csignal>
+#include <cstdio>
 #include <deque>
+#include <unistd.h>
 
 namespace {
 
@@ -39,6 +47,24 @@ using main_window::MainWindow;
 
 const QString kPlainTitle = QStringLiteral("Veltra for Inspectors");
 const QString kDisplay = QStringLiteral("Display Appearance");
+
+// Calls `shown` at each showing of a widget.
+class ShowWatch : public QObject {
+public:
+    ShowWatch(QWidget& widget, std::function<void()> shown) : shown_(std::move(shown)) {
+        widget.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            shown_();
+        return false;
+    }
+
+private:
+    std::function<void()> shown_;
+};
 
 // A main window test: modal dialogs are run by the test's operators, and the start and quit dialog records
 // the modes it was shown in and answers as the test says.
@@ -667,6 +693,95 @@ TEST_F(MainWindowTest, StartUpOnlineTakesOverTheProgramsOwnSetup) {
     EXPECT_NE(w.StatusbarPictureShown(), 0);
 
     confirmQuit = true;
+    w.close();
+}
+
+// The first prompt comes while the main window loads, before it is shown: the window system stacks a window
+// above the one it belongs to when it is shown after it, so the prompt is shown (again) once the main window
+// is, as the later prompts are.
+TEST_F(MainWindowTest, TheFirstPromptIsShownAgainAboveTheMainWindowShownAfterIt) {
+    Plug(devlink::sim::ZefProfile(devlink::Edition::Tolv), "VLTR", 1200);
+    MainWindow w;
+    core::TipWindowService prompts(&w);
+    ASSERT_TRUE(Start(w));
+    core::TipWindow* prompt = prompts.Window();
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(prompt->LabelTip->text(), "To start measurement press F4.");
+    ASSERT_FALSE(w.isVisible());
+    // Whether the main window was on the screen at each showing of the prompt.
+    std::vector<bool> showings;
+    ShowWatch watch(*prompt, [&] { showings.push_back(w.isVisible()); });
+    w.showMaximized(); // as the program's run does after the load
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(prompt->isVisible());
+    EXPECT_EQ(showings, std::vector<bool>{true});
+    ASSERT_NE(prompt->windowHandle(), nullptr);
+    EXPECT_EQ(prompt->windowHandle()->transientParent(), w.windowHandle());
+    w.close();
+}
+
+namespace {
+// The process's standard error (file descriptor 2, where the libraries below write) into a file while it
+// lives.
+class CapturedConsole {
+public:
+    CapturedConsole() {
+        EXPECT_TRUE(file_.open());
+        std::fflush(stderr);
+        saved_ = ::dup(2);
+        ::dup2(file_.handle(), 2);
+    }
+    ~CapturedConsole() { Restore(); }
+    CapturedConsole(const CapturedConsole&) = delete;
+    CapturedConsole& operator=(const CapturedConsole&) = delete;
+    // What was written, the console given back.
+    QByteArray Take() {
+        Restore();
+        file_.seek(0);
+        return file_.readAll();
+    }
+
+private:
+    void Restore() {
+        if (saved_ < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(saved_, 2);
+        ::close(saved_);
+        saved_ = -1;
+    }
+    QTemporaryFile file_;
+    int saved_ = -1;
+};
+
+bool HasSoundCard() {
+    QFile cards(QStringLiteral("/proc/asound/cards"));
+    return cards.open(QIODevice::ReadOnly) && !cards.readAll().contains("no soundcards");
+}
+} // namespace
+
+// On a machine without a sound card the desktop's sound has nothing to play on: a refused key's warning is
+// the beep, and nothing of the sound library reaches the console.
+TEST_F(MainWindowTest, WithoutASoundCardARefusedKeyBeepsAndWritesNothingToTheConsole) {
+    if (HasSoundCard())
+        GTEST_SKIP() << "this machine has a sound card";
+    MainWindow w;
+    ASSERT_TRUE(Start(w));
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_FALSE(w.Display()->CommandFunctionButton(1)->isEnabled()) << "F2 is refused offline";
+    int beeps = 0;
+    core::InstallSoundHandler(core::DesktopSoundHandler([&beeps] { ++beeps; }));
+    CapturedConsole console;
+    {
+        testing_support::UserInput input;
+        input.Key(Qt::Key_F2);
+        input.Key(Qt::Key_F2);
+    }
+    const QByteArray written = console.Take();
+    core::InstallSoundHandler(nullptr);
+    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(written.toStdString(), "");
     w.close();
 }
 

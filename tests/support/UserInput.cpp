@@ -71,11 +71,17 @@ void SendKey(QWindow* window, bool press, Qt::Key key, Qt::KeyboardModifiers mod
                          false);
 }
 
-// The window that takes the keys now: an open menu or list, else a modal window, else the active one.
+// The window that takes the keys now: an open menu or list, else a modal window (or the active window that
+// belongs to it, such as the help shown over it), else the active one.
 QWindow* KeyboardWindowNow() {
     QWidget* w = QApplication::activePopupWidget();
-    if (!w)
+    if (!w) {
         w = QApplication::activeModalWidget();
+        QWidget* active = QApplication::activeWindow();
+        if (w && active && active != w && w->windowHandle() && active->windowHandle() &&
+            w->windowHandle()->isAncestorOf(active->windowHandle(), QWindow::IncludeTransients))
+            w = active;
+    }
     if (!w)
         w = QApplication::activeWindow();
     return w ? w->windowHandle() : QGuiApplication::focusWindow();
