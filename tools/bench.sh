@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in Release and runs them all (or those named: tools/bench.sh bench_columns).
+# Builds the benchmarks in Release and runs them all (or those named: tools/bench.sh bench_display).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh

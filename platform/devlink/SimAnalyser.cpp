@@ -63,7 +63,8 @@ constexpr int16_t kFastTriggerCode = 15;
 constexpr int64_t kTicksPerSecondHere = 10000;
 
 // The end-to-end trials time the program's waits against the simulated analyser's own events on the wall
-// clock: VELTRA_SIM_TRACE names a file that gets a line "<ms since the epoch> <event>" for each.
+// clock: VELTRA_SIM_TRACE names a file that gets a line "<ms since the epoch> <event>" for each: a high
+// voltage set ("high-voltage-set V") and each high-voltage reading reported ("high-voltage-read V ROUTINE").
 void TraceEvent(const QString& event) {
     const QString path = qEnvironmentVariable("VELTRA_SIM_TRACE");
     if (path.isEmpty())
@@ -338,6 +339,10 @@ int32_t SimAnalyser::Handle(Call& call) {
         return Put(call, state_);
     case Routine::QueryPower:
         FillPower();
+        // The trials judge a wait for the supply by the voltage the program read, not by when it ends.
+        TraceEvent(QStringLiteral("high-voltage-read %1 %2")
+                       .arg(power_.lHighVoltage)
+                       .arg(QLatin1String(RoutineName(call.routine))));
         return Put(call, power_);
     case Routine::QuerySystemData:
         FillSystemData();

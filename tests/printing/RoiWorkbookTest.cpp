@@ -57,6 +57,11 @@ struct FileRead {
 QString Text(const WorkbookCell& cell) {
     return std::holds_alternative<QString>(cell) ? std::get<QString>(cell) : QString();
 }
+// A row shorter than the column fails the test rather than reading past its end.
+QString Text(const std::vector<WorkbookCell>& row, std::size_t column) {
+    EXPECT_LT(column, row.size());
+    return column < row.size() ? Text(row[column]) : QString();
+}
 bool Empty(const std::vector<WorkbookCell>& row, std::size_t column) {
     return column >= row.size() || std::holds_alternative<std::monostate>(row[column]);
 }
@@ -108,11 +113,13 @@ TEST_F(RoiWorkbookTest, ACalibratedFileWithRealTime) {
     FileRead file;
     file.Calibrated();
     Append(QStringLiteral("a.spe"), file);
-    for (int s = 0; s < 3; ++s)
+    for (int s = 0; s < 3; ++s) {
         EXPECT_EQ(Sheet(s).NextRow(), 5) << s;
+        ASSERT_EQ(Sheet(s).rows.size(), 2u) << "a row for each of the two ROIs on sheet " << s;
+    }
 
     const auto& mcs = Sheet(0).rows;
-    EXPECT_EQ(Text(mcs[0][0]), "a.spe");
+    EXPECT_EQ(Text(mcs[0], 0), "a.spe");
     EXPECT_TRUE(Empty(mcs[0], 1));
     EXPECT_EQ(Number(mcs[0], 2), 10);
     EXPECT_EQ(Number(mcs[0], 3), 20);
@@ -165,6 +172,8 @@ TEST_F(RoiWorkbookTest, FiguresOfAPeakOnARisingBackgroundWithCountsInBothEdgeCha
 
     // Integral: 10 + 11 + ... + 30 = 420 of background and 139522 of the line; area: less the trapezoid
     // 21 x (10 + 30) / 2 = 420; its error: sqrt(139942 - 40 + (1 - 21 / 2)^2 x 40) = sqrt(143512) = 378.8.
+    ASSERT_EQ(Sheet(0).rows.size(), 1u);
+    ASSERT_EQ(Sheet(1).rows.size(), 1u);
     const auto& mcs = Sheet(0).rows[0];
     EXPECT_EQ(Number(mcs, 4), 139942);
     EXPECT_EQ(Number(mcs, 5), 139522);
@@ -199,30 +208,34 @@ TEST_F(RoiWorkbookTest, FilesWithoutCalibrationRealTimeRoisOrPeak) {
     noPeak.Rois(1, {{30, 31}});
     Append(QStringLiteral("y.spe"), noPeak);
 
+    // Sheet by sheet: two rows for each file's two ROIs, one for x.spe's name; y.spe's single amplitude ROI;
+    // on the keV sheet one row for an uncalibrated file.
+    ASSERT_EQ(Sheet(0).rows.size(), 2u + 2u + 2u + 1u + 2u);
+    ASSERT_EQ(Sheet(1).rows.size(), 2u + 2u + 2u + 1u + 1u);
     const auto& energies = Sheet(2).rows;
-    ASSERT_EQ(energies.size(), 2u + 2u + 1u + 1u);
+    ASSERT_EQ(energies.size(), 1u + 1u + 2u + 1u + 1u);
     for (std::size_t r : {0u, 1u}) {
-        EXPECT_EQ(Text(energies[r][2]), "Energy Calibration is not determinate.");
+        EXPECT_EQ(Text(energies[r], 2), "Energy Calibration is not determinate.");
         EXPECT_EQ(energies[r].size(), 3u);
     }
     for (const int s : {1, 2}) {
         const auto& rows = Sheet(s).rows;
         const std::size_t w = s == 1 ? 4 : 2; // the first row of w.spe
-        EXPECT_EQ(Text(rows[w][0]), "w.spe");
+        EXPECT_EQ(Text(rows[w], 0), "w.spe");
         EXPECT_GT(Number(rows[w], 7), 0);
         EXPECT_TRUE(Empty(rows[w], 8)) << "no real time, no per-second figures";
         EXPECT_TRUE(Empty(rows[w], 9));
         EXPECT_GT(Number(rows[w], 10), 0);
         const auto& x = rows[w + 2];
-        EXPECT_EQ(Text(x[0]), "x.spe");
+        EXPECT_EQ(Text(x, 0), "x.spe");
         EXPECT_EQ(x.size(), 1u) << "only the name";
         const auto& y = rows[w + 3];
-        EXPECT_EQ(Text(y[0]), "y.spe");
+        EXPECT_EQ(Text(y, 0), "y.spe");
         EXPECT_EQ(Number(y, 3), s == 1 ? 31 : 25.5);
         for (std::size_t c = 4; c <= 11; ++c)
             EXPECT_TRUE(Empty(y, c)) << "centroid 0 leaves column " << c << " empty";
     }
-    EXPECT_EQ(Text(Sheet(0).rows[6][0]), "x.spe");
+    EXPECT_EQ(Text(Sheet(0).rows[6], 0), "x.spe");
     EXPECT_EQ(Sheet(0).rows[6].size(), 1u);
 }
 
@@ -241,7 +254,7 @@ TEST_F(RoiWorkbookTest, FormattingSortsFormatsAndFitsColumns) {
     const auto names = [this](int s) {
         QStringList list;
         for (const auto& row : Sheet(s).rows)
-            list << Text(row[0]) + QLatin1Char(':') + QString::number(Number(row, 2));
+            list << Text(row, 0) + QLatin1Char(':') + QString::number(Number(row, 2));
         return list;
     };
     EXPECT_EQ(names(0), (QStringList{"=SUM(A1).spe:10", "=SUM(A1).spe:40", "A.spe:10", "A.spe:40", "b.spe:40",
@@ -249,7 +262,9 @@ TEST_F(RoiWorkbookTest, FormattingSortsFormatsAndFitsColumns) {
         << "by name without regard to case; the rows of one file keep their order";
     EXPECT_EQ(names(1), (QStringList{"=SUM(A1).spe:10", "=SUM(A1).spe:40", "A.spe:10", "A.spe:40", "b.spe:10",
                                      "b.spe:40"}));
-    EXPECT_EQ(Text(Sheet(2).rows[0][2]), printing::kNotCalibrated);
+    // The keV sheet: one row for the uncalibrated file, two for each of the others.
+    ASSERT_EQ(Sheet(2).rows.size(), 1u + 2u + 2u);
+    EXPECT_EQ(Text(Sheet(2).rows[0], 2), printing::kNotCalibrated);
     EXPECT_EQ(Number(Sheet(2).rows[3], 2), 15.0) << "b.spe's ROIs by their begin";
     EXPECT_EQ(Number(Sheet(2).rows[4], 2), 30.0);
 

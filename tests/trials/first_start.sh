@@ -3,19 +3,27 @@
 # counts and high voltage, and the settings must keep it as the recent file.
 source "$(dirname "$0")/trial.sh"
 
-# The simulated ZEF's supply rises from 0 V, slowly enough that a wait ending 40 V short of the target closes the
-# setup 1.6 s early, more than a loaded machine's lag in noticing the closing; the setup's wait ends within 10 V of it.
+# The simulated ZEF's supply rises from 0 V at 25 V a second, so that a wait ending short of the target shows in the
+# last reading the setup took: the setup's wait ends within 10 V of it.
 RAMP_VOLTS_PER_SECOND=25
 RAMP_TOLERANCE_VOLTS=10
 HV_VOLTS=750
+# While the supply rises, the setup reads it every few tenths of a second; then it waits 30 s for the signal to settle
+# and reads nothing. Readings that pause this long mean the wait for the supply has ended.
+READINGS_PAUSE_MS=3000
 
 export VELTRA_SIM="zef-tolv:serial=3120:hv=0:hvrate=$RAMP_VOLTS_PER_SECOND"
-# The simulator notes the moment the high voltage is set, where the ramp starts.
-export VELTRA_SIM_TRACE=$WORK/sim.trace
+# The simulator notes the moment the high voltage is set and each reading of it, with the routine that asked.
+TRACE=$WORK/sim.trace
+export VELTRA_SIM_TRACE=$TRACE
 start_program
 # "Reset Qorn and clear all spectra?": Yes.
 start_up "shift+Tab Return"
 sleep_while_running 1
+
+NO_TRACE="the simulator wrote no trace file ($TRACE): it neither set nor read the high voltage"
+# The time (ms) of the simulator's last high-voltage reading, 0 before the first.
+last_reading_ms() { awk 'BEGIN { t = 0 } $2 == "high-voltage-read" { t = $1 } END { print t }' "$TRACE"; }
 
 main_keys F4
 await_message "Detector high voltage is off." 20
@@ -24,33 +32,58 @@ keys alt+y
 await_window "High voltage setup" 20
 keys ctrl+a
 type_to "$WIN" "$HV_VOLTS"
-# The ramp disables OK; then OK reads "Continue" and ends the 30 s settling wait at once: Return is pressed often,
-# so that the dialog closes soon after the ramp.
 timeout 5 xdotool windowfocus --sync "$WIN" 2>/dev/null || fail "could not focus the high voltage setup"
 t0=$(now_ms)
 xdotool key --clearmodifiers Return
+# The ramp disables OK; then OK reads "Continue" and ends the 30 s settling wait at once. Continue is pressed once the
+# readings pause; again when the dialog stays open and readings came since (the ramp had not ended: the press went to
+# a disabled OK), or when the press seems lost. The setup's last reading is the last one before the press that
+# closed it: after a press only the closing brings new readings, the main window's, which never pause as long.
+pressed=0
+pressed_reading=0
+at_press=""
 end=$((SECONDS + 120))
-while [ "$SECONDS" -lt "$end" ]; do
+while :; do
     xdotool search --onlyvisible --name '^High voltage setup$' 2>/dev/null | grep -qx "$WIN" || break
-    timeout 5 xdotool windowfocus --sync "$WIN" 2>/dev/null && xdotool key --clearmodifiers Return 2>/dev/null || true
-    sleep 0.05
+    [ "$SECONDS" -lt "$end" ] || fail "the high voltage setup still open 120 s after OK"
+    app_alive || fail "the program ended during the high voltage setup"
+    now=$(now_ms)
+    last=0
+    if [ -f "$TRACE" ]; then
+        last=$(last_reading_ms)
+    elif [ $((now - t0)) -ge 10000 ]; then
+        fail "$NO_TRACE"
+    fi
+    if [ "$last" -gt "$t0" ] && [ $((now - last)) -ge "$READINGS_PAUSE_MS" ] &&
+        { [ "$last" -gt "$pressed_reading" ] || [ $((now - pressed)) -ge 10000 ]; }; then
+        if timeout 5 xdotool windowfocus --sync "$WIN" 2>/dev/null; then
+            pressed=$(now_ms)
+            pressed_reading=$last
+            at_press=$(awk '$2 == "high-voltage-read" { line = $0 } END { print line }' "$TRACE")
+            log "readings paused at \"$at_press\": Continue"
+            xdotool key --clearmodifiers Return 2>/dev/null || true
+        fi
+    fi
+    sleep 0.1
 done
 closed=$(now_ms)
-took=$((closed - t0))
 await_closed "High voltage setup" 5
-set_at=$(awk -v v="$HV_VOLTS" '$2 == "high-voltage-set" && $3 == v { t = $1 } END { print t }' "$WORK/sim.trace" 2>/dev/null)
+[ -f "$TRACE" ] || fail "$NO_TRACE"
+set_at=$(awk -v v="$HV_VOLTS" '$2 == "high-voltage-set" && $3 == v { t = $1 } END { print t }' "$TRACE")
 [ -n "$set_at" ] || fail "the analyser's high voltage was never set to $HV_VOLTS V"
-ramped=$((closed - set_at))
-log "high voltage set in $took ms after OK, $ramped ms after the analyser took it"
-# From the analyser taking the voltage to the closing: no shorter than the ramp (the simulated analyser's clock is the
-# wall clock), so a wait that ends short of the target fails; and well short of the ramp and the 30 s settling wait
-# that Continue cuts short, with room for a loaded machine's slow key presses.
-ramp_ms=$(((HV_VOLTS - RAMP_TOLERANCE_VOLTS) * 1000 / RAMP_VOLTS_PER_SECOND))
-[ "$ramped" -ge "$ramp_ms" ] ||
-    fail "the high voltage setup closed $ramped ms after the analyser took $HV_VOLTS V, before the ramp's $ramp_ms ms"
-[ "$took" -ge "$ramped" ] || fail "the analyser took the high voltage before OK was pressed"
-[ "$ramped" -le $((ramp_ms + 15000)) ] ||
-    fail "the high voltage setup closed $ramped ms after the analyser took $HV_VOLTS V: Continue did not end the settling wait"
+[ "$set_at" -ge "$t0" ] || fail "the analyser took the high voltage before OK was pressed"
+[ -n "$at_press" ] || fail "the high voltage setup closed before its readings paused: it waited for no ramp"
+read -r read_at _ read_volts read_by <<<"$at_press"
+log "high voltage set $((set_at - t0)) ms after OK; the setup's last reading $read_volts V ($read_by)" \
+    "$((read_at - set_at)) ms later; closed about $((closed - read_at)) ms after it"
+off_by=$((read_volts - HV_VOLTS))
+[ "${off_by#-}" -le "$RAMP_TOLERANCE_VOLTS" ] ||
+    fail "the high voltage setup closed after its last reading of $read_volts V," \
+        "more than $RAMP_TOLERANCE_VOLTS V from $HV_VOLTS V"
+# Continue cuts the settling wait short: the dialog closes well before its 30 s.
+[ $((closed - read_at)) -le 20000 ] ||
+    fail "the high voltage setup closed $((closed - read_at)) ms after its last reading:" \
+        "Continue did not end the settling wait"
 
 measure_seconds 5
 # The save prompt after the stop: past the remarks, then cancelled in the file dialog; the spectrum is saved as a

@@ -307,6 +307,45 @@ TEST_F(SimTest, TheSupplysRiseCanBeSlowedAndTheMomentItIsSetIsTraced) {
     EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" high-voltage-set 750"))) << lines[0].toStdString();
 }
 
+// The trials read back what the program was told of the supply, from the trace: each reading, with the
+// wall-clock time and the routine that asked; the state record's set value is no reading.
+TEST_F(SimTest, EachHighVoltageReadingIsTracedWithTheRoutineThatAskedForIt) {
+    QStringList errors;
+    const std::vector<sim::Profile> slow = sim::ParseSimSetting(QStringLiteral("zef:hvrate=25"), &errors);
+    ASSERT_EQ(slow.size(), 1u);
+    UseFresh(slow[0]);
+    backend->SetChargeLinkTime(false);
+    Open();
+    QTemporaryDir dir;
+    const QString trace = dir.filePath(QStringLiteral("sim.trace"));
+    qputenv("VELTRA_SIM_TRACE", trace.toUtf8());
+    ASSERT_EQ(QORN_SET_HIGH_VOLTAGES(750, 0), reply::Done);
+    clock.Advance(10000);
+    (void)Power();
+    (void)State();
+    clock.Advance(20000);
+    (void)Power();
+    qunsetenv("VELTRA_SIM_TRACE");
+    (void)Power();
+
+    QFile file(trace);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // 25 V a second from 0 V: 250 V after 10 s, the full 750 V after 30 s.
+    const QStringList events = {"high-voltage-set 750", "high-voltage-read 250 QORN_QUERY_POWER",
+                                "high-voltage-read 750 QORN_QUERY_POWER"};
+    ASSERT_EQ(lines.size(), events.size()) << lines.join(QLatin1Char('|')).toStdString();
+    qint64 before = 0;
+    for (qsizetype k = 0; k < lines.size(); ++k) {
+        const qsizetype blank = lines[k].indexOf(QLatin1Char(' '));
+        bool ok = false;
+        const qint64 ms = lines[k].left(blank).toLongLong(&ok);
+        EXPECT_TRUE(ok && ms >= before) << lines[k].toStdString();
+        before = ms;
+        EXPECT_EQ(lines[k].mid(blank + 1), events[k]);
+    }
+}
+
 TEST_F(SimTest, ADetectorOfTheOppositePolarityReportsIt) {
     for (const char* setting : {"zef", "zef:detpol=same", "zef:detpol=opposite"}) {
         QStringList errors;

@@ -1,6 +1,9 @@
 // The analysers VELTRA_SIM describes and how each edition reports itself.
 #include "tests/support/SimFixture.h"
 
+#include <QFile>
+#include <QRegularExpression>
+
 using namespace devlink;
 using namespace devlink::testing;
 using sim::Model;
@@ -164,6 +167,29 @@ TEST(SimProfiles, WithoutVeltraSimThereIsOneZefWithItsPowerModule) {
         qputenv("VELTRA_SIM", old);
     else
         qunsetenv("VELTRA_SIM");
+}
+
+// A newcomer copies the README's commands as they stand: each must bring up an analyser that starts as the
+// default one does, its high voltage left at the detector's 750 V by this program, so that F4 shows counts.
+TEST(SimProfiles, TheReadmesRecipesStartTheAnalyserAsTheDefaultOneStarts) {
+    QFile readme(QStringLiteral(VELTRA_SOURCE_ROOT "/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString text = QString::fromUtf8(readme.readAll());
+    const QRegularExpression recipe(QStringLiteral("^    VELTRA_SIM=\"([^\"]*)\" tools/run\\.sh$"),
+                                    QRegularExpression::MultilineOption);
+    int recipes = 0;
+    for (auto it = recipe.globalMatch(text); it.hasNext(); ++recipes) {
+        const QString setting = it.next().captured(1);
+        SCOPED_TRACE(setting.toStdString());
+        QStringList errors;
+        const std::vector<Profile> p = ParseSimSetting(setting, &errors);
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1String("; ")).toStdString();
+        ASSERT_EQ(p.size(), 1u);
+        EXPECT_EQ(p[0].edition, Edition::Tolv);
+        EXPECT_EQ(p[0].initialHighVoltage, 750);
+        EXPECT_EQ(p[0].initialAppTag.toStdString(), "VLTR");
+    }
+    EXPECT_GE(recipes, 2) << "the calibration and the pole-zero recipes";
 }
 
 TEST_F(SimTest, EveryEditionReportsItselfAsTheProgramTellsThemApart) {
