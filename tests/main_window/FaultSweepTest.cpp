@@ -292,12 +292,7 @@ public:
     }
     // The program's start itself, which may fail: connection and take-over of the analyser's setup.
     void StartMaybeOffline() {
-        core::SettingsStore store(core::ApplicationName(1));
-        store.SetText(QStringLiteral("Miscellaneous"), QStringLiteral("Prompt inspection information"),
-                      QStringLiteral("False"));
-        store.SetText(QStringLiteral("Save Options"), QStringLiteral("Prompt to save"),
-                      QStringLiteral("False"));
-        ASSERT_TRUE(store.Save());
+        StoreQuietStart();
         window = std::make_unique<MainWindow>();
         (void)window->Form_Load(QString());
         S().core.bPromptForRemarks = false;

@@ -28,6 +28,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -36,11 +37,27 @@
 #include <QTimer>
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace measurement_test {
+
+// The blocks of a spectrum file: key line to value lines.
+inline std::map<QString, QStringList> Blocks(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    std::map<QString, QStringList> blocks;
+    QString key;
+    for (const QString& line : QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"))) {
+        if (line.startsWith(QLatin1Char('$')))
+            key = line;
+        else if (!key.isEmpty())
+            blocks[key].append(line);
+    }
+    return blocks;
+}
 
 using devlink::Routine;
 using main_window::MainWindow;
@@ -84,14 +101,18 @@ protected:
         ASSERT_EQ(devlink::COMM_CLOSE(), 0);
     }
 
-    // Starts the program as an inspector would, without inspection prompting and with the hints on.
-    void Start(bool promptToSave = false) {
+    // The settings of an inspector who is not asked for inspection information at the start.
+    static void StoreQuietStart(bool promptToSave = false) {
         core::SettingsStore store(core::ApplicationName(1));
         store.SetText(QStringLiteral("Miscellaneous"), QStringLiteral("Prompt inspection information"),
                       QStringLiteral("False"));
         store.SetText(QStringLiteral("Save Options"), QStringLiteral("Prompt to save"),
                       promptToSave ? QStringLiteral("True") : QStringLiteral("False"));
         ASSERT_TRUE(store.Save());
+    }
+    // Starts the program as an inspector would, without inspection prompting and with the hints on.
+    void Start(bool promptToSave = false) {
+        StoreQuietStart(promptToSave);
         window = std::make_unique<MainWindow>();
         ASSERT_TRUE(window->Form_Load(QString()));
         ASSERT_TRUE(S().core.bMcaOnline);

@@ -90,21 +90,6 @@ QString CellText(const Figures& f) {
     return parts.join(QStringLiteral("; "));
 }
 
-// The blocks of a spectrum file: key line to value lines.
-std::map<QString, QStringList> Blocks(const QString& path) {
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    std::map<QString, QStringList> blocks;
-    QString key;
-    for (const QString& line : QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"))) {
-        if (line.startsWith(QLatin1Char('$')))
-            key = line;
-        else if (!key.isEmpty())
-            blocks[key].append(line);
-    }
-    return blocks;
-}
-
 // The figure after `key` in an identity line ("SN# 3120", "HW# 0203"), read in `base` and written again in it
 // without leading zeros, so that forms with and without them compare.
 std::optional<QString> IdentityNumber(const QString& line, const char* key, int base) {
@@ -470,12 +455,7 @@ public:
         installed.reset();
         injector.reset();
         Use(std::vector<devlink::sim::Profile>{});
-        core::SettingsStore store(core::ApplicationName(1));
-        store.SetText(QStringLiteral("Miscellaneous"), QStringLiteral("Prompt inspection information"),
-                      QStringLiteral("False"));
-        store.SetText(QStringLiteral("Save Options"), QStringLiteral("Prompt to save"),
-                      QStringLiteral("False"));
-        ASSERT_TRUE(store.Save());
+        StoreQuietStart();
         window = std::make_unique<MainWindow>();
         (void)window->Form_Load(QString());
         ASSERT_FALSE(S().core.bMcaOnline);

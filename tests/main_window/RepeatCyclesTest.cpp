@@ -40,21 +40,6 @@ constexpr int32_t kSeriesStoppedContext = 10021;
 constexpr int32_t kNeutronSweepMissingContext = 10022;
 constexpr int32_t kSeriesStoppedForRoomContext = 10023;
 
-// The blocks of a spectrum file: key line to value lines.
-std::map<QString, QStringList> Blocks(const QString& path) {
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    std::map<QString, QStringList> blocks;
-    QString key;
-    for (const QString& line : QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"))) {
-        if (line.startsWith(QLatin1Char('$')))
-            key = line;
-        else if (!key.isEmpty())
-            blocks[key].append(line);
-    }
-    return blocks;
-}
-
 uint64_t SumOfData(const QStringList& lines) {
     uint64_t sum = 0;
     for (qsizetype i = 1; i < lines.size(); ++i)
