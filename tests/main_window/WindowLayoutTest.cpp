@@ -276,6 +276,17 @@ protected:
             EXPECT_TRUE(seen.count(expected)) << expected << " was never shown";
         ExpectNoFaults();
     }
+    // The data window, opened from its menu, with a GPS receiver on part A (4800 baud, 8 bits).
+    void OpenDataWindowOfAGpsReceiverOnPartA(extension_port::ExtInputWindow*& data) {
+        StartLastUsed(devlink::sim::DefaultProfile(), [] {
+            ASSERT_EQ(devlink::QORN_SET_EXTENSION_RS232(1302, 3), 0);
+            ASSERT_EQ(devlink::QORN_SET_EXTENSION_PORT(5, 0, 0, 0, 0, 0), 0);
+        });
+        Command("CmdAnalysisExtDataInput");
+        data = extension_port::ExtInput();
+        ASSERT_NE(data, nullptr);
+        ASSERT_EQ(data->SSTab->currentIndex(), 1);
+    }
     // Each window with a fault, all its faults listed.
     void ExpectNoFaults() {
         for (const auto& [name, found] : faults) {
@@ -317,14 +328,8 @@ TEST_F(WindowLayout, EveryWindowOfAKibShowsItsControlsWhole) {
 
 // A GPS receiver on part A: the position, in the larger font, shows whole to "above sea level".
 TEST_F(WindowLayout, TheDataWindowShowsAWholeGpsPosition) {
-    StartLastUsed(devlink::sim::DefaultProfile(), [] {
-        ASSERT_EQ(devlink::QORN_SET_EXTENSION_RS232(1302, 3), 0); // 4800 baud, 8 bits
-        ASSERT_EQ(devlink::QORN_SET_EXTENSION_PORT(5, 0, 0, 0, 0, 0), 0);
-    });
-    Command("CmdAnalysisExtDataInput");
-    extension_port::ExtInputWindow* data = extension_port::ExtInput();
-    ASSERT_NE(data, nullptr);
-    ASSERT_EQ(data->SSTab->currentIndex(), 1);
+    extension_port::ExtInputWindow* data = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenDataWindowOfAGpsReceiverOnPartA(data));
     Choose(data->ComboInterpretation, QStringLiteral("Interpret as GPS"));
     clock.Advance(1500 - clock.NowMs() % 1000); // the receiver's sentences of a second have all arrived
     clock.Advance(2000);
@@ -451,14 +456,8 @@ TEST_F(WindowLayout, TheDebugWindowShowsEveryValueWithinTheScreen) {
 // The data window showing the raw sentences of a GPS receiver on part A grows to show them, but never beyond
 // the screen.
 TEST_F(WindowLayout, TheDataWindowWithRawSentencesStaysWithinTheScreen) {
-    StartLastUsed(devlink::sim::DefaultProfile(), [] {
-        ASSERT_EQ(devlink::QORN_SET_EXTENSION_RS232(1302, 3), 0); // 4800 baud, 8 bits
-        ASSERT_EQ(devlink::QORN_SET_EXTENSION_PORT(5, 0, 0, 0, 0, 0), 0);
-    });
-    Command("CmdAnalysisExtDataInput");
-    extension_port::ExtInputWindow* data = extension_port::ExtInput();
-    ASSERT_NE(data, nullptr);
-    ASSERT_EQ(data->SSTab->currentIndex(), 1);
+    extension_port::ExtInputWindow* data = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenDataWindowOfAGpsReceiverOnPartA(data));
     Choose(data->ComboInterpretation, QStringLiteral("Show raw data"));
     for (int second = 0; second < 4; ++second) {
         clock.Advance(2000);
