@@ -101,6 +101,41 @@ protected:
         ASSERT_EQ(devlink::COMM_CLOSE(), 0);
     }
 
+    // The analyser set up for a series of `sweeps` sweeps (0 endless) of `channels` MCS channels of
+    // `time100us` each, its high voltage up and last used with this program; `also` sets more while the link
+    // is open. `serial` names the analyser for the program's start.
+    void PrepareSeries(devlink::sim::Profile profile, int16_t channels, uint32_t time100us, uint16_t sweeps,
+                       const std::function<void()>& also = {}) {
+        profile.mainsPowered = true;
+        profile.initialAppTag = QStringLiteral("VLTR"); // last used with this program
+        profile.portCode = 258;                         // USB, where the program looks first
+        profile.baudRate = 3000000;
+        UseAnalyser(std::move(profile));
+        Open();
+        const bool zef = Analyser().GetProfile().IsZef();
+        serial = Analyser().SerialNumber();
+        ASSERT_EQ(devlink::QORN_SET_HIGH_VOLTAGES(750, 0), 0);
+        clock.Advance(60000);
+        ASSERT_EQ(devlink::QORN_SET_MCS_CHANNEL(channels), 0);
+        if (zef)
+            ASSERT_EQ(devlink::QORN_SET_TIME_PER_CHANNELZEF(time100us), 0);
+        else
+            ASSERT_EQ(devlink::QORN_SET_TIME_PER_CHANNEL(uint16_t(time100us / 100)), 0);
+        ASSERT_EQ(devlink::QORN_SET_REPEAT(sweeps), 0);
+        if (also) {
+            ASSERT_NO_FATAL_FAILURE(also());
+        }
+        ASSERT_EQ(devlink::COMM_CLOSE(), 0);
+    }
+    // The program started on the analyser `serial` names, whichever it met last.
+    void StartOn(uint16_t serialNumber) {
+        core::SettingsStore store(core::ApplicationName(1));
+        store.SetText(QStringLiteral("Communication"), QStringLiteral("Mca number"),
+                      QString::number(serialNumber));
+        ASSERT_TRUE(store.Save());
+        Start();
+    }
+
     // The settings of an inspector who is not asked for inspection information at the start.
     static void StoreQuietStart(bool promptToSave = false) {
         core::SettingsStore store(core::ApplicationName(1));
@@ -139,6 +174,7 @@ protected:
 
     main_window::LaterParts savedParts;
     std::unique_ptr<devlink::FaultInjector> injector;
+    uint16_t serial = 0; // of the analyser PrepareSeries set up
     std::unique_ptr<MainWindow> window;
     int inOutWindows = 0;
     std::function<void()> duringInOutWindow;

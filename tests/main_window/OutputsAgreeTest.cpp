@@ -423,31 +423,15 @@ public:
     // endless), its high voltage up, ROIs over the MCS channels 2 to 8 and the amplitude channels 300 to 900;
     // then the program started on it.
     void Connect(devlink::sim::Profile profile, int16_t channels, uint32_t time100us, uint16_t sweeps) {
-        profile.mainsPowered = true;
-        profile.initialAppTag = QStringLiteral("VLTR");
-        profile.portCode = 258;
-        profile.baudRate = 3000000;
-        UseAnalyser(std::move(profile));
-        Open();
-        const bool zef = Analyser().GetProfile().IsZef();
-        ASSERT_EQ(devlink::QORN_SET_HIGH_VOLTAGES(750, 0), 0);
-        clock.Advance(60000);
-        ASSERT_EQ(devlink::QORN_SET_ADC_RES_DISCR(1024, 20, 1023), 0);
-        ASSERT_EQ(devlink::QORN_SET_MCS_CHANNEL(channels), 0);
-        if (zef)
-            ASSERT_EQ(devlink::QORN_SET_TIME_PER_CHANNELZEF(time100us), 0);
-        else
-            ASSERT_EQ(devlink::QORN_SET_TIME_PER_CHANNEL(uint16_t(time100us / 100)), 0);
-        ASSERT_EQ(devlink::QORN_SET_REPEAT(sweeps), 0);
-        ASSERT_EQ(devlink::QORN_SET_USER_DATA(core::UserDataMcsRois, qornfncs::IntegersToUserData(8, 2)), 0);
-        ASSERT_EQ(devlink::QORN_SET_USER_DATA(core::UserDataMcaRois, qornfncs::IntegersToUserData(900, 300)),
-                  0);
-        const uint16_t serial = Analyser().SerialNumber();
-        ASSERT_EQ(devlink::COMM_CLOSE(), 0);
-        core::SettingsStore store(core::ApplicationName(1));
-        store.SetText(QStringLiteral("Communication"), QStringLiteral("Mca number"), QString::number(serial));
-        ASSERT_TRUE(store.Save());
-        Start();
+        PrepareSeries(std::move(profile), channels, time100us, sweeps, [] {
+            ASSERT_EQ(devlink::QORN_SET_ADC_RES_DISCR(1024, 20, 1023), 0);
+            ASSERT_EQ(devlink::QORN_SET_USER_DATA(core::UserDataMcsRois, qornfncs::IntegersToUserData(8, 2)),
+                      0);
+            ASSERT_EQ(
+                devlink::QORN_SET_USER_DATA(core::UserDataMcaRois, qornfncs::IntegersToUserData(900, 300)),
+                0);
+        });
+        StartOn(serial);
         Show();
     }
     // The program started with no analyser to be found.

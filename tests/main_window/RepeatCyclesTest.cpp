@@ -69,35 +69,9 @@ private:
 
 class RepeatTest : public MeasurementTest {
 protected:
-    // The analyser set up for a series of `sweeps` sweeps (0 endless) of `channels` MCS channels of
-    // `time100us` each, its high voltage up.
-    void PrepareSeries(devlink::sim::Profile profile, int16_t channels, uint32_t time100us, uint16_t sweeps) {
-        profile.mainsPowered = true;
-        profile.initialAppTag = QStringLiteral("VLTR"); // last used with this program
-        profile.portCode = 258;                         // USB, where the program looks first
-        profile.baudRate = 3000000;
-        UseAnalyser(std::move(profile));
-        Open();
-        const bool zef = Analyser().GetProfile().IsZef();
-        serial = Analyser().SerialNumber();
-        ASSERT_EQ(devlink::QORN_SET_HIGH_VOLTAGES(750, 0), 0);
-        clock.Advance(60000);
-        ASSERT_EQ(devlink::QORN_SET_MCS_CHANNEL(channels), 0);
-        if (zef)
-            ASSERT_EQ(devlink::QORN_SET_TIME_PER_CHANNELZEF(time100us), 0);
-        else
-            ASSERT_EQ(devlink::QORN_SET_TIME_PER_CHANNEL(uint16_t(time100us / 100)), 0);
-        ASSERT_EQ(devlink::QORN_SET_REPEAT(sweeps), 0);
-        ASSERT_EQ(devlink::COMM_CLOSE(), 0);
-    }
-
     // The program started and the series set up as the repeat dialog leaves it.
     void StartProgram(int16_t mode, int16_t automation) {
-        // Whichever analyser this program met last, it looks for this one.
-        core::SettingsStore store(core::ApplicationName(1));
-        store.SetText(QStringLiteral("Communication"), QStringLiteral("Mca number"), QString::number(serial));
-        ASSERT_TRUE(store.Save());
-        Start();
+        StartOn(serial);
         ASSERT_TRUE(S().core.bMcaOnline);
         core::ProgramState& s = S();
         s.main.nRepeatMode = mode;
@@ -236,7 +210,6 @@ protected:
     }
 
     QString directory;
-    uint16_t serial = 0;
     bool powerFailed = false;
 };
 
