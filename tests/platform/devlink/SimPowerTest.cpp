@@ -282,17 +282,32 @@ TEST_F(SimTest, AWeakSupplyStallsBelowItsSetValueUntilMended) {
     EXPECT_EQ(Power().lHighVoltage, 100) << "falls back to where it stalls";
 }
 
-TEST_F(SimTest, TheSupplysRiseCanBeSlowedAndTheMomentItIsSetIsTraced) {
-    QStringList errors;
-    const std::vector<sim::Profile> slow = sim::ParseSimSetting(QStringLiteral("zef:hvrate=25"), &errors);
-    ASSERT_EQ(slow.size(), 1u);
-    ASSERT_TRUE(errors.isEmpty());
-    UseFresh(slow[0]);
-    backend->SetChargeLinkTime(false);
-    Open();
+// A ZEF whose supply rises 25 V a second, opened with the simulator's trace going to a file in `dir`.
+class SlowSupplyTest : public SimTest {
+protected:
+    QString OpenTracing(const QTemporaryDir& dir) {
+        QStringList errors;
+        const std::vector<sim::Profile> slow = sim::ParseSimSetting(QStringLiteral("zef:hvrate=25"), &errors);
+        EXPECT_EQ(slow.size(), 1u);
+        EXPECT_TRUE(errors.isEmpty());
+        UseFresh(slow.at(0));
+        backend->SetChargeLinkTime(false);
+        Open();
+        const QString trace = dir.filePath(QStringLiteral("sim.trace"));
+        qputenv("VELTRA_SIM_TRACE", trace.toUtf8());
+        return trace;
+    }
+
+    static QStringList TraceLines(const QString& trace) {
+        QFile file(trace);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << trace.toStdString();
+        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+};
+
+TEST_F(SlowSupplyTest, TheSupplysRiseCanBeSlowedAndTheMomentItIsSetIsTraced) {
     QTemporaryDir dir;
-    const QString trace = dir.filePath(QStringLiteral("sim.trace"));
-    qputenv("VELTRA_SIM_TRACE", trace.toUtf8());
+    const QString trace = OpenTracing(dir);
     ASSERT_EQ(QORN_SET_HIGH_VOLTAGES(750, 0), reply::Done);
     ASSERT_EQ(QORN_SET_HIGH_VOLTAGES(750, 0), reply::Done) << "setting it again starts no ramp";
     qunsetenv("VELTRA_SIM_TRACE");
@@ -300,25 +315,16 @@ TEST_F(SimTest, TheSupplysRiseCanBeSlowedAndTheMomentItIsSetIsTraced) {
     EXPECT_EQ(Power().lHighVoltage, 250);
     clock.Advance(20000);
     EXPECT_EQ(Power().lHighVoltage, 750);
-    QFile file(trace);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines = TraceLines(trace);
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" high-voltage-set 750"))) << lines[0].toStdString();
 }
 
 // The trials read back what the program was told of the supply, from the trace: each reading, with the
 // wall-clock time and the routine that asked; the state record's set value is no reading.
-TEST_F(SimTest, EachHighVoltageReadingIsTracedWithTheRoutineThatAskedForIt) {
-    QStringList errors;
-    const std::vector<sim::Profile> slow = sim::ParseSimSetting(QStringLiteral("zef:hvrate=25"), &errors);
-    ASSERT_EQ(slow.size(), 1u);
-    UseFresh(slow[0]);
-    backend->SetChargeLinkTime(false);
-    Open();
+TEST_F(SlowSupplyTest, EachHighVoltageReadingIsTracedWithTheRoutineThatAskedForIt) {
     QTemporaryDir dir;
-    const QString trace = dir.filePath(QStringLiteral("sim.trace"));
-    qputenv("VELTRA_SIM_TRACE", trace.toUtf8());
+    const QString trace = OpenTracing(dir);
     ASSERT_EQ(QORN_SET_HIGH_VOLTAGES(750, 0), reply::Done);
     clock.Advance(10000);
     (void)Power();
@@ -328,9 +334,7 @@ TEST_F(SimTest, EachHighVoltageReadingIsTracedWithTheRoutineThatAskedForIt) {
     qunsetenv("VELTRA_SIM_TRACE");
     (void)Power();
 
-    QFile file(trace);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines = TraceLines(trace);
     // 25 V a second from 0 V: 250 V after 10 s, the full 750 V after 30 s.
     const QStringList events = {"high-voltage-set 750", "high-voltage-read 250 QORN_QUERY_POWER",
                                 "high-voltage-read 750 QORN_QUERY_POWER"};
