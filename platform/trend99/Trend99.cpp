@@ -49,6 +49,18 @@ double LogChiSquareTail(double x, double k) {
     return LogUpperNormalTail(z);
 }
 
+// The logarithm of the upper tail of chi-square with 3 degrees of freedom at x, exactly: erfc(z) +
+// sqrt(2 x / pi) exp(-x / 2) with z = sqrt(x / 2), without underflow far out.
+double LogChiSquare3Tail(double x) {
+    if (!(x > 0))
+        return 0;
+    const double z = std::sqrt(x / 2);
+    if (z < 8)
+        return std::log(std::erfc(z) + std::sqrt(2 * x / std::numbers::pi) * std::exp(-x / 2));
+    return -x / 2 + std::log(std::sqrt(2 * x / std::numbers::pi) +
+                             (1 - 1 / (2 * z * z)) / (z * std::sqrt(std::numbers::pi)));
+}
+
 std::string Fixed(double value, int decimals) {
     char buffer[64];
     const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
@@ -616,8 +628,9 @@ Interval Evaluate(std::span<const int32_t> counts, double mean, double seconds,
     }
     const double degrees = double(kTerms - 2);
     const double curveVariance = std::max((squares - curved) / (n - 2 - degrees), 1e-6 * mean);
-    out.curved = Finding{LogChiSquareTail(curved / curveVariance, degrees),
-                         std::min(deviation / mean * 100, 999.0), 0};
+    static_assert(kTerms - 2 == 3, "the curve's test is chi-square with 3 degrees of freedom");
+    out.curved =
+        Finding{LogChiSquare3Tail(curved / curveVariance), std::min(deviation / mean * 100, 999.0), 0};
     // A line, or a line and the curve, that take less than half of the departure from the mean beyond Poisson
     // scatter name no trend: the rate moves faster than they do (a swing outside the band, say), and that is
     // excess scatter.
