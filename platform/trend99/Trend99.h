@@ -11,6 +11,8 @@
 //     3 degrees; its figure is the curve's largest distance from the line;
 //   - periodicity (below);
 //   - dispersion: the line's residual sum of squares over the mean count, chi-square with width - 2 degrees.
+// A line, or a line and the curve, that take less than half of the departure from the mean beyond Poisson
+// scatter name no trend: the rate then moves faster than they do, and that is excess scatter.
 // The error probability (per cent) is shared out over every test of every interval (Bonferroni), so the
 // chance of any false finding in a series stays at or below it. The result names the strongest finding:
 // periodic before non-linear before linear before excess scatter.
