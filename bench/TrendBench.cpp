@@ -1,8 +1,9 @@
 // The trend analysis runs once a measurement ends, while the poll waits for it; it should take well under a
 // quarter of the 2000 ms poll period even on a full 16384-channel series. Measured for the proposed
 // parameters, for the widest interval with the widest period band, the more frequencies the longer the
-// channels (15 s channels search the most, 10 s channels nearly as many), and for 10 ms channels, whose
-// 164 s interval searches the band up to 81.9 s and fits on beyond it.
+// channels (15 s channels search the most, 10 s channels nearly as many), for 10 ms channels, whose 164 s
+// interval tests the band up to 109.2 s, and for the most intervals: 163 of 200 channels, of 0.1 s (too
+// short for the band, so no period test) and of 1 s (each testing 30-133.3 s with its own fits).
 #include "platform/trend99/Trend99.h"
 
 #include <benchmark/benchmark.h>
@@ -56,11 +57,19 @@ void TenMillisecondChannels(benchmark::State& state) {
 void TenSecondChannels(benchmark::State& state) {
     Analyse(state, 1000, 16384, 30, 1000);
 }
+void ManyIntervals(benchmark::State& state) {
+    Analyse(state, 10, 200, 30, 1000);
+}
+void ManyIntervalsSecondChannels(benchmark::State& state) {
+    Analyse(state, 100, 200, 30, 1000);
+}
 
 BENCHMARK(ProposedParameters)->Unit(benchmark::kMillisecond);
 BENCHMARK(WholeSeriesWidestBand)->Unit(benchmark::kMillisecond);
 BENCHMARK(WholeSeriesWidestBand15sChannels)->Unit(benchmark::kMillisecond);
 BENCHMARK(TenMillisecondChannels)->Unit(benchmark::kMillisecond);
 BENCHMARK(TenSecondChannels)->Unit(benchmark::kMillisecond);
+BENCHMARK(ManyIntervals)->Unit(benchmark::kMillisecond);
+BENCHMARK(ManyIntervalsSecondChannels)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -5,21 +5,41 @@
 //
 // Method. The measured part of the series (first to last channel with counts) is cut into intervals of
 // nIntervalWidth channels that overlap by half. An interval whose mean rate lies below lMinCountingRate or
-// above lMaxCountingRate is not evaluated. In each evaluated interval three tests run against pure Poisson
-// scatter (variance = mean count):
-//   - linear drift: the least-squares slope over the interval, as a normal score;
-//   - periodicity: the periodogram of the residuals of that line, searched four times finer than the
-//     interval's Fourier grid over the frequencies of nMinPeriod to nMaxPeriod seconds that the interval
-//     holds at least twice (and two channels resolve); the largest power (exponential under the null) is
-//     taken against the number of frequencies searched; period and depth come from a least-squares fit of
-//     line + sine whose frequency is refined between the strongest frequency's neighbours, inside the band,
-//     and next to the grid's long end on up to nMaxPeriod, but no longer than the interval; a fit there that
-//     runs to that bound follows a slow change, not a period, and is not taken. The errors text names the
-//     periods not tested and those of them only fitted;
-//   - dispersion: the residuals' sum of squares over the mean count, chi-square with width - 2 degrees.
+// above lMaxCountingRate is not evaluated. Each evaluated interval is judged against its own scatter:
+//   - linear drift: the least-squares slope, as a normal score;
+//   - non-linear change: what polynomials of degree 2 to 4 take from the line's residuals, chi-square with
+//     3 degrees; its figure is the curve's largest distance from the line;
+//   - periodicity (below);
+//   - dispersion: the line's residual sum of squares over the mean count, chi-square with width - 2 degrees.
+// A line, or a line and the curve, that take less than half of the departure from the mean beyond Poisson
+// scatter name no trend: the rate then moves faster than they do, and that is excess scatter.
 // The error probability (per cent) is shared out over every test of every interval (Bonferroni), so the
 // chance of any false finding in a series stays at or below it. The result names the strongest finding:
-// periodic before linear before excess scatter.
+// periodic before non-linear before linear before excess scatter.
+//
+// Periodicity. The tested periods are the band's (nMinPeriod to nMaxPeriod) that the interval holds at least
+// 1.5 times and two channels resolve. A period is named only where line + sine explains the interval
+// significantly better, at the error probability, than each non-periodic alternative:
+//   - the best curve with at most one turn: a least-squares rise then fall, or fall then rise, each part
+//     monotone (pooled adjacent violators). It follows every change that turns at most once, whatever its
+//     shape: a ramp, a decay, one step, an S-shaped rise, two steps the same way, a step up and back, a ramp
+//     that stops, a decay on a rising or a falling ramp. Such a change leaves the curve nothing a sine could
+//     take beyond the scatter, so none of them is named periodic, however strong. A swing the interval holds
+//     1.5 times turns at least twice, and the curve leaves it. The test passes when either line + sine in the
+//     curve's place or a sine beside the curve gains enough;
+//   - a swing outside the tested periods (below the band, above it, longer than the interval), whose power
+//     leaks into the band: beside the strongest sine fits outside them (searched from half a cycle per
+//     interval to two channels), the sine inside must gain enough again. A fit that lies beyond the band's
+//     edge by no more than three standard errors of its frequency counts as at the edge.
+// The gain, the fall in the residual sum of squares over twice the scatter, is exponential for a sine that
+// is not there, and is taken against the number of tested frequencies (four to the Fourier spacing). Period
+// and depth come from the least-squares line + sine at the peak. Limits: a change that turns twice or more
+// within one interval without repeating (up, down and up again) can be named; a swing on a change steeper
+// than the swing itself, so that the sum never turns, is taken for that change.
+//
+// The errors text names the band's periods that no interval tested: longer than the interval's length over
+// 1.5 ("periods above 68.3 s not tested"), shorter than two channels ("periods below 20.0 s not tested"),
+// both ("only periods 20.0-68.3 s tested"), or all ("period band not covered").
 #include "platform/trend99/TrendParameters.h"
 
 #include <cstdint>

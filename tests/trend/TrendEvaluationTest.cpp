@@ -83,6 +83,12 @@ protected:
             QRegularExpression(QStringLiteral("Periodic trend: T=([0-9.]+) s")).match(text);
         return m.hasMatch() ? m.captured(1).toDouble() : -1;
     }
+    static double DepthShown(const QString& text) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("Periodic trend: T=[0-9.]+ s, amplitude ([0-9.]+) %"))
+                .match(text);
+        return m.hasMatch() ? m.captured(1).toDouble() : -1;
+    }
     void Key(Qt::Key key) { QTest::keyClick(window.get(), key); }
 };
 
@@ -100,6 +106,8 @@ TEST_F(TrendEvaluationTest, TheEndOfAMeasurementShowsThePeriodicTrendAndSavesItW
         EXPECT_TRUE(text.startsWith(QStringLiteral("TREND99 - Version ") + trend99::kVersion))
             << text.toStdString();
         EXPECT_NEAR(PeriodShown(text), 35.0, 0.2) << text.toStdString();
+        // 10 %, averaged over channels of 1 s: 9.99 %.
+        EXPECT_NEAR(DepthShown(text), 10.0, 0.5) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("  Width of Interval     =    600 ch")))
             << text.toStdString();
         EXPECT_EQ(w.CommandEvaluate->text(), "Reevaluate");

@@ -1,4 +1,5 @@
 #include "platform/trend99/Trend99.h"
+#include "tests/platform/trend99/TrendSeries.h"
 
 #include <gtest/gtest.h>
 
@@ -15,19 +16,11 @@ namespace {
 using trend99::AnalyseSeries;
 using trend99::TrendOutcome;
 using trend99::TrendParameters;
-
-// A Poisson series whose expected count per channel follows `rate` (counts per second at time t seconds).
-std::vector<int32_t> Series(size_t channels, double secondsPerChannel, uint64_t seed,
-                            const std::function<double(double)>& rate) {
-    std::mt19937_64 rng(seed);
-    std::vector<int32_t> counts(channels);
-    for (size_t i = 0; i < channels; ++i) {
-        const double t = (double(i) + 0.5) * secondsPerChannel;
-        std::poisson_distribution<int32_t> poisson(std::max(0.0, rate(t)) * secondsPerChannel);
-        counts[i] = poisson(rng);
-    }
-    return counts;
-}
+using trend_series::DepthOf;
+using trend_series::ExpectWellFormed;
+using trend_series::PeriodOf;
+using trend_series::Series;
+using trend_series::StartsWith;
 
 TrendParameters Parameters(int32_t minRate, int16_t width, float errorProbability = 0.1f) {
     TrendParameters p;
@@ -38,24 +31,6 @@ TrendParameters Parameters(int32_t minRate, int16_t width, float errorProbabilit
     p.nIntervalWidth = width;
     p.fErrorProbability = errorProbability;
     return p;
-}
-
-bool StartsWith(const std::string& text, const char* head) {
-    return text.rfind(head, 0) == 0;
-}
-
-void ExpectWellFormed(const TrendOutcome& outcome) {
-    for (const std::string* text : {&outcome.result, &outcome.errors}) {
-        EXPECT_LE(text->size(), 99u) << *text;
-        EXPECT_EQ(text->find_first_of("\r\n"), std::string::npos) << *text;
-        EXPECT_FALSE(StartsWith(*text, "$")) << *text;
-    }
-    EXPECT_EQ(outcome.errors.find_first_of("$,"), std::string::npos) << outcome.errors;
-}
-
-double PeriodOf(const std::string& result) {
-    const auto at = result.find("T=");
-    return at == std::string::npos ? -1 : std::stod(result.substr(at + 2));
 }
 
 TEST(TrendEngine, ConstantRatesGiveNoTrendAtLeast99PercentOfSeeds) {
@@ -144,94 +119,102 @@ TEST(TrendEngine, PeriodAndDepthOfA35SecondSwingInAShortIntervalOverSeedsAndPhas
     }
 }
 
-// Intervals that hold fewer than two cycles of the band's longest periods: the decision rests on the periods
-// they hold twice, the fitted period may lie beyond them, and the errors text names the periods only fitted.
-TEST(TrendEngine, APeriodLongerThanHalfTheIntervalIsFittedInsideTheWholeBand) {
+// The periods an interval holds at least one and a half times are tested up to the band's edge; longer ones
+// are not named, and the errors text says so.
+TEST(TrendEngine, APeriodIsTestedWhereTheIntervalHoldsItOneAndAHalfTimes) {
     struct Case {
         size_t channels;
         uint16_t timePerChannel; // 10 ms
         int16_t width, maxPeriod;
-        double period, tolerance;
+        double period, depth;
+        bool named;
         const char* errors;
     };
-    // The grid's longest period is half the interval: width x time per channel / 2. The fit goes on to the
-    // band's longest period or the interval's length, whichever is shorter.
+    // The longest tested period: width x time per channel / 1.5, or the band's edge.
     const Case cases[] = {
-        {1024, 10, 600, 40, 35, 0.5, "periods 30.0-40.0 s only fitted"},
-        {1024, 10, 620, 40, 35, 0.5, "periods 31.0-40.0 s only fitted"},
-        {1024, 10, 640, 40, 35, 0.5, "periods 32.0-40.0 s only fitted"},
-        {1024, 10, 660, 40, 35, 0.5, "periods 33.0-40.0 s only fitted"},
-        {1024, 10, 680, 40, 35, 0.5, "periods 34.0-40.0 s only fitted"},
-        {1024, 10, 700, 40, 35, 0.5, "periods 35.0-40.0 s only fitted"},
-        {16384, 1, 16384, 1000, 120, 2, "periods 81.9-163.8 s only fitted"},
+        // 60 s and 52.5 s intervals hold 40 s and 35 s one and a half times.
+        {1024, 10, 600, 40, 35, 5, true, ""},
+        {1024, 10, 600, 40, 40, 5, true, ""},
+        {1024, 10, 650, 40, 40, 5, true, ""},
+        {1024, 10, 525, 40, 35, 5, true, "periods above 35.0 s not tested"},
+        // 45 s: the band holds nothing longer than 30 s.
+        {1024, 10, 450, 40, 35, 5, false, "periods above 30.0 s not tested"},
+        // 163.84 s: up to 109.2 s.
+        {16384, 1, 16384, 1000, 100, 5, true, "periods above 109.2 s not tested"},
+        {16384, 1, 16384, 1000, 120, 5, false, "periods above 109.2 s not tested"},
+        // 102.4 s: up to 68.3 s; a swing longer than the interval is no period of the band's.
+        {1024, 10, 1024, 1000, 150, 10, false, "periods above 68.3 s not tested"},
+        // 1024 s: up to 682.7 s.
+        {4096, 100, 1024, 1000, 950, 5, false, "periods above 682.7 s not tested"},
     };
     for (const Case& c : cases)
         for (uint64_t seed : {1u, 2u, 3u}) {
             const double secondsPerChannel = c.timePerChannel / 100.0;
             const auto counts = Series(c.channels, secondsPerChannel, seed, [&](double t) {
-                return 100000 * (1 + 0.05 * std::sin(2 * std::numbers::pi * t / c.period));
+                return 100000 * (1 + c.depth / 100 * std::sin(2 * std::numbers::pi * t / c.period));
             });
             TrendParameters p = Parameters(50000, c.width);
             p.nMaxPeriod = c.maxPeriod;
             const TrendOutcome outcome = AnalyseSeries(counts, c.timePerChannel, p);
             ExpectWellFormed(outcome);
-            ASSERT_TRUE(StartsWith(outcome.result, "Periodic trend: T=")) << outcome.result;
-            EXPECT_NEAR(PeriodOf(outcome.result), c.period, c.tolerance)
-                << c.channels << " x " << secondsPerChannel << " s, width " << c.width << ", seed " << seed;
-            EXPECT_EQ(outcome.errors, c.errors);
+            const std::string where = std::to_string(c.channels) + " x " + std::to_string(secondsPerChannel) +
+                                      " s, width " + std::to_string(c.width) + ", " +
+                                      std::to_string(c.period) + " s, seed " + std::to_string(seed) + ": " +
+                                      outcome.result;
+            if (c.named) {
+                EXPECT_NEAR(PeriodOf(outcome.result), c.period, 0.03 * c.period + 0.2) << where;
+                EXPECT_NEAR(DepthOf(outcome.result), c.depth, 0.2 * c.depth + 0.3) << where;
+            } else {
+                EXPECT_FALSE(StartsWith(outcome.result, "Periodic")) << where;
+            }
+            EXPECT_EQ(outcome.errors, c.errors) << where;
         }
 }
 
-// A slow change that is no period, 100 kcps at the start, band 30-1000 s: the interval holds less than one
-// cycle of the band's long periods, where a sine fits any curvature. The period and the depth stay those of
-// the periods the interval holds twice: the grid finds the curvature's share there, no more.
-TEST(TrendEngine, ASlowChangeIsNotFittedAsAPeriodLongerThanTheInterval) {
+// A slow change that is no period, 100 kcps at the start, band 30-1000 s: a non-linear trend, however well a
+// sine of one or two cycles would follow it.
+TEST(TrendEngine, ASlowChangeIsANonLinearTrendAndNoPeriod) {
     constexpr double kLong = 163.84; // 16384 x 10 ms
     struct Case {
         const char* change;
         size_t channels;
         uint16_t timePerChannel; // 10 ms
         std::function<double(double)> rate;
-        // The most depth a sine of two cycles or more takes from the change: sqrt 2 x the rms that the change
-        // leaves beside the line over the interval, 9 % more for the sine's share of the line, and 0.3 % for
-        // the counting noise. (The rms: 4.68 %, 0.53 %, 0.59 % and 0.47 % of the mean.)
-        double maxDepth;
         const char* errors;
-        double period = 0, depth = 0; // the grid's own fit, where it is known
+        double deviation = -1; // the largest distance from the line in per cent of the mean, where known
     };
     const auto halfLife = [](double seconds) {
         return [seconds](double t) { return 100000 * std::exp2(-t / seconds); };
     };
     const Case cases[] = {
-        {"100 s half-life", 16384, 1, halfLife(100), 7.5, "periods 81.9-163.8 s only fitted", 70.0, 2.9},
-        {"300 s half-life", 16384, 1, halfLife(300), 1.1, "periods 81.9-163.8 s only fitted"},
+        {"100 s half-life", 16384, 1, halfLife(100), "periods above 109.2 s not tested"},
+        {"300 s half-life", 16384, 1, halfLife(300), "periods above 109.2 s not tested"},
+        // 1 + 0.02 x^2 about the middle: the line is flat at 1 + 0.02 / 3, the ends lie 0.02 x 2 / 3 above
+        // it: 1.33 % of 1.0067, 1.3 % of the mean.
         {"2 % higher at both ends", 16384, 1,
          [&](double t) {
              const double x = (t - kLong / 2) / (kLong / 2);
              return 100000 * (1 + 0.02 * x * x);
          },
-         1.2, "periods 81.9-163.8 s only fitted"},
-        {"200 s half-life", 1024, 10, halfLife(200), 1.0,
-         "interval narrowed to 1024 channels; periods 51.2-102.4 s only fitted"},
+         "periods above 109.2 s not tested", 1.3},
+        {"200 s half-life", 1024, 10, halfLife(200),
+         "interval narrowed to 1024 channels; periods above 68.3 s not tested"},
     };
     for (const Case& c : cases)
         for (uint64_t seed : {1u, 2u, 3u}) {
-            const double secondsPerChannel = c.timePerChannel / 100.0;
-            const double interval = double(c.channels) * secondsPerChannel;
-            const auto counts = Series(c.channels, secondsPerChannel, seed, c.rate);
+            const auto counts = Series(c.channels, c.timePerChannel / 100.0, seed, c.rate);
             TrendParameters p = Parameters(50000, 16384);
             p.nMaxPeriod = 1000;
             const TrendOutcome outcome = AnalyseSeries(counts, c.timePerChannel, p);
             ExpectWellFormed(outcome);
-            ASSERT_TRUE(StartsWith(outcome.result, "Periodic trend: T=")) << c.change << ", seed " << seed;
-            const double period = PeriodOf(outcome.result);
-            const double depth = std::stod(outcome.result.substr(outcome.result.find("amplitude ") + 10));
-            // The grid holds periods up to half the interval.
-            EXPECT_LE(period, interval / 2) << c.change << ", seed " << seed << ": " << outcome.result;
-            EXPECT_LE(depth, c.maxDepth) << c.change << ", seed " << seed << ": " << outcome.result;
-            if (c.period > 0) {
-                EXPECT_NEAR(period, c.period, 0.5) << c.change << ", seed " << seed;
-                EXPECT_NEAR(depth, c.depth, 0.2) << c.change << ", seed " << seed;
+            ASSERT_TRUE(StartsWith(outcome.result, "Non-linear trend: up to "))
+                << c.change << ", seed " << seed << ": " << outcome.result;
+            EXPECT_TRUE(outcome.result.ends_with(" % off a straight line, in 1 of 1 intervals"))
+                << outcome.result;
+            if (c.deviation >= 0) {
+                EXPECT_NEAR(std::stod(outcome.result.substr(std::strlen("Non-linear trend: up to "))),
+                            c.deviation, 0.1)
+                    << c.change << ", seed " << seed;
             }
             EXPECT_EQ(outcome.errors, c.errors) << c.change;
         }
@@ -307,23 +290,22 @@ TEST(TrendEngine, TheThreeNotesThatCanMeetFitTheErrorsText) {
         const char* errors;
     };
     const Case cases[] = {
-        // Intervals 0-599, 300-899 and 424-1023 at means of 60, 100 and 141 kcps.
-        {1024, 10, 30, 600, 40, 70000, 130000, 300, 900, 20000, 100000, 300000,
-         "1 of 3 below min rate; 1 of 3 above max rate; periods 30.0-40.0 s only fitted"},
+        // Intervals 0-599, 300-899 and 424-1023 at means of 60, 100 and 141 kcps; the 60 s interval holds
+        // periods up to 40 s one and a half times.
+        {1024, 10, 30, 600, 45, 70000, 130000, 300, 900, 20000, 100000, 300000,
+         "1 of 3 below min rate; 1 of 3 above max rate; periods above 40.0 s not tested"},
         // The longest numbers: 2047 intervals of 32 channels of 655.35 s, 16 apart. Intervals 0-999 lie in
         // the low part, 1000 (half low, 55 cps) to 1046 are evaluated, 1047 (half high, 550 cps) to 2046 lie
-        // above. Two channels span 1310.7 s, half an interval 10485.6 s, an interval 20971.2 s, the band
-        // 30-32767 s: the fit ends at the interval's length. The longest text: 98 characters.
+        // above. Two channels span 1310.7 s, an interval 20971.2 s, which holds 13980.8 s one and a half
+        // times; the band 30-32767 s. The longest text: 94 characters.
         {32768, 65535, 30, 32, 32767, 50, 500, 16016, 16768, 10, 100, 1000,
-         "1000 of 2047 below min rate; 1000 of 2047 above max rate; "
-         "tested 1310.7-10485.6 (fit to 20971.2) s"},
-        // The band 30-15000 s: the fit ends at the band's edge.
-        {32768, 65535, 30, 32, 15000, 50, 500, 16016, 16768, 10, 100, 1000,
-         "1000 of 2047 below min rate; 1000 of 2047 above max rate; "
-         "tested 1310.7-10485.6 (fit to 15000.0) s"},
+         "1000 of 2047 below min rate; 1000 of 2047 above max rate; only periods 1310.7-13980.8 s tested"},
+        // The band 30-13000 s: only the short end is cut.
+        {32768, 65535, 30, 32, 13000, 50, 500, 16016, 16768, 10, 100, 1000,
+         "1000 of 2047 below min rate; 1000 of 2047 above max rate; periods below 1310.7 s not tested"},
         // The band 1311-32767 s, which two channels resolve: only the long end is cut.
         {32768, 65535, 1311, 32, 32767, 50, 500, 16016, 16768, 10, 100, 1000,
-         "1000 of 2047 below min rate; 1000 of 2047 above max rate; periods 10485.6-20971.2 s only fitted"},
+         "1000 of 2047 below min rate; 1000 of 2047 above max rate; periods above 13980.8 s not tested"},
         // The band 30-1000 s, all of it shorter than two channels.
         {32768, 65535, 30, 32, 1000, 50, 500, 16016, 16768, 10, 100, 1000,
          "1000 of 2047 below min rate; 1000 of 2047 above max rate; period band not covered"},
