@@ -59,7 +59,7 @@ struct TrendOutcome {
                                          const TrendParameters& parameters);
 
 // The engine's version, as TrendGetVersion writes it.
-inline constexpr const char* kVersion = "2.3 (Veltra engine)";
+inline constexpr const char* kVersion = "2.4 (Veltra engine)";
 
 // The calls of the trend library. The buffers hold 100 characters; each text is written zero-terminated.
 void TrendGetVersion(char* buffer);
