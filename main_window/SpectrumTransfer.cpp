@@ -75,6 +75,9 @@ bool Acquisition::TransferSpectrum(const QString& text) {
     s.nTdf = st.nTdf;
     s.cyCounts =
         int64_t{static_cast<uint32_t>(s.tMcaSystemData.lCountsHigh)} * 65536 + s.tMcaSystemData.nCountsLow;
+    s.cyPdCounts = int64_t{static_cast<uint32_t>(s.tMcaSystemData.lPdCountsHigh)} * 65536 +
+                   s.tMcaSystemData.nPdCountsLow;
+    s.lBt = st.lBt;
 
     if (zef) {
         s.lFastDeadTime = s.tMcaStateZef.lFastDeadTime;
