@@ -62,7 +62,9 @@ bool Acquisition::TransferSpectrum(const QString& text) {
 
     const devlink::McaState& st = s.tMcaState;
     const bool zef = s.nMcaModel == devlink::model::Zef;
-    s.lStartTime = st.lStartTime;
+    s.lStartTime = analyserSeriesStarted_
+                       ? StartOfSweepInMemory(s.nMcaModel, st, s.tMcaStateZef, s.tMcaSystemData)
+                       : st.lStartTime;
     if (zef && static_cast<uint16_t>(s.tMcaStateZef.nFirmwareVersion) >= 0x1300 && !m.bAcquiring) {
         const uint64_t ticks =
             uint64_t{s.tMcaStateZef.lTimePerChannel} * static_cast<uint32_t>(st.lCurrentChannel) +
