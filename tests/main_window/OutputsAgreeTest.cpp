@@ -636,22 +636,22 @@ Figures MeasuredSource(OutputsTest& t, const std::map<const Output*, Figures>& s
     return source;
 }
 
+// A measurement on the default ZEF of `channels` channels of `time100us`, not saved: its start, times and
+// counts as the spectrum file keeps them.
+std::function<void(OutputsTest&, Figures&, std::map<const Output*, Figures>&)> Measured(int16_t channels,
+                                                                                        uint32_t time100us) {
+    return [channels, time100us](OutputsTest& t, Figures& source, std::map<const Output*, Figures>& shown) {
+        t.Connect(devlink::sim::DefaultProfile(), channels, time100us, 1);
+        t.Measure();
+        shown = t.Outputs();
+        source = MeasuredSource(t, shown, time100us);
+    };
+}
+
 const Path kPaths[] = {
-    {"Measurement", "a measurement",
-     [](OutputsTest& t, Figures& source, std::map<const Output*, Figures>& shown) {
-         t.Connect(devlink::sim::DefaultProfile(), 20, 10000, 1); // 20 channels of 1 s
-         t.Measure();
-         shown = t.Outputs();
-         // No file: the measurement's start, times and counts as the spectrum file keeps them.
-         source = MeasuredSource(t, shown, 10000);
-     }},
+    {"Measurement", "a measurement", Measured(20, 10000)}, // 20 channels of 1 s
     {"MeasurementAtOneMillisecondPerChannel", "a measurement on a ZEF at 1 ms per channel",
-     [](OutputsTest& t, Figures& source, std::map<const Output*, Figures>& shown) {
-         t.Connect(devlink::sim::DefaultProfile(), 1024, 10, 1); // 1024 channels of 1 ms
-         t.Measure();
-         shown = t.Outputs();
-         source = MeasuredSource(t, shown, 10);
-     }},
+     Measured(1024, 10)},
     {"ProgramsRepeatCycle", "a cycle of the program's repeat",
      [](OutputsTest& t, Figures& source, std::map<const Output*, Figures>& shown) {
          t.Connect(devlink::sim::DefaultProfile(), 20, 5000, 2); // two sweeps of 10 s
