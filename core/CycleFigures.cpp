@@ -28,6 +28,7 @@ CycleFigures FiguresOfCycle(const SpectrumRecord& spectrum) {
     figures.lDeadTime = system.lCycleDeadTime;
     figures.cyCounts = Counts48(system.lCycleCountsHigh, system.nCycleCountsLow);
     figures.pdCounts = Counts48(system.lCyclePdCountsHigh, system.nCyclePdCountsLow);
+    figures.lBt = system.lCycleBt;
     if (zef && spectrum.tMcaStateZef.nFirmwareVersion >= kKeptPurCounterFirmware)
         figures.purCounter = static_cast<uint32_t>(spectrum.tMcaStateZefEx.lPurCounterKept);
     return figures;
@@ -38,6 +39,8 @@ void TakeCycleFigures(SpectrumRecord& spectrum, const CycleFigures& figures) {
     spectrum.dRealTime = figures.dRealTime;
     spectrum.lDeadTime = figures.lDeadTime;
     spectrum.cyCounts = figures.cyCounts;
+    spectrum.cyPdCounts = figures.pdCounts;
+    spectrum.lBt = figures.lBt;
     spectrum.lPurCounter = figures.purCounter ? static_cast<int32_t>(*figures.purCounter) : -1;
 }
 

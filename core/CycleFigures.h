@@ -1,7 +1,7 @@
 #pragma once
-// The figures of a finished cycle of the analyser's own repeat: its start, times, counts and pile-up counter
-// as the analyser reports them for the cycle. The cycle's file writes them and the spectrum in memory takes
-// them over from this one place, so that the two cannot name different figures for one cycle.
+// The figures of a finished cycle of the analyser's own repeat: its start, times, counts, PD counts, BT and
+// pile-up counter as the analyser reports them for the cycle. The cycle's file writes them and the spectrum
+// in memory takes them over from this one place, so that the two cannot name different figures for one cycle.
 #include "core/SpectrumRecord.h"
 
 #include <cstdint>
@@ -16,6 +16,7 @@ struct CycleFigures {
     int32_t lDeadTime = 0;              // ms
     int64_t cyCounts = 0;               // 48 significant bits
     int64_t pdCounts = 0;               // 48 significant bits
+    int32_t lBt = 0;                    // as "$BT:"
     std::optional<uint32_t> purCounter; // none where the analyser keeps none for the cycle
 };
 

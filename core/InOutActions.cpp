@@ -187,6 +187,7 @@ void InOutWindow::ResetAnalyser() {
     spectrum.lDeadTime = 0;
     spectrum.lFastDeadTime = -1;
     spectrum.cyCounts = 0;
+    spectrum.cyPdCounts = -1;
     spectrum.lPurCounter = -1;
     spectrum.sRemark1.clear();
     spectrum.sRemark2.clear();
@@ -409,6 +410,9 @@ bool InOutWindow::TransferSpectraFromDevice() {
     spectrum.nTdf = mca.nTdf;
     spectrum.cyCounts =
         int64_t(uint32_t(spectrum.tMcaSystemData.lCountsHigh)) * 65536 + spectrum.tMcaSystemData.nCountsLow;
+    spectrum.cyPdCounts = int64_t(uint32_t(spectrum.tMcaSystemData.lPdCountsHigh)) * 65536 +
+                          spectrum.tMcaSystemData.nPdCountsLow;
+    spectrum.lBt = mca.lBt;
     spectrum.sTitle = MeasurementTitle(spectrum.lStartTime);
 
     if (zefModel) {

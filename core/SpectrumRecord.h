@@ -73,6 +73,11 @@ struct SpectrumRecord {
     int64_t cyCounts = 0;      // integral counts of the analyser, 48 significant bits; -1 = none
     int32_t lPurCounter = 0;   // pile-up rejection counter of a ZEF; -1 = none
     int16_t nTdf = 0;          // copy of McaState.nTdf; -1 = none
+    // The analyser's PD counts (48 significant bits) and "$BT:" figure taken with the spectrum, which the
+    // live records no longer hold once the analyser has gone on; -1 = none taken: the writers take the live
+    // records'.
+    int64_t cyPdCounts = -1;
+    int32_t lBt = 0;
     std::array<std::array<RoiLimits, kMaxRois>, kViews> Roi{};
     std::array<int16_t, kViews> nRoiCount{}; // ROIs in use per view, 0..16
     QString sRemark1;

@@ -65,6 +65,7 @@ bool ClearSpectra(OfflineHandler& window) {
     sp.dRealTime = 0;
     sp.lDeadTime = 0;
     sp.cyCounts = 0;
+    sp.cyPdCounts = -1;
     sp.lPurCounter = -1;
     sp.sRemark1.clear();
     sp.sRemark2.clear();

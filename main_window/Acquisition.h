@@ -177,6 +177,9 @@ private:
     QString lastCycleFile_;
     // Cycles of the analyser's running repeat read whole.
     int32_t cyclesRead_ = 0;
+    // The last start began the analyser's own repeat: its memory holds one sweep of the series, not the
+    // whole measurement since the series' start.
+    bool analyserSeriesStarted_ = false;
 };
 
 // The extra bits of the start code from the extension-port parts E, C and F configured as trigger or input.

@@ -41,14 +41,6 @@ void ClearAmplitudeRow(SpectrumRecord& s) {
     std::fill_n(amplitude.begin(), channels, 0u);
 }
 
-// Seconds of one sweep of the analyser's repeat, to the fraction.
-double SweepSecondsExact(const SpectrumRecord& s) {
-    const double channels = std::max<int16_t>(s.tMcaState.nMcsChannels, 0);
-    if (s.nMcaModel == devlink::model::Zef)
-        return static_cast<double>(s.tMcaStateZef.lTimePerChannel) * channels / 10000.0;
-    return static_cast<double>(s.tMcaState.nTimePerChannel) * channels / 100.0;
-}
-
 } // namespace
 
 void Acquisition::StartAdditionalDetector(int32_t stamp, int32_t sweeps) {
@@ -63,8 +55,10 @@ void Acquisition::StartAdditionalDetector(int32_t stamp, int32_t sweeps) {
 }
 
 int32_t Acquisition::TakeStartStamp() {
+    MainVars& m = core::State().main;
     const auto stamp = static_cast<int32_t>(qornfncs::GetGTSeconds2());
-    core::State().main.tSpectrum.lStartTime = stamp;
+    m.tSpectrum.lStartTime = stamp;
+    analyserSeriesStarted_ = m.nActiveRepeatMode == 1 || m.nActiveRepeatMode == 4;
     return stamp;
 }
 
@@ -337,7 +331,8 @@ bool Acquisition::StartRepeatSeries(uint16_t startFlags) {
 
     if (analyserRepeat) {
         // Sweeps shorter than the poll period are caught at once. A sweep under a millisecond counts as one.
-        const int64_t sweepMs = std::max<int64_t>(core::RoundHalfEven(SweepSecondsExact(s) * 1000.0), 1);
+        const int64_t sweepMs = std::max<int64_t>(
+            core::RoundHalfEven(SweepLength(s.nMcaModel, s.tMcaState, s.tMcaStateZef) * 1000.0), 1);
         int64_t polls =
             core::RoundHalfEven(static_cast<double>(kPollPeriodMs) / static_cast<double>(sweepMs));
         const uint16_t sweeps = s.tMcaState.nSweeps;

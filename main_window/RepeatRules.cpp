@@ -1,5 +1,6 @@
 #include "main_window/RepeatRules.h"
 
+#include "core/Rounding.h"
 #include "core/SpectrumRecord.h"
 #include "core/TextHelpers.h"
 #include "main_window/MeasurementLabels.h"
@@ -70,6 +71,26 @@ bool CycleIsSaved(uint32_t minCountsToSave, uint16_t sweeps, uint32_t highestCou
     if (minCountsToSave == 0 || sweeps != 0)
         return true;
     return highestCount >= minCountsToSave || saveCountdown == 0;
+}
+
+double SweepLength(int16_t model, const devlink::McaState& state, const devlink::McaStateZef& zef) {
+    const double channels = std::max<int16_t>(state.nMcsChannels, 0);
+    if (model == devlink::model::Zef)
+        return static_cast<double>(zef.lTimePerChannel) * channels / 10000.0;
+    return static_cast<double>(state.nTimePerChannel) * channels / 100.0;
+}
+
+int32_t StartOfSweepInMemory(int16_t model, const devlink::McaState& state, const devlink::McaStateZef& zef,
+                             const devlink::McaSystemData& system) {
+    const auto series = static_cast<uint32_t>(state.lStartTime);
+    const auto lastFinished = static_cast<uint32_t>(system.lCycleStartTime);
+    // Until a sweep of this series has finished the analyser still names an earlier measurement's cycle.
+    if (series == 0 || lastFinished < series)
+        return state.lStartTime;
+    if (state.nMcsChannels > 0 && state.lCurrentChannel >= state.nMcsChannels)
+        return system.lCycleStartTime;
+    const auto sweep = static_cast<uint64_t>(core::RoundHalfEven(SweepLength(model, state, zef)));
+    return static_cast<int32_t>(static_cast<uint32_t>(lastFinished + sweep));
 }
 
 CycleLabelTexts ComputeCycleLabels(int16_t model, const devlink::McaState& state,

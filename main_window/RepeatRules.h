@@ -42,6 +42,19 @@ struct CycleRead {
 [[nodiscard]] bool CycleIsSaved(uint32_t minCountsToSave, uint16_t sweeps, uint32_t highestCount,
                                 int16_t saveCountdown);
 
+// One sweep of the analyser's repeat in seconds, to the fraction: its channels by the time per channel in the
+// model's own unit (a ZEF's 100 µs, a KIB's 10 ms).
+[[nodiscard]] double SweepLength(int16_t model, const devlink::McaState& state,
+                                 const devlink::McaStateZef& zef);
+
+// The start stamp of the sweep that the analyser's memory holds once its own repeat series has stopped. A
+// sweep that ran to its last channel is the last finished one; an unfinished one began a sweep length
+// (rounded to whole seconds) after the start of the last finished one, or at the series' start while no sweep
+// of the series has finished. Stamps count as unsigned seconds.
+[[nodiscard]] int32_t StartOfSweepInMemory(int16_t model, const devlink::McaState& state,
+                                           const devlink::McaStateZef& zef,
+                                           const devlink::McaSystemData& system);
+
 struct CycleLabelTexts {
     bool deadTimeShown = false; // the dead-time labels are written; else they keep what they show
     QString deadTimeCaption;

@@ -62,7 +62,9 @@ bool Acquisition::TransferSpectrum(const QString& text) {
 
     const devlink::McaState& st = s.tMcaState;
     const bool zef = s.nMcaModel == devlink::model::Zef;
-    s.lStartTime = st.lStartTime;
+    s.lStartTime = analyserSeriesStarted_
+                       ? StartOfSweepInMemory(s.nMcaModel, st, s.tMcaStateZef, s.tMcaSystemData)
+                       : st.lStartTime;
     if (zef && static_cast<uint16_t>(s.tMcaStateZef.nFirmwareVersion) >= 0x1300 && !m.bAcquiring) {
         const uint64_t ticks =
             uint64_t{s.tMcaStateZef.lTimePerChannel} * static_cast<uint32_t>(st.lCurrentChannel) +
@@ -75,6 +77,9 @@ bool Acquisition::TransferSpectrum(const QString& text) {
     s.nTdf = st.nTdf;
     s.cyCounts =
         int64_t{static_cast<uint32_t>(s.tMcaSystemData.lCountsHigh)} * 65536 + s.tMcaSystemData.nCountsLow;
+    s.cyPdCounts = int64_t{static_cast<uint32_t>(s.tMcaSystemData.lPdCountsHigh)} * 65536 +
+                   s.tMcaSystemData.nPdCountsLow;
+    s.lBt = st.lBt;
 
     if (zef) {
         s.lFastDeadTime = s.tMcaStateZef.lFastDeadTime;

@@ -255,12 +255,7 @@ void DrawFileCell(int p, const FileToPrint& file, const BatchSettings& settings,
         text(left + 210 * s, bottom + 24 * s,
              QStringLiteral("Real Time = ") + core::FormatWithPoint(sp.dRealTime, QStringLiteral("0.000")) +
                  QStringLiteral(" s"));
-        text(left + 380 * s, bottom + 24 * s,
-             values.dPrintDwellTime == 0
-                 ? QStringLiteral("Dwell Time = ?")
-                 : QStringLiteral("Dwell Time = ") +
-                       core::FormatWithPoint(values.dPrintDwellTime, QStringLiteral("0.0")) +
-                       QStringLiteral(" ms"));
+        text(left + 380 * s, bottom + 24 * s, DwellTimeText(values.dPrintDwellTime));
         PrintFont remarkFont = labelFont;
         if (sp.sRemark1.size() >= 61 || sp.sRemark2.size() >= 61)
             remarkFont = PrintFont{Px(10.8 * s), Px(5.4 * s), angle};

@@ -17,6 +17,14 @@ constexpr int16_t kLinearAuto = 0;
 constexpr int16_t kLogAuto = 2;
 constexpr int16_t kOffset = 4;
 
+// The time per channel of the spectrum's setup in ms, from the model's own unit: a ZEF's 100 µs cannot be
+// held in the KIB's 10 ms below 10 ms or off a 10 ms step.
+double TimePerChannelMs(const core::SpectrumRecord& spectrum) {
+    if (spectrum.nMcaModel == devlink::model::Zef)
+        return static_cast<double>(spectrum.tMcaStateZef.lTimePerChannel) / 10.0;
+    return static_cast<double>(spectrum.tMcaState.nTimePerChannel) * 10.0;
+}
+
 // The page and its current cell, in printer pixels.
 class CurrentPage {
 public:
@@ -316,9 +324,7 @@ private:
         Text(L + 210 * s, T,
              QStringLiteral("Real Time = ") + core::FormatWithPoint(sp_.dRealTime, QStringLiteral("0.000")) +
                  QStringLiteral(" s"));
-        Text(L + 370 * s, T,
-             QStringLiteral("Dwell Time = ") + QString::number(10 * int64_t{in_.nTimePerChannel}) +
-                 QStringLiteral(" ms"));
+        Text(L + 370 * s, T, DwellTimeText(TimePerChannelMs(sp_)));
         const core::TwoLines first = core::SplitIntoTwoLines(sp_.sRemark1);
         Text(L, T + 20 * s, QStringLiteral("Remarks:"));
         Text(L + 55 * s, T + 20 * s, first.line1);
@@ -361,7 +367,6 @@ CurrentPrintInput CurrentPrintInputFromState(int16_t printSelection, bool select
             ViewOnDisplay{d.nFirstChannel[v], d.nLastChannel[v], d.nChannels[v], d.fChannelsPerColumn[v],
                           d.lScaleOffset[v],  d.lFullScale[v],   d.nScaleMode[v]};
     in.lGraphType = d.lGraphType;
-    in.nTimePerChannel = state.main.tSpectrum.tMcaState.nTimePerChannel;
     in.dNow = qornfncs::NowAsDateValue();
     return in;
 }

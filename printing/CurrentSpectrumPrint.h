@@ -35,9 +35,8 @@ struct CurrentPrintInput {
     bool bSelectionRange = false; // print what the display shows instead of whole spectra
     const core::SpectrumRecord* spectrum = nullptr;
     std::array<ViewOnDisplay, 2> views{};
-    int32_t lGraphType = 0;       // 0 bars, 1 line, 2 pixels
-    uint16_t nTimePerChannel = 0; // of the live state record, in 10 ms
-    double dNow = 0;              // the present date value, for the start time
+    int32_t lGraphType = 0; // 0 bars, 1 line, 2 pixels
+    double dNow = 0;        // the present date value, for the start time
 };
 
 // Where things went, for the job and for tests.
@@ -60,8 +59,7 @@ QString CurrentPrintDocumentName(const core::SpectrumRecord& spectrum);
 CurrentPageLayout DrawCurrentSpectrumPage(const CurrentPrintInput& input, const PageMetrics& page,
                                           PrintCanvas& canvas);
 
-// The input as the program stands: tSpectrum, the main display's views, the graph type and the time per
-// channel of the live state record.
+// The input as the program stands: tSpectrum, the main display's views and the graph type.
 CurrentPrintInput CurrentPrintInputFromState(int16_t printSelection, bool selectionRange);
 
 } // namespace printing

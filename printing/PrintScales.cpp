@@ -121,4 +121,11 @@ QString RoiTableLine(RoiTableFormat format, const core::SpectrumRecord& spectrum
            RightAligned(QString::number(p.lAreaError), 12);
 }
 
+QString DwellTimeText(double milliseconds) {
+    if (milliseconds == 0)
+        return QStringLiteral("Dwell Time = ?");
+    return QStringLiteral("Dwell Time = ") + core::FormatWithPoint(milliseconds, QStringLiteral("0.0")) +
+           QStringLiteral(" ms");
+}
+
 } // namespace printing

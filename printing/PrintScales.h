@@ -1,6 +1,6 @@
 #pragma once
 // Arithmetic both printouts share: whole printer pixels, the columns of a printed graph, the texts of the
-// vertical scales, the decimal steps of energy and offset ticks, and the ROI table lines.
+// vertical scales, the decimal steps of energy and offset ticks, the ROI table lines and the dwell time.
 #include "core/Rounding.h"
 #include "core/SpectrumRecord.h"
 
@@ -47,5 +47,8 @@ QString RoiTableHeader(RoiTableFormat format);
 // from the spectrum's calibration in force.
 QString RoiTableLine(RoiTableFormat format, const core::SpectrumRecord& spectrum, int view, int k,
                      int16_t channels);
+
+// "Dwell Time = 1.0 ms": a time per channel in ms with one decimal; "Dwell Time = ?" for 0, a time not known.
+QString DwellTimeText(double milliseconds);
 
 } // namespace printing

@@ -516,6 +516,7 @@ void SetupFileRead::TakeTimesAndRows() {
             ? static_cast<int32_t>(qornfncs::DoubleToSeconds2(c_.dReadDate, qornfncs::NowAsDateValue()))
             : 0;
     sp.cyCounts = DataPresent(kDataCounts) ? c_.cyReadCounts : -1;
+    sp.cyPdCounts = -1;
     if (DataPresent(kDataRealTime) && DataPresent(kDataDeadTime)) {
         sp.dRealTime = c_.dReadRealTime;
         sp.lDeadTime = static_cast<int32_t>(c_.lReadDeadTime);

@@ -620,16 +620,19 @@ void SpectrumFileComposer::StatusFigures(bool stabOffsets) {
         }
         Step();
     };
-    const uint64_t pdCounts =
+    // A spectrum taken from the analyser keeps the figures taken with it: the live records may hold the next
+    // sweep's by now.
+    const bool taken = sp_.cyPdCounts != -1;
+    const uint64_t livePdCounts =
         static_cast<uint64_t>(static_cast<uint32_t>(system.lPdCountsHigh)) * 65536u + system.nPdCountsLow;
-    block(file.FilePdCountsBlock, "$PD_COUNTS:", static_cast<int64_t>(pdCounts));
+    block(file.FilePdCountsBlock, "$PD_COUNTS:", taken ? sp_.cyPdCounts : static_cast<int64_t>(livePdCounts));
     out_.Line("$RT:");
     out_.Line(FixedPoint(sp_.dRealTime, 4));
     Step();
     out_.Line("$DT:");
     out_.Line(Decimal(static_cast<uint32_t>(sp_.lDeadTime)));
     Step();
-    block(file.FileBtBlock, "$BT:", sp_.tMcaState.lBt);
+    block(file.FileBtBlock, "$BT:", taken ? sp_.lBt : sp_.tMcaState.lBt);
     if (stabOffsets) {
         block(file.FileStabOffsetBlock, "$STAB_OFFSET:", system.lStabOffset);
         block(file.FileStabOffsetMinBlock, "$STAB_OFFSET_MIN:", system.lStabOffsetMin);
@@ -828,7 +831,7 @@ void SpectrumFileComposer::CycleStatusFigures() {
         Step();
     };
     block("$DT:", cycle.lDeadTime);
-    block("$BT:", system.lCycleBt);
+    block("$BT:", cycle.lBt);
     block("$REC_COUNTER:", system.lRecCounter);
     block("$REC_ERROR_COUNTER:", system.lRecErrorCounter);
 }

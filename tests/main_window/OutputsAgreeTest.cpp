@@ -1,10 +1,13 @@
 // The outputs that name the spectrum in memory, read back each by a reader of its own: the spectrum file
-// saved with Ctrl+S, the report, the printout of Ctrl+P, the report table's row of the file and the window
-// title. For every path by which a spectrum reaches memory they show the start, the real and live time, the
-// analyser, the total counts and the first MCS ROI's integral of the measurement they name, and those of the
-// file it came from where there is one.
+// saved with Ctrl+S, the report, the printout of Ctrl+P, the batch printout of the saved file, the report
+// table's row of the file and the window title. For every path by which a spectrum reaches memory they show
+// the start, the real and live time, the analyser, the total counts, the PD counts and BT, the time per
+// channel and the first MCS ROI's integral of the measurement they name, and those of the file it came from
+// where there is one.
+#include "core/PathHelpers.h"
 #include "core/Rounding.h"
 #include "core/SetupTakeOver.h"
+#include "core/TextHelpers.h"
 #include "printing/FileRunWindow.h"
 #include "printing/PrintDialogs.h"
 #include "setup_dialogs/RemarksWindow.h"
@@ -51,6 +54,9 @@ struct Figures {
     std::optional<QString> hardware;
     std::optional<QString> firmware;
     std::optional<qulonglong> counts;
+    std::optional<qulonglong> pdCounts;
+    std::optional<qlonglong> bt;
+    std::optional<double> dwell; // the time per channel in ms
     std::optional<qulonglong> roiIntegral;
     std::optional<QString> file; // the name of the file it names
     // The report table's first amplitude ROI: its area and its area per second.
@@ -80,6 +86,9 @@ QString CellText(const Figures& f) {
     add("HW", f.hardware);
     add("FW", f.firmware);
     add("counts", number(f.counts));
+    add("PD counts", number(f.pdCounts));
+    add("BT", number(f.bt));
+    add("dwell (ms)", number(f.dwell));
     add("ROI 1 integral", number(f.roiIntegral));
     if (f.file)
         add("names", f.file);
@@ -132,6 +141,12 @@ Figures FromSpectrumFile(const QString& path) {
         TakeIdentity(f, line);
     if (blocks.count(QStringLiteral("$COUNTS:")))
         f.counts = blocks[QStringLiteral("$COUNTS:")].value(0).trimmed().toULongLong();
+    if (blocks.count(QStringLiteral("$PD_COUNTS:")))
+        f.pdCounts = blocks[QStringLiteral("$PD_COUNTS:")].value(0).trimmed().toULongLong();
+    if (blocks.count(QStringLiteral("$BT:")))
+        f.bt = blocks[QStringLiteral("$BT:")].value(0).trimmed().toLongLong();
+    if (blocks.count(QStringLiteral("$MCS_TIME:")))
+        f.dwell = blocks[QStringLiteral("$MCS_TIME:")].value(0).trimmed().toDouble();
     const QStringList roi =
         blocks[QStringLiteral("$ROI_INFO:")].value(0).simplified().split(QLatin1Char(' '));
     if (roi.size() == 4 && roi[0] == QLatin1String("1"))
@@ -188,7 +203,8 @@ QString PdfText(const QString& pdf) {
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-Figures FromPrintout(const QString& pdf) {
+// `realStep`: the batch printout prints the real time of "$MEAS_TIM:", in whole seconds.
+Figures FromPrintout(const QString& pdf, double realStep = 0.001) {
     const QString text = PdfText(pdf);
     Figures f;
     const auto match = [&text](const char* pattern) {
@@ -197,7 +213,9 @@ Figures FromPrintout(const QString& pdf) {
     if (const auto m = match("Start Time = (\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d)"); m.hasMatch())
         f.start = m.captured(1);
     if (const auto m = match("Real Time = ([\\d.]+) s"); m.hasMatch())
-        f.real.push_back({QStringLiteral("Real Time"), m.captured(1).toDouble(), 0.001});
+        f.real.push_back({QStringLiteral("Real Time"), m.captured(1).toDouble(), realStep});
+    if (const auto m = match("Dwell Time = ([\\d.]+) ms"); m.hasMatch())
+        f.dwell = m.captured(1).toDouble();
     if (const auto m = match("Veltra \\(I\\) \\[([^\\]]*)\\]"); m.hasMatch())
         TakeTitle(f, m.captured(1));
     QStringList lines = text.split(QLatin1Char('\n'));
@@ -294,6 +312,9 @@ void ExpectAgree(const Figures& shown, const Figures& source) {
     same(shown.hardware, source.hardware, "hardware version");
     same(shown.firmware, source.firmware, "firmware version");
     same(shown.counts, source.counts, "total counts");
+    same(shown.pdCounts, source.pdCounts, "PD counts");
+    same(shown.bt, source.bt, "BT");
+    same(shown.dwell, source.dwell, "time per channel");
     same(shown.roiIntegral, source.roiIntegral, "ROI 1 integral");
     same(shown.file, source.file, "the file named");
     if (shown.areaPerSecond) {
@@ -315,6 +336,8 @@ enum Shows : unsigned {
     kRoi = 32,
     kNamed = 64, // the file, or the start of a measurement not saved
     kAreaPerSecond = 128,
+    kPdCountsAndBt = 256,
+    kDwell = 512,
 };
 
 struct Output {
@@ -324,22 +347,28 @@ struct Output {
     const char* otherwise;
 };
 
-const Output kSpectrumFile{"spectrum file (Ctrl+S)", kStart | kReal | kLive | kIdentity | kCounts | kRoi,
+const Output kSpectrumFile{"spectrum file (Ctrl+S)",
+                           kStart | kReal | kLive | kIdentity | kCounts | kPdCountsAndBt | kDwell | kRoi,
                            "names no file"};
-const Output kReport{"report", kStart | kReal | kIdentity | kRoi, "live time, counts: not shown"};
-const Output kPrintout{"printout (Ctrl+P)", kStart | kReal | kRoi | kNamed,
-                       "live time, analyser, counts: not shown"};
+const Output kReport{"report", kStart | kReal | kIdentity | kRoi,
+                     "live time, counts, PD counts, BT, time per channel: not shown"};
+const Output kPrintout{"printout (Ctrl+P)", kStart | kReal | kDwell | kRoi | kNamed,
+                       "live time, analyser, counts, PD counts, BT: not shown"};
+const Output kBatchPrintout{"batch printout of the saved file", kStart | kReal | kDwell,
+                            "names the file it printed; the real time in whole seconds; live time, analyser, "
+                            "counts, PD counts, BT, ROI: not shown"};
 const Output kWorkbookRow{"report table row", kRoi | kAreaPerSecond,
-                          "start, times, analyser, counts: not shown; Area (CPS) divides the area by the "
-                          "real time (the screen divides by the live time)"};
+                          "start, times, analyser, counts, PD counts, BT, time per channel: not shown; Area "
+                          "(CPS) divides the area by the real time (the screen divides by the live time)"};
 const Output kTitle{"window title", kNamed,
-                    "the start's time of day only for a measurement not saved; times, analyser, counts, ROI: "
-                    "not shown"};
+                    "the start's time of day only for a measurement not saved; times, analyser, counts, time "
+                    "per channel, ROI: not shown"};
 
 unsigned ShownOf(const Figures& f) {
     const auto bit = [](bool shown, Shows figure) { return shown ? unsigned(figure) : 0u; };
     return bit(f.start.has_value(), kStart) | bit(!f.real.empty(), kReal) | bit(!f.live.empty(), kLive) |
            bit(f.serial && f.hardware && f.firmware, kIdentity) | bit(f.counts.has_value(), kCounts) |
+           bit(f.pdCounts && f.bt, kPdCountsAndBt) | bit(f.dwell.has_value(), kDwell) |
            bit(f.roiIntegral.has_value(), kRoi) | bit(f.file || f.startClock, kNamed) |
            bit(f.areaPerSecond.has_value(), kAreaPerSecond);
 }
@@ -373,7 +402,7 @@ public:
         core::InstallModalHandler([this](QDialog& dialog) { return Operate(dialog); });
         core::InstallPrinterHandler([this](QPrinter& printer, bool) {
             printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(Out("printout.pdf"));
+            printer.setOutputFileName(Out(pdf));
             printer.setPageSize(QPageSize(QPageSize::A4));
             printer.setResolution(300);
             return true;
@@ -385,6 +414,7 @@ public:
         MeasurementTest::TearDown();
         core::InstallModalHandler(nullptr);
         core::InstallPrinterHandler(nullptr);
+        core::InstallDriveSpaceQuery(nullptr);
         printing::SetBatchPauses({});
     }
 
@@ -398,13 +428,22 @@ public:
         } else if (auto* safety = dynamic_cast<spectrum_file::SafetyWindow*>(&dialog)) {
             QTest::mouseClick(safety->CommandOk, Qt::LeftButton);
         } else if (auto* manager = dynamic_cast<printing::PrintManagerWindow*>(&dialog)) {
-            // The spectrum in memory, its MCS view alone.
-            QTest::mouseClick(manager->OptionPrint[0], Qt::LeftButton, Qt::NoModifier, QPoint(6, 6));
-            for (int box = 0; box < 4; ++box)
-                if (manager->CheckPrint[size_t(box)]->isChecked() != (box == 0))
-                    QTest::mouseClick(manager->CheckPrint[size_t(box)], Qt::LeftButton, Qt::NoModifier,
-                                      QPoint(6, 6));
+            // The spectrum in memory or, for a batch, spectrum files: the MCS spectrum alone.
+            const int option = batch ? 1 : 0;
+            QTest::mouseClick(manager->OptionPrint[size_t(option)], Qt::LeftButton, Qt::NoModifier,
+                              QPoint(6, 6));
+            for (int box = 0; box < 4; ++box) {
+                QCheckBox* check = manager->CheckPrint[size_t(box)];
+                if (check->isEnabled() && check->isChecked() != (box == 2 * option))
+                    QTest::mouseClick(check, Qt::LeftButton, Qt::NoModifier, QPoint(6, 6));
+            }
             QTest::mouseClick(manager->CommandOk, Qt::LeftButton);
+        } else if (auto* scale = dynamic_cast<printing::ScaleWindow*>(&dialog)) {
+            QTest::mouseClick(scale->CommandOk, Qt::LeftButton);
+        } else if (auto* format = dynamic_cast<printing::FormatWindow*>(&dialog)) {
+            // Two spectra a page: an A4 page stays upright.
+            QTest::mouseClick(format->Picture[1], Qt::LeftButton);
+            QTest::mouseClick(format->CommandOk, Qt::LeftButton);
         } else if (auto* run = dynamic_cast<printing::FileRunWindow*>(&dialog)) {
             while (!run->Unloaded())
                 run->Timer_Timer();
@@ -463,12 +502,17 @@ public:
     void Measure() {
         Press(Qt::Key_F4);
         ASSERT_TRUE(S().main.bAcquiring);
-        for (int n = 0; n < 100000 && (S().main.bAcquiring || S().main.nActiveRepeatMode != 0); ++n) {
+        PollUntil([this] { return !S().main.bAcquiring && S().main.nActiveRepeatMode == 0; });
+        ASSERT_FALSE(S().main.bAcquiring);
+    }
+    // The poll at its pace until `done`.
+    void PollUntil(const std::function<bool()>& done) {
+        for (int n = 0; n < 100000 && !done(); ++n) {
             clock.Advance(window->TimerComm->interval());
             Acq().Procedures().TimerComm_Timer();
         }
-        ASSERT_FALSE(S().main.bAcquiring);
     }
+    void Wait(int64_t ms) { clock.Advance(ms); }
     // A repeat series of the kind `mode` into the repeat directory, as the repeat dialog leaves it.
     void SetUpSeries(int16_t mode) {
         core::ProgramState& s = S();
@@ -508,6 +552,17 @@ public:
         seams.AnswerFileDialog({Out("saved.spe")});
         Press(Qt::Key_S, Qt::ControlModifier);
         shown[&kSpectrumFile] = FromSpectrumFile(Out("saved.spe"));
+        batch = true;
+        pdf = "batch.pdf";
+        seams.AnswerFileDialog({Out("saved.spe")});
+        Press(Qt::Key_P, Qt::ControlModifier);
+        batch = false;
+        pdf = "printout.pdf";
+        Figures printed = FromPrintout(Out("batch.pdf"), 1);
+        EXPECT_EQ(printed.file, QStringLiteral("saved.spe"))
+            << "the batch printout names the file it printed";
+        printed.file.reset();
+        shown[&kBatchPrintout] = printed;
         const QString table = tableFile.isEmpty() ? Out("saved.spe") : tableFile;
         seams.AnswerFileDialog({table});
         seams.AnswerFileDialog({Out("table.xlsx")});
@@ -516,8 +571,25 @@ public:
         return shown;
     }
 
+    // The analyser's PD counts and BT as it reports them now, of a measurement it has ended.
+    void TakeAnalysersLiveFigures(Figures& source) {
+        devlink::McaState state{};
+        devlink::McaSystemData system{};
+        ASSERT_EQ(devlink::QORN_QUERY_STATE(state), 0);
+        ASSERT_EQ(devlink::QORN_QUERY_SYSTEM_DATA(system), 0);
+        source.pdCounts = qulonglong(uint32_t(system.lPdCountsHigh)) * 65536 + system.nPdCountsLow;
+        source.bt = state.lBt;
+    }
+    // Ticks of the poll after a series has stopped: the live records take what the analyser does next.
+    void IdlePolls() {
+        int ticks = 0;
+        PollUntil([&ticks] { return ticks++ == 3; });
+    }
+
     std::optional<testing_support::UserInput> input;
     QTemporaryDir out;
+    bool batch = false;               // the print command prints spectrum files
+    const char* pdf = "printout.pdf"; // where the printer writes
 };
 
 // A path by which a spectrum reaches memory: it leaves the spectrum there and gives the figures it must
@@ -547,17 +619,39 @@ Figures SourceFile(const QString& path) {
     return source;
 }
 
+// A start stamp of the analyser as the outputs write it.
+QString StartText(int32_t stamp) {
+    return core::FormatDateEnglish(
+        qornfncs::SecondsToDouble2(static_cast<uint32_t>(stamp), qornfncs::NowAsDateValue()),
+        QStringLiteral("mm/dd/yyyy hh:nn:ss"));
+}
+
+// A measurement not saved: its ROI integral as the spectrum file keeps it, everything else from the analyser
+// that measured it and from its setup, `time100us` a channel.
+Figures MeasuredSource(OutputsTest& t, const std::map<const Output*, Figures>& shown, uint32_t time100us) {
+    Figures source = shown.at(&kSpectrumFile);
+    TakeConnectedIdentity(t, source);
+    t.TakeAnalysersLiveFigures(source);
+    source.dwell = time100us / 10.0;
+    return source;
+}
+
+// A measurement on the default ZEF of `channels` channels of `time100us`, not saved: its start, times and
+// counts as the spectrum file keeps them.
+std::function<void(OutputsTest&, Figures&, std::map<const Output*, Figures>&)> Measured(int16_t channels,
+                                                                                        uint32_t time100us) {
+    return [channels, time100us](OutputsTest& t, Figures& source, std::map<const Output*, Figures>& shown) {
+        t.Connect(devlink::sim::DefaultProfile(), channels, time100us, 1);
+        t.Measure();
+        shown = t.Outputs();
+        source = MeasuredSource(t, shown, time100us);
+    };
+}
+
 const Path kPaths[] = {
-    {"Measurement", "a measurement",
-     [](OutputsTest& t, Figures& source, std::map<const Output*, Figures>& shown) {
-         t.Connect(devlink::sim::DefaultProfile(), 20, 10000, 1); // 20 channels of 1 s
-         t.Measure();
-         shown = t.Outputs();
-         // No file: the measurement's start, times and counts as the spectrum file keeps them, named by the
-         // analyser that measured it.
-         source = shown[&kSpectrumFile];
-         TakeConnectedIdentity(t, source);
-     }},
+    {"Measurement", "a measurement", Measured(20, 10000)}, // 20 channels of 1 s
+    {"MeasurementAtOneMillisecondPerChannel", "a measurement on a ZEF at 1 ms per channel",
+     Measured(1024, 10)},
     {"ProgramsRepeatCycle", "a cycle of the program's repeat",
      [](OutputsTest& t, Figures& source, std::map<const Output*, Figures>& shown) {
          t.Connect(devlink::sim::DefaultProfile(), 20, 5000, 2); // two sweeps of 10 s
@@ -575,6 +669,57 @@ const Path kPaths[] = {
          ASSERT_EQ(t.State().main.lRepeatFilenameCount, 3);
          source = SourceFile(t.SeriesFile(2));
          shown = t.Outputs(t.SeriesFile(2));
+     }},
+    {"AnalysersRepeatStoppedForWantOfRoom", "the analyser's repeat stopped for want of room",
+     [](OutputsTest& t, Figures& source, std::map<const Output*, Figures>& shown) {
+         t.Connect(devlink::sim::DefaultProfile(), 256, 100, 5); // five sweeps of 2.56 s
+         t.SetUpSeries(1);
+         // Room for two cycle files: the third cycle finds none and stays in memory.
+         const QString directory = QDir::cleanPath(t.State().main.sRepeatDirectory);
+         core::InstallDriveSpaceQuery([directory](const QString& asked) {
+             const bool full =
+                 QDir::cleanPath(asked) == directory && QDir(directory).entryList(QDir::Files).size() >= 2;
+             return full ? core::DriveSpace{0, 4096} : core::DriveSpace{1 << 20, 4096};
+         });
+         t.Measure();
+         ASSERT_EQ(t.State().main.lRepeatFilenameCount, 2);
+         t.IdlePolls();
+         core::InstallDriveSpaceQuery(nullptr); // room made
+         shown = t.Outputs();
+         // The kept cycle as the analyser reports its last finished one: its start, its 256 channels of
+         // 10 ms, its times and counts.
+         devlink::McaSystemData cycle{};
+         ASSERT_EQ(devlink::QORN_QUERY_SYSTEM_DATA(cycle), 0);
+         source = shown[&kSpectrumFile];
+         TakeConnectedIdentity(t, source);
+         source.start = StartText(cycle.lCycleStartTime);
+         source.real = {{QStringLiteral("256 x 10 ms"), 2.56, 0.0001}};
+         source.live = {{QStringLiteral("256 x 10 ms - the cycle's dead time"),
+                         2.56 - cycle.lCycleDeadTime / 1000.0, 0.001}};
+         source.counts = qulonglong(uint32_t(cycle.lCycleCountsHigh)) * 65536 + cycle.nCycleCountsLow;
+         source.pdCounts = qulonglong(uint32_t(cycle.lCyclePdCountsHigh)) * 65536 + cycle.nCyclePdCountsLow;
+         source.bt = cycle.lCycleBt;
+         source.dwell = 10.0;
+     }},
+    {"AnalysersRepeatStoppedByF4MidSeries", "F4 in mid-series of the analyser's repeat",
+     [](OutputsTest& t, Figures& source, std::map<const Output*, Figures>& shown) {
+         t.Connect(devlink::sim::DefaultProfile(), 512, 100, 5); // five sweeps of 5.12 s
+         t.SetUpSeries(1);
+         t.Press(Qt::Key_F4);
+         t.PollUntil([&t] { return QFileInfo::exists(t.SeriesFile(2)); });
+         ASSERT_TRUE(QFileInfo::exists(t.SeriesFile(2)));
+         t.Wait(1500); // the report table's Area (CPS) needs a whole second of real time
+         t.Press(Qt::Key_F4);
+         ASSERT_FALSE(t.State().main.bAcquiring);
+         ASSERT_EQ(t.State().main.lRepeatFilenameCount, 3);
+         t.IdlePolls();
+         shown = t.Outputs();
+         // The fourth sweep's fragment: it began one sweep, 5.12 s or 5 whole seconds, after the third.
+         source = MeasuredSource(t, shown, 100);
+         const QString third = Blocks(t.SeriesFile(2))[QStringLiteral("$DATE_MEA:")].value(0);
+         source.start = QDateTime::fromString(third, QStringLiteral("MM/dd/yyyy HH:mm:ss"))
+                            .addSecs(5)
+                            .toString(QStringLiteral("MM/dd/yyyy HH:mm:ss"));
      }},
     {"FileOpenOffline", "File > Open offline",
      [](OutputsTest& t, Figures& source, std::map<const Output*, Figures>& shown) {
@@ -613,7 +758,8 @@ TEST_P(EveryOutputTest, ShowsTheFiguresOfTheMeasurementItNames) {
     std::map<const Output*, Figures> shown;
     GetParam().take(*this, source, shown);
     ASSERT_FALSE(HasFatalFailure());
-    const Output* const outputs[] = {&kSpectrumFile, &kReport, &kPrintout, &kWorkbookRow, &kTitle};
+    const Output* const outputs[] = {&kSpectrumFile,  &kReport,      &kPrintout,
+                                     &kBatchPrintout, &kWorkbookRow, &kTitle};
     QStringList row{QStringLiteral("source: ") + CellText(source)};
     for (const Output* output : outputs)
         row << QString::fromLatin1(output->name) + QStringLiteral(": ") + CellText(shown[output]) +

@@ -160,3 +160,46 @@ TEST(RepeatRules, CycleLabelsComeFromTheCycleFigures) {
         EXPECT_EQ(ComputeCycleLabels(c.model, state, zef, system), c.texts) << c.name;
     }
 }
+
+// After the analyser's repeat stopped, the sweep in its memory began one sweep length after the last finished
+// one (rounded to whole seconds, halves to the even neighbour), unless it ran whole or none had finished.
+TEST(RepeatRules, TheSweepInMemoryStartsOneSweepAfterTheLastFinishedOne) {
+    const struct {
+        const char* name;
+        int16_t model;
+        int16_t channels;
+        uint32_t time; // a ZEF's 100 µs, a KIB's 10 ms
+        int32_t series;
+        int32_t lastFinished;
+        int32_t channelsDone;
+        int32_t start;
+    } cases[] = {
+        {"ZEF, 5.12 s sweeps, in the fourth", devlink::model::Zef, 512, 100, 1000, 1010, 33, 1015},
+        {"in the second, the first began with the series", devlink::model::Zef, 512, 100, 1000, 1000, 0,
+         1005},
+        {"in the first: the analyser names no cycle", devlink::model::Zef, 512, 100, 1000, 0, 33, 1000},
+        {"in the first: an earlier measurement's cycle", devlink::model::Zef, 512, 100, 1000, 990, 33, 1000},
+        {"the last sweep ran whole", devlink::model::Zef, 512, 100, 1000, 1010, 512, 1010},
+        {"KIB, 2.56 s sweeps", devlink::model::Kib, 256, 1, 1000, 1002, 100, 1005},
+        {"2.5 s sweeps: a half goes to the even 2", devlink::model::Zef, 250, 100, 1000, 1002, 1, 1004},
+        {"3.5 s sweeps: a half goes to the even 4", devlink::model::Zef, 350, 100, 1000, 1003, 1, 1007},
+        {"hour-long sweeps", devlink::model::Zef, 3600, 10000, 1000, 8200, 5, 11800},
+        {"no measurement started", devlink::model::Zef, 512, 100, 0, 1010, 33, 0},
+        {"stamps past 2^31 count on unsigned", devlink::model::Zef, 512, 100, 2147483647,
+         static_cast<int32_t>(2147483649u), 3, static_cast<int32_t>(2147483654u)},
+    };
+    for (const auto& c : cases) {
+        devlink::McaState state{};
+        state.nMcsChannels = c.channels;
+        state.lStartTime = c.series;
+        state.lCurrentChannel = c.channelsDone;
+        devlink::McaStateZef zef{};
+        devlink::McaSystemData system{};
+        system.lCycleStartTime = c.lastFinished;
+        if (c.model == devlink::model::Zef)
+            zef.lTimePerChannel = c.time;
+        else
+            state.nTimePerChannel = static_cast<uint16_t>(c.time);
+        EXPECT_EQ(StartOfSweepInMemory(c.model, state, zef, system), c.start) << c.name;
+    }
+}

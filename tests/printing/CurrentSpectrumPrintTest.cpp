@@ -307,7 +307,7 @@ TEST_F(CurrentSpectrumPrintTest, RoiTablesAndMeasurementTexts) {
     input.nPrintSelection = 3;
     Rois(0, 3);
     Rois(1, 5);
-    input.nTimePerChannel = 100;
+    spectrum->tMcaState.nTimePerChannel = 100; // a KIB's 10 ms
     spectrum->dRealTime = 12.5;
     const CurrentPageLayout layout = Print();
     const double s = 4;
@@ -334,14 +334,14 @@ TEST_F(CurrentSpectrumPrintTest, RoiTablesAndMeasurementTexts) {
     // ROI 2 from 110 to 160 over 51 channels of 1000 counts: integral 51000, no net area above the line
     // between its edges, and the Poisson error of that area.
     EXPECT_EQ(mcsLines[1], QStringLiteral("     2   110   160      51000          0        1118"));
-    EXPECT_NE(Text(QStringLiteral("Dwell Time = 1000 ms")), nullptr);
+    EXPECT_NE(Text(QStringLiteral("Dwell Time = 1000.0 ms")), nullptr);
     EXPECT_NE(Text(QStringLiteral("Real Time = 12.500 s")), nullptr);
     const Primitive* remarks = Text(QStringLiteral("Remarks:"));
     ASSERT_NE(remarks, nullptr);
     EXPECT_EQ(remarks->y1, Px(layout.textsTop + 20 * s));
-    input.nTimePerChannel = 65535;
+    spectrum->tMcaState.nTimePerChannel = 65535;
     Print();
-    EXPECT_NE(Text(QStringLiteral("Dwell Time = 655350 ms")), nullptr);
+    EXPECT_NE(Text(QStringLiteral("Dwell Time = 655350.0 ms")), nullptr);
 
     // The keV table: 107 characters, a centroid of 0 as "0.00 keV".
     spectrum->bEnergyAxis = true;
@@ -353,6 +353,35 @@ TEST_F(CurrentSpectrumPrintTest, RoiTablesAndMeasurementTexts) {
     ASSERT_FALSE(keV.isEmpty());
     EXPECT_EQ(keV.back().size(), 107);
     EXPECT_EQ(keV.back().mid(6 + 26, 13), QStringLiteral("     0.00 keV"));
+}
+
+// The time per channel of the setup in memory, in the model's own unit and in the batch printout's form: a
+// ZEF's 100 µs steps are no multiple of the KIB's 10 ms, whatever its state record's KIB field holds.
+TEST_F(CurrentSpectrumPrintTest, TheDwellTimeIsPrintedInTheModelsOwnUnit) {
+    const struct {
+        int16_t model;
+        uint32_t zefTime; // 100 µs
+        uint16_t kibTime; // 10 ms
+        const char* printed;
+    } cases[] = {
+        {devlink::model::Zef, 10, 0, "Dwell Time = 1.0 ms"},
+        {devlink::model::Zef, 1, 0, "Dwell Time = 0.1 ms"},
+        {devlink::model::Zef, 15, 100, "Dwell Time = 1.5 ms"},
+        {devlink::model::Zef, 10000, 100, "Dwell Time = 1000.0 ms"},
+        {devlink::model::Zef, 4294967295u, 0, "Dwell Time = 429496729.5 ms"},
+        {devlink::model::Zef, 0, 100, "Dwell Time = ?"},
+        {devlink::model::Kib, 10, 1, "Dwell Time = 10.0 ms"},
+        {devlink::model::Kib, 10, 0, "Dwell Time = ?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.printed);
+        spectrum->nMcaModel = c.model;
+        spectrum->tMcaStateZef.lTimePerChannel = c.zefTime;
+        spectrum->tMcaState.nTimePerChannel = c.kibTime;
+        Print();
+        EXPECT_EQ(TextsStartingWith(QStringLiteral("Dwell Time")),
+                  QStringList{QString::fromLatin1(c.printed)});
+    }
 }
 
 TEST_F(CurrentSpectrumPrintTest, CurveRoiBandsAndFrame) {

@@ -6,6 +6,7 @@
 #include "platform/qornfncs/QornFncs.h"
 #include "spectrum_file/SpectrumFileFormat.h"
 #include "spectrum_file/SpectrumFileSeams.h"
+#include "spectrum_file/TrendSpectrumFile.h"
 #include "tests/spectrum_file/GoldenSpectra.h"
 #include "tests/spectrum_file/SpectrumFileTestSupport.h"
 #include "tests/support/DiskFilling.h"
@@ -378,6 +379,54 @@ TEST_F(SpectrumFileWriterTest, CarriedIdentityReplacesTheAnalysersBlocks) {
     EXPECT_EQ(own.Lines("$DEVICE_ID:")[0], "MCA-ZEF");
     EXPECT_EQ(own.Lines("$PD_COUNTS:"), std::vector<std::string>{"131073"});
     EXPECT_TRUE(Has(own, "$TEMPERATURE:"));
+}
+
+// The figures taken with the spectrum from the analyser, not the live records', which by now may be the next
+// sweep's: in the file of Ctrl+S and of the automatic saving, and in the TREND99 window's. A spectrum that
+// took none writes the live ones; a carried-over identity writes its own blocks.
+TEST_F(SpectrumFileWriterTest, EveryWriterWritesThePdCountsAndBtTakenWithTheSpectrum) {
+    struct Quiet : core::ProgressLine {
+        void Show(const QString&) override {}
+    };
+    const auto saved = [](const QString& path) { return WriteSpectrumFile(path); };
+    const auto trend = [](const QString& path) {
+        Quiet line;
+        return WriteTrendSpectrumFile(path, line);
+    };
+    const struct {
+        const char* name;
+        int64_t taken; // -1: none taken
+        bool carried;
+        const char* pdCounts;
+        const char* bt;
+    } cases[] = {
+        {"taken with the spectrum", 9976, false, "9976", "2517"},
+        {"48 bits taken", 281474976710655, false, "281474976710655", "2517"},
+        {"none taken: the live records'", -1, false, "131073", "123456"},
+        {"a carried identity's blocks", 9976, true, "77", "88"},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        for (const auto& [writer, write] :
+             {std::pair{"Ctrl+S", std::function<bool(const QString&)>(saved)},
+              std::pair{"TREND99", std::function<bool(const QString&)>(trend)}}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + writer);
+            FillGoldenZef(S()); // live: PD counts 131073, BT 123456
+            S().main.tSpectrum.cyPdCounts = c.taken;
+            S().main.tSpectrum.lBt = 2517;
+            if (c.carried) {
+                auto& file = S().spectrumFile;
+                file.bFileIdentityInForce = true;
+                file.FilePdCountsBlock = QStringLiteral("$PD_COUNTS:\r\n77");
+                file.FileBtBlock = QStringLiteral("$BT:\r\n88");
+            }
+            const QString path = dir.filePath(QStringLiteral("x.spe"));
+            ASSERT_TRUE(write(path));
+            const BlockFile file(ReadAll(path).toStdString());
+            EXPECT_EQ(file.Lines("$PD_COUNTS:"), std::vector<std::string>{c.pdCounts});
+            EXPECT_EQ(file.Lines("$BT:"), std::vector<std::string>{c.bt});
+        }
+    }
 }
 
 TEST_F(SpectrumFileWriterTest, DateOfStartStampZeroIsTheAnalysersEpoch) {
