@@ -481,8 +481,10 @@ bool SetupFileRead::TakeOver() {
         main.bUnsavedSpectrum = false;
     }
     main.bInspectionPage2Seen = false;
-    sp.sTrendResult.clear();
-    sp.sTrendErrors.clear();
+    // A file's stored result comes with its data; a read without data leaves no result behind.
+    const bool resultRead = DataRequested() && DataPresent(kDataTrend) && c_.bReadTrendOn;
+    sp.sTrendResult = resultRead ? c_.sReadTrendResult : QString();
+    sp.sTrendErrors = resultRead ? c_.sReadTrendErrors : QString();
     core::SetBusyPointer(false);
     state_.display.bSwapSpectra = false;
     return true;

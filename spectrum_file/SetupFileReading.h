@@ -44,11 +44,6 @@ OfferedShapingTimes ShapingTimesOffered(uint8_t low, uint8_t high);
 // Which of the two the choice window preselects for the file's value: 0 the low, 1 the high; a tie the low.
 int PreselectedShapingTime(int fileValue, OfferedShapingTimes offered);
 
-// Whether the TREND99 interval fits the MCS setup: t in 100 us, a whole multiple of 10 ms; the interval spans
-// at least 30 s, at most the whole spectrum, and lasts at least the maximum period.
-bool TrendParametersFit(int64_t timePerChannel, int64_t intervalWidth, int64_t mcsChannels,
-                        int64_t maxPeriod);
-
 // The ZEF editions by McaStateZef.nEdition and the serial number (edition 1 splits at 2910).
 enum class ZefEdition { None, Tolv, Sorn, Ristel, Dalv, Fesk };
 ZefEdition EditionOf(int16_t edition, uint16_t serialNumber);

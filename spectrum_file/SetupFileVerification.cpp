@@ -85,13 +85,6 @@ int PreselectedShapingTime(int s, OfferedShapingTimes offered) {
     return offered.hi - s < s - offered.lo ? 1 : 0;
 }
 
-bool TrendParametersFit(int64_t t, int64_t width, int64_t channels, int64_t maxPeriod) {
-    // Without a time per channel the interval has no length: it cannot span 30 s.
-    if (t <= 0 || t % 100 != 0)
-        return false;
-    return 300000 / t <= width && width <= channels && width * t / 10000 >= maxPeriod;
-}
-
 ZefEdition EditionOf(int16_t edition, uint16_t serialNumber) {
     switch (edition) {
     case 1:
@@ -254,19 +247,9 @@ bool SetupFileRead::VerifySpectra() {
     if (c_.bReadAdditional && beyond(core::row::Additional, f_.nMcsChannels))
         return spectrumConflict(QStringLiteral("The spectrum length according to $MCS_ADD_DATA"), 10119);
 
-    if (c_.bReadTrendOn) {
-        // Without the file's time per channel the analyser's own is the one the interval will run on.
-        int64_t t = c_.lReadTimePerChannel;
-        if (!SetupPresent(kSetupMcsTime))
-            t = Zef() ? int64_t{spectrum().tMcaStateZef.lTimePerChannel}
-                      : int64_t{spectrum().tMcaState.nTimePerChannel} * 100;
-        if (!TrendParametersFit(t, c_.nReadTrendWidth, f_.nMcsChannels, c_.nReadTrendMaxPeriod)) {
-            RefuseLines({QStringLiteral("The parameters according to $TREND99"),
-                         QStringLiteral("conflict with the setup."), QString(), kCannotApply},
-                        10118);
-            return false;
-        }
-    }
+    // The TREND99 parameters are not held against the setup: a saved measurement opens again whatever
+    // parameters it ran with, the engine narrows an interval wider than the measured part, and the dialog
+    // fits them to the setup when it next opens.
     return true;
 }
 

@@ -112,6 +112,9 @@ enum StatusBit : uint32_t {
 };
 
 // The calibration blocks usable for the take-over (values of lECalSources).
+// The longest result or errors text kept from a file: the trend library's buffer less its terminator.
+inline constexpr qsizetype kTrendTextLength = 99;
+
 inline constexpr uint32_t kECalFromFit = kDataEnerFit;
 inline constexpr uint32_t kECalFromData = kDataEnerData;
 inline constexpr uint32_t kECalFromDataX = kDataEnerDataX;
@@ -214,6 +217,9 @@ struct SpectrumFileContent {
     int16_t nReadTrendMinPeriod = 0;
     int16_t nReadTrendMaxPeriod = 0;
     float fReadTrendErrorProbability = 0;
+    // The result and the errors of the last analysis: the two lines after the parameters.
+    QString sReadTrendResult;
+    QString sReadTrendErrors;
 
     std::array<uint8_t, 1024> byReadRs232Input{};
 

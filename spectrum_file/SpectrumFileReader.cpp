@@ -566,8 +566,17 @@ bool ReadSession::ReadTrend() {
     c.nReadTrendMaxPeriod = *maxPeriod;
     const float p = probability.value_or(0.0f);
     c.fReadTrendErrorProbability = p;
+    // The result and the errors of the last analysis, a whole line each: the result holds commas. A line
+    // that is missing leaves its text empty; the library's texts never run longer than 99 characters.
+    for (QString* text : {&c.sReadTrendResult, &c.sReadTrendErrors}) {
+        const auto line = NextLine();
+        if (!line)
+            break;
+        *text = Text(*line).left(kTrendTextLength);
+    }
+    // The dialog offers any width up to the MCS channel count.
     return *minRate >= 1 && *minRate <= 50000 && *maxRate >= 1 && *maxRate <= 500000 &&
-           *maxRate >= *minRate && *width >= 200 && *width <= 4096 && *minPeriod >= 30 &&
+           *maxRate >= *minRate && *width >= 200 && *width <= core::kMaxChannels && *minPeriod >= 30 &&
            *minPeriod <= 1500 && *maxPeriod >= 30 && *maxPeriod <= 1500 && *maxPeriod >= *minPeriod &&
            (p == 0.001f || p == 0.01f || p == 0.1f);
 }

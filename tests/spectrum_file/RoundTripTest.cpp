@@ -159,6 +159,8 @@ TEST_F(RoundTripTest, ZefSpectrumComesBackFieldByField) {
     EXPECT_EQ(c.nReadTrendMinPeriod, sp.Trend99.nMinPeriod);
     EXPECT_EQ(c.nReadTrendMaxPeriod, sp.Trend99.nMaxPeriod);
     EXPECT_EQ(c.fReadTrendErrorProbability, sp.Trend99.fErrorProbability);
+    EXPECT_EQ(c.sReadTrendResult, sp.sTrendResult);
+    EXPECT_EQ(c.sReadTrendErrors, sp.sTrendErrors);
     EXPECT_EQ(c.byReadRs232Input, sp.byExtRs232Data);
 
     const auto& zef = sp.tMcaStateZef;

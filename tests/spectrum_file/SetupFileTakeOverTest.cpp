@@ -118,7 +118,46 @@ TEST_F(TakeOver, AZefFileBecomesTheLiveSetupAndTheSpectrumInMemory) {
     EXPECT_TRUE(S().main.bSpectrumSmoothed);
     EXPECT_FALSE(S().display.bSwapSpectra);
     EXPECT_FALSE(S().main.bInspectionPage2Seen);
-    EXPECT_TRUE(sp.sTrendResult.isEmpty());
+    EXPECT_EQ(sp.sTrendResult, QStringLiteral("No trend found.")) << "the file's own result";
+    EXPECT_EQ(sp.sTrendErrors, QString());
+}
+
+// The result of the analysis stored in a file comes with the file's data, by Open and by Read setup alike; a
+// read that takes no data, or a file without the analysis, leaves no result behind.
+TEST_F(TakeOver, TheStoredTrendResultComesWithTheData) {
+    const struct {
+        const char* name;
+        bool readData;
+        bool applySetup;
+        bool trendOn;
+        QString result, errors;
+    } cases[] = {
+        {"opened", true, false, true, "Periodic trend: T=35.1 s, amplitude 5.2 %, in 3 of 3 intervals",
+         "periods 32.5-40.0 s only fitted"},
+        {"read as setup file", true, true, true,
+         "Periodic trend: T=35.1 s, amplitude 5.2 %, in 3 of 3 intervals", "periods 32.5-40.0 s only fitted"},
+        {"opened without its data", false, false, true, "", ""},
+        {"read as setup file without its data", false, true, true, "", ""},
+        {"analysis off in the file", true, false, false, "", ""},
+    };
+    for (const auto& c : cases) {
+        S().core.bReadData = c.readData;
+        Spectrum().sTrendResult = QStringLiteral("old result");
+        Spectrum().sTrendErrors = QStringLiteral("old errors");
+        BlockFile file = ConsistentZefFile();
+        file.Set("$TREND99:", {"1000", "20000", "300", "30", "60", "0.010",
+                               "Periodic trend: T=35.1 s, amplitude 5.2 %, in 3 of 3 intervals",
+                               "periods 32.5-40.0 s only fitted"});
+        if (!c.trendOn) {
+            std::vector<std::string> info = file.Lines("$VELTRA_INFO:");
+            info[0] = "ANALYSIS:NONE";
+            info.erase(info.begin() + 10); // no reactor type without the analysis
+            file.Set("$VELTRA_INFO:", info);
+        }
+        ASSERT_TRUE(Read(file, c.applySetup)) << c.name;
+        EXPECT_EQ(Spectrum().sTrendResult, c.result) << c.name;
+        EXPECT_EQ(Spectrum().sTrendErrors, c.errors) << c.name;
+    }
 }
 
 TEST_F(TakeOver, AKibFileReadOfflineMakesTheAssumedModelAKib) {

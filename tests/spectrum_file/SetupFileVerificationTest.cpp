@@ -113,16 +113,6 @@ const Refusal kRefusals[] = {
          f.Set("$MCS_ADD_DATA:", lines);
      },
      "The spectrum length according to $MCS_ADD_DATA\r", 10119},
-    {"TrendIntervalWiderThanTheSpectrum",
-     [](BlockFile& f) {
-         f.Set("$TREND99:", {"1000", "20000", "600", "30", "60", "0.010"});
-     },
-     "The parameters according to $TREND99\rconflict with the setup.\r\rCannot apply this file.", 10118},
-    {"TrendIntervalShorterThanItsPeriod",
-     [](BlockFile& f) {
-         f.Set("$TREND99:", {"1000", "20000", "300", "30", "400", "0.010"});
-     },
-     "$TREND99", 10118},
     {"TimeNotAMultipleOfTheDetectorsDwellTime", [](BlockFile& f) { f.Set("$MCS_TIME:", {"1500.0"}); },
      "The time per channel conflicts with the minimum\rdwell time of the additional device.\r\rCannot apply "
      "this "
@@ -170,6 +160,71 @@ const Refusal kRefusals[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(SetupFile, Refusals, ::testing::ValuesIn(kRefusals),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// TREND99 parameters that do not fit the file's MCS setup, or the analyser's when the setup is not read: the
+// file opens, and its parameters come into force as they stand.
+struct TrendSet {
+    const char* name;
+    std::vector<std::string> trend; // the six values of $TREND99
+    const char* mcsChannels;
+    const char* msPerChannel; // nullptr: the file carries no $MCS_TIME
+    bool readSetup = true;
+};
+
+void PrintTo(const TrendSet& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TrendSetsThatMissTheSetup : public SetupFileCheck, public ::testing::WithParamInterface<TrendSet> {};
+
+TEST_P(TrendSetsThatMissTheSetup, OpenWithTheirParameters) {
+    const TrendSet& c = GetParam();
+    S().core.bReadSetup = c.readSetup;
+    if (!c.readSetup) {
+        auto& live = S().main.tSpectrum;
+        live.tMcaState.nMcsInputType = 2; // an input that gives the file's amplitude spectrum
+        live.tMcaStateZef.lTimePerChannel = 0;
+        live.tMcaState.nTimePerChannel = 0;
+    }
+    BlockFile file = ConsistentZefFile();
+    file.Set("$TREND99:", c.trend).Set("$MCS_CHANNELS:", {c.mcsChannels});
+    if (c.msPerChannel)
+        file.Set("$MCS_TIME:", {c.msPerChannel});
+    else
+        file.Remove("$MCS_TIME:");
+    EXPECT_TRUE(Read(file));
+    const trend99::TrendParameters& t = S().main.tSpectrum.Trend99;
+    EXPECT_EQ((std::vector<std::string>{std::to_string(t.lMinCountingRate),
+                                        std::to_string(t.lMaxCountingRate), std::to_string(t.nIntervalWidth),
+                                        std::to_string(t.nMinPeriod), std::to_string(t.nMaxPeriod)}),
+              std::vector<std::string>(c.trend.begin(), c.trend.begin() + 5));
+    EXPECT_FLOAT_EQ(t.fErrorProbability, std::stof(c.trend[5]));
+    EXPECT_TRUE(S().main.tSpectrum.bTrendAnalysisOn);
+}
+
+const TrendSet kTrendSets[] = {
+    {"IntervalWiderThanTheSpectrum", {"1000", "20000", "600", "30", "60", "0.010"}, "512", "1000.0"},
+    {"IntervalShorterThanItsPeriod", {"1000", "20000", "300", "30", "400", "0.010"}, "512", "1000.0"},
+    // 3000 x 10 ms = 30 s, below the maximum period of 40 s.
+    {"ThirtySecondsBelowAPeriodOfForty", {"50000", "500000", "3000", "30", "40", "0.100"}, "4096", "10.0"},
+    {"ThirtySecondsAtAPeriodOfThirty", {"50000", "500000", "3000", "30", "30", "0.100"}, "4096", "10.0"},
+    {"ShorterThanThirtySeconds", {"50000", "500000", "2999", "30", "30", "0.100"}, "4096", "10.0"},
+    {"WiderThanTheMcsChannels", {"50000", "500000", "5000", "30", "30", "0.100"}, "4096", "10.0"},
+    {"OffATenMillisecondStep", {"50000", "500000", "3000", "30", "30", "0.100"}, "4096", "15.0"},
+    // 300 channels of 0.1 s: the dialog's lower bound with the default band, 30 s below 40 s.
+    {"LowerBoundWithTheDefaultBand", {"50000", "500000", "300", "30", "40", "0.100"}, "1024", "100.0"},
+    {"WidestOfEightThousandChannels", {"50000", "500000", "8192", "30", "40", "0.100"}, "8192", "10.0"},
+    {"WidestOfSixteenThousandChannels", {"50000", "500000", "16384", "30", "1000", "0.001"}, "16384", "10.0"},
+    // Without Read setup the analyser's own setup stands, here one with no time per channel at all.
+    {"NoTimePerChannelWithoutReadSetup",
+     {"1000", "20000", "300", "30", "60", "0.010"},
+     "512",
+     nullptr,
+     false},
+};
+
+INSTANTIATE_TEST_SUITE_P(SetupFile, TrendSetsThatMissTheSetup, ::testing::ValuesIn(kTrendSets),
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(SetupFileCheck, TheFullStopIsMissingOnlyFromTheCalibrationRefusal) {
@@ -294,23 +349,6 @@ TEST(ShapingTimeChoice, OfferedTimesAndPreselection) {
         EXPECT_EQ(offered.hi, c.hi);
         EXPECT_EQ(PreselectedShapingTime(c.file, offered), c.preselected) << c.file;
     }
-}
-
-TEST(TrendParameters, FitTheMcsSetup) {
-    struct Case {
-        int64_t t, width, channels, maxPeriod;
-        bool fits;
-    } cases[] = {
-        {100, 3000, 4096, 40, false},                             // 3000 x 100 / 10000 = 30 < 40
-        {100, 3000, 4096, 30, true},                              // 300000 / 100 = 3000 <= 3000, 30 >= 30
-        {100, 2999, 4096, 20, false},                             // shorter than 30 s
-        {100, 5000, 4096, 20, false},                             // wider than the spectrum
-        {150, 3000, 4096, 20, false},                             // not a whole multiple of 10 ms
-        {0, 3000, 4096, 20, false},                               // no time at all
-        {10000, 64, 128, 60, true},   {200000, 2, 128, 40, true}, // 300000 / 200000 rounds down to 1
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(TrendParametersFit(c.t, c.width, c.channels, c.maxPeriod), c.fits) << c.t << " " << c.width;
 }
 
 TEST(ZefEditions, EditionOneSplitsAtSerial2910) {

@@ -374,3 +374,70 @@ TEST(SpectrumFileReader, ExtensionPortDecidesWhetherTheRs232BlocksAreNeeded) {
     EXPECT_EQ(Parse(file.Text(), AllOptions(true)).sMissingBlocks,
               MissingText({"$MCA_ZEF_EXT_PORT_RS232_SETUP", "$MCA_ZEF_EXT_PORT_RS232_INPUT"}));
 }
+
+TEST(SpectrumFileReader, TheTrendIntervalMayBeAsWideAsTheWidestMcsSpectrum) {
+    const struct {
+        const char* width;
+        bool accepted;
+    } cases[] = {{"199", false}, {"200", true},   {"4096", true},  {"4097", true},
+                 {"8192", true}, {"16384", true}, {"16385", false}};
+    for (const auto& c : cases) {
+        BlockFile file(Golden());
+        file.Set("$TREND99:", {"50000", "500000", c.width, "30", "40", "0.100"});
+        const SpectrumFileContent content = Parse(file.Text(), AllOptions(true));
+        EXPECT_EQ(content.sFaultyBlocks, c.accepted ? QString() : FaultyText({"$TREND99"})) << c.width;
+        if (c.accepted) {
+            EXPECT_EQ(content.nReadTrendWidth, std::stoi(c.width));
+        }
+    }
+}
+
+// The two lines after the six values are the result and the errors of the last analysis, each a whole line;
+// a key line ends them, and the block after it is still read.
+TEST(SpectrumFileReader, TheTrendBlocksResultAndErrorsAreItsNextTwoWholeLines) {
+    const std::string result = "Periodic trend: T=35.1 s, amplitude 5.2 %, in 3 of 3 intervals";
+    const std::string errors = "periods 32.5-40.0 s only fitted";
+    const std::string longResult = "Periodic trend, " + std::string(100, 'x');
+    const struct {
+        const char* name;
+        std::vector<std::string> after; // the lines after the six values
+        bool endOfFile;                 // the block is the file's last, else the temperature follows
+        QString result;
+        QString errors;
+    } cases[] = {
+        {"both", {result, errors}, false, QString::fromStdString(result), QString::fromStdString(errors)},
+        {"neither", {}, false, "", ""},
+        {"no errors line", {result}, false, QString::fromStdString(result), ""},
+        {"empty result", {"", errors}, false, "", QString::fromStdString(errors)},
+        {"lines after the second",
+         {result, errors, "third", "fourth"},
+         false,
+         QString::fromStdString(result),
+         QString::fromStdString(errors)},
+        {"cut to 99 characters",
+         {longResult, "a\xb1"},
+         false,
+         QString::fromStdString(longResult.substr(0, 99)),
+         QString::fromLatin1("a\xb1")},
+        {"the file ends after the result", {result}, true, QString::fromStdString(result), ""},
+    };
+    for (const auto& c : cases) {
+        BlockFile file(Golden());
+        file.Remove("$DEBUG_INFO");
+        const std::vector<std::string> temperature = file.Lines("$TEMPERATURE:");
+        file.Remove("$TEMPERATURE:");
+        std::vector<std::string> block{"1000", "20000", "300", "30", "60", "0.010"};
+        block.insert(block.end(), c.after.begin(), c.after.end());
+        file.Remove("$TREND99:").Set("$TREND99:", block);
+        if (!c.endOfFile)
+            file.Set("$TEMPERATURE:", temperature);
+        const SpectrumFileContent content = Parse(file.Text(), AllOptions(true));
+        EXPECT_EQ(content.sReadTrendResult, c.result) << c.name;
+        EXPECT_EQ(content.sReadTrendErrors, c.errors) << c.name;
+        EXPECT_EQ(content.sFaultyBlocks, "") << c.name;
+        EXPECT_EQ(content.sMissingBlocks, "") << c.name;
+        if (!c.endOfFile) {
+            EXPECT_FALSE(content.sReadTemperatureBlock.isEmpty()) << c.name;
+        }
+    }
+}
