@@ -433,6 +433,74 @@ TEST_F(DialogToolkitTest, EveryTypingRuleJudgesWhatIsTypedBesideAKeptText) {
     }
 }
 
+// Entering a box selects its text. A key the box's rule refuses leaves the text and its selection as they
+// were, so that the next key still replaces it; a paste over it keeps what the rule takes, and one of nothing
+// but refused characters leaves the box as it was too.
+TEST_F(DialogToolkitTest, ARefusedKeyOverTheSelectedTextLeavesTheBoxAsItWas) {
+    using setup_dialogs::EditBox;
+    auto number = [](NumericBox::Accepts accepts) {
+        return [accepts](QWidget* host) -> EditBox* {
+            return new NumericBox(QStringLiteral("TextValue"), host, accepts);
+        };
+    };
+    auto nameBegin = [](QWidget* host) {
+        auto* box = new EditBox(host);
+        box->SetTypingRule(new setup_dialogs::FileNameBeginValidator(box));
+        box->setMaxLength(3);
+        box->SetSelectOnEntry(true);
+        return box;
+    };
+    struct Case {
+        const char* name;
+        std::function<EditBox*(QWidget*)> make;
+        QString shown;
+        QString refused; // typed key by key, each over the selection
+        QString pasted;  // over the selection
+        QString afterPaste;
+        QString typed; // over the selection
+    };
+    const Case cases[] = {
+        {"a whole number", number({}), "750", "a.-, ", "1x2", "12", "9"},
+        {"a number with decimals", number({.decimals = true}), "12.5", "a-x", "3,x", "3.", "7"},
+        {"a signed number with decimals", number({.decimals = true, .minus = true}), "-0.3", "a+", "x-1",
+         "-1", "4"},
+        {"the beginning of a file name", nameBegin, "RPT", ".* /", "a.b", "AB", "x"},
+    };
+    QWidget host;
+    new QVBoxLayout(&host);
+    host.show();
+    QApplication::setActiveWindow(&host);
+    testing_support::UserInput input;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<EditBox> box(c.make(&host));
+        host.layout()->addWidget(box.get());
+        box->show();
+        box->setText(c.shown);
+        for (const QChar key : c.refused) {
+            SCOPED_TRACE(QString(key).toStdString());
+            testing_support::EnterBox(*box);
+            input.Key(Qt::Key_Home);
+            input.Key(Qt::Key_End, Qt::ShiftModifier);
+            ASSERT_EQ(box->selectedText(), c.shown);
+            testing_support::TypeText(QString(key));
+            EXPECT_EQ(box->text(), c.shown);
+            EXPECT_EQ(box->selectedText(), c.shown);
+        }
+        QGuiApplication::clipboard()->setText(QStringLiteral(" *?"));
+        input.Key(Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(box->text(), c.shown) << "a paste of refused characters";
+        EXPECT_EQ(box->selectedText(), c.shown);
+        testing_support::TypeText(c.typed);
+        EXPECT_EQ(box->text(), c.typed.toUpper()) << "the key after a refused one";
+        input.Key(Qt::Key_Home);
+        input.Key(Qt::Key_End, Qt::ShiftModifier);
+        QGuiApplication::clipboard()->setText(c.pasted);
+        input.Key(Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(box->text(), c.afterPaste);
+    }
+}
+
 TEST_F(DialogToolkitTest, CharacterRulesRefuseAChangeThatBringsAForbiddenCharacter) {
     using setup_dialogs::Typed;
     struct Case {
