@@ -36,9 +36,12 @@ ECal1Window::ECal1Window(ECalWorkingCopy& copy, int adcChannels, QWidget* parent
       copy_(copy), adcChannels_(adcChannels) {
     using setup_dialogs::NumericBox;
     auto* grid = new QGridLayout;
-    Check3rdPoint = new QCheckBox(this);
-    Check3rdPoint->setObjectName(QStringLiteral("Check3rdPoint"));
     for (int i = 0; i < 3; ++i) {
+        // Made in the order of the rows, which is the order Tab takes.
+        if (i == 2) {
+            Check3rdPoint = new QCheckBox(this);
+            Check3rdPoint->setObjectName(QStringLiteral("Check3rdPoint"));
+        }
         auto* channelLabel = new QLabel(QStringLiteral("Channel %1:").arg(i + 1), this);
         TextChannel[size_t(i)] =
             new NumericBox(QStringLiteral("TextChannel(%1)").arg(i), this, {.decimals = true});
@@ -91,6 +94,8 @@ ECal1Window::ECal1Window(ECalWorkingCopy& copy, int adcChannels, QWidget* parent
     SelectReferenceLine(0, copy_.fTempECalManKev1);
     SelectReferenceLine(1, copy_.fTempECalManKev2);
     SelectReferenceLine(2, third ? copy_.fTempECalManKev3 : 0.0F);
+    // A channel typed at once goes into the first point.
+    TextChannel[0]->setFocus();
 }
 
 void ECal1Window::SelectReferenceLine(int point, float energy) {

@@ -21,12 +21,17 @@ public:
         : QObject(combo), combo_(combo), box_(combo->lineEdit()), commaIsPoint_(commaIsPoint) {
         combo->installEventFilter(this);
         box_->installEventFilter(this);
+        // A row picked from the list stands selected, so that the next key replaces it.
+        connect(combo, &QComboBox::activated, box_,
+                [box = box_] { QTimer::singleShot(0, box, &QLineEdit::selectAll); });
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::FocusIn) {
-            QTimer::singleShot(0, box_, &QLineEdit::selectAll);
+            // Back from the box's own list (or a menu) without a pick, the typing goes on where it was.
+            if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+                QTimer::singleShot(0, box_, &QLineEdit::selectAll);
         } else if (event->type() == QEvent::FocusOut) {
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
             // Another window or the box's own list taking the focus is no leaving of the box; the list,

@@ -2,6 +2,7 @@
 
 #include "core/DesktopMessage.h"
 #include "core/DesktopSound.h"
+#include "core/HelpWindow.h"
 #include "core/Seams.h"
 
 #include <QApplication>
@@ -176,6 +177,8 @@ private:
 Answer DesktopMessage(const Message& m) {
     FittingMessageBox box(ActiveParent());
     box.setWindowTitle(kMessageTitle);
+    // F1 opens the message's own topic, as its Help button does.
+    SetHelpContext(box, m.helpContext);
     LogShownText(box.windowTitle(), m.helpContext, m.text);
     // The texts hold CR LF (block lists read from a file) and a lone CR: each one line break.
     box.setText(QString(m.text)

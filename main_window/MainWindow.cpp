@@ -6,6 +6,7 @@
 #include "core/HelpWindow.h"
 #include "core/ProgramState.h"
 #include "core/Prompt.h"
+#include "core/Seams.h"
 #include "core/Settings.h"
 #include "core/SetupTakeOver.h"
 #include "core/Sounds.h"
@@ -76,6 +77,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
             &MainWindow::CmdFilePrint_Click);
     connect(Command(QStringLiteral("CmdAnalysisSmooth")), &QAction::triggered, this,
             &MainWindow::CmdAnalysisSmooth_Click);
+    connect(Command(QStringLiteral("CmdHelpContents")), &QAction::triggered, this,
+            &MainWindow::CmdHelpContents_Click);
     connect(Command(QStringLiteral("CmdHelpAbout")), &QAction::triggered, this,
             &MainWindow::CmdHelpAbout_Click);
 
@@ -338,6 +341,11 @@ void MainWindow::CmdAnalysisSmooth_Click() {
     }
     if (state.core.bMcaOnline)
         TimerComm->start();
+}
+
+// The help's table of contents; the poll goes on beside it.
+void MainWindow::CmdHelpContents_Click() {
+    core::ShowHelp(0);
 }
 
 void MainWindow::CmdHelpAbout_Click() {

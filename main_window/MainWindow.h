@@ -150,6 +150,7 @@ private:
     void CmdFilePrint_Click();
     void CmdFileRetrieval_Click();
     void CmdAnalysisSmooth_Click();
+    void CmdHelpContents_Click();
     void CmdHelpAbout_Click();
     void TimerComm_Timer();
 

@@ -8,8 +8,10 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <algorithm>
 
@@ -54,6 +56,31 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption) 
     return button;
 }
 
+// The lines of a message, each no wider than `width` pixels: a longer one (a long path) breaks after the last
+// "/" or blank within the width, or where the width ends when it holds none.
+QString FitLines(const QString& text, const QFontMetrics& metrics, int width) {
+    QStringList fitted;
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        while (line.size() > 1 && metrics.horizontalAdvance(line) > width) {
+            qsizetype fits = 1;
+            while (fits < line.size() && metrics.horizontalAdvance(line.left(fits + 1)) <= width)
+                ++fits;
+            qsizetype cut = fits;
+            for (qsizetype i = fits - 1; i > 0; --i) {
+                const QChar c = line[i];
+                if (c == QLatin1Char('/') || c == QLatin1Char(' ')) {
+                    cut = i + 1;
+                    break;
+                }
+            }
+            fitted << line.left(cut);
+            line.remove(0, cut);
+        }
+        fitted << line;
+    }
+    return fitted.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 MessageWindow::MessageWindow(QWidget* mainWindow)
@@ -83,6 +110,8 @@ MessageWindow::MessageWindow(QWidget* mainWindow)
     connect(CommandHelp, &QPushButton::clicked, this, &MessageWindow::CommandHelp_Click);
     setFixedSize(TwipsToPixels(kDesignWidthTwips - core::kBorderTwips),
                  TwipsToPixels(kDesignHeightTwips - core::kBorderTwips - core::kCaptionTwips));
+    // The window takes the keyboard when it comes: OK has it, so that Return answers as in a message box.
+    CommandOk->setFocus();
 
     // Load
     core::CentreWindow(*this, mainWindow_);
@@ -118,6 +147,13 @@ void MessageWindow::SetMessage(const QString& message) {
     message_ = message;
     QString shown = message;
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    // The window grows with its text only as far as the screen holds it.
+    if (const QScreen* room = screen()) {
+        const QMargins frame = core::FrameMargins(*this);
+        const int width = room->availableGeometry().width() - frame.left() - frame.right() -
+                          TwipsToPixels(kExtraWidthTwips - core::kBorderTwips);
+        shown = FitLines(shown, QFontMetrics(LabelMessage->font()), width);
+    }
     LabelMessage->setText(shown);
     LabelMessage_Change();
 }
@@ -150,6 +186,7 @@ void MessageWindow::LabelMessage_Change() {
         CommandHelp->move(TwipsToPixels(half + 100), buttonTop);
     }
     core::CentreWindow(*this, mainWindow_);
+    core::KeepWithinScreen(*this);
 }
 
 void MessageWindow::Unload() {
@@ -157,7 +194,11 @@ void MessageWindow::Unload() {
         return;
     unloaded_ = true;
     core::State().main.bMessageWindowShown = false;
+    const bool hadKeyboard = isActiveWindow();
     hide();
+    // The keys go back to the main window, as when a message box closes.
+    if (hadKeyboard && mainWindow_)
+        mainWindow_->activateWindow();
     emit Unloaded();
     deleteLater();
 }
@@ -166,6 +207,26 @@ void MessageWindow::closeEvent(QCloseEvent* event) {
     // No close box: only OK, Cancel or the program dismiss it.
     if (event->spontaneous())
         event->ignore();
+}
+
+// Return answers by OK wherever the focus is but on another button, which Return presses itself; Esc as
+// well, or by Cancel where it is offered.
+void MessageWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() & ~Qt::KeypadModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        CommandOk->click();
+        break;
+    case Qt::Key_Escape:
+        (cancelButtonOffered_ ? CommandCancel : CommandOk)->click();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+    }
 }
 
 void MessageWindow::CommandOk_Click() {
@@ -206,8 +267,11 @@ void MessageWindowService::Show(const SpecialMessage& message) {
         core::PlayWarningSound();
     w.SetMessage(message.text);
     core::SetHelpContext(w, message.helpContext);
-    if (!w.isVisible())
+    if (!w.isVisible()) {
+        // It comes up with the keyboard, as a message does, OK focused.
         w.show();
+        w.activateWindow();
+    }
 }
 
 int32_t MessageWindowService::HelpContext() const {

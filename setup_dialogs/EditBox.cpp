@@ -34,7 +34,11 @@ public:
             const QString tailText = input.right(tail);
             QString brought = input.mid(head, input.size() - head - tail);
             int at = position - int(head);
+            const bool bringsSome = !brought.isEmpty();
             if (box_.rule_->Judge(headText, brought, at, tailText) == Invalid)
+                return Invalid;
+            // Nothing of it taken: a refused key typed over a selection leaves the selection as it was.
+            if (bringsSome && brought.isEmpty())
                 return Invalid;
             input = headText + brought + tailText;
             position = int(head) + at;

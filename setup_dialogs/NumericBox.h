@@ -6,11 +6,11 @@
 //   box->ReportTo(gate, QStringLiteral("LLD"));   // ... and the gate's flag "LLD" raised meanwhile
 //   box->SetRepair([](const QString& t) { return t.isEmpty() ? QStringLiteral("0") : t; });  // on leaving
 //   connect(box, &QLineEdit::textChanged, ...);   // the dialog's own handling runs after the range check
-// Typed and pasted text is filtered: refused characters are dropped, a "," becomes ".", one "." at most (a
-// change bringing a second is dropped as a whole, and a typed "." while the text holds one, even in the
-// selection it would replace), "-" only in front. Text the program sets is taken as it stands. The box
-// selects its whole text when it gets the focus. Value() reads the number at the start of the text (0 for
-// none), as the program reads it.
+// Typed and pasted text is filtered: refused characters are dropped (a key or paste of nothing else leaves
+// the box and its selection as they were), a "," becomes ".", one "." at most (a change bringing a second is
+// dropped as a whole, and a typed "." while the text holds one, even in the selection it would replace), "-"
+// only in front. Text the program sets is taken as it stands. The box selects its whole text when it gets the
+// focus. Value() reads the number at the start of the text (0 for none), as the program reads it.
 #include "setup_dialogs/EditBox.h"
 
 #include <cstdint>

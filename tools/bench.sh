@@ -2,6 +2,17 @@
 # Builds the benchmarks in Release and runs them all (or those named: tools/bench.sh bench_display).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# A name that is no benchmark is a mistake to hear of before a long build, not a run of nothing.
+known=$(sed -n 's/^veltra_add_bench(NAME \([a-z_0-9]*\).*/\1/p' bench/CMakeLists.txt)
+unknown=()
+for name in "$@"; do
+    grep -qx -- "$name" <<<"$known" || unknown+=("$name")
+done
+if [ ${#unknown[@]} -gt 0 ]; then
+    echo "No such benchmark: ${unknown[*]}. The benchmarks are:" >&2
+    printf '  %s\n' $known >&2
+    exit 1
+fi
 tools/deps.sh
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTRA_TESTS=OFF -DVELTRA_BENCH=ON >/dev/null
 cmake --build build/bench

@@ -21,17 +21,8 @@ targets=("$@")
     targets=(spectrum_file spectrum_session quick_readers preferences settings_store toolbar_layout device_records)
 jobs=${FUZZ_JOBS:-3}
 
-# clang and its libFuzzer runtime, from Debian, for this script only.
-need=()
-for p in clang libclang-rt-14-dev; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
-done
-if [ ${#need[@]} -gt 0 ]; then
-    sudo=""; [ "$(id -u)" = 0 ] || sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${need[@]}"
-fi
-tools/deps.sh
+# clang and its libFuzzer runtime, from Debian, for this script only, beside what the program needs.
+tools/deps.sh clang libclang-rt-14-dev
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)

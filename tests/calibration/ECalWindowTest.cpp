@@ -265,6 +265,8 @@ TEST_F(ECalWindowTest, OneReturnAfterAPickedReferenceLinePressesOk) {
                 else
                     calibration_test::PickByKeys(input, box, c.row);
                 EXPECT_EQ(box.currentIndex(), c.row);
+                EXPECT_EQ(box.lineEdit()->selectedText(), box.lineEdit()->text())
+                    << "the picked row stands selected, for the next key to replace";
                 ASSERT_TRUE(p.CommandOk->isEnabled());
                 input.Key(Qt::Key_Return);
                 EXPECT_FALSE(p.isVisible()) << "one Return presses OK";
@@ -290,8 +292,36 @@ TEST_F(ECalWindowTest, OneReturnAfterAPickedReferenceLinePressesOk) {
             EXPECT_FALSE(p.ComboEnergy[0]->view()->isVisible());
             EXPECT_TRUE(p.isVisible()) << "Esc closes the list only";
             EXPECT_EQ(Energy(p, 0)->text(), "5");
+            QCoreApplication::processEvents();
+            testing_support::TypeText(QStringLiteral("0"));
+            EXPECT_EQ(Energy(p, 0)->text(), "50") << "the typing goes on behind the closed list";
             input.Key(Qt::Key_Tab);
-            EXPECT_EQ(Energy(p, 0)->text(), "    5.000");
+            EXPECT_EQ(Energy(p, 0)->text(), "   50.000");
+            Click(p.CommandCancel);
+        });
+        Click(d.CommandCancel);
+    });
+}
+
+// The pairs dialog opens with the first channel box focused, so that a channel typed at once goes into it;
+// Tab walks the rows in their order, the third point's check box before its row.
+TEST_F(ECalWindowTest, ThePairsDialogTakesAChannelTypedAtOnce) {
+    SetStored({100, 300, 0}, {59.541F, 661.657F, 0}, 2);
+    Open([&](ECalWindow& d) {
+        RunMethod<ECal1Window>(d, 0, [&](ECal1Window& p) {
+            testing_support::UserInput input;
+            // The window takes the keyboard, and its box selects its text a moment after, before the first
+            // key.
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(p.TextChannel[0]->hasFocus());
+            testing_support::TypeText(QStringLiteral("120"));
+            EXPECT_EQ(p.TextChannel[0]->text(), "120");
+            for (QWidget* next : std::initializer_list<QWidget*>{p.ComboEnergy[0], p.TextChannel[1],
+                                                                 p.ComboEnergy[1], p.Check3rdPoint}) {
+                input.Key(Qt::Key_Tab);
+                EXPECT_TRUE(next->hasFocus()) << next->objectName().toStdString();
+            }
             Click(p.CommandCancel);
         });
         Click(d.CommandCancel);

@@ -2,14 +2,18 @@
 // window opens over that window at its topic, has the keyboard while the modal window runs, scrolls and
 // closes by its keys, and the window it was asked from stays open.
 #include "core/HelpWindow.h"
+#include "core/ToolbarLayout.h"
 #include "tests/support/SetupDialogFixture.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <QWindow>
 
 #include <string>
@@ -82,7 +86,9 @@ protected:
         QCoreApplication::processEvents();
         EXPECT_FALSE(help && help->isVisible()) << "Esc does not close the help";
         EXPECT_TRUE(owner.isVisible()) << "the window the help was asked from closed";
-        EXPECT_EQ(QApplication::activeModalWidget(), &owner);
+        if (owner.isModal()) {
+            EXPECT_EQ(QApplication::activeModalWidget(), &owner);
+        }
         if (help)
             help->close();
         // The window system gives the keyboard back to the window under the closed one.
@@ -163,35 +169,84 @@ TEST_F(HelpAboveWindows, HelpFromEachModalWindowOpensAboveItAndTakesTheKeys) {
     }
 }
 
-// A message's Help button opens the help over the message, which stays open for its answer.
-TEST_F(HelpAboveWindows, AMessagesHelpButtonOpensTheHelpAboveTheMessage) {
+// A message's F1 and its Help button open the help over the message, which stays open for its answer.
+TEST_F(HelpAboveWindows, AMessagesF1AndHelpButtonOpenTheHelpAboveTheMessage) {
     StartWithHelp();
-    S().core.sRecentFiles = {home.path() + QStringLiteral("/gone.spe"), {}, {}, {}};
-    window->BuildRecentFilesMenu();
     UserInput input;
-    bool asked = false;
-    input.AnswerNext({{Qt::Key_Return}}, [&](QWidget& w) {
-        auto* box = qobject_cast<QMessageBox*>(&w);
-        ASSERT_NE(box, nullptr);
-        EXPECT_EQ(box->text(), "Cannot find this spectrum file.");
-        QAbstractButton* help = box->button(QMessageBox::Help);
-        ASSERT_NE(help, nullptr);
-        ASSERT_TRUE(input.TabTo(*help));
-        input.Key(Qt::Key_Space);
-        if (!box->isVisible()) {
-            // Opened again out of the answer's reach: OK answers it, so that the test ends.
-            QTimer::singleShot(0, box, [box] { box->button(QMessageBox::Ok)->click(); });
-            FAIL() << "Help closed the message";
-        }
-        ExpectHelpAbove(input, *box, 10003, "Help button");
-        asked = true;
-        // Then OK answers.
-        EXPECT_TRUE(input.TabTo(*box->button(QMessageBox::Ok)));
-    });
-    Command("CmdFileFiles(0)");
-    EXPECT_TRUE(asked);
-    EXPECT_TRUE(input.AllAnswered());
-    EXPECT_EQ(input.modalWindows, QStringList{"Cannot find this spectrum file."});
+    for (const bool byF1 : {true, false}) {
+        const char* way = byF1 ? "F1" : "Help button";
+        SCOPED_TRACE(way);
+        S().core.sRecentFiles = {home.path() + QStringLiteral("/gone.spe"), {}, {}, {}};
+        window->BuildRecentFilesMenu();
+        bool asked = false;
+        input.AnswerNext({{Qt::Key_Return}}, [&](QWidget& w) {
+            auto* box = qobject_cast<QMessageBox*>(&w);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->text(), "Cannot find this spectrum file.");
+            QAbstractButton* help = box->button(QMessageBox::Help);
+            ASSERT_NE(help, nullptr);
+            if (byF1) {
+                input.Key(Qt::Key_F1);
+            } else {
+                ASSERT_TRUE(input.TabTo(*help));
+                input.Key(Qt::Key_Space);
+            }
+            if (!box->isVisible()) {
+                // Opened again out of the answer's reach: OK answers it, so that the test ends.
+                QTimer::singleShot(0, box, [box] { box->button(QMessageBox::Ok)->click(); });
+                FAIL() << way << " closed the message";
+            }
+            ExpectHelpAbove(input, *box, 10003, way);
+            asked = true;
+            // Then OK answers.
+            EXPECT_TRUE(input.TabTo(*box->button(QMessageBox::Ok)));
+        });
+        Command("CmdFileFiles(0)");
+        EXPECT_TRUE(asked);
+        EXPECT_TRUE(input.AllAnswered());
+        EXPECT_EQ(input.modalWindows, QStringList{"Cannot find this spectrum file."});
+        input.modalWindows.clear();
+    }
+}
+
+// Help > Contents and the toolbar's Help Contents button open the help at its table of contents, above the
+// main window; the poll goes on meanwhile.
+TEST_F(HelpAboveWindows, HelpContentsOpensTheTableOfContentsFromTheMenuAndTheToolbar) {
+    // The toolbar shown, cut down to the buttons of the help menu (on the 800 pixel screen of the test the
+    // whole toolbar hides its last buttons behind its extension arrow).
+    core::SettingsStore toolbar(QStringLiteral("Veltra for Inspectors"));
+    toolbar.SetText(QStringLiteral("Display Appearance"), QStringLiteral("Toolbar on/off"),
+                    QStringLiteral("On"));
+    toolbar.SetBytes(QStringLiteral("Display Appearance"), QStringLiteral("Toolbar buttons"),
+                     core::LayoutBytes({129, 130, 131}));
+    ASSERT_TRUE(toolbar.Save());
+    StartWithHelp();
+    QAction* contents = nullptr;
+    for (QAction* entry : window->Popup(QStringLiteral("PopupHelp"))->actions())
+        if (entry->objectName() == QLatin1String("CmdHelpContents"))
+            contents = entry;
+    ASSERT_NE(contents, nullptr);
+    EXPECT_EQ(contents->text(), "&Contents");
+    // The toolbar is shown, and arranged as the settings say, once the start has ended.
+    const auto button = [&] {
+        return qobject_cast<QToolButton*>(window->Toolbar->widgetForAction(contents));
+    };
+    for (int i = 0; i < 1000 && !(button() && button()->isVisible()); ++i)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(button() && button()->isVisible()) << "the toolbar shows no Help Contents button";
+    ASSERT_TRUE(button()->isEnabled());
+    EXPECT_EQ(button()->toolTip(), "Help Contents");
+    UserInput input;
+    for (const bool byMenu : {true, false}) {
+        const char* way = byMenu ? "Help > Contents" : "the toolbar's button";
+        window->TimerComm->start();
+        if (byMenu)
+            contents->trigger();
+        else
+            input.Click(*button());
+        EXPECT_TRUE(window->TimerComm->isActive()) << way << " stopped the poll";
+        ExpectHelpAbove(input, *window, 0, way);
+    }
 }
 
 } // namespace

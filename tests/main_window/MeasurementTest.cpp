@@ -4,6 +4,9 @@
 #include "tests/main_window/MeasurementFixture.h"
 
 #include "core/HelpWindow.h"
+#include "tests/support/UserInput.h"
+
+#include <QPointer>
 
 namespace {
 
@@ -328,6 +331,64 @@ TEST_F(MeasurementTest, EachDeviceWarningAppearsOnceAndTheCheckBoxSuppressesIt) 
     Tick();
     Tick();
     EXPECT_EQ(shown(), nullptr) << "suppressed for the session";
+}
+
+// The ADC-overflow notice of a measurement takes the keyboard with OK focused: Return, Enter, Esc and Space
+// each acknowledge it (a ticked check box with Return), and the keys reach the main window again (F3).
+TEST_F(MeasurementTest, TheOverflowNoticeAnswersItsKeysAndGivesTheKeyboardBack) {
+    PrepareAnalyser(1024, 60);
+    Open();
+    ASSERT_EQ(devlink::QORN_SET_GAIN(50, 10000), 0); // far too much gain
+    ASSERT_EQ(devlink::COMM_CLOSE(), 0);
+    Start();
+    main_window::MessageWindowService messages(window.get());
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    testing_support::UserInput input;
+    struct Row {
+        const char* name;
+        std::function<void(main_window::MessageWindow&)> answer;
+        bool suppressed;
+    };
+    const Row rows[] = {
+        {"Return", [&](main_window::MessageWindow&) { input.Key(Qt::Key_Return); }, false},
+        {"Enter", [&](main_window::MessageWindow&) { input.Key(Qt::Key_Enter, Qt::KeypadModifier); }, false},
+        {"Esc", [&](main_window::MessageWindow&) { input.Key(Qt::Key_Escape); }, false},
+        {"Space", [&](main_window::MessageWindow&) { input.Key(Qt::Key_Space); }, false},
+        {"the check box ticked by Space, then Return",
+         [&](main_window::MessageWindow& notice) {
+             ASSERT_TRUE(input.TabTo(*notice.CheckNoMore));
+             input.Key(Qt::Key_Space);
+             ASSERT_TRUE(notice.CheckNoMore->isChecked());
+             input.Key(Qt::Key_Return);
+         },
+         true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        input.Key(Qt::Key_F4);
+        ASSERT_TRUE(S().main.bAcquiring);
+        Tick();
+        Tick();
+        QCoreApplication::processEvents(); // the window system hands the keyboard over
+        QPointer<main_window::MessageWindow> notice = messages.Window();
+        ASSERT_TRUE(notice && notice->isVisible());
+        ASSERT_EQ(notice->Message(), "The ADC overflow rate is very high!\r\rReduce the coarse gain.");
+        EXPECT_EQ(QApplication::activeWindow(), notice.data()) << "the notice takes the keyboard";
+        EXPECT_TRUE(notice->CommandOk->hasFocus());
+        row.answer(*notice);
+        EXPECT_FALSE(notice && notice->isVisible()) << "the notice is still up";
+        EXPECT_FALSE(S().main.bReportAdcOverflow) << "not acknowledged";
+        EXPECT_EQ(S().main.bAdcOverflowSuppressed, row.suppressed);
+        if (notice && notice->isVisible())
+            notice->CommandOk->click();
+        QCoreApplication::processEvents();
+        const int16_t presentation = S().display.nPresentation;
+        input.Key(Qt::Key_F3);
+        EXPECT_NE(S().display.nPresentation, presentation) << "F3 does not reach the main window";
+        input.Key(Qt::Key_F4);
+        ASSERT_FALSE(S().main.bAcquiring);
+    }
 }
 
 TEST_F(MeasurementTest, TheInspectionDialogComesBeforeTheStartAndOnlyItsOkStarts) {

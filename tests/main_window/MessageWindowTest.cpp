@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 namespace {
@@ -122,10 +123,17 @@ TEST_F(MessageWindowTest, ShortMessageKeepsTheMinimumSizeAndLongOneWidens) {
     const int middle = w->width() / 2;
     EXPECT_NEAR(middle - w->CommandOk->geometry().right(), w->CommandHelp->x() - middle, 2);
 
-    SpecialMsgBox(QString(120, QChar('W')), 10008);
+    SpecialMsgBox(QString(40, QChar('W')), 10008);
     EXPECT_GT(w->width(), minInside);
     EXPECT_NEAR(w->width() / 2 - w->CommandOk->geometry().right(), w->CommandHelp->x() - w->width() / 2, 2);
     EXPECT_LE((w->frameGeometry().center() - mainWindow.frameGeometry().center()).manhattanLength(), 2);
+    // A text wider than the screen holds breaks into lines: the window stays on the screen, its buttons
+    // centred.
+    SpecialMsgBox(QString(120, QChar('W')), 10008);
+    EXPECT_TRUE(w->screen()->availableGeometry().contains(w->frameGeometry()));
+    EXPECT_GT(w->LabelMessage->text().count(QLatin1Char('\n')), 0);
+    EXPECT_EQ(QString(w->LabelMessage->text()).remove(QLatin1Char('\n')), QString(120, QChar('W')));
+    EXPECT_NEAR(w->width() / 2 - w->CommandOk->geometry().right(), w->CommandHelp->x() - w->width() / 2, 2);
 
     const int withoutCheck = w->height();
     SpecialMsgBox(kAdcOverflow, 10013, false, 0, true);

@@ -347,6 +347,12 @@ TEST_F(WindowLayout, EveryMessageOfTheMessageWindowShowsWhole) {
     StartLastUsed(devlink::sim::DefaultProfile());
     main_window::MessageWindowService messages(window.get());
     const QString file = home.path() + QStringLiteral("/Veltra/DATA/FC01/FC01_0001.spe");
+    // A repeat directory deep down: the last file of the series named by a path of 200 characters.
+    QString deep = home.path() + QStringLiteral("/Veltra/DATA");
+    while (deep.size() < 200 - 15)
+        deep += QStringLiteral("/inspection");
+    const QString longFile = deep.left(200 - 14) + QStringLiteral("/RPT000123.spe");
+    ASSERT_EQ(longFile.size(), 200);
     struct Shown {
         const char* name;
         QString text;
@@ -375,6 +381,17 @@ TEST_F(WindowLayout, EveryMessageOfTheMessageWindowShowsWhole) {
         {"cycle not saved",
          QStringLiteral("Cannot save the cycle.\r\rThe file ") + file +
              QStringLiteral(" could not be written.\rNo space left on device"),
+         10020, false},
+        {"disk full",
+         QStringLiteral(
+             "The repeat series has been stopped: the disk is full.\r\rThe last file written is ") +
+             longFile + QLatin1Char('.'),
+         10023, false},
+        {"cycle not saved for want of room",
+         QStringLiteral("Cannot save the cycle.\r\rThe file ") + longFile +
+             QStringLiteral(" could not be written.\rNo space left on device\r\rThe repeat series has been "
+                            "stopped: the disk is full.\r\rThe last file written is ") +
+             longFile + QLatin1Char('.'),
          10020, false},
     };
     for (const Shown& m : shown) {

@@ -360,6 +360,40 @@ TEST_F(DialogToolkitTest, QornOfflineClosesOnceAndLiftsTheRefusal) {
     }
 }
 
+using MakeBox = std::function<setup_dialogs::EditBox*(QWidget*)>;
+
+// A numeric box, and the box for the beginning of a numbered file name (three characters).
+MakeBox NumberBox(NumericBox::Accepts accepts) {
+    return [accepts](QWidget* host) { return new NumericBox(QStringLiteral("TextValue"), host, accepts); };
+}
+setup_dialogs::EditBox* NameBeginBox(QWidget* host) {
+    auto* box = new setup_dialogs::EditBox(host);
+    box->SetTypingRule(new setup_dialogs::FileNameBeginValidator(box));
+    box->setMaxLength(3);
+    box->SetSelectOnEntry(true);
+    return box;
+}
+
+// A shown window with the keyboard, which takes one box of each case in turn.
+class BoxHost {
+public:
+    BoxHost() {
+        new QVBoxLayout(&window_);
+        window_.show();
+        QApplication::setActiveWindow(&window_);
+    }
+    std::unique_ptr<setup_dialogs::EditBox> Add(const MakeBox& make, const QString& text) {
+        std::unique_ptr<setup_dialogs::EditBox> box(make(&window_));
+        window_.layout()->addWidget(box.get());
+        box->show();
+        box->setText(text);
+        return box;
+    }
+
+private:
+    QWidget window_;
+};
+
 // A text the program put in may hold what its box's rule refuses: typing beside it goes on, the rule judges
 // only what is typed, and what is typed is refused or reshaped as in any other text.
 TEST_F(DialogToolkitTest, EveryTypingRuleJudgesWhatIsTypedBesideAKeptText) {
@@ -374,20 +408,9 @@ TEST_F(DialogToolkitTest, EveryTypingRuleJudgesWhatIsTypedBesideAKeptText) {
             return box;
         };
     };
-    auto nameBegin = [](QWidget* host) {
-        auto* box = new EditBox(host);
-        box->SetTypingRule(new setup_dialogs::FileNameBeginValidator(box));
-        box->setMaxLength(3);
-        return box;
-    };
-    auto number = [](NumericBox::Accepts accepts) {
-        return [accepts](QWidget* host) -> EditBox* {
-            return new NumericBox(QStringLiteral("TextValue"), host, accepts);
-        };
-    };
     struct Case {
         const char* name;
-        std::function<EditBox*(QWidget*)> make;
+        MakeBox make;
         QString kept;
         std::vector<Stroke> moves;
         QString keys;
@@ -407,29 +430,72 @@ TEST_F(DialogToolkitTest, EveryTypingRuleJudgesWhatIsTypedBesideAKeptText) {
         {"an ID takes its letters in upper case", typed(Typed::Id, 4), "a-1", end, "b-", "a-1B"},
         {"a name-safe text with a blank", typed(Typed::NameSafe, 4), "A B", end, " C", "A BC"},
         {"a slash in a text without", typed(Typed::NoSlash, 10), "x/y", start, "Z/", "Zx/y"},
-        {"a point in a file name begin", nameBegin, "x.y", end, ".q", "x.Q"},
-        {"a letter in a number", number({.decimals = true}), "12a3", end, "4", "12a34"},
-        {"a point beside a kept one", number({.decimals = true}), "1.2a", end, ",", "1.2a"},
-        {"a minus in a number without", number({}), "-5", end, "6-", "-56"},
-        {"a minus before a number", number({.minus = true}), "5", start, "-", "-5"},
-        {"a second minus", number({.minus = true}), "-5", start, "-", "-5"},
+        {"a point in a file name begin", NameBeginBox, "x.y", end, ".q", "x.Q"},
+        {"a letter in a number", NumberBox({.decimals = true}), "12a3", end, "4", "12a34"},
+        {"a point beside a kept one", NumberBox({.decimals = true}), "1.2a", end, ",", "1.2a"},
+        {"a minus in a number without", NumberBox({}), "-5", end, "6-", "-56"},
+        {"a minus before a number", NumberBox({.minus = true}), "5", start, "-", "-5"},
+        {"a second minus", NumberBox({.minus = true}), "-5", start, "-", "-5"},
     };
-    QWidget host;
-    new QVBoxLayout(&host);
-    host.show();
-    QApplication::setActiveWindow(&host);
+    BoxHost host;
     testing_support::UserInput input;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<EditBox> box(c.make(&host));
-        host.layout()->addWidget(box.get());
-        box->show();
-        box->setText(c.kept);
+        const std::unique_ptr<EditBox> box = host.Add(c.make, c.kept);
         testing_support::EnterBox(*box);
         for (const Stroke& s : c.moves)
             input.Key(s.key, s.modifiers);
         testing_support::TypeText(c.keys);
         EXPECT_EQ(box->text(), c.expected);
+    }
+}
+
+// Entering a box selects its text. A key the box's rule refuses leaves the text and its selection as they
+// were, so that the next key still replaces it; a paste over it keeps what the rule takes, and one of nothing
+// but refused characters leaves the box as it was too.
+TEST_F(DialogToolkitTest, ARefusedKeyOverTheSelectedTextLeavesTheBoxAsItWas) {
+    struct Case {
+        const char* name;
+        MakeBox make;
+        QString shown;
+        QString refused; // typed key by key, each over the selection
+        QString pasted;  // over the selection
+        QString afterPaste;
+        QString typed; // over the selection
+    };
+    const Case cases[] = {
+        {"a whole number", NumberBox({}), "750", "a.-, ", "1x2", "12", "9"},
+        {"a number with decimals", NumberBox({.decimals = true}), "12.5", "a-x", "3,x", "3.", "7"},
+        {"a signed number with decimals", NumberBox({.decimals = true, .minus = true}), "-0.3", "a+", "x-1",
+         "-1", "4"},
+        {"the beginning of a file name", NameBeginBox, "RPT", ".* /", "a.b", "AB", "x"},
+    };
+    BoxHost host;
+    testing_support::UserInput input;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<setup_dialogs::EditBox> box = host.Add(c.make, c.shown);
+        for (const QChar key : c.refused) {
+            SCOPED_TRACE(QString(key).toStdString());
+            testing_support::EnterBox(*box);
+            input.Key(Qt::Key_Home);
+            input.Key(Qt::Key_End, Qt::ShiftModifier);
+            ASSERT_EQ(box->selectedText(), c.shown);
+            testing_support::TypeText(QString(key));
+            EXPECT_EQ(box->text(), c.shown);
+            EXPECT_EQ(box->selectedText(), c.shown);
+        }
+        QGuiApplication::clipboard()->setText(QStringLiteral(" *?"));
+        input.Key(Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(box->text(), c.shown) << "a paste of refused characters";
+        EXPECT_EQ(box->selectedText(), c.shown);
+        testing_support::TypeText(c.typed);
+        EXPECT_EQ(box->text(), c.typed.toUpper()) << "the key after a refused one";
+        input.Key(Qt::Key_Home);
+        input.Key(Qt::Key_End, Qt::ShiftModifier);
+        QGuiApplication::clipboard()->setText(c.pasted);
+        input.Key(Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(box->text(), c.afterPaste);
     }
 }
 

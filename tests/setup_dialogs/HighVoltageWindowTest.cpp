@@ -474,3 +474,22 @@ TEST_F(HighVoltageWindowTest, F4WithTheHighVoltageOffOpensTheDialog) {
 }
 
 } // namespace
+
+// The dialog opens with the voltage selected, and a letter typed over it leaves it so: the digits typed next
+// replace it.
+TEST_F(HighVoltageWindowTest, ALetterTypedOverTheSelectedVoltageLeavesItAsItWas) {
+    PlugZef(750);
+    Start();
+    OpenFromMenu([&](HighVoltageWindow& d) {
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(d.TextHighVoltage->hasFocus());
+        EXPECT_EQ(d.TextHighVoltage->selectedText(), "750");
+        testing_support::TypeText(QStringLiteral("a"));
+        EXPECT_EQ(d.TextHighVoltage->text(), "750");
+        EXPECT_EQ(d.TextHighVoltage->selectedText(), "750");
+        EXPECT_TRUE(d.CommandOk->isEnabled());
+        testing_support::TypeText(QStringLiteral("800"));
+        EXPECT_EQ(d.TextHighVoltage->text(), "800");
+        Click(d.CommandCancel);
+    });
+}
