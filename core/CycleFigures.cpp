@@ -3,10 +3,6 @@
 namespace core {
 namespace {
 
-int64_t Counts48(int32_t high, uint16_t low) {
-    return static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(high)) * 65536u + low);
-}
-
 // The first firmware whose ZEF keeps the pile-up counter of the finished cycle.
 constexpr int16_t kKeptPurCounterFirmware = 0x1202;
 
@@ -42,6 +38,17 @@ void TakeCycleFigures(SpectrumRecord& spectrum, const CycleFigures& figures) {
     spectrum.cyPdCounts = figures.pdCounts;
     spectrum.lBt = figures.lBt;
     spectrum.lPurCounter = figures.purCounter ? static_cast<int32_t>(*figures.purCounter) : -1;
+}
+
+int64_t Counts48(int32_t high, uint16_t low) {
+    return static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(high)) * 65536u + low);
+}
+
+void TakeMeasurementCounts(SpectrumRecord& spectrum) {
+    const devlink::McaSystemData& system = spectrum.tMcaSystemData;
+    spectrum.cyCounts = Counts48(system.lCountsHigh, system.nCountsLow);
+    spectrum.cyPdCounts = Counts48(system.lPdCountsHigh, system.nPdCountsLow);
+    spectrum.lBt = spectrum.tMcaState.lBt;
 }
 
 } // namespace core

@@ -26,4 +26,11 @@ struct CycleFigures {
 // The spectrum in memory becomes the cycle as its file names it.
 void TakeCycleFigures(SpectrumRecord& spectrum, const CycleFigures& figures);
 
+// One of the analyser's 48-bit counters, its high word read unsigned.
+[[nodiscard]] int64_t Counts48(int32_t high, uint16_t low);
+
+// The spectrum read from the analyser keeps the counts, PD counts and BT of the live records, which the
+// analyser goes on changing.
+void TakeMeasurementCounts(SpectrumRecord& spectrum);
+
 } // namespace core

@@ -3,6 +3,7 @@
 // Every failed device call takes the dialog to its reconnect question.
 #include "core/InOutWindow.h"
 
+#include "core/CycleFigures.h"
 #include "core/DeviceLink.h"
 #include "core/EnergyCalibration.h"
 #include "core/InOutModes.h"
@@ -408,11 +409,7 @@ bool InOutWindow::TransferSpectraFromDevice() {
     }
     spectrum.lDeadTime = mca.lDeadTime;
     spectrum.nTdf = mca.nTdf;
-    spectrum.cyCounts =
-        int64_t(uint32_t(spectrum.tMcaSystemData.lCountsHigh)) * 65536 + spectrum.tMcaSystemData.nCountsLow;
-    spectrum.cyPdCounts = int64_t(uint32_t(spectrum.tMcaSystemData.lPdCountsHigh)) * 65536 +
-                          spectrum.tMcaSystemData.nPdCountsLow;
-    spectrum.lBt = mca.lBt;
+    TakeMeasurementCounts(spectrum);
     spectrum.sTitle = MeasurementTitle(spectrum.lStartTime);
 
     if (zefModel) {

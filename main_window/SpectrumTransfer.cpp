@@ -1,3 +1,4 @@
+#include "core/CycleFigures.h"
 #include "core/DeviceCalls.h"
 #include "core/DeviceLink.h"
 #include "core/PaintedWait.h"
@@ -75,11 +76,7 @@ bool Acquisition::TransferSpectrum(const QString& text) {
     }
     s.lDeadTime = st.lDeadTime;
     s.nTdf = st.nTdf;
-    s.cyCounts =
-        int64_t{static_cast<uint32_t>(s.tMcaSystemData.lCountsHigh)} * 65536 + s.tMcaSystemData.nCountsLow;
-    s.cyPdCounts = int64_t{static_cast<uint32_t>(s.tMcaSystemData.lPdCountsHigh)} * 65536 +
-                   s.tMcaSystemData.nPdCountsLow;
-    s.lBt = st.lBt;
+    core::TakeMeasurementCounts(s);
 
     if (zef) {
         s.lFastDeadTime = s.tMcaStateZef.lFastDeadTime;

@@ -623,9 +623,8 @@ void SpectrumFileComposer::StatusFigures(bool stabOffsets) {
     // A spectrum taken from the analyser keeps the figures taken with it: the live records may hold the next
     // sweep's by now.
     const bool taken = sp_.cyPdCounts != -1;
-    const uint64_t livePdCounts =
-        static_cast<uint64_t>(static_cast<uint32_t>(system.lPdCountsHigh)) * 65536u + system.nPdCountsLow;
-    block(file.FilePdCountsBlock, "$PD_COUNTS:", taken ? sp_.cyPdCounts : static_cast<int64_t>(livePdCounts));
+    block(file.FilePdCountsBlock, "$PD_COUNTS:",
+          taken ? sp_.cyPdCounts : core::Counts48(system.lPdCountsHigh, system.nPdCountsLow));
     out_.Line("$RT:");
     out_.Line(FixedPoint(sp_.dRealTime, 4));
     Step();
