@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 known=$(sed -n 's/^veltra_add_bench(NAME \([a-z_0-9]*\).*/\1/p' bench/CMakeLists.txt)
 unknown=()
 for name in "$@"; do
-    grep -qx -- "$name" <<<"$known" || unknown+=("$name")
+    grep -qxF -- "$name" <<<"$known" || unknown+=("$name")
 done
 if [ ${#unknown[@]} -gt 0 ]; then
     echo "No such benchmark: ${unknown[*]}. The benchmarks are:" >&2
@@ -19,5 +19,5 @@ cmake --build build/bench
 export QT_QPA_PLATFORM=offscreen
 for b in build/bench/bench/bench_*; do
     [ -x "$b" ] || continue
-    if [ $# -eq 0 ] || printf '%s\n' "$@" | grep -qx "$(basename "$b")"; then "$b"; fi
+    if [ $# -eq 0 ] || printf '%s\n' "$@" | grep -qxF -- "$(basename "$b")"; then "$b"; fi
 done

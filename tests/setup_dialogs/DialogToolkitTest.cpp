@@ -343,7 +343,7 @@ TEST_F(DialogToolkitTest, QornOfflineClosesOnceAndLiftsTheRefusal) {
         EXPECT_TRUE(d.TimerUnload->isActive());
         EXPECT_EQ(d.TimerUnload->interval(), 1);
         EXPECT_EQ(d.unloads, 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!d.isVisible(), 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&d] { return !d.isVisible(); }, 5000));
         EXPECT_EQ(d.unloads, 1);
         EXPECT_EQ(d.result(), QDialog::Rejected);
     }

@@ -115,8 +115,11 @@ protected:
         return w->palette().color(QPalette::Text) == QColor(Qt::red) ||
                w->palette().color(QPalette::WindowText) == QColor(Qt::red);
     }
-    // Lets the dialog's one-shot unload timer come.
-    static void AwaitUnload(QDialog& dialog) { QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 5000); }
+    // Lets the dialog's one-shot unload timer come; a dialog that never closes fails the test.
+    static void AwaitUnload(QDialog& dialog) {
+        EXPECT_TRUE(QTest::qWaitFor([&dialog] { return !dialog.isVisible(); }, 5000))
+            << dialog.objectName().toStdString() << " did not close";
+    }
 
     std::vector<std::string> Calls(std::vector<devlink::Routine> only = {}) { return injector->Calls(only); }
     int Count(devlink::Routine routine) const { return injector->Count(routine); }

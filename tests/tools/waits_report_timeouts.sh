@@ -1,0 +1,18 @@
+# Inside a GoogleTest test Qt Test's check macros return from the function without a word, so a wait that runs out
+# or a check that fails there passes the test: the tests use GoogleTest's checks only, and every wait hands its
+# result to one of them.
+set -uo pipefail
+SOURCE=$1
+status=0
+macros=$(grep -rnE '\b(QTRY_[A-Z_]+|QVERIFY[A-Z0-9_]*|QCOMPARE[A-Z_]*|QFAIL|QSKIP|QEXPECT_FAIL|QFETCH)[[:space:]]*\(' \
+         --include='*.cpp' --include='*.h' "$SOURCE/tests" "$SOURCE/bench")
+if [ -n "$macros" ]; then
+    echo "FAIL: Qt Test check macros in GoogleTest code:"; echo "$macros"; status=1
+fi
+waits=$(grep -rnE '\bqWaitFor[A-Za-z]*[[:space:]]*\(' --include='*.cpp' --include='*.h' "$SOURCE/tests" |
+        grep -vE '(EXPECT|ASSERT)_(TRUE|FALSE)[[:space:]]*\(')
+if [ -n "$waits" ]; then
+    echo "FAIL: waits whose time-out no GoogleTest check hears of:"; echo "$waits"; status=1
+fi
+[ "$status" = 0 ] && echo PASS
+exit $status
