@@ -172,6 +172,11 @@ bool Acquisition::MeasurementEnded(bool spectrumRead) {
         UnloadMessageWindow();
         host_.Refresh();
     }
+    const bool analyserSeries = m.nActiveRepeatMode == 1 || m.nActiveRepeatMode == 4;
+    // Only the program's repeat names what ends here by the file it saves next. The sweep that the analyser's
+    // series broke off is named by its own start, as after F4.
+    if (analyserSeries)
+        m.nActiveRepeatMode = 0;
     if (!spectrumRead && !TransferSpectrum(QStringLiteral("Measurement is finished.")))
         return false;
     m.nActiveRepeatMode = 0;
