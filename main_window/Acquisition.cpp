@@ -135,9 +135,9 @@ bool Acquisition::UpdateAcquisition() {
                                          : QStringLiteral("Cycle is finished."));
         }
         if ((m.nActiveRepeatMode == 1 || m.nActiveRepeatMode == 4) && st.nSweeps != 0 &&
-            cyclesRead_ >= int32_t{st.nSweeps}) {
-            // The analyser's series ended with its last cycle, read whole: its figures and rows stay, where a
-            // transfer would take the series' start.
+            lastSweepRead_ >= int32_t{st.nSweeps}) {
+            // The analyser's series ended with its last cycle, read whole (whether or not every sweep before
+            // it was): its figures and rows stay, where a transfer would take the series' start.
             ShowCycleInMemory();
             return MeasurementEnded(true);
         }
@@ -172,9 +172,16 @@ bool Acquisition::MeasurementEnded(bool spectrumRead) {
         UnloadMessageWindow();
         host_.Refresh();
     }
+    const bool analyserSeries = m.nActiveRepeatMode == 1 || m.nActiveRepeatMode == 4;
+    // Only the program's repeat names what ends here by the file it saves next. The sweep that the analyser's
+    // series broke off is named by its own start, as after F4.
+    if (analyserSeries)
+        m.nActiveRepeatMode = 0;
     if (!spectrumRead && !TransferSpectrum(QStringLiteral("Measurement is finished.")))
         return false;
     m.nActiveRepeatMode = 0;
+    if (analyserSeries)
+        TellSeriesEndWithSweepsNotRead();
     host_.UpdateCaption();
     host_.BringToFront();
     host_.SetPollInterval(kPollPeriodMs);

@@ -166,6 +166,13 @@ private:
     [[nodiscard]] QString SeriesStoppedForRoom() const;
     void RepeatDirectoryAutomation(bool lastCycleGuard);
     [[nodiscard]] bool ReadCycleRow(const CycleRead& read);
+    // Notes the analyser's sweep of the cycle just read and names in the message window the sweeps it ended
+    // before the program could read them.
+    void NoteSweepRead();
+    // At the end of the analyser's series: when it lost sweeps and no other notice stands, the message window
+    // tells how the series ended.
+    void TellSeriesEndWithSweepsNotRead();
+    [[nodiscard]] QString SweepsNotReadText(bool seriesEnded) const;
 
     AcquisitionHost& host_;
     keyboard::BusyGate& gate_;
@@ -175,8 +182,13 @@ private:
     bool trendRateWarningOwed_ = false;
     // The last file the running repeat series wrote; empty before its first.
     QString lastCycleFile_;
-    // Cycles of the analyser's running repeat read whole.
-    int32_t cyclesRead_ = 0;
+    // The analyser's running repeat: its sweep whose cycle was read last (0 before the first), how many of
+    // its sweeps were never read and the last run of them, and how many files its cycles were saved to.
+    int32_t lastSweepRead_ = 0;
+    int32_t sweepsNotRead_ = 0;
+    int32_t firstNotRead_ = 0;
+    int32_t lastNotRead_ = 0;
+    int32_t filesSaved_ = 0;
     // The last start began the analyser's own repeat: its memory holds one sweep of the series, not the
     // whole measurement since the series' start.
     bool analyserSeriesStarted_ = false;

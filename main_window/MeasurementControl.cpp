@@ -267,7 +267,9 @@ bool Acquisition::StartRepeatSeries(uint16_t startFlags) {
     m.nStartFlags = startFlags;
     m.bRepeatNumberWrapped = false;
     lastCycleFile_.clear();
-    cyclesRead_ = 0;
+    lastSweepRead_ = 0;
+    sweepsNotRead_ = firstNotRead_ = lastNotRead_ = 0;
+    filesSaved_ = 0;
 
     m.bAcquiring = true;
     m.bEvaluationScreen = false;
@@ -372,6 +374,7 @@ void Acquisition::StopMeasurement(bool keepCycle) {
         host_.QORNOffline();
         return;
     }
+    const bool analyserSeries = m.nActiveRepeatMode == 1 || m.nActiveRepeatMode == 4;
     m.nActiveRepeatMode = 0;
     if (keepCycle) {
         // The analyser's memory holds only the beginning of the next sweep: the cycle read whole stays, an
@@ -384,6 +387,8 @@ void Acquisition::StopMeasurement(bool keepCycle) {
     } else if (!TransferSpectrum()) {
         return;
     }
+    if (analyserSeries)
+        TellSeriesEndWithSweepsNotRead();
     host_.UpdateCaption();
     if (state.core.nRepeatAutomation == 0)
         m.bRepeatSetupPending = true;

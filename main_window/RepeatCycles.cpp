@@ -40,6 +40,7 @@ constexpr int32_t kCycleNotSaved = 10020;
 constexpr int32_t kSeriesStoppedAtFile = 10021;
 constexpr int32_t kNeutronSweepMissing = 10022;
 constexpr int32_t kSeriesStoppedForRoom = 10023;
+constexpr int32_t kSweepsNotRead = 10024;
 
 // The length of one sweep in ms.
 int64_t SweepMs(const SpectrumRecord& s) {
@@ -75,6 +76,11 @@ template <class Check> bool WaitForSweepEnd(int64_t sweepMs, Check done, int64_t
     }
 }
 
+// "1 file has", "4 files have".
+QString Counted(int32_t n, const char* one, const char* many) {
+    return QString::number(n) + QLatin1Char(' ') + QString::fromLatin1(n == 1 ? one : many);
+}
+
 QString RepeatTitle(const QString& path) {
     return QStringLiteral(" [") + core::AbbreviatePath(core::GetDirectoryPart(path)) + QLatin1Char('/') +
            core::GetFileNamePart(path) + QLatin1Char(']');
@@ -96,6 +102,13 @@ void Acquisition::PollAnalyserRepeat() {
         // Between cycles: the live picture at the slow pace until the sweep's end draws near.
         if (!core::QueryDeviceStatus(host_))
             return;
+        if (Ready(m.tSpectrum.tMcaSystemData)) {
+            // A finished cycle already waits: this poll came late. It is read before the analyser ends
+            // another sweep over it, or before a series that has stopped meanwhile ends without its last
+            // cycle.
+            CatchCycle();
+            return;
+        }
         if (!UpdateAcquisition())
             return;
         ShowDeviceWarnings();
@@ -143,6 +156,7 @@ void Acquisition::CatchCycle() {
         host_.QORNOffline();
         return;
     }
+    NoteSweepRead();
     host_.UpdateStatusbar();
     host_.RedrawDiagram();
     UpdateCycleLabels();
@@ -228,10 +242,44 @@ bool Acquisition::TransferCycleSpectrum() {
     // The cycle's own start, times and counts, as its file names them; the live records still hold the
     // series' start.
     core::TakeCycleFigures(s, core::FiguresOfCycle(s));
-    ++cyclesRead_;
     host_.ConvertTableGraph();
     m.bUnsavedSpectrum = true;
     return true;
+}
+
+void Acquisition::NoteSweepRead() {
+    const int32_t expected = lastSweepRead_ + 1;
+    lastSweepRead_ = SweepOfCycleRead(expected, core::State().main.tSpectrum.tMcaState);
+    if (lastSweepRead_ == expected)
+        return;
+    // The analyser keeps only its last cycle: those it finished in between are gone.
+    firstNotRead_ = expected;
+    lastNotRead_ = lastSweepRead_ - 1;
+    sweepsNotRead_ += lastSweepRead_ - expected;
+    SpecialMsgBox(SweepsNotReadText(false), kSweepsNotRead);
+}
+
+QString Acquisition::SweepsNotReadText(bool seriesEnded) const {
+    QString text = QStringLiteral("Sweeps of the repeat series have not been read.\r\r");
+    if (firstNotRead_ == lastNotRead_)
+        text += QStringLiteral("The analyser finished sweep %1 before the program could read it")
+                    .arg(firstNotRead_);
+    else
+        text += QStringLiteral("The analyser finished sweeps %1 to %2 before the program could read them")
+                    .arg(firstNotRead_)
+                    .arg(lastNotRead_);
+    text += QStringLiteral("; it keeps only its last sweep.");
+    if (seriesEnded)
+        text += QStringLiteral("\r\rThe series has ended after sweep %1: ").arg(lastSweepRead_) +
+                Counted(sweepsNotRead_, "sweep has", "sweeps have") + QStringLiteral(" not been read, and ") +
+                Counted(filesSaved_, "file has", "files have") + QStringLiteral(" been written.");
+    return text;
+}
+
+void Acquisition::TellSeriesEndWithSweepsNotRead() {
+    const int32_t shown = MessageWindowHelpContext();
+    if (sweepsNotRead_ != 0 && (shown == 0 || shown == kSweepsNotRead))
+        SpecialMsgBox(SweepsNotReadText(true), kSweepsNotRead);
 }
 
 void Acquisition::UpdateCycleLabels() {
@@ -319,7 +367,9 @@ Acquisition::CycleSave Acquisition::SaveCycle(bool analyserRepeat) {
     m.tSpectrum.sTitle = RepeatTitle(path);
     host_.UpdateCaption();
     if (analyserRepeat) {
-        ++state.core.lSweepsDone;
+        // The count of the analyser's sweeps goes on over sweeps that were not read; the file numbers do not.
+        state.core.lSweepsDone = lastSweepRead_;
+        ++filesSaved_;
         if (state.core.nRepeatAutomation > 3)
             --m.lAutoSaveFilesLeft;
         m.lRepeatFilenameCount = NextRepeatFileNumber(m.lRepeatFilenameCount);

@@ -93,6 +93,15 @@ int32_t StartOfSweepInMemory(int16_t model, const devlink::McaState& state, cons
     return static_cast<int32_t>(static_cast<uint32_t>(lastFinished + sweep));
 }
 
+int32_t SweepOfCycleRead(int32_t expected, const devlink::McaState& state) {
+    const bool runs = state.nAcquisitionState == devlink::acqstate::Running ||
+                      state.nAcquisitionState == devlink::acqstate::WaitingForTrigger;
+    const bool endedWhole = !runs && state.nMcsChannels > 0 && state.lCurrentChannel >= state.nMcsChannels;
+    const auto ahead =
+        static_cast<uint16_t>(static_cast<uint16_t>(state.nCurrentSweep) - static_cast<uint16_t>(expected));
+    return expected + std::max(0, int{ahead} - (endedWhole ? 0 : 1));
+}
+
 CycleLabelTexts ComputeCycleLabels(int16_t model, const devlink::McaState& state,
                                    const devlink::McaStateZef& zef, const devlink::McaSystemData& system) {
     CycleLabelTexts texts;

@@ -55,6 +55,13 @@ struct CycleRead {
                                            const devlink::McaStateZef& zef,
                                            const devlink::McaSystemData& system);
 
+// The analyser's sweep whose finished cycle has just been read, `expected` being the first sweep of the
+// series not read before, from the state queried after the read. A running (or waiting) analyser has begun
+// the sweep after it; a stopped one still counts the sweep it ended with, which is the one read when it ran
+// to its last channel and the one after it when it was broken off. Never below `expected`; the analyser's
+// count is 16 bits and wraps in an endless series.
+[[nodiscard]] int32_t SweepOfCycleRead(int32_t expected, const devlink::McaState& state);
+
 struct CycleLabelTexts {
     bool deadTimeShown = false; // the dead-time labels are written; else they keep what they show
     QString deadTimeCaption;

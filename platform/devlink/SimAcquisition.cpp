@@ -150,7 +150,9 @@ void SimAnalyser::StepAcquisition(int64_t from, int64_t to) {
     acq_.deadMs += seconds * dead * 1000;
     acq_.fastDeadMs += seconds * dead * 350;
     acq_.liveSeconds += live;
-    acq_.inputPulses += m.inputRate * seconds;
+    // With the amplitude spectrum recorded the pulse detector counts along with it (FlushPending).
+    if (!RecordsAmplitude())
+        acq_.inputPulses += pdRng_.Poisson(m.inputRate * seconds);
     if (state_.nPileUpRejection == 1)
         acq_.pileUps += m.inputRate * m.pileUpFraction * seconds;
     acq_.overflows += m.overflowRate * seconds;
@@ -446,7 +448,12 @@ void SimAnalyser::FlushPending(bool force) {
     const double live = acq_.pendingLive;
     acq_.pendingLive = 0;
     const double gate = GateRejectedShare();
-    AccumulateCounts(*model_, live * (1 - gate), rng_, amplitude_[0]);
+    const uint64_t accepted = AccumulateCounts(*model_, live * (1 - gate), rng_, amplitude_[0]);
+    // The pulse detector sees every pulse the spectrum took and those lost to the dead time, the window and
+    // the gate, so its count never falls below the spectrum's.
+    const double alive = 1 - std::clamp(model_->deadTimeFraction, 0.0, 0.99);
+    const double lost = model_->inputRate * live / alive - TotalRate(*model_) * live * (1 - gate);
+    acq_.inputPulses += double(accepted) + pdRng_.Poisson(std::max(0.0, lost));
     if (SortsRejected())
         AccumulateCounts(*model_, live * gate, rng_, amplitude_[1]);
 }
@@ -587,7 +594,11 @@ void SimAnalyser::StartSweep(int64_t ticks, bool clear) {
     }
     acq_.sweepStartTicks = ticks;
     acq_.elapsedTicks = 0;
-    acq_.deadMs = acq_.fastDeadMs = acq_.liveSeconds = acq_.inputPulses = 0;
+    acq_.deadMs = acq_.fastDeadMs = acq_.liveSeconds = 0;
+    // The pulse detector counts over the span of the counts: mode 4 gathers the amplitude spectrum over the
+    // whole series.
+    if (clear && (acq_.repeatMode == 1 || !RecordsAmplitude()))
+        acq_.inputPulses = 0;
     // The overflows are reported against the running sweep's time, so they are the sweep's own.
     acq_.overflows = 0;
     acq_.lastChannelCounts = 0;

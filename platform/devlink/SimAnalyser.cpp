@@ -82,7 +82,8 @@ int64_t SimAnalyser::NowTicks() {
 
 SimAnalyser::SimAnalyser(Profile profile, QString storeDirectory)
     : profile_(std::move(profile)), storeDirectory_(std::move(storeDirectory)),
-      rng_(profile_.seed ? profile_.seed : 0x5EED0000ull + profile_.serialNumber) {
+      rng_(profile_.seed ? profile_.seed : 0x5EED0000ull + profile_.serialNumber),
+      pdRng_(~(profile_.seed ? profile_.seed : 0x5EED0000ull + profile_.serialNumber)) {
     for (auto* rows : {&mcs_, &amplitude_, &cycleMcs_, &cycleAmplitude_})
         for (auto& row : *rows)
             row.assign(size_t(kMaxChannels), 0);

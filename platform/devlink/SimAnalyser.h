@@ -252,6 +252,8 @@ private:
     std::array<std::vector<uint32_t>, 2> cycleAmplitude_;
 
     Rng rng_;
+    // The pulse detector's own draws, so that they leave the spectra's as they were.
+    Rng pdRng_;
     std::optional<SpectrumModel> model_;
     double modelVolts_ = -1;
     bool modelDirty_ = true;

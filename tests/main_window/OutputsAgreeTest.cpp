@@ -648,6 +648,30 @@ std::function<void(OutputsTest&, Figures&, std::map<const Output*, Figures>&)> M
     };
 }
 
+// The analyser's repeat of five sweeps of 5.12 s, ended by `end` in its fourth sweep: the fragment of that
+// sweep in memory, unsaved, began one sweep (5.12 s, 5 whole seconds) after the third.
+std::function<void(OutputsTest&, Figures&, std::map<const Output*, Figures>&)>
+EndedMidSeries(std::function<void(OutputsTest&)> end) {
+    return [end](OutputsTest& t, Figures& source, std::map<const Output*, Figures>& shown) {
+        t.Connect(devlink::sim::DefaultProfile(), 512, 100, 5);
+        t.SetUpSeries(1);
+        t.Press(Qt::Key_F4);
+        t.PollUntil([&t] { return QFileInfo::exists(t.SeriesFile(2)); });
+        ASSERT_TRUE(QFileInfo::exists(t.SeriesFile(2)));
+        t.Wait(1500); // the report table's Area (CPS) needs a whole second of real time
+        ASSERT_NO_FATAL_FAILURE(end(t));
+        ASSERT_EQ(t.State().main.nActiveRepeatMode, 0);
+        ASSERT_EQ(t.State().main.lRepeatFilenameCount, 3);
+        t.IdlePolls();
+        shown = t.Outputs();
+        source = MeasuredSource(t, shown, 100);
+        const QString third = Blocks(t.SeriesFile(2))[QStringLiteral("$DATE_MEA:")].value(0);
+        source.start = QDateTime::fromString(third, QStringLiteral("MM/dd/yyyy HH:mm:ss"))
+                           .addSecs(5)
+                           .toString(QStringLiteral("MM/dd/yyyy HH:mm:ss"));
+    };
+}
+
 const Path kPaths[] = {
     {"Measurement", "a measurement", Measured(20, 10000)}, // 20 channels of 1 s
     {"MeasurementAtOneMillisecondPerChannel", "a measurement on a ZEF at 1 ms per channel",
@@ -702,25 +726,15 @@ const Path kPaths[] = {
          source.dwell = 10.0;
      }},
     {"AnalysersRepeatStoppedByF4MidSeries", "F4 in mid-series of the analyser's repeat",
-     [](OutputsTest& t, Figures& source, std::map<const Output*, Figures>& shown) {
-         t.Connect(devlink::sim::DefaultProfile(), 512, 100, 5); // five sweeps of 5.12 s
-         t.SetUpSeries(1);
-         t.Press(Qt::Key_F4);
-         t.PollUntil([&t] { return QFileInfo::exists(t.SeriesFile(2)); });
-         ASSERT_TRUE(QFileInfo::exists(t.SeriesFile(2)));
-         t.Wait(1500); // the report table's Area (CPS) needs a whole second of real time
+     EndedMidSeries([](OutputsTest& t) {
          t.Press(Qt::Key_F4);
          ASSERT_FALSE(t.State().main.bAcquiring);
-         ASSERT_EQ(t.State().main.lRepeatFilenameCount, 3);
-         t.IdlePolls();
-         shown = t.Outputs();
-         // The fourth sweep's fragment: it began one sweep, 5.12 s or 5 whole seconds, after the third.
-         source = MeasuredSource(t, shown, 100);
-         const QString third = Blocks(t.SeriesFile(2))[QStringLiteral("$DATE_MEA:")].value(0);
-         source.start = QDateTime::fromString(third, QStringLiteral("MM/dd/yyyy HH:mm:ss"))
-                            .addSecs(5)
-                            .toString(QStringLiteral("MM/dd/yyyy HH:mm:ss"));
-     }},
+     })},
+    {"AnalysersRepeatEndedByAPowerFailureMidSeries", "a power failure in mid-series of the analyser's repeat",
+     EndedMidSeries([](OutputsTest& t) {
+         t.Connected().SetPowerFail(true);
+         t.PollUntil([&t] { return t.State().main.nActiveRepeatMode == 0; });
+     })},
     {"FileOpenOffline", "File > Open offline",
      [](OutputsTest& t, Figures& source, std::map<const Output*, Figures>& shown) {
          t.StartOffline();

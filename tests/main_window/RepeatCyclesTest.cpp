@@ -39,6 +39,7 @@ constexpr int32_t kCycleNotSavedContext = 10020;
 constexpr int32_t kSeriesStoppedContext = 10021;
 constexpr int32_t kNeutronSweepMissingContext = 10022;
 constexpr int32_t kSeriesStoppedForRoomContext = 10023;
+constexpr int32_t kSweepsNotReadContext = 10024;
 
 uint64_t SumOfData(const QStringList& lines) {
     uint64_t sum = 0;
@@ -784,6 +785,85 @@ TEST_F(RepeatTest, APowerFailEndsTheSeriesAndKeepsEveryFileWritten) {
         auto blocks = Blocks(directory + QLatin1Char('/') + name);
         EXPECT_TRUE(blocks.count(QStringLiteral("$TEMPERATURE:"))) << "complete: " << name.toStdString();
     }
+}
+
+// A poll two sweeps late (a busy machine): the analyser has finished a sweep over the one not read, and keeps
+// only the last. The message window names the sweep lost; the files are numbered on without a gap, each with
+// its own sweep's start; the series still ends with the analyser's last sweep, read whole and kept under its
+// file's name, and the notice left at the end gives the last sweep read and the files written. Late in
+// mid-series the sweeps are 256 channels of 10 ms (2.56 s: they start 0, 2, 5, 7 and 10 s after the series,
+// in whole seconds); late over the last sweep, 512 channels (5.12 s: 0, 5 and 10 s), so that the poll has
+// returned to its slow pace and finds the series stopped.
+TEST_F(RepeatTest, SweepsEndedWhileThePollWasLateAreNamedAndTheSeriesEndsWithTheAnalysersLastSweep) {
+    const QString lost =
+        QStringLiteral("Sweeps of the repeat series have not been read.\r\rThe analyser "
+                       "finished sweep 2 before the program could read it; it keeps only its "
+                       "last sweep.");
+    const struct {
+        const char* name;
+        int16_t channels;
+        uint16_t sweeps;
+        std::vector<int> starts; // of each file's sweep, in seconds after the series' start
+    } cases[] = {
+        {"late in mid-series", 256, 5, {0, 5, 7, 10}},
+        {"late over the last sweep", 512, 3, {0, 10}},
+    };
+    for (const auto& c : cases)
+        for (const bool zef : {false, true})
+            for (const int16_t mode : {int16_t{1}, int16_t{4}}) {
+                SCOPED_TRACE(std::string(c.name) + (zef ? ", ZEF" : ", KIB") + " mode " +
+                             std::to_string(mode));
+                window.reset();
+                PrepareSeries(zef ? devlink::sim::DefaultProfile() : devlink::sim::KibProfile(), c.channels,
+                              100, c.sweeps);
+                StartProgram(mode, 1);
+                QDir(directory).removeRecursively();
+                main_window::MessageWindowService messages(window.get());
+                bool late = false;
+                QStringList notices;
+                RunSeries(20000, [&] {
+                    if (!late && Files(directory).size() == 1) {
+                        late = true;
+                        clock.Advance(2 * c.channels * 10);
+                    }
+                    if (main_window::MessageWindowHelpContext() == kSweepsNotReadContext &&
+                        !notices.contains(messages.Window()->Message()))
+                        notices << messages.Window()->Message();
+                });
+                ASSERT_EQ(S().main.nActiveRepeatMode, 0) << "the series ended";
+                // Where the series ends in the poll that finds the sweep lost, the notice comes with the
+                // end's figures.
+                ASSERT_FALSE(notices.isEmpty());
+                for (const QString& notice : notices)
+                    EXPECT_TRUE(notice.startsWith(lost)) << notice.toStdString();
+
+                QStringList names;
+                for (std::size_t i = 0; i < c.starts.size(); ++i)
+                    names << QStringLiteral("R%1.spe").arg(i, 6, 10, QLatin1Char('0'));
+                ASSERT_EQ(Files(directory), names);
+                const int32_t series = S().main.tSpectrum.tMcaState.lStartTime;
+                for (std::size_t i = 0; i < c.starts.size(); ++i) {
+                    const QString& name = names[qsizetype(i)];
+                    EXPECT_EQ(
+                        Blocks(directory + QLatin1Char('/') + name)[QStringLiteral("$DATE_MEA:")].value(0),
+                        DateText(series + c.starts[i]))
+                        << name.toStdString();
+                }
+                EXPECT_EQ(S().core.lSweepsDone, c.sweeps) << "the analyser's sweeps";
+                EXPECT_EQ(S().main.lRepeatFilenameCount, qsizetype(c.starts.size()));
+                EXPECT_TRUE(Caption().contains(QLatin1Char('/') + names.back() +
+                                               QStringLiteral("] - Evaluation screen")))
+                    << Caption().toStdString();
+                EXPECT_EQ(S().main.tSpectrum.lStartTime, series + c.starts.back())
+                    << "the last sweep stays in memory";
+                EXPECT_EQ(main_window::MessageWindowHelpContext(), kSweepsNotReadContext);
+                EXPECT_EQ(messages.Window()->Message(),
+                          lost +
+                              QStringLiteral("\r\rThe series has ended after sweep %1: 1 sweep has not been "
+                                             "read, and %2 files have been written.")
+                                  .arg(c.sweeps)
+                                  .arg(c.starts.size()));
+            }
 }
 
 TEST_F(RepeatTest, TheWaitForASweepsEndGivesUpAMinuteAfterTheSweepShouldHaveEnded) {

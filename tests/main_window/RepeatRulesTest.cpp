@@ -203,3 +203,38 @@ TEST(RepeatRules, TheSweepInMemoryStartsOneSweepAfterTheLastFinishedOne) {
         EXPECT_EQ(StartOfSweepInMemory(c.model, state, zef, system), c.start) << c.name;
     }
 }
+
+// The analyser's sweep whose cycle was read, from its state after the read: a running analyser has begun the
+// next one, a stopped one counts the sweep it ended with, whole (the series' last) or broken off.
+TEST(RepeatRules, TheSweepOfACycleReadIsTheOneBeforeTheAnalysersCurrentUnlessItEndedWhole) {
+    constexpr int16_t kRunning = devlink::acqstate::Running;
+    constexpr int16_t kStopped = 0;
+    constexpr int16_t kPowerFailure = devlink::acqstate::PowerFailure;
+    const struct {
+        const char* name;
+        int32_t expected; // the first sweep not read before
+        int16_t current;  // the analyser's current sweep
+        int16_t acquisition;
+        int32_t channelsDone; // of 256
+        int32_t read;
+    } cases[] = {
+        {"in time: the analyser runs the next sweep", 3, 4, kRunning, 10, 3},
+        {"late by one sweep: it runs the one after the next", 3, 5, kRunning, 10, 4},
+        {"late by three sweeps", 3, 7, kRunning, 200, 6},
+        {"waiting for the trigger of the next sweep", 3, 4, devlink::acqstate::WaitingForTrigger, 0, 3},
+        {"the series' last sweep, in time", 5, 5, kStopped, 256, 5},
+        {"the series' last sweep, one lost before it", 4, 5, kStopped, 256, 5},
+        {"stopped at the analyser in the next sweep", 3, 4, kStopped, 100, 3},
+        {"a power failure in the next sweep but one", 3, 5, kPowerFailure, 100, 4},
+        {"the endless series' count wraps", 65536, 1, kRunning, 10, 65536},
+        {"late across the wrap", 65535, 2, kRunning, 10, 65537},
+    };
+    for (const auto& c : cases) {
+        devlink::McaState state{};
+        state.nMcsChannels = 256;
+        state.nCurrentSweep = c.current;
+        state.nAcquisitionState = c.acquisition;
+        state.lCurrentChannel = c.channelsDone;
+        EXPECT_EQ(SweepOfCycleRead(c.expected, state), c.read) << c.name;
+    }
+}

@@ -387,6 +387,12 @@ TEST_F(WindowLayout, EveryMessageOfTheMessageWindowShowsWhole) {
              "The repeat series has been stopped: the disk is full.\r\rThe last file written is ") +
              longFile + QLatin1Char('.'),
          10023, false},
+        {"sweeps not read, at the series' end",
+         QStringLiteral("Sweeps of the repeat series have not been read.\r\rThe analyser finished sweeps "
+                        "2147483640 to 2147483646 before the program could read them; it keeps only its last "
+                        "sweep.\r\rThe series has ended after sweep 2147483647: 2147483647 sweeps have not "
+                        "been read, and 2147483647 files have been written."),
+         10024, false},
         {"cycle not saved for want of room",
          QStringLiteral("Cannot save the cycle.\r\rThe file ") + longFile +
              QStringLiteral(" could not be written.\rNo space left on device\r\rThe repeat series has been "

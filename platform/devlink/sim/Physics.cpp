@@ -682,9 +682,10 @@ uint32_t Rng::Poisson(double mean) {
     }
 }
 
-void AccumulateCounts(const SpectrumModel& model, double liveSeconds, Rng& rng, std::span<uint32_t> row) {
+uint64_t AccumulateCounts(const SpectrumModel& model, double liveSeconds, Rng& rng, std::span<uint32_t> row) {
+    uint64_t added = 0;
     if (!(liveSeconds > 0))
-        return;
+        return added;
     const size_t n = std::min(model.rate.size(), row.size());
     const double* rate = model.rate.data();
     uint32_t* out = row.data();
@@ -694,7 +695,9 @@ void AccumulateCounts(const SpectrumModel& model, double liveSeconds, Rng& rng, 
         const uint32_t k = rng.Poisson(rate[c] * liveSeconds);
         const uint32_t room = std::numeric_limits<uint32_t>::max() - out[c];
         out[c] += std::min(k, room);
+        added += std::min(k, room);
     }
+    return added;
 }
 
 } // namespace devlink::sim

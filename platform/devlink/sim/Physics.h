@@ -111,7 +111,7 @@ private:
 };
 
 // Adds Poisson counts for `liveSeconds` to each channel of `row` (row may be longer than the model);
-// a channel saturates at 2^32 - 1 instead of wrapping.
-void AccumulateCounts(const SpectrumModel& model, double liveSeconds, Rng& rng, std::span<uint32_t> row);
+// a channel saturates at 2^32 - 1 instead of wrapping. Returns the counts added.
+uint64_t AccumulateCounts(const SpectrumModel& model, double liveSeconds, Rng& rng, std::span<uint32_t> row);
 
 } // namespace devlink::sim

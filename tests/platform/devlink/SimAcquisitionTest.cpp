@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <set>
 
 using namespace devlink;
 using namespace devlink::testing;
@@ -405,6 +406,58 @@ TEST_F(Measure, McaModeStopsAtItsPreset) {
     EXPECT_NEAR(double(std::accumulate(row.begin() + 1300, row.begin() + 1501, 0ull)), 50000,
                 5 * std::sqrt(50000.0));
     EXPECT_EQ(State().nAcquisitionState, 0);
+}
+
+// The pulse detector counts every pulse the spectrum took and those it lost (to the dead time, the window,
+// the gate): its count is drawn at random like the counts and never falls below them, over the input rate the
+// analyser reports. Twenty fragments of 0.3 s each (ten MCS channels of 30 ms): single measurements, and the
+// cycles of both repeat modes, in which mode 4 gathers both over the series.
+TEST_F(Measure, ThePdCountsAreDrawnLikeTheCountsAndNeverFallBelowThem) {
+    const struct {
+        const char* name;
+        sim::Profile profile;
+        int16_t start;
+    } cases[] = {
+        {"ZEF, single measurements", sim::ZefProfile(Edition::Tolv), startcode::Single},
+        {"ZEF, mode 1", sim::ZefProfile(Edition::Tolv), startcode::RepeatMode1},
+        {"ZEF, mode 4", sim::ZefProfile(Edition::Tolv), startcode::RepeatMode4},
+        {"KIB, single measurements", sim::KibProfile(), startcode::Single},
+        {"KIB, mode 1", sim::KibProfile(), startcode::RepeatMode1},
+        {"KIB, mode 4", sim::KibProfile(), startcode::RepeatMode4},
+    };
+    constexpr int kFragments = 20;
+    constexpr int64_t kFragmentMs = 300;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ready(c.profile, 10, 300);
+        const bool single = c.start == startcode::Single;
+        ASSERT_EQ(QORN_SET_REPEAT(single ? 1 : kFragments), reply::Done);
+        std::set<int64_t> pdCounts;
+        double inputRate = 0;
+        int64_t pdSum = 0;
+        int64_t start = clock.NowMs();
+        for (int k = 1; k <= kFragments; ++k) {
+            if (single || k == 1) {
+                start = clock.NowMs();
+                ASSERT_EQ(QORN_START_ACQUIRE(c.start, kStamp), reply::Done);
+                clock.Advance(kFragmentMs / 2);
+                inputRate = State().lCountRate;
+            }
+            clock.Set(start + (single ? 1 : k) * kFragmentMs + 10);
+            const McaSystemData d = System();
+            const int64_t pd = single ? PdCounts(d) : CyclePdCounts(d);
+            const int64_t counts = single ? Counts(d) : CycleCounts(d);
+            ASSERT_GT(counts, 0);
+            EXPECT_GE(pd, counts) << "fragment " << k;
+            pdCounts.insert(pd);
+            pdSum += single || c.start == startcode::RepeatMode1 || k == kFragments ? pd : 0;
+        }
+        EXPECT_GT(pdCounts.size(), std::size_t{kFragments / 2}) << "drawn, not computed";
+        if (inputRate > 0) {
+            const double expected = inputRate * kFragments * kFragmentMs / 1000.0;
+            EXPECT_NEAR(double(pdSum), expected, 5 * std::sqrt(expected)) << "the input rate reported";
+        }
+    }
 }
 
 TEST_F(Measure, GatingSortsRejectedPulsesIntoTheirOwnSpectraOrDiscardsThem) {
