@@ -28,9 +28,29 @@ namespace core {
 namespace {
 ModalHandler gModal;
 PrinterHandler gPrinter;
+// Modal windows opened so far: a dialog run while this grows has had a window above it.
+int gModalWindowsOpened = 0;
 
 QWidget* ActiveParent() {
     return QApplication::activeWindow();
+}
+
+int ExecModal(QDialog& dialog) {
+    ++gModalWindowsOpened;
+    return dialog.exec();
+}
+
+// A window that opened above the dialog (a question from its OK) had the keys, and the desktop hands them
+// back to the dialog when it goes, by then perhaps after the dialog itself is gone: then no window has them.
+// The window that opened the dialog takes them, unless another window of the program took them meanwhile.
+void GiveKeysToOpener(const QDialog& dialog) {
+    QWidget* opener = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
+    if (!opener || !opener->isVisible())
+        return;
+    const QWidget* active = QApplication::activeWindow();
+    if (active && active != &dialog && active != opener && active->isVisible())
+        return;
+    opener->activateWindow();
 }
 } // namespace
 
@@ -241,7 +261,7 @@ Answer DesktopMessage(const Message& m) {
         QObject::connect(help, &QAbstractButton::clicked, &box,
                          [context = m.helpContext] { ShowHelp(context); });
     }
-    box.exec();
+    ExecModal(box);
     const auto sb = box.standardButton(box.clickedButton());
     for (const auto& [button, answer] : order)
         if (button == sb)
@@ -267,14 +287,18 @@ std::optional<FileDialogResult> DesktopFileDialog(FileDialogKind kind, const Fil
         dialog.selectNameFilter(filters[r.filterIndex]);
     if (!r.fileName.isEmpty())
         dialog.selectFile(r.fileName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return FileDialogResult{dialog.selectedFiles(), int(filters.indexOf(dialog.selectedNameFilter()))};
 }
 } // namespace
 
 int RunModal(QDialog& dialog) {
-    return gModal ? gModal(dialog) : dialog.exec();
+    const int opened = ++gModalWindowsOpened;
+    const int result = gModal ? gModal(dialog) : dialog.exec();
+    if (gModalWindowsOpened != opened)
+        GiveKeysToOpener(dialog);
+    return result;
 }
 void InstallModalHandler(ModalHandler handler) {
     gModal = std::move(handler);
@@ -285,7 +309,7 @@ bool ChoosePrinter(QPrinter& printer, bool offerSelection) {
         return gPrinter(printer, offerSelection);
     QPrintDialog dialog(&printer, ActiveParent());
     dialog.setOption(QAbstractPrintDialog::PrintSelection, offerSelection);
-    return dialog.exec() == QDialog::Accepted;
+    return ExecModal(dialog) == QDialog::Accepted;
 }
 void InstallPrinterHandler(PrinterHandler handler) {
     gPrinter = std::move(handler);
@@ -296,6 +320,7 @@ void InstallDesktopSeams() {
     InstallSoundHandler(DesktopSoundHandler());
     InstallFileDialogHandler(DesktopFileDialog);
     InstallDirectoryDialogHandler([](const QString& title, const QString& dir) -> std::optional<QString> {
+        ++gModalWindowsOpened;
         const QString d = QFileDialog::getExistingDirectory(ActiveParent(), title, dir);
         if (d.isEmpty())
             return std::nullopt;

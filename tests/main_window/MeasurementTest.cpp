@@ -391,6 +391,72 @@ TEST_F(MeasurementTest, TheOverflowNoticeAnswersItsKeysAndGivesTheKeyboardBack) 
     }
 }
 
+// "Page 2 is unedited!" comes from the inspection information's OK, which closes the dialog once it is
+// answered Yes: the keys must be back with the main window then, so that F3 switches its view without a
+// click, on each path that asks it.
+TEST_F(MeasurementTest, AfterThePage2QuestionTheKeysAreBackWithTheMainWindow) {
+    PrepareAnalyser(1024, 256); // 256 MCS channels of 1 s: a setup TREND99 takes
+    Start();
+    S().core.bPromptInspectionInfo = true;
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    testing_support::UserInput input;
+    const QString question = QStringLiteral("Page 2 is unedited!");
+    const std::vector<testing_support::Stroke> yes = {{Qt::Key_Y, Qt::AltModifier}};
+    const std::vector<testing_support::Stroke> ok = {{Qt::Key_Return}};
+    auto trend = [&] {
+        input.Key(Qt::Key_A, Qt::AltModifier);
+        input.Key(Qt::Key_T);
+    };
+    struct Path {
+        const char* name;
+        std::function<void()> take;
+        bool trendOn;
+        bool acquiring;
+    };
+    const Path paths[] = {
+        {"Analysis > TREND99 on: the preset's OK, the inspection's OK, Yes",
+         [&] {
+             input.AnswerNext(ok); // the preset evaluation parameters
+             input.AnswerNext(ok);
+             input.AnswerMessage(question, yes);
+             trend();
+         },
+         true, false},
+        {"Analysis > TREND99 off: the inspection's OK, Yes",
+         [&] {
+             input.AnswerNext(ok);
+             input.AnswerMessage(question, yes);
+             trend();
+         },
+         false, false},
+        {"F4: the inspection's Start, Yes",
+         [&] {
+             S().main.bInspectionPage2Seen = false; // as after a reset
+             input.AnswerNext(ok);
+             input.AnswerMessage(question, yes);
+             input.Key(Qt::Key_F4);
+         },
+         false, true},
+    };
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.name);
+        path.take();
+        ASSERT_TRUE(input.AllAnswered());
+        ASSERT_EQ(S().main.tSpectrum.bTrendAnalysisOn, path.trendOn);
+        ASSERT_EQ(S().main.bAcquiring, path.acquiring);
+        QCoreApplication::processEvents(); // the window system hands the keyboard over
+        EXPECT_EQ(QApplication::activeWindow(), window.get());
+        const int16_t presentation = S().display.nPresentation;
+        input.Key(Qt::Key_F3);
+        EXPECT_NE(S().display.nPresentation, presentation) << "F3 does not reach the main window";
+        if (QApplication::activeWindow() != window.get())
+            QApplication::setActiveWindow(window.get()); // a click on it, for the next path
+    }
+    input.Key(Qt::Key_F4);
+    EXPECT_FALSE(S().main.bAcquiring);
+}
+
 TEST_F(MeasurementTest, TheInspectionDialogComesBeforeTheStartAndOnlyItsOkStarts) {
     PrepareAnalyser();
     Start();

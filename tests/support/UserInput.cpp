@@ -210,6 +210,22 @@ void UserInput::Click(QWidget& widget, QPoint pos, Qt::KeyboardModifiers modifie
     MouseRelease(widget, pos, modifiers);
 }
 
+namespace {
+// Notes whether a window had the keyboard at the moment it closed.
+class ClosingWatch : public QObject {
+public:
+    explicit ClosingWatch(QWidget& window) : QObject(&window) { window.installEventFilter(this); }
+    bool hadKeys = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide && watched == parent())
+            hadKeys = QApplication::activeWindow() == watched;
+        return false;
+    }
+};
+} // namespace
+
 void UserInput::Watch() {
     // A modal window runs its own event loop: only a window opened inside one waits for the person.
     if (QThread::currentThread()->loopLevel() <= baseLoopLevel_)
@@ -253,6 +269,7 @@ void UserInput::Work(QPointer<QWidget> modal) {
     }
     Answer answer = std::move(answers_.front());
     answers_.pop_front();
+    QPointer<ClosingWatch> closing = new ClosingWatch(*modal);
     if (answer.check)
         answer.check(*modal);
     QWidget* owner = modal->parentWidget() ? modal->parentWidget()->window() : nullptr;
@@ -270,9 +287,25 @@ void UserInput::Work(QPointer<QWidget> modal) {
             modal->close();
         }
     });
-    // As the window system does, the window under the closed one gets the keyboard back.
-    if (owner && owner->isVisible() && (!modal || !modal->isVisible()) && !QApplication::activeWindow())
-        QApplication::setActiveWindow(owner);
+    if (!owner || (modal && modal->isVisible()))
+        return;
+    // As the window system does, the window under the closed one gets the keyboard back, only from a window
+    // that had it when it closed: a dialog that closes after a question of its own gives nothing back.
+    const bool hadKeys = !closing || closing->hadKeys;
+    delete closing;
+    if (!hadKeys)
+        return;
+    auto giveBack = [owner = QPointer<QWidget>(owner)] {
+        if (owner && owner->isVisible() && !QApplication::activeWindow())
+            QApplication::setActiveWindow(owner);
+    };
+    // The window manager acts a moment later than the program: when the window under the closed one is a
+    // modal dialog, the program may close that too first (its question answered, a dialog's OK goes on),
+    // and then the keys come back to no window.
+    if (owner->isModal())
+        QTimer::singleShot(0, &watcher_, giveBack);
+    else
+        giveBack();
 }
 
 } // namespace testing_support

@@ -4,7 +4,9 @@
 // so that a modal window opened by a press takes the release, and a window that lost the keyboard never sees
 // it. While it lives, the program's messages open as real message boxes, and every modal window that opens
 // (a message, a dialog run with exec) is answered, by its own keys, from the answers queued here; a modal
-// window nobody expected fails the test and is closed with Esc.
+// window nobody expected fails the test and is closed with Esc. When a modal window closes with the keyboard,
+// the window under it gets it back, a moment later when that is a modal dialog: a dialog that closes right
+// after its own question has gone by then, and the keyboard is with no window unless the program takes it.
 //   UserInput input;
 //   input.AnswerMessage("Cannot set new ROI!");          // answered by Return
 //   input.Press(Qt::Key_Shift);

@@ -22,6 +22,7 @@ MESSAGES=$WORK/messages.log
 : >"$MESSAGES"
 MESSAGES_SEEN=0
 XVFB_PID=""
+WM_PID=""
 APP_PID=""
 APP_RC=""
 MAIN=""
@@ -55,6 +56,10 @@ cleanup() {
         for _ in $(seq 50); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
         kill -KILL "$APP_PID" 2>/dev/null || true
     fi
+    if [ -n "$WM_PID" ]; then
+        kill -TERM "$WM_PID" 2>/dev/null || true
+        wait "$WM_PID" 2>/dev/null || true
+    fi
     if [ -n "$XVFB_PID" ]; then
         kill -TERM "$XVFB_PID" 2>/dev/null || true
         wait "$XVFB_PID" 2>/dev/null || true
@@ -77,6 +82,23 @@ start_display() {
     done
     [ -s "$WORK/display" ] || fail "Xvfb told no display number"
     export DISPLAY=":$(head -n 1 "$WORK/display" | tr -d '[:space:]')"
+}
+
+# A window manager on the display, for a trial of what the desktop does with the keyboard when windows come and go:
+# it gives the keys to the window it activates, as on a desktop; without it the keys stay where xdotool put them.
+start_window_manager() {
+    [ -z "$XVFB_PID" ] && start_display
+    command -v openbox >/dev/null || fail "openbox is not installed (tools/deps.sh installs it)"
+    HOME=$HOME_DIR XDG_CONFIG_HOME=$HOME_DIR/.config openbox >"$WORK/wm.log" 2>&1 &
+    WM_PID=$!
+    local end=$((SECONDS + 20))
+    while [ "$SECONDS" -lt "$end" ]; do
+        kill -0 "$WM_PID" 2>/dev/null || fail "the window manager ended: $(cat "$WORK/wm.log")"
+        # Once it manages the screen it claims the active-window property, whether a window is active or not.
+        xdotool getactivewindow 2>&1 | grep -q 'claims not to support' || return 0
+        sleep 0.2
+    done
+    fail "the window manager did not start within 20 s"
 }
 
 # The program's environment: the X platform (the test command forces offscreen), a private home and runtime folder,
@@ -222,7 +244,7 @@ await_main_window() {
 
 main_caption() { xdotool getwindowname "$MAIN" 2>/dev/null; }
 
-# Keys to the window $1, focused first: there is no window manager to do it.
+# Keys to the window $1, focused first: most trials run no window manager to do it.
 keys_to() {
     local w=$1
     shift
