@@ -276,7 +276,10 @@ TEST(SpectrumFileReader, CalibrationBlocksStandInForEachOther) {
     const struct {
         std::string text;
         uint32_t sources;
-    } cases[] = {{fit + data + dataX, kECalFromFit | kECalFromData},
+    } cases[] = {// A third point is only in the extended block: with it that block counts as well.
+                 {fit + data + dataX, kECalFromFit | kECalFromData | kECalFromDataX},
+                 {fit + data + "$ENER_DATA_X:\r\n2\r\n10 20\r\n30 60\r\n", kECalFromFit | kECalFromData},
+                 {fit + data, kECalFromFit | kECalFromData},
                  {data + dataX, kECalFromData | kECalFromDataX},
                  {fit + dataX, kECalFromFit | kECalFromDataX},
                  {fit, kECalFromFit},
@@ -439,5 +442,22 @@ TEST(SpectrumFileReader, TheTrendBlocksResultAndErrorsAreItsNextTwoWholeLines) {
         if (!c.endOfFile) {
             EXPECT_FALSE(content.sReadTemperatureBlock.isEmpty()) << c.name;
         }
+    }
+}
+
+// The analyser's pile-up counter is unsigned: a cycle's file writes it above 2147483647, files of the full
+// writer of before as its negative two's complement; both keep the counter's 32 bits.
+TEST(SpectrumFileReader, ThePileUpCounterIsTheAnalysersUnsignedFigure) {
+    const struct {
+        const char* line;
+        int32_t bits;
+    } cases[] = {{"17", 17},
+                 {"0", 0},
+                 {"3000000000", static_cast<int32_t>(3000000000u)},
+                 {"-1294967296", static_cast<int32_t>(3000000000u)}};
+    for (const auto& c : cases) {
+        const SpectrumFileContent content =
+            Parse(std::string("$PUR_COUNTER:\r\n") + c.line + "\r\n", AllOptions(true));
+        EXPECT_EQ(content.lReadPurCounter, c.bits) << c.line;
     }
 }
