@@ -577,6 +577,9 @@ bool ReadSession::ReadTrend() {
         const auto line = NextLine();
         if (!line)
             break;
+        // Without its line end the text may have lost its end, as in a copy cut short ("T=3" of "T=35").
+        if (in_.LastWasCut())
+            return false;
         *text = Text(*line).left(kTrendTextLength);
     }
     // The dialog offers any width up to the MCS channel count.
