@@ -46,6 +46,7 @@ void ClearFileIdentity(SpectrumFileVars& vars) {
           &vars.FileTemperatureBlock})
         text->clear();
     vars.bFileIdentityInForce = false;
+    vars.bFileSetupInForce = false;
 }
 
 void ClearFileIdentity() {
@@ -87,6 +88,18 @@ QString IdentityFigure(const QString& line, const char* key) {
     const QLatin1String k(key);
     const qsizetype at = line.indexOf(k);
     return at < 0 ? QString() : line.mid(at + k.size()).trimmed();
+}
+
+int16_t SetupFormsFirmware(const core::ProgramState& state, bool cycle) {
+    const NamedAnalyser named = AnalyserNamed(state, cycle);
+    if (named.carried && state.spectrumFile.bFileSetupInForce) {
+        // The version as the identity line writes it: four hexadecimal digits.
+        bool ok = false;
+        const uint16_t firmware = IdentityFigure(named.firmwareLine, "FW#").left(4).toUShort(&ok, 16);
+        if (ok && firmware != 0)
+            return static_cast<int16_t>(firmware);
+    }
+    return state.main.tSpectrum.tMcaStateZef.nFirmwareVersion;
 }
 
 SupplySource PowerStateSource(const core::ProgramState& state, bool liveWhileAcquiring, bool cycle) {

@@ -45,6 +45,12 @@ struct NamedAnalyser {
 // The figure of an identity line: the text after its key ("SN#", "HW#", "FW#"), trimmed.
 [[nodiscard]] QString IdentityFigure(const QString& line, const char* key);
 
+// The firmware whose forms the firmware-dependent setup blocks of a file written now take: while a read
+// file's identity is in force and its setup is the one in the records, the firmware that file names, so that
+// saving it again keeps its values; otherwise, and for a file naming none ("FW# 0000"), the ZEF's firmware in
+// the records (0 offline).
+[[nodiscard]] int16_t SetupFormsFirmware(const core::ProgramState& state, bool cycle = false);
+
 // Where the "$POWER_STATE:" block of a file written now comes from: the live supply values while a
 // measurement runs (when `liveWhileAcquiring`), the read file's block while it is carried over, the values
 // kept for the last finished measurement, or nothing (a carried identity whose file had no such block).

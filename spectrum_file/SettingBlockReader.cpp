@@ -238,17 +238,25 @@ struct PortLine {
     }
 };
 
-// "falling edge" sets the polarity bit, "rising edge" clears it.
-bool ReadEdge(std::optional<std::string_view> edge, uint8_t bit, uint8_t& polarity) {
-    if (!edge)
+// A part's polarity bit from the text that sets it ("falling edge", "active low") or clears it ("rising
+// edge", "active high").
+bool ReadSense(std::optional<std::string_view> text, const char* set, const char* clear, uint8_t bit,
+               uint8_t& polarity) {
+    if (!text)
         return false;
-    if (ContainsIgnoringCase(*edge, "falling edge"))
+    if (ContainsIgnoringCase(*text, set))
         polarity = static_cast<uint8_t>(polarity | bit);
-    else if (ContainsIgnoringCase(*edge, "rising edge"))
+    else if (ContainsIgnoringCase(*text, clear))
         polarity = static_cast<uint8_t>(polarity & ~bit);
     else
         return false;
     return true;
+}
+bool ReadEdge(std::optional<std::string_view> edge, uint8_t bit, uint8_t& polarity) {
+    return ReadSense(edge, "falling edge", "rising edge", bit, polarity);
+}
+bool ReadLevel(std::optional<std::string_view> level, uint8_t bit, uint8_t& polarity) {
+    return ReadSense(level, "active low", "active high", bit, polarity);
 }
 
 // Part B's pulser takes periods of 2 to 4294967; the others any period but 0 and 1.
@@ -306,15 +314,26 @@ bool ReadSession::ReadExtPort() {
     if (in(b.code, {1, 2}) && b.HasParameters() &&
         !ReadPulser(b, true, c.lReadPulserBPeriod, c.lReadPulserBWidth, 1u << 1, polarity))
         return false;
-    if (cPart.code == 1 && cPart.HasParameters() && !ReadEdge(cPart.Rest(0), 1u << 2, polarity))
-        return false;
     if (in(d.code, {1, 2}) && d.HasParameters() &&
         !ReadPulser(d, false, c.lReadPulserDPeriod, c.lReadPulserDWidth, 1u << 3, polarity))
         return false;
     if (in(f.code, {6, 7}) && f.HasParameters() &&
         !ReadPulser(f, false, c.lReadPulserFPeriod, c.lReadPulserFWidth, 1u << 5, polarity))
         return false;
+    if (cPart.code == 1 && cPart.HasParameters() && !ReadEdge(cPart.Rest(0), 1u << 2, polarity))
+        return false;
     if (f.code == 9 && f.HasParameters() && !ReadEdge(f.Rest(0), 1u << 5, polarity))
+        return false;
+    // The other edges and levels the writers give a part, so that a file saved again keeps them; a line of
+    // the code alone ("11") keeps the analyser's.
+    const auto sense = [&polarity](const PortLine& line, bool edge, uint8_t bit) {
+        const auto text = line.Rest(0);
+        return !text || (edge ? ReadEdge : ReadLevel)(text, bit, polarity);
+    };
+    if ((b.code == 3 && !sense(b, false, 1u << 1)) || (cPart.code == 2 && !sense(cPart, true, 1u << 2)) ||
+        (cPart.code == 3 && !sense(cPart, false, 1u << 2)) || (d.code == 3 && !sense(d, false, 1u << 3)) ||
+        (in(e.code, {1, 2}) && !sense(e, true, 1u << 4)) || (e.code == 3 && !sense(e, false, 1u << 4)) ||
+        (f.code == 10 && !sense(f, true, 1u << 5)) || (in(f.code, {8, 11}) && !sense(f, false, 1u << 5)))
         return false;
     // The RS232 of part A cannot share the port with RS232 on part B or C.
     return !(in(a.code, {4, 5}) && (b.code == 4 || in(cPart.code, {4, 5})));
@@ -361,11 +380,13 @@ bool ReadSession::ReadDtc() {
     if (!select)
         return false;
     c.tFileMcaState.nShapingTimeSelect = *select == 1 ? int16_t{1} : int16_t{2};
+    c.bReadShapingTime = false;
     if (const auto shapingItem = NextItem()) {
         const auto shaping = ScaledInt16Of(*shapingItem, 10);
         if (!shaping)
             return false;
         vars.FileShapingTime = *shaping;
+        c.bReadShapingTime = true;
     } else {
         vars.FileShapingTime = static_cast<int16_t>(c.tFileMcaState.nShapingTimeSelect * 10);
     }

@@ -44,7 +44,11 @@ bool SetupFileRead::Apply() {
     AssumeModel();
     if (!BaseSetupRequested())
         return true;
-    return CopySetup();
+    vars_.bFileSetupInForce = true;
+    const bool applied = CopySetup();
+    // A changed channel count has cleared the spectra, the counter with them; it is still the file's.
+    spectrum().lPurCounter = c_.lReadPurCounter;
+    return applied;
 }
 
 void SetupFileRead::TakeIdentity() {
@@ -64,6 +68,7 @@ void SetupFileRead::TakeIdentity() {
     vars_.FileRecErrorCounterBlock = c_.sReadRecErrorCounterBlock;
     vars_.FileTemperatureBlock = c_.sReadTemperatureBlock;
     vars_.bFileIdentityInForce = true;
+    vars_.bFileSetupInForce = false;
     spectrum().lPurCounter = c_.lReadPurCounter;
 }
 
@@ -171,7 +176,9 @@ bool SetupFileRead::CopySetup() {
                 zef.byTriggerFilterLow = 2;
             }
         }
-        sp.nShapingTime = vars_.FileShapingTime;
+        // A file that names only the selector leaves no shaping time known: the stand-in made of the selector
+        // is no figure of the file's, which a save would otherwise write.
+        sp.nShapingTime = c_.bReadShapingTime ? vars_.FileShapingTime : int16_t{0};
     }
     if (Zef())
         CopyZefBlocks();
@@ -546,6 +553,10 @@ void SetupFileRead::TakeTimesAndRows() {
         copyRow(core::row::RejectedMca);
     if (c_.bReadAdditional)
         copyRow(core::row::Additional);
+    // The extension port's bytes and counters received with the file's spectrum belong to it.
+    sp.byExtRs232Data = DataPresent(kDataRs232Input) ? c_.byReadRs232Input : decltype(sp.byExtRs232Data){};
+    sp.lExtPortCounter =
+        DataPresent(kDataPortCounters) ? c_.lReadPortCounters : decltype(sp.lExtPortCounter){};
     state_.main.bAdditionalSpectrum = c_.bReadAdditional;
     state_.main.sAdditionalDataLabel = c_.bReadAdditional ? c_.sReadAdditionalLabel : QString();
 }

@@ -111,10 +111,10 @@ enum StatusBit : uint32_t {
     kStatusPurCounter = 1u << 11,
 };
 
-// The calibration blocks usable for the take-over (values of lECalSources).
 // The longest result or errors text kept from a file: the trend library's buffer less its terminator.
 inline constexpr qsizetype kTrendTextLength = 99;
 
+// The calibration blocks usable for the take-over (values of lECalSources).
 inline constexpr uint32_t kECalFromFit = kDataEnerFit;
 inline constexpr uint32_t kECalFromData = kDataEnerData;
 inline constexpr uint32_t kECalFromDataX = kDataEnerDataX;
@@ -196,7 +196,7 @@ struct SpectrumFileContent {
     int64_t cyReadCounts = 0;
     double dReadRealTime = 0;
     uint32_t lReadDeadTime = 0;
-    int32_t lReadPurCounter = -1;
+    int32_t lReadPurCounter = -1; // the counter's 32 bits; -1: none
 
     // Status blocks kept as text, key line included, lines joined by CR LF.
     QString sReadPowerStateText;
@@ -222,10 +222,12 @@ struct SpectrumFileContent {
     QString sReadTrendErrors;
 
     std::array<uint8_t, 1024> byReadRs232Input{};
+    std::array<uint32_t, 3> lReadPortCounters{}; // a missing third counter reads 0
 
     // Setting blocks: the analyser settings in a state record of their own, the rest in holders.
     devlink::McaState tFileMcaState{};
     int16_t nReadThresholdTenths = 0;
+    bool bReadShapingTime = false; // "$DTC:" names the shaping time, not only the selector
     int16_t nReadMinEventDistance = 0;
     QString sReadStabSwitch;
     int16_t nReadStabSetting = 0;

@@ -222,6 +222,10 @@ void ReadSession::Run() {
     }
     AfterLoop();
     BuildReports();
+    // A third calibration point is only in the extended block: beside the two-point block it counts too, so
+    // that the calibration read is the one the file was saved with.
+    if ((c.lECalSources & kECalFromData) && c.nReadECalXPoints == 3)
+        c.lECalSources |= kECalFromDataX;
 }
 
 void ReadSession::TakeKey() {
@@ -531,7 +535,8 @@ bool ReadSession::ReadDeadTime() {
 }
 
 bool ReadSession::ReadPurCounter() {
-    return ItemInto(c.lReadPurCounter, Int32Of);
+    // The analyser's unsigned 32-bit counter: a repeat cycle's file writes it above 2147483647 as it is.
+    return ItemInto(c.lReadPurCounter, ParseCount);
 }
 
 bool ReadSession::ReadStatusText(QString& holder) {
@@ -572,6 +577,9 @@ bool ReadSession::ReadTrend() {
         const auto line = NextLine();
         if (!line)
             break;
+        // Without its line end the text may have lost its end, as in a copy cut short ("T=3" of "T=35").
+        if (in_.LastWasCut())
+            return false;
         *text = Text(*line).left(kTrendTextLength);
     }
     // The dialog offers any width up to the MCS channel count.
@@ -598,13 +606,15 @@ bool ReadSession::ReadRs232Input() {
 }
 
 bool ReadSession::ReadPortCounters() {
-    for (int n = 0; n < 2; ++n) {
-        const auto line = NextLine();
-        if (!line || !ParseCount(*line))
+    c.lReadPortCounters = {};
+    for (std::size_t n = 0; n < 2; ++n)
+        if (!LineInto(c.lReadPortCounters[n], ParseCount))
             return false;
+    if (const auto third = NextLine()) {
+        const auto counter = ParseCount(*third);
+        c.lReadPortCounters[2] = counter.value_or(0);
+        return counter.has_value();
     }
-    if (const auto third = NextLine())
-        return ParseCount(*third).has_value();
     return true;
 }
 

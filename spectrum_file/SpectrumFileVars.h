@@ -26,6 +26,9 @@ struct SpectrumFileVars {
     QString FileRecCounterBlock;
     QString FileRecErrorCounterBlock;
     QString FileTemperatureBlock;
+    // The setup in the device records was taken from the file whose identity is in force (its setup read):
+    // the setup blocks of a file written now take the forms of that file's firmware.
+    bool bFileSetupInForce = false;
 
     // Values of the setup file being read (shaping time in 0.1 µs; preamplifier supplies as bits 4 to 7).
     int16_t FileShapingTime = 0;

@@ -339,7 +339,8 @@ void SpectrumFileComposer::ZefGroup(bool evaluationFilter, bool coreClock) {
     Step();
 
     out_.Line("$MCA_ZEF_TRIGGER_PARAM:");
-    if (zef.nFirmwareVersion < 0x1300) {
+    const int16_t firmware = SetupFormsFirmware(s_, cycle_);
+    if (firmware < 0x1300) {
         out_.Line("7.0000");
         out_.Line("20.0000");
         out_.Line("0.00000000000000");
@@ -347,7 +348,7 @@ void SpectrumFileComposer::ZefGroup(bool evaluationFilter, bool coreClock) {
         out_.Line(FixedPoint(zef.nTriggerThresholdCoefficient / 16.0, 4));
         out_.Line(FixedPoint(ex.nTriggerThresholdCoefficientDirect / 16.0, 4));
         out_.Line(FixedPoint(zef.lFixedTriggerThreshold / 16384.0, 14));
-        if (zef.nFirmwareVersion >= 0x2001) {
+        if (firmware >= 0x2001) {
             out_.Line(Decimal(ex3.nFixedThresholdDirectInput));
             out_.Line(Decimal(ex3.nFixedBaselineDirectInput));
         }
@@ -645,7 +646,8 @@ void SpectrumFileComposer::StatusFigures(bool stabOffsets) {
 void SpectrumFileComposer::PurCounter() {
     if (sp_.lPurCounter != -1) {
         out_.Line("$PUR_COUNTER:");
-        out_.Line(Decimal(sp_.lPurCounter));
+        // The analyser's counter is unsigned, as a cycle's file writes it.
+        out_.Line(Decimal(static_cast<uint32_t>(sp_.lPurCounter)));
     }
     Step();
 }

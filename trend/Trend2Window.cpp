@@ -197,7 +197,8 @@ void Trend2Window::CommandSave_Click() {
 }
 
 void Trend2Window::ShowStoredResult(bool loading) {
-    if (!Live().sTrendResult.isEmpty()) {
+    // Errors without a result are a result too: the analysis ran and says why it found nothing.
+    if (!Live().sTrendResult.isEmpty() || !Live().sTrendErrors.isEmpty()) {
         ShowLines(ResultLines(), false);
         CommandEvaluate->setText(kReevaluate);
         return;

@@ -545,7 +545,10 @@ TEST_F(OnlineOpenTest, ALinkLostWhileSendingLeavesThePollOffAndTheTitleAlone) {
 
 TEST_F(OnlineOpenTest, OpenWithoutReadingTheSetupOnlyEmptiesTheAnalyser) {
     S().core.bReadSetup = false;
-    const QString path = WriteIn(dir, ConsistentZefFile(), "a.spe");
+    // A two-point calibration, which holds on the analyser's longer spectrum as well.
+    BlockFile file = ConsistentZefFile();
+    file.Set("$ENER_DATA_X:", {"2", "10.500000 32.099998", "50.000000 661.656982"});
+    const QString path = WriteIn(dir, file, "a.spe");
     seams.AnswerFileDialog({path});
     window->Command(QStringLiteral("CmdFileOpen"))->trigger();
     EXPECT_EQ(shownDialogs, QStringList{QStringLiteral("RemarksWindow")});

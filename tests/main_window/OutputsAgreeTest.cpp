@@ -12,7 +12,7 @@
 #include "printing/PrintDialogs.h"
 #include "setup_dialogs/RemarksWindow.h"
 #include "spectrum_file/ConfirmationWindows.h"
-#include "tests/main_window/MeasurementFixture.h"
+#include "tests/main_window/KeyboardSession.h"
 #include "tests/spectrum_file/SetupFileSupport.h"
 #include "tests/support/UserInput.h"
 
@@ -395,10 +395,10 @@ BlockFile MeasuredFile() {
 }
 constexpr int kMeasuredSerial = 3120;
 
-class OutputsTest : public MeasurementTest {
+class OutputsTest : public KeyboardSessionTest {
 public:
     void SetUp() override {
-        MeasurementTest::SetUp();
+        KeyboardSessionTest::SetUp();
         core::InstallModalHandler([this](QDialog& dialog) { return Operate(dialog); });
         core::InstallPrinterHandler([this](QPrinter& printer, bool) {
             printer.setOutputFormat(QPrinter::PdfFormat);
@@ -410,8 +410,7 @@ public:
         printing::SetBatchPauses({0, 0});
     }
     void TearDown() override {
-        input.reset();
-        MeasurementTest::TearDown();
+        KeyboardSessionTest::TearDown();
         core::InstallModalHandler(nullptr);
         core::InstallPrinterHandler(nullptr);
         core::InstallDriveSpaceQuery(nullptr);
@@ -475,27 +474,9 @@ public:
     }
     // The program started with no analyser to be found.
     void StartOffline() {
-        installed.reset();
-        injector.reset();
-        Use(std::vector<devlink::sim::Profile>{});
-        StoreQuietStart();
-        window = std::make_unique<MainWindow>();
-        (void)window->Form_Load(QString());
-        ASSERT_FALSE(S().core.bMcaOnline);
+        KeyboardSessionTest::StartOffline();
         S().core.bPromptForRemarks = false;
         Show();
-    }
-    void Show() {
-        window->show();
-        QApplication::setActiveWindow(window.get());
-        input.emplace();
-    }
-    // A key to the program. Here no window has the keyboard once a dialog has gone; a desktop gives it back
-    // to the main window.
-    void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        if (!QApplication::activeWindow() && !QApplication::activeModalWidget())
-            QApplication::setActiveWindow(window.get());
-        input->Key(key, modifiers);
     }
 
     // F4, then the poll at its pace until the measurement or the series has ended.
@@ -586,7 +567,6 @@ public:
         PollUntil([&ticks] { return ticks++ == 3; });
     }
 
-    std::optional<testing_support::UserInput> input;
     QTemporaryDir out;
     bool batch = false;               // the print command prints spectrum files
     const char* pdf = "printout.pdf"; // where the printer writes

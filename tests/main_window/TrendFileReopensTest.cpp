@@ -266,44 +266,58 @@ TEST_P(TrendSetReopens, MeasuredSavedOpenedAndReadAsSetupWithItsParameters) {
 INSTANTIATE_TEST_SUITE_P(EachWay, TrendSetReopens, ::testing::ValuesIn(kWays),
                          [](const auto& param) { return std::string(param.param.name); });
 
-// A file whose analysis found a trend, opened: F10 shows the stored result, and the report and the next save
-// carry it.
+// A file whose analysis found a trend, or ended with errors and no result, opened: F10 shows the stored
+// texts, and the report and the next save carry them.
 TEST_F(TrendFileReopensTest, AnOpenedFileKeepsItsResultForTheWindowTheReportAndTheNextSave) {
-    const QString result = QStringLiteral("Periodic trend: T=35.1 s, amplitude 5.2 %, in 3 of 3 intervals");
-    const QString errors = QStringLiteral("periods 32.5-40.0 s only fitted");
+    const struct {
+        const char* name;
+        QString result;
+        QString errors;
+    } cases[] = {
+        {"found", QStringLiteral("Periodic trend: T=35.1 s, amplitude 5.2 %, in 3 of 3 intervals"),
+         QStringLiteral("periods 32.5-40.0 s only fitted")},
+        {"errors only", QString(), QStringLiteral("counting rate below the minimum in 2 of 3 intervals")},
+    };
     Use(std::vector<devlink::sim::Profile>{});
     StartWithoutPrompts();
-    spectrum_file_test::BlockFile file = spectrum_file_test::PlainZefFile();
-    file.Set("$TREND99:",
-             {"1000", "20000", "300", "30", "60", "0.010", result.toStdString(), errors.toStdString()});
-    Read("CmdFileOpen", spectrum_file_test::WriteTestFile(file, QStringLiteral("found.spe")));
-    ASSERT_TRUE(S().main.tSpectrum.bTrendAnalysisOn);
+    for (const auto& c : cases) {
+        const QString& result = c.result;
+        const QString& errors = c.errors;
+        spectrum_file_test::BlockFile file = spectrum_file_test::PlainZefFile();
+        file.Set("$TREND99:",
+                 {"1000", "20000", "300", "30", "60", "0.010", result.toStdString(), errors.toStdString()});
+        Read("CmdFileOpen", spectrum_file_test::WriteTestFile(file, QStringLiteral("found.spe")));
+        ASSERT_TRUE(S().main.tSpectrum.bTrendAnalysisOn) << c.name;
 
-    Operate<Trend2Window>([&](Trend2Window& w) {
-        const QStringList lines = w.TextResult->toPlainText().split(QLatin1Char('\n'));
-        const qsizetype at = lines.indexOf(QStringLiteral("Result:"));
-        ASSERT_GE(at, 0) << w.TextResult->toPlainText().toStdString();
-        EXPECT_EQ(lines.mid(at, 4), (QStringList{"Result:", "  " + result, "Errors:", "  " + errors}));
-        EXPECT_EQ(w.CommandEvaluate->text(), "Reevaluate");
-        Click(w.CommandClose);
-    });
-    QTest::keyClick(window.get(), Qt::Key_F10);
+        Operate<Trend2Window>([&](Trend2Window& w) {
+            const QStringList lines = w.TextResult->toPlainText().split(QLatin1Char('\n'));
+            const qsizetype at = lines.indexOf(QStringLiteral("Result:"));
+            ASSERT_GE(at, 0) << c.name << ": " << w.TextResult->toPlainText().toStdString();
+            EXPECT_EQ(lines.mid(at, 4), (QStringList{"Result:", "  " + result, "Errors:", "  " + errors}))
+                << c.name;
+            EXPECT_EQ(w.CommandEvaluate->text(), "Reevaluate") << c.name;
+            Click(w.CommandClose);
+        });
+        QTest::keyClick(window.get(), Qt::Key_F10);
 
-    const auto linesOf = [](const QString& path) {
-        QFile saved(path);
-        EXPECT_TRUE(saved.open(QIODevice::ReadOnly)) << path.toStdString();
-        return QString::fromLatin1(saved.readAll()).split(QStringLiteral("\r\n"));
-    };
-    const QStringList report = linesOf(SaveAs("found.rep"));
-    const qsizetype at = report.indexOf(QStringLiteral(" Result:"));
-    ASSERT_GE(at, 0);
-    EXPECT_EQ(report.mid(at, 4), (QStringList{" Result:", "  " + result, " Errors:", "  " + errors}));
+        const auto linesOf = [](const QString& path) {
+            QFile saved(path);
+            EXPECT_TRUE(saved.open(QIODevice::ReadOnly)) << path.toStdString();
+            return QString::fromLatin1(saved.readAll()).split(QStringLiteral("\r\n"));
+        };
+        const QStringList report = linesOf(SaveAs("found.rep"));
+        const qsizetype at = report.indexOf(QStringLiteral(" Result:"));
+        ASSERT_GE(at, 0) << c.name;
+        EXPECT_EQ(report.mid(at, 4), (QStringList{" Result:", "  " + result, " Errors:", "  " + errors}))
+            << c.name;
 
-    const QStringList saved = linesOf(SaveAs("again.spe"));
-    const qsizetype block = saved.indexOf(QStringLiteral("$TREND99:"));
-    ASSERT_GE(block, 0);
-    EXPECT_EQ(saved.mid(block + 1, 8),
-              (QStringList{"1000", "20000", "300", "30", "60", "0.010", result, errors}));
+        const QStringList saved = linesOf(SaveAs("again.spe"));
+        const qsizetype block = saved.indexOf(QStringLiteral("$TREND99:"));
+        ASSERT_GE(block, 0) << c.name;
+        EXPECT_EQ(saved.mid(block + 1, 8),
+                  (QStringList{"1000", "20000", "300", "30", "60", "0.010", result, errors}))
+            << c.name;
+    }
 }
 
 } // namespace

@@ -244,6 +244,52 @@ TEST(SettingBlockReader, ExtensionPortHoldersStartFromTheAnalyser) {
     EXPECT_EQ(ParseSpectrumFile("", options, vars).lReadPulserBPeriod, 0u);
 }
 
+// Every edge and level that the writers give a part of the extension port comes back into its polarity bit
+// (B 1, C 2, D 3, E 4, F 5), whatever the analyser's bit was; a level where an edge belongs, or the reverse,
+// is no such text; the code alone keeps the analyser's bit.
+TEST(SettingBlockReader, EveryEdgeAndLevelOfTheExtensionPortIsRead) {
+    const struct {
+        int part; // 1 to 5: B to F
+        const char* line;
+        uint8_t bit;
+        bool set;
+        bool accepted = true;
+    } cases[] = {
+        {1, "3,active low", 0x02, true},           {1, "3,active high", 0x02, false},
+        {2, "2,falling edge", 0x04, true},         {2, "3,active low", 0x04, true},
+        {3, "3,active low", 0x08, true},           {3, "3,active high", 0x08, false},
+        {4, "1,falling edge", 0x10, true},         {4, "2,rising edge", 0x10, false},
+        {4, "3,active low", 0x10, true},           {5, "8,active low", 0x20, true},
+        {5, "10,falling edge", 0x20, true},        {5, "11,active high", 0x20, false},
+        {1, "3,falling edge", 0x02, false, false}, {4, "1,active low", 0x10, false, false},
+    };
+    for (const auto& c : cases) {
+        std::string lines[6] = {"0", "0", "0", "0", "0", "0"};
+        lines[c.part] = c.line;
+        std::string text = "$MCA_ZEF_EXT_PORT:\r\n";
+        for (const std::string& line : lines)
+            text += line + "\r\n";
+        ReadOptions options;
+        options.bApplySetup = true;
+        // The analyser's bits the other way round: only the file's line can give the bit its value.
+        options.tMcaStateZefEx.byExtPolarity[0] = c.set ? uint8_t{0} : uint8_t{0x3E};
+        SpectrumFileVars vars;
+        const SpectrumFileContent content = ParseSpectrumFile(text, options, vars);
+        EXPECT_EQ(Accepted(content, kSetupExtPort), c.accepted) << c.line;
+        if (c.accepted) {
+            EXPECT_EQ((content.byReadPortPolarity & c.bit) != 0, c.set) << c.line;
+        }
+    }
+    ReadOptions options;
+    options.bApplySetup = true;
+    options.tMcaStateZefEx.byExtPolarity[0] = 0x20;
+    SpectrumFileVars vars;
+    const SpectrumFileContent alone =
+        ParseSpectrumFile("$MCA_ZEF_EXT_PORT:\r\n0\r\n0\r\n0\r\n0\r\n0\r\n11\r\n", options, vars);
+    EXPECT_TRUE(Accepted(alone, kSetupExtPort));
+    EXPECT_EQ(alone.byReadPortPolarity, 0x20);
+}
+
 TEST(SettingBlockReader, ShapingTimeIsResetForEveryFile) {
     ReadOptions options;
     options.bApplySetup = true;

@@ -101,16 +101,22 @@ TEST_F(TakeOver, AZefFileBecomesTheLiveSetupAndTheSpectrumInMemory) {
     EXPECT_EQ(sp.Trend99.nMaxPeriod, 60);
     EXPECT_FLOAT_EQ(sp.Trend99.fErrorProbability, 0.01f);
 
-    // Calibration: $ENER_FIT beside $ENER_DATA: the two points, the typed-in line kept as input.
+    // Calibration: $ENER_FIT beside the three points of $ENER_DATA_X, the typed-in line kept as input. The
+    // calibration in force is the parabola through the three points (divided differences), the fit the line
+    // through the first two.
     EXPECT_TRUE(sp.bEnergyAxis);
     EXPECT_EQ(sp.nECalMethod, 1);
-    EXPECT_EQ(sp.nECalPoints, 2);
+    EXPECT_EQ(sp.nECalPoints, 3);
     EXPECT_FLOAT_EQ(sp.fECalInpSlope, 15.0f);
     EXPECT_FLOAT_EQ(sp.fECalInpOffset, -125.25f);
-    EXPECT_FLOAT_EQ(sp.fECalManCh[2], 0.0f);
+    EXPECT_FLOAT_EQ(sp.fECalManCh[2], 100.0f);
+    EXPECT_FLOAT_EQ(sp.fECalManKev[2], 1332.5f);
     const double slope = (661.656982 - 32.099998) / (50.0 - 10.5);
-    EXPECT_NEAR(sp.fECalActSlope, slope, 1e-3);
-    EXPECT_NEAR(sp.fECalActOffset, 32.099998 - 10.5 * slope, 1e-2);
+    const double square = ((1332.5 - 661.656982) / (100.0 - 50.0) - slope) / (100.0 - 10.5);
+    const double linear = slope - square * (10.5 + 50.0);
+    EXPECT_NEAR(sp.fECalActSquare, square, 1e-5);
+    EXPECT_NEAR(sp.fECalActSlope, linear, 1e-3);
+    EXPECT_NEAR(sp.fECalActOffset, 32.099998 - square * 10.5 * 10.5 - linear * 10.5, 1e-2);
     EXPECT_NEAR(sp.fECalFitSlope, slope, 1e-3);
 
     // Final marks.

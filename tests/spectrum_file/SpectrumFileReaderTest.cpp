@@ -276,7 +276,10 @@ TEST(SpectrumFileReader, CalibrationBlocksStandInForEachOther) {
     const struct {
         std::string text;
         uint32_t sources;
-    } cases[] = {{fit + data + dataX, kECalFromFit | kECalFromData},
+    } cases[] = {// A third point is only in the extended block: with it that block counts as well.
+                 {fit + data + dataX, kECalFromFit | kECalFromData | kECalFromDataX},
+                 {fit + data + "$ENER_DATA_X:\r\n2\r\n10 20\r\n30 60\r\n", kECalFromFit | kECalFromData},
+                 {fit + data, kECalFromFit | kECalFromData},
                  {data + dataX, kECalFromData | kECalFromDataX},
                  {fit + dataX, kECalFromFit | kECalFromDataX},
                  {fit, kECalFromFit},
@@ -439,5 +442,51 @@ TEST(SpectrumFileReader, TheTrendBlocksResultAndErrorsAreItsNextTwoWholeLines) {
         if (!c.endOfFile) {
             EXPECT_FALSE(content.sReadTemperatureBlock.isEmpty()) << c.name;
         }
+    }
+}
+
+// A result or errors line that runs into the end of the file without its line end is a copy cut short: its
+// text may have lost its end ("T=3" of "T=35"), so the block counts as damaged, as a cut count does.
+TEST(SpectrumFileReader, ATrendTextCutAtTheEndOfTheFileMakesTheBlockFaulty) {
+    const std::string result = "Periodic trend: T=35";
+    const std::string errors = "periods 32.5-40.0 s only fitted";
+    const struct {
+        const char* name;
+        std::string tail; // after the six values, to the end of the file
+        bool accepted;
+    } cases[] = {
+        {"the result whole", result + "\r\n", true},
+        {"the result cut", "Periodic trend: T=3", false},
+        {"the errors whole", result + "\r\n" + errors + "\r\n", true},
+        {"the errors cut", result + "\r\nperiods 32.5-4", false},
+        {"an empty errors line", result + "\r\n\r\n", true},
+    };
+    for (const auto& c : cases) {
+        BlockFile file(Golden());
+        file.Remove("$DEBUG_INFO").Remove("$TREND99:");
+        const std::string text =
+            file.Text() + "$TREND99:\r\n1000\r\n20000\r\n300\r\n30\r\n60\r\n0.010\r\n" + c.tail;
+        const SpectrumFileContent content = Parse(text, AllOptions(true));
+        EXPECT_EQ(content.sFaultyBlocks, c.accepted ? QString() : FaultyText({"$TREND99"})) << c.name;
+        if (c.accepted) {
+            EXPECT_EQ(content.sReadTrendResult.toStdString(), result) << c.name;
+        }
+    }
+}
+
+// The analyser's pile-up counter is unsigned: a cycle's file writes it above 2147483647, files of the full
+// writer of before as its negative two's complement; both keep the counter's 32 bits.
+TEST(SpectrumFileReader, ThePileUpCounterIsTheAnalysersUnsignedFigure) {
+    const struct {
+        const char* line;
+        int32_t bits;
+    } cases[] = {{"17", 17},
+                 {"0", 0},
+                 {"3000000000", static_cast<int32_t>(3000000000u)},
+                 {"-1294967296", static_cast<int32_t>(3000000000u)}};
+    for (const auto& c : cases) {
+        const SpectrumFileContent content =
+            Parse(std::string("$PUR_COUNTER:\r\n") + c.line + "\r\n", AllOptions(true));
+        EXPECT_EQ(content.lReadPurCounter, c.bits) << c.line;
     }
 }

@@ -42,6 +42,16 @@ BlockFile& BlockFile::Remove(const std::string& key) {
     return *this;
 }
 
+BlockFile& BlockFile::InsertAfter(const std::string& after, const std::string& key,
+                                  std::vector<std::string> lines) {
+    const auto at =
+        std::find_if(blocks_.begin(), blocks_.end(), [&](const auto& block) { return block.first == after; });
+    if (at == blocks_.end())
+        throw std::runtime_error("no block " + after);
+    blocks_.emplace(at + 1, key, std::move(lines));
+    return *this;
+}
+
 const std::vector<std::string>& BlockFile::Lines(const std::string& key) const {
     for (const auto& block : blocks_)
         if (block.first == key)

@@ -24,9 +24,15 @@ public:
     // Replaces the value lines of the block, or appends the block when the file has none.
     BlockFile& Set(const std::string& key, std::vector<std::string> lines);
     BlockFile& Remove(const std::string& key);
+    // Puts the block right after the block `after`.
+    BlockFile& InsertAfter(const std::string& after, const std::string& key, std::vector<std::string> lines);
     [[nodiscard]] const std::vector<std::string>& Lines(const std::string& key) const;
     [[nodiscard]] bool Has(const std::string& key) const;
     [[nodiscard]] std::string Text() const;
+    // Each block's key line and value lines, in file order.
+    [[nodiscard]] const std::vector<std::pair<std::string, std::vector<std::string>>>& Blocks() const {
+        return blocks_;
+    }
 
 private:
     std::vector<std::pair<std::string, std::vector<std::string>>> blocks_;
