@@ -3,7 +3,7 @@
 # for itself (tools/deps.sh [PACKAGE...]), when any is missing.
 set -euo pipefail
 packages=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev libgtest-dev
-          libbenchmark-dev libxlsxwriter-dev libcanberra-dev libasound2-dev pkg-config sound-theme-freedesktop fonts-dejavu-core fonts-liberation poppler-utils unzip xvfb xauth xdotool imagemagick openbox
+          libbenchmark-dev libxlsxwriter-dev libeigen3-dev libcanberra-dev libasound2-dev pkg-config sound-theme-freedesktop fonts-dejavu-core fonts-liberation poppler-utils unzip xvfb xauth xdotool imagemagick openbox
           "$@")
 missing=()
 for p in "${packages[@]}"; do

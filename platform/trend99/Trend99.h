@@ -8,9 +8,16 @@
 // above lMaxCountingRate is not evaluated. Each evaluated interval is judged against its own scatter:
 //   - linear drift: the least-squares slope, as a normal score;
 //   - non-linear change: what polynomials of degree 2 to 4 take from the line's residuals, chi-square with
-//     3 degrees; its figure is the curve's largest distance from the line;
+//     3 degrees. Its figure is the rate's own largest distance from the line: the counts averaged over a 32nd
+//     of the interval (fewer channels at its ends) follow a step, a decay or an S-shaped rise, and each
+//     average counts only beyond two of its standard errors, about the largest its own scatter reaches, so
+//     the scatter is kept out of the figure (which reads a change that much low: a +5 % step at a third of
+//     1024 channels of 10,000 counts, 2.7 % off its line, reads 2.0-2.6 %);
 //   - periodicity (below);
-//   - dispersion: the line's residual sum of squares over the mean count, chi-square with width - 2 degrees.
+//   - dispersion: the residual sum of squares about the best curve with at most one turn (below) over the
+//     mean count, chi-square in the channels less the curve's levels. One step, a ramp that stops or a decay
+//     leaves no more than Poisson scatter about that curve, so none of them is excess scatter more often
+//     than pure noise gets a finding.
 // A line, or a line and the curve, that take less than half of the departure from the mean beyond Poisson
 // scatter name no trend: the rate then moves faster than they do, and that is excess scatter.
 // The error probability (per cent) is shared out over every test of every interval (Bonferroni), so the
@@ -18,24 +25,50 @@
 // periodic before non-linear before linear before excess scatter.
 //
 // Periodicity. The tested periods are the band's (nMinPeriod to nMaxPeriod) that the interval holds at least
-// 1.5 times and two channels resolve. A period is named only where line + sine explains the interval
-// significantly better, at the error probability, than each non-periodic alternative:
-//   - the best curve with at most one turn: a least-squares rise then fall, or fall then rise, each part
-//     monotone (pooled adjacent violators). It follows every change that turns at most once, whatever its
-//     shape: a ramp, a decay, one step, an S-shaped rise, two steps the same way, a step up and back, a ramp
-//     that stops, a decay on a rising or a falling ramp. Such a change leaves the curve nothing a sine could
-//     take beyond the scatter, so none of them is named periodic, however strong. A swing the interval holds
-//     1.5 times turns at least twice, and the curve leaves it. The test passes when either line + sine in the
-//     curve's place or a sine beside the curve gains enough;
-//   - a swing outside the tested periods (below the band, above it, longer than the interval), whose power
-//     leaks into the band: beside the strongest sine fits outside them (searched from half a cycle per
-//     interval to two channels), the sine inside must gain enough again. A fit that lies beyond the band's
-//     edge by no more than three standard errors of its frequency counts as at the edge.
-// The gain, the fall in the residual sum of squares over twice the scatter, is exponential for a sine that
-// is not there, and is taken against the number of tested frequencies (four to the Fourier spacing). Period
-// and depth come from the least-squares line + sine at the peak. Limits: a change that turns twice or more
-// within one interval without repeating (up, down and up again) can be named; a swing on a change steeper
-// than the swing itself, so that the sum never turns, is taken for that change.
+// 1.5 times and two channels resolve. Three changes without a swing are the nulls: the line; the best curve
+// with at most one turn (a least-squares rise then fall, or fall then rise, each part monotone, by pooled
+// adjacent violators), which follows every change that turns at most once, whatever its shape (a ramp, a
+// decay, one step, an S-shaped rise, a step up and back, a ramp that stops); and a smooth change with one
+// step (a parabola and a step at the channel that leaves least). The swings: from the strongest peak among
+// the tested periods of the line's residuals and of what the one-turn curve leaves, these fits compete:
+//   - the line and a sine, its frequency climbed to the top of the peak;
+//   - where a harmonic beside the peak (the 2nd or the 3rd) stands beyond the scatter, the peak as the
+//     fundamental of a shape that is no sine (a square wave, a sawtooth, a pulse train): the line with the
+//     fundamental and its harmonics up to the 8th, and the counts folded at the fundamental into 20 bins of
+//     its phase (a fold is free between its repeats: it is named only where the interval holds two cycles);
+//   - where the smooth change with one step pays for its freedom beside the line and beside the swing: that
+//     change and a sine that swings by a share of the rate, least squares in all their terms at once, the
+//     step placed beside the sine and the sine climbed again beside the step. So a change that a swing
+//     rides on pulls neither its period nor its depth.
+// Of these the one with the least residual sum of squares once each degree of freedom pays log(width) times
+// the scatter gives the period and the depth. The test is its gain over each null, chi-square in the degrees
+// of freedom it adds, each null's sum first raised by what its further degrees of freedom take from the
+// scatter; against a lone sine the one-turn curve's further levels pay twice that (as in Mallows's Cp), for
+// the curve follows a swing that rises or falls between its dips. The gain is taken against the number of
+// tested frequencies (four to the Fourier spacing) and must hold again beside the strongest sine outside the
+// tested periods (half a cycle per interval to two channels, placed beside the line), whose power leaks in.
+// Shapes. A found swing is part of a shape that repeats with a lower frequency where (1) that frequency is
+// itself a swing beyond the scatter at the error probability (counted among the tested frequencies) beside
+// the shape's further harmonics, (2) the swing adds nothing beyond the scatter beside the shape, and (3) the
+// shape costs no more than the swing's fit as above (a fold one degree more; a fit on a change one less, for
+// its step's place). The fundamentals put forward are the two whole fractions of the swing's frequency that
+// the spectrum of the line's residuals ranks highest (a fold placed within a quarter of a Fourier spacing of
+// the swing's multiple) and the shapes of lower peaks. The lowest that holds is the shape's: among the tested
+// periods it is named; above them no period is, and the result is what else fits. Why other series come out
+// right: a square wave, a sawtooth or a pulse train has its fundamental as a swing of its own, and its
+// harmonics in the band are what its shape leaves nothing of, so it is named at the period it repeats with,
+// or at none; a sine in the band has no fraction that is a swing of its own beside it, so (1) fails and it is
+// named; a real in-band swing at a whole fraction of the period of a real swing above the band makes one
+// shape with it, which (1) to (3) take for the longer one, so no period is named; a change with one turn
+// leaves the curve nothing a sine could take beyond the scatter, however strong, and a one-time change that
+// the parabola and step follow leaves the swing's fit on it nothing either. A fit beyond the band's edge by
+// no more than three standard errors of its frequency counts as at the edge. Limits: a change that turns
+// twice or more within one interval without repeating (up, down and up again) can be named; a swing on a
+// change steeper than the swing, so that the sum never turns, is taken for that change; a swing held less
+// than twice beside a change can be named off its period, where the parabola takes part of a cycle; an
+// in-band swing and a swing above the tested periods whose multiple lies less than one Fourier spacing from
+// it are taken for one shape; a shape above the tested periods that the interval holds less than 1.1 times
+// cannot be folded and may pass for a change beside a swing at its harmonic.
 //
 // The errors text names the band's periods that no interval tested: longer than the interval's length over
 // 1.5 ("periods above 68.3 s not tested"), shorter than two channels ("periods below 20.0 s not tested"),
@@ -59,7 +92,7 @@ struct TrendOutcome {
                                          const TrendParameters& parameters);
 
 // The engine's version, as TrendGetVersion writes it.
-inline constexpr const char* kVersion = "2.4 (Veltra engine)";
+inline constexpr const char* kVersion = "2.5 (Veltra engine)";
 
 // The calls of the trend library. The buffers hold 100 characters; each text is written zero-terminated.
 void TrendGetVersion(char* buffer);

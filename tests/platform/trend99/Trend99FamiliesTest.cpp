@@ -1,17 +1,21 @@
 // The engine over families of seeded series of known shape at 100 kcps, in the set-ups an inspector uses: a
 // series without a swing is never called periodic, a swing the interval holds at least one and a half times
-// inside the band is found at its period and depth, every period named is one the series holds, and the
-// errors text names the periods that were not tested.
+// inside the band is found at its period and depth, also on a change it turns, a shape that repeats is named
+// at the period it repeats with or not at all, every period named is one the series holds, a non-linear
+// trend reads the rate's own distance from its line, and the errors text names the periods that were not
+// tested.
 #include "platform/trend99/Trend99.h"
 #include "tests/platform/trend99/TrendSeries.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <numbers>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,7 +29,10 @@ using trend_series::Series;
 using trend_series::StartsWith;
 
 constexpr double kRate = 100000; // counts per second
+// The first families' seeds, and those of the shapes, the swings on a change and the steps and S-rises
+// added to them.
 constexpr uint64_t kSeeds[] = {1, 2, 3};
+constexpr uint64_t kMoreSeeds[] = {11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
 
 struct Arrangement {
     const char* name;
@@ -63,18 +70,40 @@ const Arrangement kArrangements[] = {
     {"NarrowIntervalsWideBand", 1024, 100, 200, 30, 1000, false, "periods above 133.3 s not tested"},
 };
 
-enum class Kind { Noise, Ramp, Decay, Step, Swing };
+enum class Kind { Noise, Ramp, Decay, Step, Rise, Swing, Shape, TwoSwings, SwingOnChange };
 
 struct Family {
     std::string name;
     Kind kind;
-    std::function<double(double)> rate; // counts per second at t seconds
-    double period = 0, depth = 0;       // the swing's, in seconds and per cent
-    double perMinute = 0;               // the ramp's, in per cent of 100 kcps
+    // Counts per second at t seconds, with a swing or a shape `phase` cycles on.
+    std::function<double(double t, double phase)> rate;
+    double period = 0, depth = 0; // the swing's or the shape's, in seconds and per cent
+    double perMinute = 0;         // the ramp's, in per cent of 100 kcps
+    // Where a non-linear trend must read the rate's own largest distance from its line: in the intervals that
+    // hold `centre` seconds, or in every interval when `everywhere`.
+    bool figure = false, everywhere = false;
+    double centre = 0;
+    // A swing on a change that it turns: at least 1.5 times as steep as the change.
+    bool steeper = false;
 };
 
 // The group a family's figures are summed in, and what is asked of it.
-enum class Group { Noise, Ramp, Decay, Step, FoundInBand, ShortHeldInBand, BelowBand, AboveBand };
+enum class Group {
+    Noise,
+    Ramp,
+    Decay,
+    Step,
+    Rise,
+    FoundInBand,
+    ShortHeldInBand,
+    BelowBand,
+    AboveBand,
+    ShapeInBand,
+    ShapeAboveBand,
+    TwoSwings,
+    SwingTurnsChange,
+    SwingOnSteeperChange,
+};
 
 const char* GroupName(Group g) {
     switch (g) {
@@ -86,6 +115,8 @@ const char* GroupName(Group g) {
         return "decays";
     case Group::Step:
         return "steps";
+    case Group::Rise:
+        return "S-rises";
     case Group::FoundInBand:
         return "swings held >= 1.5 times in the band";
     case Group::ShortHeldInBand:
@@ -94,6 +125,16 @@ const char* GroupName(Group g) {
         return "swings below the band";
     case Group::AboveBand:
         return "swings above the band";
+    case Group::ShapeInBand:
+        return "shapes repeating in the tested periods";
+    case Group::ShapeAboveBand:
+        return "shapes repeating above them";
+    case Group::TwoSwings:
+        return "swings at half the period of one above";
+    case Group::SwingTurnsChange:
+        return "swings on a change they turn";
+    case Group::SwingOnSteeperChange:
+        return "swings on a change as steep";
     }
     return "";
 }
@@ -108,6 +149,15 @@ Group GroupOf(const Arrangement& s, const Family& f) {
         return Group::Decay;
     case Kind::Step:
         return Group::Step;
+    case Kind::Rise:
+        return Group::Rise;
+    case Kind::Shape:
+        return f.period <= std::min<double>(s.maxPeriod, s.Interval() / 1.5) ? Group::ShapeInBand
+                                                                             : Group::ShapeAboveBand;
+    case Kind::TwoSwings:
+        return Group::TwoSwings;
+    case Kind::SwingOnChange:
+        return f.steeper ? Group::SwingTurnsChange : Group::SwingOnSteeperChange;
     case Kind::Swing:
         break;
     }
@@ -129,9 +179,32 @@ std::string Fixed(double value) {
     return text;
 }
 
+double Sine(double t, double period, double phase) {
+    return std::sin(2 * std::numbers::pi * (t / period + phase));
+}
+
+void AddSteps(const Arrangement& s, std::vector<Family>& families) {
+    for (const double at : {1.0 / 3, 0.5})
+        for (const double height : {1.0, 5.0, 20.0}) {
+            const double when = at * s.Duration();
+            Family f{"step +" + Fixed(height) + " % at " + Fixed(when) + " s", Kind::Step,
+                     [=](double t, double) { return kRate * (t < when ? 1 : 1 + height / 100); }};
+            f.figure = true;
+            f.centre = when;
+            families.push_back(f);
+        }
+}
+
+// The decay whose first interval averages 100 kcps.
+std::function<double(double, double)> Decay(const Arrangement& s, double halfLife) {
+    const double k = std::numbers::ln2 / halfLife;
+    const double start = kRate * k * s.Interval() / (1 - std::exp(-k * s.Interval()));
+    return [=](double t, double) { return start * std::exp(-k * t); };
+}
+
 std::vector<Family> Families(const Arrangement& s) {
     std::vector<Family> families;
-    families.push_back({"noise", Kind::Noise, [](double) { return kRate; }});
+    families.push_back({"noise", Kind::Noise, [](double, double) { return kRate; }});
 
     // Ramps through 100 kcps at the middle of the series, where the rate stays within 20 to 180 kcps.
     const double middle = s.Duration() / 2;
@@ -141,25 +214,18 @@ std::vector<Family> Families(const Arrangement& s) {
             if (std::abs(slope) * middle > 0.8)
                 continue;
             families.push_back({"ramp " + Fixed(sign * perMinute) + " %/min", Kind::Ramp,
-                                [=](double t) { return kRate * (1 + slope * (t - middle)); }, 0, 0,
+                                [=](double t, double) { return kRate * (1 + slope * (t - middle)); }, 0, 0,
                                 sign * perMinute});
         }
 
-    // Decays whose first interval averages 100 kcps.
     for (const double intervals : {0.25, 1.0, 4.0, 20.0}) {
         const double halfLife = intervals * s.Interval();
-        const double k = std::numbers::ln2 / halfLife;
-        const double start = kRate * k * s.Interval() / (1 - std::exp(-k * s.Interval()));
-        families.push_back({"decay, half-life " + Fixed(halfLife) + " s", Kind::Decay,
-                            [=](double t) { return start * std::exp(-k * t); }});
+        Family f{"decay, half-life " + Fixed(halfLife) + " s", Kind::Decay, Decay(s, halfLife)};
+        f.figure = f.everywhere = intervals >= 1;
+        families.push_back(f);
     }
 
-    for (const double at : {1.0 / 3, 0.5})
-        for (const double height : {1.0, 5.0, 20.0}) {
-            const double when = at * s.Duration();
-            families.push_back({"step +" + Fixed(height) + " % at " + Fixed(when) + " s", Kind::Step,
-                                [=](double t) { return kRate * (t < when ? 1 : 1 + height / 100); }});
-        }
+    AddSteps(s, families);
 
     // Swings across the band and at its edges, up to the longest period the interval holds one and a half
     // times and beyond it, below and above the band, and longer than the interval.
@@ -174,36 +240,172 @@ std::vector<Family> Families(const Arrangement& s) {
     for (const double p : {29.0, 20.0, s.maxPeriod * 1.1, s.maxPeriod * 1.5, s.Interval() * 1.5})
         periods.push_back(p);
     for (const double period : periods)
-        for (const double depth : {1.0, 2.0, 5.0, 10.0, 20.0}) {
-            Family f{"swing " + Fixed(period) + " s " + Fixed(depth) + " %", Kind::Swing, {}, period, depth};
-            f.rate = [period, depth](double t) {
-                return kRate * (1 + depth / 100 * std::sin(2 * std::numbers::pi * t / period));
-            };
+        for (const double depth : {1.0, 2.0, 5.0, 10.0, 20.0})
+            families.push_back({"swing " + Fixed(period) + " s " + Fixed(depth) + " %", Kind::Swing,
+                                [period, depth](double t, double phase) {
+                                    return kRate * (1 + depth / 100 * Sine(t, period, phase));
+                                },
+                                period, depth});
+    return families;
+}
+
+// Repeating shapes, in the tested periods and above them with a harmonic inside; a swing at half the
+// period of one above them; swings on one-time changes; S-shaped rises; steps again on other seeds.
+std::vector<Family> MoreFamilies(const Arrangement& s) {
+    std::vector<Family> families;
+    const double longest = std::min<double>(s.maxPeriod, s.Interval() / 1.5);
+    const double middle = std::sqrt(s.minPeriod * longest); // of the tested periods, geometrically
+
+    // In the tested periods, held at least two and a half times: with its second harmonic among them where
+    // the interval holds that, else the middle, else the shortest.
+    double inside = std::max<double>(middle, 2 * s.minPeriod);
+    if (inside > std::min(longest, s.Interval() / 2.5))
+        inside = std::max<double>(s.minPeriod, std::min(middle, s.Interval() / 2.5));
+    struct Shape {
+        const char* name;
+        double (*rise)(double u); // the rise over 100 kcps at `u` cycles, in per cent
+        int harmonic;             // the lowest harmonic above the fundamental
+    };
+    const Shape shapes[] = {
+        {"square wave +-5 %", [](double u) { return u < 0.5 ? 5.0 : -5.0; }, 3},
+        {"sawtooth +-5 %", [](double u) { return 5 * (2 * u - 1); }, 2},
+        {"pulses +5 % a tenth", [](double u) { return u < 0.1 ? 5.0 : 0.0; }, 2},
+        {"pulses +10 % a tenth", [](double u) { return u < 0.1 ? 10.0 : 0.0; }, 2},
+    };
+    for (const Shape& shape : shapes) {
+        // Above the tested periods, with a harmonic at their middle or beyond a quarter more than the
+        // longest.
+        const double above = std::max(shape.harmonic * middle, 1.25 * longest);
+        for (const double period : {inside, above}) {
+            const auto rise = shape.rise;
+            families.push_back({std::string(shape.name) + " " + Fixed(period) + " s", Kind::Shape,
+                                [=](double t, double phase) {
+                                    const double cycles = t / period + phase;
+                                    return kRate * (1 + rise(cycles - std::floor(cycles)) / 100);
+                                },
+                                period});
+        }
+    }
+
+    const double half = std::max(2 * middle, 1.25 * longest) / 2;
+    families.push_back({"swings " + Fixed(half) + " s and " + Fixed(2 * half) + " s 5 %", Kind::TwoSwings,
+                        [=](double t, double phase) {
+                            return kRate *
+                                   (1 + 0.05 * Sine(t, half, 2 * phase) + 0.05 * Sine(t, 2 * half, phase));
+                        },
+                        half, 5});
+
+    // Swings held at least twice in the band on changes. A swing turns the sum where it is steeper than the
+    // change; on a rise or a decay it must be found where it is 1.5 times as steep over the series: its
+    // steepest slope, 2 pi depth / period of the rate, against the change's own steepest, both largest
+    // where the rate is highest.
+    const double period = std::max<double>(s.minPeriod, std::min(middle, s.Interval() / 2));
+    const double duration = s.Duration();
+    const double when = 0.4 * duration;
+    struct Change {
+        std::string name;
+        std::function<double(double)> rate;
+        double steepest; // relative to the rate where it is highest, per second; 0 for a step, flat beside
+                         // its jump
+    };
+    const double decayHalfLife = s.Interval();
+    const auto decay = Decay(s, decayHalfLife);
+    const Change changes[] = {
+        {"step +5 %", [=](double t) { return kRate * (t < when ? 1 : 1.05); }, 0},
+        {"step +20 %", [=](double t) { return kRate * (t < when ? 1 : 1.2); }, 0},
+        {"rise 30 %", [=](double t) { return kRate * (1 + 0.3 * (t - duration / 2) / duration); },
+         0.3 / duration / 1.15},
+        {"decay, half-life " + Fixed(decayHalfLife) + " s", [=](double t) { return decay(t, 0); },
+         std::numbers::ln2 / decayHalfLife},
+    };
+    for (const Change& change : changes)
+        for (const double depth : {2.0, 5.0}) {
+            Family f{"swing " + Fixed(period) + " s " + Fixed(depth) + " % on " + change.name,
+                     Kind::SwingOnChange,
+                     [=, rate = change.rate](double t, double phase) {
+                         return rate(t) * (1 + depth / 100 * Sine(t, period, phase));
+                     },
+                     period, depth};
+            f.steeper = 2 * std::numbers::pi * depth / 100 / period >= 1.5 * change.steepest;
             families.push_back(f);
         }
+
+    for (const double height : {5.0, 20.0}) {
+        const double tau = s.Interval() / 20;
+        Family f{"S-rise +" + Fixed(height) + " %", Kind::Rise, [=](double t, double) {
+                     return kRate * (1 + height / 100 / (1 + std::exp(-(t - duration / 2) / tau)));
+                 }};
+        f.figure = true;
+        f.centre = duration / 2;
+        families.push_back(f);
+    }
+    AddSteps(s, families);
     return families;
+}
+
+// The interval starts of the engine: half an interval apart, and the last ending with the series.
+std::vector<size_t> IntervalStarts(const Arrangement& s) {
+    const size_t width = std::min<size_t>(size_t(s.width), s.channels);
+    std::vector<size_t> starts;
+    for (size_t at = 0; at + width <= s.channels; at += width / 2)
+        starts.push_back(at);
+    if (starts.back() + width < s.channels)
+        starts.push_back(s.channels - width);
+    return starts;
+}
+
+// The smallest and the largest distance, in per cent of the mean, of the expected rate from its own
+// least-squares line over the intervals that hold the family's change.
+std::pair<double, double> RateDistances(const Arrangement& s, const Family& f) {
+    const size_t width = std::min<size_t>(size_t(s.width), s.channels);
+    double smallest = INFINITY, largest = 0;
+    for (const size_t start : IntervalStarts(s)) {
+        const double from = double(start) * s.Seconds(), to = double(start + width) * s.Seconds();
+        if (!f.everywhere && !(from <= f.centre && f.centre < to))
+            continue;
+        std::vector<double> rate(width);
+        double mean = 0, tMean = (double(width) - 1) / 2, slope = 0, tt = 0;
+        for (size_t i = 0; i < width; ++i) {
+            rate[i] = f.rate((double(start + i) + 0.5) * s.Seconds(), 0);
+            mean += rate[i] / double(width);
+        }
+        for (size_t i = 0; i < width; ++i) {
+            slope += (double(i) - tMean) * rate[i];
+            tt += (double(i) - tMean) * (double(i) - tMean);
+        }
+        slope /= tt;
+        double distance = 0;
+        for (size_t i = 0; i < width; ++i)
+            distance = std::max(distance, std::abs(rate[i] - mean - slope * (double(i) - tMean)));
+        smallest = std::min(smallest, distance / mean * 100);
+        largest = std::max(largest, distance / mean * 100);
+    }
+    return {smallest, largest};
 }
 
 struct Figures {
     int series = 0, periodic = 0, right = 0;
+    int figures = 0, figuresRight = 0; // non-linear findings of a change, and those that read its distance
 };
 
-class TrendFamilies : public testing::TestWithParam<Arrangement> {};
-
-TEST_P(TrendFamilies, NamePeriodsOnlyWhereTheSeriesHoldsThem) {
-    const Arrangement& s = GetParam();
+// Runs every family over the seeds and checks each outcome against what its group asks; prints the figures.
+void Study(const Arrangement& s, const std::vector<Family>& families, std::span<const uint64_t> seeds) {
     std::map<Group, Figures> figures;
-    const std::vector<Family> families = Families(s);
     for (size_t index = 0; index < families.size(); ++index) {
         const Family& family = families[index];
         const Group group = GroupOf(s, family);
-        for (const uint64_t seed : kSeeds) {
+        const auto [nearest, farthest] =
+            family.figure ? RateDistances(s, family) : std::pair<double, double>{0, 0};
+        int found = 0;
+        // The figure reads averages of a 32nd of the interval less twice their own scatter: one seed in ten
+        // may lie a standard error beyond the bounds.
+        int figuresMissed = 0;
+        std::string figureMisses;
+        for (const uint64_t seed : seeds) {
             // Each seed meets a swing at another phase.
-            const double phase = 2 * std::numbers::pi * std::fmod(0.618 * double(seed + 7 * index), 1.0);
-            const double shift =
-                family.kind == Kind::Swing ? phase / (2 * std::numbers::pi) * family.period : 0;
-            const auto counts = Series(s.channels, s.Seconds(), seed * 1000 + index,
-                                       [&](double t) { return family.rate(t + shift); });
+            const double phase = std::fmod(0.618 * double(seed + 7 * index), 1.0);
+            const auto counts = trend_series::Series(s.channels, s.Seconds(), seed * 1000 + index,
+                                                     [&](double t) { return family.rate(t, phase); });
             const TrendOutcome outcome = trend99::AnalyseSeries(counts, s.timePerChannel, s.Parameters());
             trend_series::ExpectWellFormed(outcome);
             const std::string where = family.name + ", seed " + std::to_string(seed) + ": " + outcome.result +
@@ -212,14 +414,16 @@ TEST_P(TrendFamilies, NamePeriodsOnlyWhereTheSeriesHoldsThem) {
             const bool periodic = StartsWith(outcome.result, "Periodic trend: T=");
             const double periodBound = family.depth < 2 ? 0.10 * family.period : 0.03 * family.period + 0.2;
             bool right = false;
-            if (periodic && family.kind == Kind::Swing) {
+            if (periodic && family.period > 0) {
                 right = std::abs(PeriodOf(outcome.result) - family.period) <= periodBound &&
-                        std::abs(DepthOf(outcome.result) - family.depth) <= 0.2 * family.depth + 0.3;
+                        (family.kind == Kind::Shape ||
+                         std::abs(DepthOf(outcome.result) - family.depth) <= 0.2 * family.depth + 0.3);
             }
             Figures& f = figures[group];
             ++f.series;
             f.periodic += periodic;
             f.right += right;
+            found += right;
 
             switch (group) {
             case Group::FoundInBand:
@@ -230,17 +434,26 @@ TEST_P(TrendFamilies, NamePeriodsOnlyWhereTheSeriesHoldsThem) {
                 else
                     EXPECT_TRUE(right) << where;
                 break;
+            case Group::ShapeInBand:
+                EXPECT_TRUE(right) << where;
+                break;
             case Group::ShortHeldInBand:
+            case Group::SwingTurnsChange:
+            case Group::SwingOnSteeperChange:
                 EXPECT_TRUE(!periodic || right) << where;
                 break;
             case Group::BelowBand:
             case Group::AboveBand:
+            case Group::ShapeAboveBand:
                 // A shallow swing whose period lies within its bounds of the band's edge may be taken at the
                 // edge: the scatter blurs its period by about the distance.
                 if (family.depth <= 2 && std::abs(family.period - Edge(s, family.period)) <= periodBound)
                     EXPECT_TRUE(!periodic || right) << where;
                 else
                     EXPECT_FALSE(periodic) << where;
+                break;
+            case Group::TwoSwings:
+                EXPECT_FALSE(periodic) << where;
                 break;
             case Group::Noise:
                 EXPECT_TRUE(StartsWith(outcome.result, "No trend: ")) << where;
@@ -252,6 +465,7 @@ TEST_P(TrendFamilies, NamePeriodsOnlyWhereTheSeriesHoldsThem) {
                 break;
             case Group::Decay:
             case Group::Step:
+            case Group::Rise:
                 // A slow change is a trend, or too small to tell from the scatter.
                 EXPECT_TRUE(StartsWith(outcome.result, "Non-linear trend: ") ||
                             StartsWith(outcome.result, "Linear trend: ") ||
@@ -259,9 +473,21 @@ TEST_P(TrendFamilies, NamePeriodsOnlyWhereTheSeriesHoldsThem) {
                     << where;
                 break;
             }
+            constexpr const char* kCurved = "Non-linear trend: up to ";
+            if (family.figure && StartsWith(outcome.result, kCurved)) {
+                const double figure = std::stod(outcome.result.substr(std::string(kCurved).size()));
+                const bool near = figure >= nearest - (0.15 * nearest + 0.2) &&
+                                  figure <= farthest + (0.15 * farthest + 0.2);
+                ++f.figures;
+                f.figuresRight += near;
+                if (!near)
+                    figureMisses += where + " (the rate lies " + Fixed(nearest) + "-" + Fixed(farthest) +
+                                    " % off its line)\n";
+                figuresMissed += !near;
+            }
             // The errors text: the periods not tested; rate notes only where the rate leaves the limits.
             const TrendParameters p = s.Parameters();
-            if (family.rate(s.Duration()) >= p.lMinCountingRate)
+            if (family.rate(s.Duration(), phase) >= p.lMinCountingRate)
                 EXPECT_EQ(outcome.errors, s.errors) << where;
             else
                 EXPECT_TRUE(outcome.errors == s.errors ||
@@ -269,10 +495,25 @@ TEST_P(TrendFamilies, NamePeriodsOnlyWhereTheSeriesHoldsThem) {
                              outcome.errors.ends_with(s.errors)))
                     << where;
         }
+        EXPECT_LE(figuresMissed, int(seeds.size()) / 10) << figureMisses;
+        if (group == Group::SwingTurnsChange) {
+            EXPECT_GE(found, int(seeds.size()) - 1)
+                << family.name << ": found right on " << found << " seeds";
+        }
     }
     for (const auto& [group, f] : figures)
-        std::printf("%s, %s: %d series, %d periodic, %d right\n", s.name, GroupName(group), f.series,
-                    f.periodic, f.right);
+        std::printf("%s, %s: %d series, %d periodic, %d right, %d of %d figures right\n", s.name,
+                    GroupName(group), f.series, f.periodic, f.right, f.figuresRight, f.figures);
+}
+
+class TrendFamilies : public testing::TestWithParam<Arrangement> {};
+
+TEST_P(TrendFamilies, NamePeriodsOnlyWhereTheSeriesHoldsThem) {
+    Study(GetParam(), Families(GetParam()), kSeeds);
+}
+
+TEST_P(TrendFamilies, NameTheRepeatOfAShapeAndASwingOnAChange) {
+    Study(GetParam(), MoreFamilies(GetParam()), kMoreSeeds);
 }
 
 INSTANTIATE_TEST_SUITE_P(SetUps, TrendFamilies, testing::ValuesIn(kArrangements),

@@ -190,7 +190,7 @@ TEST(TrendEngine, ASlowChangeIsANonLinearTrendAndNoPeriod) {
         {"100 s half-life", 16384, 1, halfLife(100), "periods above 109.2 s not tested"},
         {"300 s half-life", 16384, 1, halfLife(300), "periods above 109.2 s not tested"},
         // 1 + 0.02 x^2 about the middle: the line is flat at 1 + 0.02 / 3, the ends lie 0.02 x 2 / 3 above
-        // it: 1.33 % of 1.0067, 1.3 % of the mean.
+        // it: 1.33 % of 1.0067, 1.3 % of the mean; read within 15 % + 0.2 points.
         {"2 % higher at both ends", 16384, 1,
          [&](double t) {
              const double x = (t - kLong / 2) / (kLong / 2);
@@ -213,7 +213,7 @@ TEST(TrendEngine, ASlowChangeIsANonLinearTrendAndNoPeriod) {
                 << outcome.result;
             if (c.deviation >= 0) {
                 EXPECT_NEAR(std::stod(outcome.result.substr(std::strlen("Non-linear trend: up to "))),
-                            c.deviation, 0.1)
+                            c.deviation, 0.15 * c.deviation + 0.2)
                     << c.change << ", seed " << seed;
             }
             EXPECT_EQ(outcome.errors, c.errors) << c.change;

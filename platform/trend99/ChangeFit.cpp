@@ -1,0 +1,256 @@
+#include "platform/trend99/ChangeFit.h"
+
+#include "platform/trend99/Spectrum.h"
+
+#include <Eigen/Dense>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <vector>
+
+namespace trend99::detail {
+namespace {
+
+// The change's terms (constant, slope, curvature), the step and the sine's two.
+constexpr Eigen::Index kSmooth = 3;
+constexpr Eigen::Index kTerms = kSmooth + 3;
+// Golden-section steps of each climb of the sine: enough for a hundredth of its reach.
+constexpr int kChangeClimbSteps = 10;
+using Vector = Eigen::Matrix<double, kTerms, 1>;
+using Matrix = Eigen::Matrix<double, kTerms, kTerms>;
+
+// The functions at channel i of n; the step is 1 from channel `at` on; the sine, of frequency f (none where f
+// is 0), swings by a share of the rate, which `rate` gives relative to the mean (none: the mean).
+void Functions(size_t i, size_t n, size_t at, const Turning& phase, bool sine, std::span<const double> rate,
+               Vector& v) {
+    const double u = (double(i) - (double(n) - 1) / 2) / double(n);
+    const double w = rate.empty() ? 1.0 : rate[i];
+    v << 1, u, u * u, i >= at ? 1.0 : 0.0, sine ? w * phase.c : 0.0, sine ? w * phase.s : 0.0;
+}
+
+struct Solved {
+    double rss;
+    Vector coefficients;
+};
+
+// Least squares in the change with its step at `at` and a sine of frequency f (none where f is 0).
+Solved FitAt(std::span<const double> x, size_t at, double f, std::span<const double> rate) {
+    const size_t n = x.size();
+    Turning phase(2 * std::numbers::pi * f, (double(n) - 1) / 2);
+    Matrix normal = Matrix::Zero();
+    Vector products = Vector::Zero(), v;
+    double squares = 0;
+    for (size_t i = 0; i < n; ++i, phase.Next()) {
+        Functions(i, n, at, phase, f > 0, rate, v);
+        for (Eigen::Index j = 0; j < kTerms; ++j)
+            for (Eigen::Index k = 0; k <= j; ++k)
+                normal(j, k) += v[j] * v[k];
+        products += x[i] * v;
+        squares += x[i] * x[i];
+    }
+    normal = normal.selfadjointView<Eigen::Lower>();
+    const Vector coefficients = normal.completeOrthogonalDecomposition().solve(products);
+    return {std::max(0.0, squares - coefficients.dot(products)), coefficients};
+}
+
+// The channel the step comes at that leaves the least beside the rest: every place at once, each by the
+// step's own column against the rest (sums from the end of the interval).
+size_t BestStep(std::span<const double> x, double f, std::span<const double> rate) {
+    const size_t n = x.size();
+    constexpr Eigen::Index kRest = kTerms - 1; // all but the step
+    using Rest = Eigen::Matrix<double, kRest, 1>;
+    std::vector<Rest> functions(n);
+    Turning phase(2 * std::numbers::pi * f, (double(n) - 1) / 2);
+    Eigen::Matrix<double, kRest, kRest> normal = Eigen::Matrix<double, kRest, kRest>::Zero();
+    Rest products = Rest::Zero();
+    Vector v;
+    for (size_t i = 0; i < n; ++i, phase.Next()) {
+        Functions(i, n, n, phase, f > 0, rate, v);
+        functions[i] << v.head<kSmooth>(), v.tail<2>();
+        for (Eigen::Index j = 0; j < kRest; ++j)
+            for (Eigen::Index k = 0; k <= j; ++k)
+                normal(j, k) += functions[i][j] * functions[i][k];
+        products += x[i] * functions[i];
+    }
+    normal = normal.selfadjointView<Eigen::Lower>();
+    const auto decomposition = normal.completeOrthogonalDecomposition();
+    const Rest fitted = decomposition.solve(products);
+    const Eigen::Matrix<double, kRest, kRest> inverse = decomposition.pseudoInverse();
+    // For a step from channel `at`: its column's residual beside the rest, and what it takes of x's.
+    Rest tail = Rest::Zero();
+    double tailX = 0, best = -1;
+    size_t at = n;
+    for (size_t k = n - 1; k >= 1; --k) {
+        tail += functions[k];
+        tailX += x[k];
+        const double count = double(n - k);
+        const double beside = count - tail.dot(inverse * tail);
+        const double against = tailX - tail.dot(fitted);
+        if (beside > 1e-9 * count && against * against / beside > best) {
+            best = against * against / beside;
+            at = k;
+        }
+    }
+    return at;
+}
+
+// Least squares in the change with its step at `at` and a sine of any frequency that swings with `rate`: the
+// change's own products are taken once, and each frequency adds only the sine's.
+class SineBesideChange {
+public:
+    SineBesideChange(std::span<const double> x, size_t at, std::span<const double> rate)
+        : x_(x), at_(at), rate_(rate) {
+        const size_t n = x.size();
+        const Turning none;
+        Vector v;
+        for (size_t i = 0; i < n; ++i) {
+            Functions(i, n, at, none, false, {}, v);
+            for (Eigen::Index j = 0; j <= kSmooth; ++j) {
+                change_(j) += x[i] * v[j];
+                for (Eigen::Index k = 0; k <= j; ++k)
+                    normal_(j, k) += v[j] * v[k];
+            }
+            squares_ += x[i] * x[i];
+        }
+    }
+    Solved At(double f) const {
+        const size_t n = x_.size();
+        const double centre = (double(n) - 1) / 2;
+        Turning phase(2 * std::numbers::pi * f, centre);
+        Matrix normal = normal_;
+        Vector products = Vector::Zero();
+        products.head<kSmooth + 1>() = change_.head<kSmooth + 1>();
+        // The cross products of the swing with the change's terms: constant, slope, curvature, step.
+        double cc[kSmooth + 1] = {}, ss[kSmooth + 1] = {}, c2 = 0, s2 = 0, cs = 0, xc = 0, xs = 0;
+        for (size_t i = 0; i < n; ++i, phase.Next()) {
+            const double w = rate_[i], c = w * phase.c, sn = w * phase.s;
+            const double u = (double(i) - centre) / double(n);
+            const double terms[kSmooth + 1] = {1, u, u * u, i >= at_ ? 1.0 : 0.0};
+            for (Eigen::Index j = 0; j <= kSmooth; ++j) {
+                cc[j] += c * terms[j];
+                ss[j] += sn * terms[j];
+            }
+            c2 += c * c;
+            s2 += sn * sn;
+            cs += c * sn;
+            xc += x_[i] * c;
+            xs += x_[i] * sn;
+        }
+        for (Eigen::Index j = 0; j <= kSmooth; ++j) {
+            normal(kTerms - 2, j) = cc[j];
+            normal(kTerms - 1, j) = ss[j];
+        }
+        normal(kTerms - 2, kTerms - 2) = c2;
+        normal(kTerms - 1, kTerms - 1) = s2;
+        normal(kTerms - 1, kTerms - 2) = cs;
+        products[kTerms - 2] = xc;
+        products[kTerms - 1] = xs;
+        const Matrix full = normal.selfadjointView<Eigen::Lower>();
+        const Vector coefficients = full.completeOrthogonalDecomposition().solve(products);
+        return {std::max(0.0, squares_ - coefficients.dot(products)), coefficients};
+    }
+
+private:
+    std::span<const double> x_;
+    size_t at_;
+    std::span<const double> rate_;
+    Matrix normal_ = Matrix::Zero();
+    Vector change_ = Vector::Zero();
+    double squares_ = 0;
+};
+
+// The rate relative to the mean that the change of `solved` gives, channel by channel.
+void RelativeRate(const Solved& solved, size_t at, double mean, std::vector<double>& rate) {
+    const size_t n = rate.size();
+    Vector v;
+    const Turning none(0, 0);
+    for (size_t i = 0; i < n; ++i) {
+        Functions(i, n, at, none, false, {}, v);
+        rate[i] =
+            std::max(0.0, 1 + v.head<kSmooth + 1>().dot(solved.coefficients.head<kSmooth + 1>()) / mean);
+    }
+}
+
+} // namespace
+
+double FitChangeAndSines(std::span<const double> x, size_t at, std::span<const double> frequencies) {
+    const size_t n = x.size();
+    const Eigen::Index terms = kSmooth + 1 + 2 * Eigen::Index(frequencies.size());
+    std::vector<Turning> phases;
+    for (const double f : frequencies)
+        phases.emplace_back(2 * std::numbers::pi * f, (double(n) - 1) / 2);
+    Eigen::MatrixXd normal = Eigen::MatrixXd::Zero(terms, terms);
+    Eigen::VectorXd products = Eigen::VectorXd::Zero(terms), v(terms);
+    Vector change;
+    double squares = 0;
+    for (size_t i = 0; i < n; ++i) {
+        Functions(i, n, at, phases.empty() ? Turning(0, 0) : phases[0], false, {}, change);
+        v.head(kSmooth + 1) = change.head<kSmooth + 1>();
+        for (size_t k = 0; k < phases.size(); ++k) {
+            v[kSmooth + 1 + 2 * Eigen::Index(k)] = phases[k].c;
+            v[kSmooth + 2 + 2 * Eigen::Index(k)] = phases[k].s;
+            phases[k].Next();
+        }
+        normal.selfadjointView<Eigen::Lower>().rankUpdate(v);
+        products += x[i] * v;
+        squares += x[i] * x[i];
+    }
+    normal = normal.selfadjointView<Eigen::Lower>();
+    const Eigen::VectorXd coefficients = normal.completeOrthogonalDecomposition().solve(products);
+    return std::max(0.0, squares - coefficients.dot(products));
+}
+
+void ChangeResiduals(std::span<const double> x, size_t at, std::span<double> left) {
+    const size_t n = x.size();
+    const Solved solved = FitAt(x, at, 0, {});
+    const Turning none(0, 0);
+    Vector v;
+    for (size_t i = 0; i < n; ++i) {
+        Functions(i, n, at, none, false, {}, v);
+        left[i] = x[i] - v.head<kSmooth + 1>().dot(solved.coefficients.head<kSmooth + 1>());
+    }
+}
+
+Change FitChange(std::span<const double> x) {
+    const size_t at = BestStep(x, 0, {});
+    return {FitAt(x, at, 0, {}).rss, at};
+}
+
+ChangeFit FitChangeAndSine(std::span<const double> x, double mean, double start, double step, double lo,
+                           double hi) {
+    // The step is first placed beside the starting sine: a swing can draw a step placed alone elsewhere, and
+    // the sine climbed beside that step would follow the step's misfit.
+    size_t at = BestStep(x, start, {});
+    std::vector<double> rate(x.size());
+    RelativeRate(FitAt(x, at, start, {}), at, mean, rate);
+    SineFit sine;
+    sine.frequency = start;
+    Solved solved{};
+    std::optional<SineBesideChange> beside;
+    const auto fit = [&](double f) {
+        solved = beside->At(f);
+        SineFit s;
+        s.frequency = f;
+        s.cosine = solved.coefficients[kTerms - 2];
+        s.sine = solved.coefficients[kTerms - 1];
+        s.explained = -solved.rss;
+        return s;
+    };
+    // The step placed beside the sine, the rate that the sine swings with taken from the change, and the sine
+    // climbed beside them, twice: the second time from close by.
+    for (const double reach : {step, step / 4}) {
+        beside.emplace(x, at, rate);
+        sine = ClimbWith(sine.frequency, reach, lo, hi, fit, kChangeClimbSteps);
+        at = BestStep(x, sine.frequency, rate);
+        beside.emplace(x, at, rate);
+        fit(sine.frequency);
+        RelativeRate(solved, at, mean, rate);
+    }
+    beside.emplace(x, at, rate);
+    sine = fit(sine.frequency);
+    return {sine, -sine.explained, at};
+}
+
+} // namespace trend99::detail

@@ -1,0 +1,40 @@
+#pragma once
+// A swing riding on a one-time change, fitted together with it: the change as a parabola and one step, the
+// swing as a sine, least squares in all of them at once, so that the change pulls neither the swing's period
+// nor its depth and cannot take part of the swing as a free curve would.
+#include "platform/trend99/SineFits.h"
+
+#include <cstddef>
+#include <span>
+
+namespace trend99::detail {
+
+struct ChangeFit {
+    SineFit sine; // its cosine and sine beside the change
+    double rss = 0;
+    size_t step = 0; // the channel the step comes at
+};
+
+// The degrees of freedom of the fit: the change's three, the step's height and place, and the sine's three.
+inline constexpr double kChangeFitDegrees = 8;
+
+// The change alone fitted to `x`: a one-time change that no swing rides on.
+struct Change {
+    double rss = 0;
+    size_t step = 0; // the channel its step comes at
+};
+Change FitChange(std::span<const double> x);
+// What that change with its step at channel `at` leaves of `x`, in `left`.
+void ChangeResiduals(std::span<const double> x, size_t at, std::span<double> left);
+
+// The residual sum of squares of the change with its step at channel `at` and sines of the given frequencies
+// (each of its own depth), fitted to `x`.
+double FitChangeAndSines(std::span<const double> x, size_t at, std::span<const double> frequencies);
+
+// Fits `x`, the counts less their mean `mean`, starting from a sine of frequency `start`, its frequency
+// climbed within [lo, hi] `step` either side at a time. The swing is a share of the rate, as where a source's
+// rate swings: its depth follows the change.
+ChangeFit FitChangeAndSine(std::span<const double> x, double mean, double start, double step, double lo,
+                           double hi);
+
+} // namespace trend99::detail

@@ -1,0 +1,130 @@
+#include "platform/trend99/Interval.h"
+
+#include "platform/trend99/Statistics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace trend99::detail {
+namespace {
+
+constexpr double kTrendShare = 0.5; // of the departure from the mean beyond Poisson scatter
+// The non-linear figure reads the one-turn curve averaged over this share of the interval.
+constexpr double kFigureSpan = 1.0 / 32;
+
+// How many standard errors of its own scatter an average of the curve may lie off the line by chance: about
+// the largest that the averages of one interval reach.
+constexpr double kFigureErrors = 2;
+
+// The largest distance of `curve` from the line through 0 at the centre with `slope`, the curve averaged over
+// `span` channels about each channel (fewer at the ends), beyond kFigureErrors standard errors of each
+// average in scatter of `variance` a channel.
+double LargestDistance(std::span<const double> curve, double slope, size_t span, double variance) {
+    const size_t n = curve.size();
+    std::vector<double> sums(n + 1, 0.0);
+    for (size_t i = 0; i < n; ++i)
+        sums[i + 1] = sums[i] + curve[i];
+    const double centre = (double(n) - 1) / 2;
+    double largest = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const size_t from = i >= span / 2 ? i - span / 2 : 0, to = std::min(n, i + span / 2 + 1);
+        const double level = (sums[to] - sums[from]) / double(to - from);
+        const double error = kFigureErrors * std::sqrt(variance / double(to - from));
+        largest = std::max(largest, std::abs(level - slope * (double(i) - centre)) - error);
+    }
+    return largest;
+}
+
+} // namespace
+
+std::optional<Grid> SearchGrid(size_t width, double seconds, const TrendParameters& p) {
+    if (p.nMinPeriod <= 0 || p.nMaxPeriod <= 0)
+        return std::nullopt;
+    const double n = double(width);
+    const double shortest = std::min(p.nMinPeriod, p.nMaxPeriod);
+    const double longest = std::max(p.nMinPeriod, p.nMaxPeriod);
+    Grid grid;
+    grid.first = std::max(seconds / longest, kCyclesHeld / n);
+    grid.last = std::min(seconds / shortest, 0.5);
+    if (!(grid.first <= grid.last))
+        return std::nullopt;
+    grid.count = size_t(std::floor((grid.last - grid.first) * kOversampling * n)) + 1;
+    grid.longCut = seconds / longest < grid.first;
+    grid.shortCut = grid.last < seconds / shortest;
+    return grid;
+}
+
+Interval Evaluate(std::span<const int32_t> counts, double mean, double seconds,
+                  const std::optional<Grid>& grid, double threshold, Workspace& ws) {
+    const size_t width = counts.size();
+    const double n = double(width);
+    const double centre = (n - 1) / 2;
+    ws.x.resize(width);
+    double stc = 0, constant = 0;
+    for (size_t i = 0; i < width; ++i) {
+        ws.x[i] = double(counts[i]) - mean;
+        stc += (double(i) - centre) * ws.x[i];
+        constant += ws.x[i] * ws.x[i];
+    }
+    const double stt = n * (n * n - 1) / 12;
+    const double slope = stc / stt;
+
+    ws.residuals.resize(width);
+    double squares = 0;
+    for (size_t i = 0; i < width; ++i) {
+        ws.residuals[i] = ws.x[i] - slope * (double(i) - centre);
+        squares += ws.residuals[i] * ws.residuals[i];
+    }
+    // Slope, curve and period are judged against the interval's own scatter, so that extra-Poisson noise
+    // shows as excess scatter and not as a trend; the floor keeps a perfectly straight series finite.
+    const double variance = std::max(squares / (n - 2), 1e-6 * mean);
+
+    Interval out;
+    const double z = slope / std::sqrt(variance / stt);
+    out.linear =
+        Finding{std::log(2.0) + LogUpperNormalTail(std::abs(z)), slope / mean / seconds * 60 * 100, 0};
+    // The scatter about the curve with at most one turn, so that one step or a ramp that stops is no excess
+    // scatter; its levels are its degrees of freedom.
+    const OneTurnFit::Result turn = ws.oneTurn.Fit(ws.x, ws.curve);
+    const double free = std::max(1.0, n - turn.levels);
+    out.dispersion = Finding{LogChiSquareTail(turn.rss / mean, free), turn.rss / mean / free, 0};
+
+    // The curve: what the polynomials of degree 2 and above take from the line's residuals.
+    const Polynomials& poly = ws.polynomials;
+    constexpr size_t kTerms = Polynomials::kTerms;
+    double projections[kTerms] = {}, p[kTerms];
+    for (size_t i = 0; i < width; ++i) {
+        poly.Values(i, p);
+        for (size_t d = 2; d < kTerms; ++d)
+            projections[d] += ws.residuals[i] * p[d];
+    }
+    double curved = 0;
+    for (size_t d = 2; d < kTerms; ++d)
+        curved += projections[d] * projections[d] / poly.Norm(d);
+    // Its figure: the largest distance from the line of a curve that follows the change and not the scatter:
+    // the counts averaged over a share of the interval (which follow a step, a decay or an S-shaped rise),
+    // counted beyond kFigureErrors standard errors of each average, which keeps out about the largest that
+    // the averages' own scatter reaches.
+    const double deviation = std::max(
+        0.0, LargestDistance(ws.x, slope, std::max<size_t>(1, size_t(kFigureSpan * n)), turn.rss / free));
+    const double degrees = double(kTerms - 2);
+    const double curveVariance = std::max((squares - curved) / (n - 2 - degrees), 1e-6 * mean);
+    static_assert(kTerms - 2 == 3, "the curve's test is chi-square with 3 degrees of freedom");
+    out.curved =
+        Finding{LogChiSquare3Tail(curved / curveVariance), std::min(deviation / mean * 100, 999.0), 0};
+    // A line, or a line and the curve, that take less than half of the departure from the mean beyond Poisson
+    // scatter name no trend: the rate moves faster than they do (a swing outside the band, say), and that is
+    // excess scatter.
+    const double departure = constant - (n - 1) * mean, line = constant - squares;
+    if (line < kTrendShare * departure)
+        out.linear->logP = 0;
+    if (line + curved < kTrendShare * departure)
+        out.curved->logP = 0;
+
+    if (grid)
+        out.periodic = Periodicity(ws, mean, seconds, *grid, squares, turn, threshold);
+    return out;
+}
+
+} // namespace trend99::detail

@@ -1,0 +1,367 @@
+#include "platform/trend99/ChangeFit.h"
+#include "platform/trend99/Interval.h"
+#include "platform/trend99/Shapes.h"
+#include "platform/trend99/SineFits.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <numbers>
+
+namespace trend99::detail {
+namespace {
+
+// The longest sine that competes for the best fit, in cycles per interval: a shorter piece of a sine has at
+// most one turn, which the non-periodic rival follows anyway.
+constexpr double kLongestRival = 0.5;
+// How many standard errors of its frequency a best fit may lie beyond the tested periods and still count as a
+// swing at their edge.
+constexpr double kEdgeErrors = 3;
+// Two fits this close, in cycles per interval, lie on one peak.
+constexpr double kSamePeak = 0.5;
+// A rival of fewer cycles an interval than this shares much with the line.
+constexpr double kFewCycles = 3;
+// How many whole fractions of the swing's frequency the spectrum puts forward as a shape's fundamental.
+constexpr size_t kFractions = 2;
+// How near the swing, in Fourier spacings, a folded fraction's harmonic lies: the tested frequencies' own
+// step. A fold is free between its repeats, and placed farther off it follows the scatter.
+constexpr double kNear = 1 / kOversampling;
+// The harmonics a shape is fitted with: enough for a square wave, a sawtooth or a short pulse.
+constexpr size_t kHarmonics = 8;
+// Points looked at across a fundamental's range before it is climbed.
+constexpr int kLooks = 8;
+// The bins of phase a folded shape has: enough for a pulse of a tenth of the cycle.
+constexpr size_t kBins = 20;
+// The fewest cycles an interval holds of a folded shape.
+constexpr double kFoldCycles = 1.1;
+constexpr double kNamedFoldCycles = 2;
+
+// A fit of the interval and what it costs: its residual sum of squares and its degrees of freedom. `sine` is
+// the swing it names: a sine's, or a shape's fundamental.
+struct Fit {
+    enum class Kind { Sine, Harmonics, Folded, Joint };
+    SineFit sine;
+    double rss = 0, dof = 0;
+    Kind kind = Kind::Sine;
+    double reach = 0;      // the frequency the harmonics reach
+    double offset = 0;     // of a folded shape's bins
+    bool fraction = false; // a shape put forward as repeating with a whole fraction of the swing's frequency
+    size_t step = 0;       // the channel a change's step comes at
+    double Variance(double n, double floor) const { return std::max(rss / std::max(1.0, n - dof), floor); }
+};
+
+// The harmonics of a shape with fundamental `f0` that reach a swing of frequency `f` (1 up to the one nearest
+// it), or of a shape of its own where `f` is 0 (the first kHarmonics); at most kHarmonics, the last moved to
+// the one nearest f; none at or above two channels a cycle.
+std::vector<double> Harmonics(double f0, double f) {
+    const double nearest = f > 0 ? std::max(1.0, std::round(f / f0)) : double(kHarmonics);
+    std::vector<double> shape;
+    for (double h = 1; h <= std::min(nearest, double(kHarmonics)) && h * f0 < 0.5; ++h)
+        shape.push_back(h * f0);
+    if (nearest > double(kHarmonics) && nearest * f0 < 0.5)
+        shape.back() = nearest * f0;
+    return shape;
+}
+
+} // namespace
+
+Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid, double sLine,
+                    const OneTurnFit::Result& turn, double threshold) {
+    const std::span<const double> x(ws.x);
+    const size_t n = x.size();
+    const double nn = double(n);
+    const double step = ws.spectrum.Step();
+    const double low = kLongestRival / nn;
+    const double floor = 1e-6 * mean;
+    const double count = std::log(double(grid.count));
+
+    // In `ws.y` what the one-turn curve leaves.
+    ws.y.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        ws.y[i] = x[i] - ws.curve[i];
+    // The starts: the strongest sine among the tested periods and outside them, beside the line and beside
+    // the one-turn curve.
+    std::vector<double> starts;
+    const auto look = [&](std::span<const double> y) {
+        ws.spectrum.Powers(y, ws.powers);
+        starts.push_back(ws.spectrum.Strongest(ws.powers, grid.first, grid.last));
+        const double longer = ws.spectrum.Strongest(ws.powers, low, grid.first);
+        const double shorter = ws.spectrum.Strongest(ws.powers, grid.last, 0.5);
+        starts.push_back(
+            ws.spectrum.Power(ws.powers, longer) > ws.spectrum.Power(ws.powers, shorter) ? longer : shorter);
+    };
+    look(ws.residuals);
+    std::swap(ws.powers, ws.linePowers);
+    look(ws.y);
+
+    // A best fit within kEdgeErrors standard errors of its frequency (Cramer-Rao, for a sine in white
+    // scatter) beyond the tested band's edge is a swing at that edge.
+    // A shape's fundamental, placed by its harmonics or its bins, is at the edge within the tested
+    // frequencies' own step too, a quarter of a Fourier spacing.
+    const auto tested = [&](const SineFit& sine, double variance, bool shape = false) {
+        const double amplitude = std::max(sine.Amplitude(), 1e-9 * mean);
+        const double spread =
+            std::sqrt(24 * variance / (amplitude * amplitude * nn * (nn * nn - 1))) / (2 * std::numbers::pi);
+        const double margin = std::max(kEdgeErrors * spread, shape ? 1 / (kOversampling * nn) : 0.0);
+        return sine.frequency >= grid.first - margin && sine.frequency <= grid.last + margin;
+    };
+    // The bins of a folded shape of fundamental f0: kBins, or one a channel where a cycle is shorter.
+    const auto bins = [](double f0) { return std::clamp<size_t>(size_t(1 / f0), 2, kBins); };
+    // Where `leaves(g)` is least in [lo, hi]: climbed from the best of a few points across it.
+    const auto place = [&](double lo, double hi, const std::function<double(double)>& leaves) {
+        const auto fit = [&](double g) {
+            SineFit sum;
+            sum.frequency = g;
+            sum.explained = -leaves(g);
+            return sum;
+        };
+        double start = lo, least = leaves(lo);
+        for (int i = 1; i <= kLooks; ++i)
+            if (const double g = lo + (hi - lo) * i / kLooks, v = leaves(g); v < least) {
+                least = v;
+                start = g;
+            }
+        return ClimbWith(start, (hi - lo) / kLooks, lo, hi, fit).frequency;
+    };
+    // The shapes of a fundamental within [lo, hi] whose harmonics reach `f`: the line and those harmonics
+    // (placed by the fundamental and the harmonic nearest f, for speed), and the counts folded.
+    const auto shapeFits = [&](double f0, double f, double lo, double hi, double foldLo, double foldHi) {
+        // A shape of its own is placed by its fundamental and second harmonic.
+        const double nearest = f > 0 ? std::max(1.0, std::round(f / f0)) : 2.0;
+        std::vector<double> frequencies(nearest > 1 && nearest * hi < 0.5 ? 2 : 1);
+        const double harmonic = place(lo, hi, [&](double g) {
+            frequencies[0] = g;
+            if (frequencies.size() > 1)
+                frequencies[1] = nearest * g;
+            return FitLineAndSines(x, frequencies);
+        });
+        const std::vector<double> shape = Harmonics(harmonic, f);
+        // A fold repeats only where the interval holds more than a cycle.
+        foldLo = std::max(foldLo, kFoldCycles / nn);
+        foldHi = std::max(foldHi, foldLo);
+        const double folded =
+            place(foldLo, foldHi, [&](double g) { return Fold(ws.residuals, g, bins(g)).rss; });
+        const Folding folding = Fold(ws.residuals, folded, bins(folded));
+        return std::array<Fit, 2>{Fit{FitSine(ws.residuals, harmonic), FitLineAndSines(x, shape),
+                                      3 + 2 * double(shape.size()), Fit::Kind::Harmonics, f},
+                                  Fit{FitSine(ws.residuals, folded), folding.rss, 3 + double(bins(folded)),
+                                      Fit::Kind::Folded, f, folding.offset}};
+    };
+    // The residual sum of squares of a fit and a sine of frequency f together.
+    const auto withSwing = [&](const Fit& fit, double f) {
+        const double f0 = fit.sine.frequency;
+        switch (fit.kind) {
+        case Fit::Kind::Folded:
+            return FoldedAndSineRss(ws.residuals, f0, bins(f0), fit.offset, f);
+        case Fit::Kind::Joint: {
+            const double both[] = {f0, f};
+            return FitChangeAndSines(x, fit.step, both);
+        }
+        case Fit::Kind::Harmonics:
+        case Fit::Kind::Sine:
+            break;
+        }
+        std::vector<double> frequencies =
+            fit.kind == Fit::Kind::Harmonics ? Harmonics(f0, fit.reach) : std::vector<double>{f0};
+        frequencies.push_back(f);
+        return FitLineAndSines(x, frequencies);
+    };
+
+    // The peaks beside the line: those among the tested periods are swings, the others their rivals; and each
+    // as the fundamental of a shape that repeats with it, the line and its harmonics, the fundamental placed
+    // within one Fourier spacing of the peak.
+    std::vector<Fit> fits, rivals, shapes;
+    for (size_t k = 0; k < starts.size(); ++k) {
+        // A start among the tested periods climbs within half a Fourier spacing of them, one outside them
+        // anywhere: a swing among the tested periods beside a change is not carried off by the change.
+        const bool inside = k % 2 == 0;
+        const SineFit sine =
+            Climb(ws.residuals, starts[k], step, inside ? std::max(low, grid.first - 0.5 / nn) : low,
+                  inside ? std::min(0.5, grid.last + 0.5 / nn) : 0.5);
+        const auto same = [&](const Fit& f) {
+            return std::abs(f.sine.frequency - sine.frequency) < kSamePeak / nn;
+        };
+        if (std::any_of(fits.begin(), fits.end(), same) || std::any_of(rivals.begin(), rivals.end(), same))
+            continue;
+        Fit fit{sine, sLine - sine.explained, 5};
+        if (tested(sine, fit.Variance(nn, floor))) {
+            fits.push_back(fit);
+        } else if (sine.frequency * nn >= kFewCycles) {
+            rivals.push_back(fit);
+        } else {
+            // A rival of few cycles is placed beside the line, not on what the line leaves of it: the line
+            // takes part of a long swing and moves its peak, and the swing's further fits would gain by that.
+            const double g =
+                place(std::max(low, sine.frequency - 1 / nn), std::min(0.5, sine.frequency + 1 / nn),
+                      [&](double h) { return FitLineAndSines(x, std::span(&h, 1)); });
+            fit.sine = FitSine(ws.residuals, g);
+            fit.rss = std::min(fit.rss, FitLineAndSines(x, std::span(&g, 1)));
+            rivals.push_back(fit);
+        }
+        // A peak is a shape's where a harmonic beside it (the second or the third) is more than the scatter
+        // could make among the tested frequencies.
+        const double noise = 2 * std::max(fit.Variance(nn, floor), mean) * count;
+        const double f = sine.frequency;
+        if (2 * f >= 0.5 || sine.explained <= noise)
+            continue;
+        ws.values.resize(n);
+        SineValues(sine, ws.values);
+        for (size_t i = 0; i < n; ++i)
+            ws.values[i] = ws.residuals[i] - ws.values[i];
+        const bool harmonic = FitSine(ws.values, 2 * f).explained > noise ||
+                              (3 * f < 0.5 && FitSine(ws.values, 3 * f).explained > noise);
+        if (harmonic)
+            for (const Fit& shape :
+                 shapeFits(f, 0, std::max(low, f - 1 / nn), f + 1 / nn, f - 1 / nn, f + 1 / nn))
+                shapes.push_back(shape);
+    }
+    // A folded shape is free between its repeats: it names a period only where the interval holds it
+    // kNamedFoldCycles times.
+    for (const Fit& shape : shapes)
+        if (tested(shape.sine, shape.Variance(nn, floor), true) &&
+            (shape.kind != Fit::Kind::Folded || shape.sine.frequency * nn >= kNamedFoldCycles))
+            fits.push_back(shape);
+
+    // The changes no swing rides on: the line, the curve with one turn, and a smooth change with one step.
+    // Where that change pays for its freedom beside the line, the swing is also fitted together with it:
+    // from the strongest swing beside the line and from the strongest swing that the curve alone leaves.
+    const double scatter = std::max(turn.rss / std::max(1.0, nn - turn.levels), floor);
+    const double price = std::log(nn);
+    const Change alone = FitChange(x);
+    const std::array<Fit, 3> changes = {
+        {{SineFit{}, sLine, 2}, {SineFit{}, turn.rss, turn.levels}, {SineFit{}, alone.rss, 5}}};
+    const auto strongest =
+        std::min_element(fits.begin(), fits.end(), [](const Fit& a, const Fit& b) { return a.rss < b.rss; });
+    const double swingFrequency = strongest != fits.end() ? strongest->sine.frequency : starts[0];
+    // The change pays beside the line, and beside a swing where the strongest swing, the strongest that the
+    // curve leaves or the strongest that the change leaves lies (the change keeps the last two from the
+    // line's residuals, whose spectrum its step fills).
+    const auto changePays = [&](double f) {
+        return FitChangeAndSines(x, alone.step, std::span(&f, 1)) + price * scatter * kChangeFitDegrees <
+               sLine - FitSine(ws.residuals, f).explained + price * scatter * 5;
+    };
+    if (alone.rss + price * scatter * 5 < sLine + price * scatter * 2) {
+        ws.values.resize(n);
+        ChangeResiduals(x, alone.step, ws.values);
+        ws.spectrum.Powers(ws.values, ws.powers);
+        const double changeLeaves = ws.spectrum.Strongest(ws.powers, grid.first, grid.last);
+        const double jointStarts[] = {swingFrequency, starts[2], changeLeaves};
+        if (std::any_of(std::begin(jointStarts), std::end(jointStarts), changePays)) {
+            for (const double start : jointStarts) {
+                const ChangeFit joint = FitChangeAndSine(x, mean, start, step, grid.first, grid.last);
+                Fit fit{joint.sine, joint.rss, kChangeFitDegrees, Fit::Kind::Joint};
+                fit.step = joint.step;
+                fits.push_back(fit);
+            }
+        }
+    }
+
+    // The swing: the fit with the least residual sum of squares once each degree of freedom pays log(width)
+    // times the scatter.
+    // The scatter is that of the best fit, and never below Poisson's, which a fit of many levels can reach.
+    double least = scatter;
+    for (const Fit& f : fits)
+        least = std::min(least, f.Variance(nn, floor));
+    least = std::max(least, mean);
+    const auto cost = [&](const Fit& f) { return f.rss + price * least * f.dof; };
+    const Fit* chosen = nullptr;
+    for (const Fit& f : fits)
+        if (tested(f.sine, f.Variance(nn, floor),
+                   f.kind == Fit::Kind::Harmonics || f.kind == Fit::Kind::Folded) &&
+            (!chosen || cost(f) < cost(*chosen)))
+            chosen = &f;
+    if (!chosen)
+        return Finding{};
+    const Fit best = *chosen;
+    const double variance = best.Variance(nn, floor);
+    const double f = best.sine.frequency;
+    // Its gain over each change without a swing, whose residual sum of squares is first raised by what its
+    // further degrees of freedom take from scatter (or lowered by what it has fewer), so that a curve of many
+    // levels gains nothing by following the scatter. Against a lone sine, which follows no change, the
+    // curve's further levels pay twice that, as in Mallows's Cp: the curve follows a swing that rises or
+    // falls between its dips, level by level.
+    const auto further = [&](const Fit& change) {
+        const double degrees = change.dof - best.dof;
+        return (degrees > 0 && best.kind == Fit::Kind::Sine ? 2 : 1) * degrees * least;
+    };
+    double gain = INFINITY;
+    for (const Fit& change : changes)
+        gain = std::min(gain, (change.rss + further(change) - best.rss) / (2 * variance));
+
+    // Beside each swing outside the tested periods, the swing inside them must explain as much again.
+    for (const Fit& rival : rivals) {
+        const double both[] = {f, rival.sine.frequency};
+        const double rss = FitLineAndSines(x, both);
+        gain = std::min(gain, (rival.rss - rss) / (2 * std::max(rss / (nn - 8), floor)));
+    }
+    const auto finding = [&](const SineFit& named) {
+        return Finding{std::min(0.0, count - gain),
+                       seconds / std::clamp(named.frequency, grid.first, grid.last),
+                       std::min(named.Amplitude() / mean * 100, 999.0)};
+    };
+    if (count - gain >= threshold)
+        return finding(best.sine);
+
+    // A swing that is no sine repeats with its fundamental and its harmonics. The fundamentals put forward:
+    // the whole fractions of the swing's frequency that the spectrum of the line's residuals ranks highest,
+    // and the shapes of the peaks beside the line below it.
+    std::vector<std::pair<double, int>> fractions; // power, divisor
+    for (int k = 2; f / k >= low; ++k)
+        fractions.emplace_back(ws.spectrum.Power(ws.linePowers, f / k), k);
+    const size_t ranked = std::min(kFractions, fractions.size());
+    std::partial_sort(fractions.begin(), fractions.begin() + ptrdiff_t(ranked), fractions.end(),
+                      [](const auto& a, const auto& b) { return a.first > b.first; });
+    fractions.resize(ranked);
+    for (const auto& [power, k] : fractions)
+        for (Fit shape : shapeFits(f / k, f, std::max(low, (f - 1 / nn) / k), (f + 1 / nn) / k,
+                                   (f - kNear / nn) / k, (f + kNear / nn) / k)) {
+            shape.fraction = true;
+            shapes.push_back(shape);
+        }
+    std::erase_if(shapes, [&](const Fit& shape) { return shape.sine.frequency >= f * (1 - 1e-9); });
+    std::sort(shapes.begin(), shapes.end(),
+              [](const Fit& a, const Fit& b) { return a.sine.frequency < b.sine.frequency; });
+
+    // The swing is part of a shape that repeats with a lower frequency where (1) that frequency is itself a
+    // swing beyond the scatter beside it, (2) the shape, the fundamental with its harmonics, leaves the swing
+    // nothing beyond the scatter, and (3) the shape explains the interval at least as well as the swing's own
+    // fit once each pays for its freedom (a change that the swing rides on is no fundamental). The lowest
+    // such fundamental is the shape's: among the tested periods it is named; above them, no period is.
+    for (const Fit& shape : shapes) {
+        const double f0 = shape.sine.frequency;
+        // (3) A fold at a fraction of a shape's own frequency holds that shape as well: it pays one degree of
+        // freedom more. A change's step is placed among every channel: it pays one more too.
+        const double margin =
+            price * least *
+            ((shape.kind == Fit::Kind::Folded ? 1.0 : 0.0) - (best.kind == Fit::Kind::Joint ? 1.0 : 0.0));
+        if (cost(shape) + margin > cost(best))
+            continue;
+        // (2)
+        const double rssBoth = withSwing(shape, f);
+        const double v = std::max(rssBoth / std::max(1.0, nn - shape.dof - 2), floor);
+        if (count - (shape.rss - rssBoth) / (2 * v) < threshold)
+            continue;
+        // (1) The fundamental is a swing of its own beside the shape's further harmonics. Within a Fourier
+        // spacing of the swing a peak's own shape and the swing are one peak, and the better fit tells which;
+        // a whole fraction of the swing must be a swing of its own.
+        if (shape.fraction || f - f0 >= 1 / nn) {
+            std::vector<double> others = Harmonics(f0, 0);
+            others.erase(others.begin());
+            if (others.empty())
+                others.push_back(f);
+            const double without = FitLineAndSines(x, others);
+            others.push_back(f0);
+            const double with = FitLineAndSines(x, others);
+            const double beside = std::max(with / (nn - 1 - 2 * double(others.size())), floor);
+            if (count - (without - with) / (2 * beside) >= threshold)
+                continue;
+        }
+        if (!tested(shape.sine, v, true))
+            return Finding{};
+        return finding(shape.sine);
+    }
+    return finding(best.sine);
+}
+
+} // namespace trend99::detail

@@ -1,0 +1,142 @@
+#include "platform/trend99/Shapes.h"
+
+#include "platform/trend99/Spectrum.h"
+
+#include <Eigen/Dense>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace trend99::detail {
+namespace {
+
+// Bins start at a share `offset` of a bin: a step of the shape falls within an eighth of a bin of a bin's
+// edge at one of them. A sharp edge cut further inside a bin leaves more than a swing beside the fold.
+constexpr int kOffsets = 8;
+
+// The residual sum of squares of y about the bins' means and a slope, with a sine of frequency f beside them
+// where f > 0: least squares in the slope (and the sine) once each is taken less its bins' means.
+double BesideBins(std::span<const double> y, double f0, size_t bins, double offset, double f) {
+    const size_t n = y.size();
+    const bool sine = f > 0;
+    constexpr size_t kTerms = 4; // y, the slope, cosine, sine
+    const size_t terms = sine ? kTerms : 2;
+    // Per bin: the sums of y and of each function; overall their products.
+    std::vector<std::array<double, kTerms + 1>> sums(bins, std::array<double, kTerms + 1>{});
+    std::array<double, kTerms * kTerms> products{};
+    const double centre = (double(n) - 1) / 2;
+    Turning phase(2 * std::numbers::pi * f, centre);
+    const double shift = offset / double(bins), scale = double(bins);
+    std::array<double, kTerms> at{};
+    for (size_t i = 0; i < n; ++i) {
+        const double cycles = f0 * double(i) + shift;
+        const size_t b = std::min(bins - 1, size_t((cycles - std::floor(cycles)) * scale));
+        at[0] = y[i];
+        at[1] = (double(i) - centre) / double(n);
+        if (sine) {
+            at[2] = phase.c;
+            at[3] = phase.s;
+            phase.Next();
+        }
+        auto& bin = sums[b];
+        for (size_t j = 0; j < terms; ++j) {
+            bin[j] += at[j];
+            for (size_t k = 0; k <= j; ++k)
+                products[j * kTerms + k] += at[j] * at[k];
+        }
+        bin[kTerms] += 1;
+    }
+    for (const auto& bin : sums)
+        if (bin[kTerms] > 0)
+            for (size_t j = 0; j < terms; ++j)
+                for (size_t k = 0; k <= j; ++k)
+                    products[j * kTerms + k] -= bin[j] * bin[k] / bin[kTerms];
+    const Eigen::Index m = Eigen::Index(terms) - 1;
+    Eigen::MatrixXd normal(m, m);
+    Eigen::VectorXd against(m);
+    for (Eigen::Index j = 0; j < m; ++j) {
+        against[j] = products[size_t(j + 1) * kTerms];
+        for (Eigen::Index k = 0; k <= j; ++k)
+            normal(j, k) = normal(k, j) = products[size_t(j + 1) * kTerms + size_t(k + 1)];
+    }
+    const Eigen::VectorXd coefficients = normal.completeOrthogonalDecomposition().solve(against);
+    return std::max(0.0, products[0] - coefficients.dot(against));
+}
+
+} // namespace
+
+// Every offset in one pass: the channels are summed into bins of an offset's share of a bin, and each offset's
+// bins are runs of those; the slope's products are the same for all offsets.
+Folding Fold(std::span<const double> y, double f0, size_t bins) {
+    const size_t n = y.size();
+    const size_t fine = size_t(kOffsets) * bins;
+    struct Sums {
+        double y = 0, u = 0, count = 0;
+    };
+    // Running sums over the fine bins, one more than there are, so that a run is a difference.
+    std::vector<Sums> running(fine + 1);
+    double yy = 0, uu = 0, uy = 0;
+    const double centre = (double(n) - 1) / 2;
+    double cycles = 0; // the phase of channel i, in cycles, kept below 1
+    const double scale = double(fine);
+    for (size_t i = 0; i < n; ++i) {
+        const double u = (double(i) - centre) / double(n), v = y[i];
+        yy += v * v;
+        uu += u * u;
+        uy += u * v;
+        Sums& bin = running[std::min(fine - 1, size_t(cycles * scale)) + 1];
+        bin.y += v;
+        bin.u += u;
+        bin.count += 1;
+        cycles += f0;
+        if (cycles >= 1)
+            cycles -= std::floor(cycles);
+    }
+    for (size_t k = 1; k <= fine; ++k) {
+        running[k].y += running[k - 1].y;
+        running[k].u += running[k - 1].u;
+        running[k].count += running[k - 1].count;
+    }
+    // The fine bins [from, to) of the phase, wrapping past its end.
+    const auto run = [&](size_t from, size_t to) {
+        Sums sum;
+        const auto add = [&](size_t a, size_t b, double sign) {
+            sum.y += sign * (running[b].y - running[a].y);
+            sum.u += sign * (running[b].u - running[a].u);
+            sum.count += sign * (running[b].count - running[a].count);
+        };
+        if (to <= fine) {
+            add(from, to, 1);
+        } else {
+            add(from, fine, 1);
+            add(0, to - fine, 1);
+        }
+        return sum;
+    };
+    Folding best{0, INFINITY};
+    for (size_t k = 0; k < size_t(kOffsets); ++k) {
+        // Offset k moves the bins' starts back by k fine bins: bin b holds the fine bins from its start on.
+        double a = yy, b = uu, c = uy;
+        for (size_t j = 0; j < bins; ++j) {
+            const size_t from = (j * size_t(kOffsets) + fine - k) % fine;
+            if (const Sums bin = run(from, from + size_t(kOffsets)); bin.count > 0) {
+                a -= bin.y * bin.y / bin.count;
+                b -= bin.u * bin.u / bin.count;
+                c -= bin.u * bin.y / bin.count;
+            }
+        }
+        const double rss = std::max(0.0, b > 1e-12 ? a - c * c / b : a);
+        if (rss < best.rss)
+            best = {double(k) / kOffsets, rss};
+    }
+    return best;
+}
+
+double FoldedAndSineRss(std::span<const double> y, double f0, size_t bins, double offset, double f) {
+    return BesideBins(y, f0, bins, offset, f);
+}
+
+} // namespace trend99::detail
