@@ -37,9 +37,10 @@
 //     fundamental and its harmonics up to the 8th, and the counts folded at the fundamental into 20 bins of
 //     its phase (a fold is free between its repeats: it is named only where the interval holds two cycles);
 //   - where the smooth change with one step pays for its freedom beside the line and beside the swing: that
-//     change and a sine that swings by a share of the rate, least squares in all their terms at once, the
-//     step placed beside the sine and the sine climbed again beside the step. So a change that a swing
-//     rides on pulls neither its period nor its depth.
+//     change and a sine that swings by a share of the rate, least squares in all their terms at once, from
+//     the strongest swing beside the line, beside the one-turn curve and beside the change alone, the step
+//     placed beside the sine and the sine climbed again beside the step. So a change that a swing rides on
+//     pulls neither its period nor its depth.
 // Of these the one with the least residual sum of squares once each degree of freedom pays log(width) times
 // the scatter gives the period and the depth. The test is its gain over each null, chi-square in the degrees
 // of freedom it adds, each null's sum first raised by what its further degrees of freedom take from the
@@ -64,7 +65,8 @@
 // the parabola and step follow leaves the swing's fit on it nothing either. A fit beyond the band's edge by
 // no more than three standard errors of its frequency counts as at the edge. Limits: a change that turns
 // twice or more within one interval without repeating (up, down and up again) can be named; a swing on a
-// change steeper than the swing, so that the sum never turns, is taken for that change; a swing held less
+// change steeper than the swing, so that the sum never turns, is taken for that change, and one less than
+// about 1.5 times as steep as the change can be, for its sum barely turns; a swing held less
 // than twice beside a change can be named off its period, where the parabola takes part of a cycle; an
 // in-band swing and a swing above the tested periods whose multiple lies less than one Fourier spacing from
 // it are taken for one shape; a shape above the tested periods that the interval holds less than 1.1 times
