@@ -13,9 +13,10 @@
 namespace trend99::detail {
 namespace {
 
-// Bins start at a share `offset` of a bin: a step of the shape falls within an eighth of a bin of a bin's
-// edge at one of them. A sharp edge cut further inside a bin leaves more than a swing beside the fold.
-constexpr int kOffsets = 8;
+// Bins start at a share `offset` of a bin: a step of the shape falls within a 32nd of a bin of a bin's edge at
+// one of them, or within a channel where a bin holds fewer channels. A sharp edge cut further inside a bin
+// leaves more than a swing beside the fold.
+constexpr size_t kOffsets = 16;
 
 // The residual sum of squares of y about the bins' means and a slope, with a sine of frequency f beside them
 // where f > 0: least squares in the slope (and the sine) once each is taken less its bins' means.
@@ -72,7 +73,8 @@ double BesideBins(std::span<const double> y, double f0, size_t bins, double offs
 // bins are runs of those; the slope's products are the same for all offsets.
 Folding Fold(std::span<const double> y, double f0, size_t bins) {
     const size_t n = y.size();
-    const size_t fine = size_t(kOffsets) * bins;
+    const size_t offsets = std::clamp<size_t>(size_t(1 / (f0 * double(bins))), 1, kOffsets);
+    const size_t fine = offsets * bins;
     struct Sums {
         double y = 0, u = 0, count = 0;
     };
@@ -117,12 +119,12 @@ Folding Fold(std::span<const double> y, double f0, size_t bins) {
         return sum;
     };
     Folding best{0, INFINITY};
-    for (size_t k = 0; k < size_t(kOffsets); ++k) {
+    for (size_t k = 0; k < offsets; ++k) {
         // Offset k moves the bins' starts back by k fine bins: bin b holds the fine bins from its start on.
         double a = yy, b = uu, c = uy;
         for (size_t j = 0; j < bins; ++j) {
-            const size_t from = (j * size_t(kOffsets) + fine - k) % fine;
-            if (const Sums bin = run(from, from + size_t(kOffsets)); bin.count > 0) {
+            const size_t from = (j * offsets + fine - k) % fine;
+            if (const Sums bin = run(from, from + offsets); bin.count > 0) {
                 a -= bin.y * bin.y / bin.count;
                 b -= bin.u * bin.u / bin.count;
                 c -= bin.u * bin.y / bin.count;
@@ -130,7 +132,7 @@ Folding Fold(std::span<const double> y, double f0, size_t bins) {
         }
         const double rss = std::max(0.0, b > 1e-12 ? a - c * c / b : a);
         if (rss < best.rss)
-            best = {double(k) / kOffsets, rss};
+            best = {double(k) / double(offsets), rss};
     }
     return best;
 }
