@@ -70,7 +70,9 @@
 // than twice beside a change can be named off its period, where the parabola takes part of a cycle; an
 // in-band swing and a swing above the tested periods whose multiple lies less than one Fourier spacing from
 // it are taken for one shape; a shape above the tested periods that the interval holds less than 1.1 times
-// cannot be folded and may pass for a change beside a swing at its harmonic.
+// cannot be folded and may pass for a change beside a swing at its harmonic, and one held less than 1.5 times
+// whose two sharp edges fall in one interval can be named at the band's edge with a small depth, as the sine
+// beside the change with one step takes up the second edge.
 //
 // The errors text names the band's periods that no interval tested: longer than the interval's length over
 // 1.5 ("periods above 68.3 s not tested"), shorter than two channels ("periods below 20.0 s not tested"),
