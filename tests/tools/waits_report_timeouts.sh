@@ -4,8 +4,9 @@
 set -uo pipefail
 SOURCE=$1
 status=0
-macros=$(grep -rnE '\b(QTRY_[A-Z_]+|QVERIFY[A-Z0-9_]*|QCOMPARE[A-Z_]*|QFAIL|QSKIP|QEXPECT_FAIL|QFETCH)[[:space:]]*\(' \
-         --include='*.cpp' --include='*.h' "$SOURCE/tests" "$SOURCE/bench")
+# The names alone here, so that no line of this check reads as a use of them.
+names='QTRY_[A-Z_]+|QVERIFY[A-Z0-9_]*|QCOMPARE[A-Z_]*|QFAIL|QSKIP|QEXPECT_FAIL|QFETCH'
+macros=$(grep -rnE "\\b($names)[[:space:]]*\\(" --include='*.cpp' --include='*.h' "$SOURCE/tests" "$SOURCE/bench")
 if [ -n "$macros" ]; then
     echo "FAIL: Qt Test check macros in GoogleTest code:"; echo "$macros"; status=1
 fi
