@@ -161,16 +161,22 @@ private:
     double squares_ = 0;
 };
 
-// The rate relative to the mean that the change of `solved` gives, channel by channel.
-void RelativeRate(const Solved& solved, size_t at, double mean, std::vector<double>& rate) {
-    const size_t n = rate.size();
+// The change of `solved` (its step at channel `at`), channel by channel.
+void ChangeValues(const Solved& solved, size_t at, std::span<double> change) {
+    const size_t n = change.size();
     Vector v;
     const Turning none(0, 0);
     for (size_t i = 0; i < n; ++i) {
         Functions(i, n, at, none, false, {}, v);
-        rate[i] =
-            std::max(0.0, 1 + v.head<kSmooth + 1>().dot(solved.coefficients.head<kSmooth + 1>()) / mean);
+        change[i] = v.head<kSmooth + 1>().dot(solved.coefficients.head<kSmooth + 1>());
     }
+}
+
+// The rate relative to the mean that the change of `solved` gives, channel by channel.
+void RelativeRate(const Solved& solved, size_t at, double mean, std::vector<double>& rate) {
+    ChangeValues(solved, at, rate);
+    for (double& r : rate)
+        r = std::max(0.0, 1 + r / mean);
 }
 
 } // namespace
@@ -203,14 +209,9 @@ double FitChangeAndSines(std::span<const double> x, size_t at, std::span<const d
 }
 
 void ChangeResiduals(std::span<const double> x, size_t at, std::span<double> left) {
-    const size_t n = x.size();
-    const Solved solved = FitAt(x, at, 0, {});
-    const Turning none(0, 0);
-    Vector v;
-    for (size_t i = 0; i < n; ++i) {
-        Functions(i, n, at, none, false, {}, v);
-        left[i] = x[i] - v.head<kSmooth + 1>().dot(solved.coefficients.head<kSmooth + 1>());
-    }
+    ChangeValues(FitAt(x, at, 0, {}), at, left);
+    for (size_t i = 0; i < x.size(); ++i)
+        left[i] = x[i] - left[i];
 }
 
 Change FitChange(std::span<const double> x) {

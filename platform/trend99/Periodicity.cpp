@@ -108,7 +108,8 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
     };
     // The bins of a folded shape of fundamental f0: kBins, or one a channel where a cycle is shorter.
     const auto bins = [](double f0) { return std::clamp<size_t>(size_t(1 / f0), 2, kBins); };
-    // Where `leaves(g)` is least in [lo, hi]: climbed from the best of a few points across it.
+    // Where `leaves(g)` is least in [lo, hi], climbed from the best of a few points across it, and (as less
+    // than nothing explained) what it leaves there.
     const auto place = [&](double lo, double hi, const std::function<double(double)>& leaves) {
         const auto fit = [&](double g) {
             SineFit sum;
@@ -122,7 +123,7 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
                 least = v;
                 start = g;
             }
-        return ClimbWith(start, (hi - lo) / kLooks, lo, hi, fit).frequency;
+        return ClimbWith(start, (hi - lo) / kLooks, lo, hi, fit);
     };
     // The shapes of a fundamental within [lo, hi] whose harmonics reach `f`: the line and those harmonics
     // (placed by the fundamental and the harmonic nearest f, for speed), and the counts folded.
@@ -131,17 +132,17 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
         const double nearest = f > 0 ? std::max(1.0, std::round(f / f0)) : 2.0;
         std::vector<double> frequencies(nearest > 1 && nearest * hi < 0.5 ? 2 : 1);
         const double harmonic = place(lo, hi, [&](double g) {
-            frequencies[0] = g;
-            if (frequencies.size() > 1)
-                frequencies[1] = nearest * g;
-            return FitLineAndSines(x, frequencies);
-        });
+                                    frequencies[0] = g;
+                                    if (frequencies.size() > 1)
+                                        frequencies[1] = nearest * g;
+                                    return FitLineAndSines(x, frequencies);
+                                }).frequency;
         const std::vector<double> shape = Harmonics(harmonic, f);
         // A fold repeats only where the interval holds more than a cycle.
         foldLo = std::max(foldLo, kFoldCycles / nn);
         foldHi = std::max(foldHi, foldLo);
         const double folded =
-            place(foldLo, foldHi, [&](double g) { return Fold(ws.residuals, g, bins(g)).rss; });
+            place(foldLo, foldHi, [&](double g) { return Fold(ws.residuals, g, bins(g)).rss; }).frequency;
         const Folding folding = Fold(ws.residuals, folded, bins(folded));
         return std::array<Fit, 2>{Fit{FitSine(ws.residuals, harmonic), FitLineAndSines(x, shape),
                                       3 + 2 * double(shape.size()), Fit::Kind::Harmonics, f},
@@ -192,11 +193,11 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
         } else {
             // A rival of few cycles is placed beside the line, not on what the line leaves of it: the line
             // takes part of a long swing and moves its peak, and the swing's further fits would gain by that.
-            const double g =
+            const SineFit placed =
                 place(std::max(low, sine.frequency - 1 / nn), std::min(0.5, sine.frequency + 1 / nn),
-                      [&](double h) { return FitLineAndSines(x, std::span(&h, 1)); });
-            fit.sine = FitSine(ws.residuals, g);
-            fit.rss = std::min(fit.rss, FitLineAndSines(x, std::span(&g, 1)));
+                      [&](double g) { return FitLineAndSines(x, std::span(&g, 1)); });
+            fit.sine = FitSine(ws.residuals, placed.frequency);
+            fit.rss = std::min(fit.rss, -placed.explained);
             rivals.push_back(fit);
         }
         // A peak is a shape's where a harmonic beside it (the second or the third) is more than the scatter

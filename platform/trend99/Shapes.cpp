@@ -13,64 +13,15 @@
 namespace trend99::detail {
 namespace {
 
-// Bins start at a share `offset` of a bin: a step of the shape falls within a 32nd of a bin of a bin's edge at
-// one of them, or within a channel where a bin holds fewer channels. A sharp edge cut further inside a bin
+// Bins start at a share `offset` of a bin: a step of the shape falls within a 32nd of a bin of a bin's edge
+// at one of them, or within a channel where a bin holds fewer channels. A sharp edge cut further inside a bin
 // leaves more than a swing beside the fold.
 constexpr size_t kOffsets = 16;
 
-// The residual sum of squares of y about the bins' means and a slope, with a sine of frequency f beside them
-// where f > 0: least squares in the slope (and the sine) once each is taken less its bins' means.
-double BesideBins(std::span<const double> y, double f0, size_t bins, double offset, double f) {
-    const size_t n = y.size();
-    const bool sine = f > 0;
-    constexpr size_t kTerms = 4; // y, the slope, cosine, sine
-    const size_t terms = sine ? kTerms : 2;
-    // Per bin: the sums of y and of each function; overall their products.
-    std::vector<std::array<double, kTerms + 1>> sums(bins, std::array<double, kTerms + 1>{});
-    std::array<double, kTerms * kTerms> products{};
-    const double centre = (double(n) - 1) / 2;
-    Turning phase(2 * std::numbers::pi * f, centre);
-    const double shift = offset / double(bins), scale = double(bins);
-    std::array<double, kTerms> at{};
-    for (size_t i = 0; i < n; ++i) {
-        const double cycles = f0 * double(i) + shift;
-        const size_t b = std::min(bins - 1, size_t((cycles - std::floor(cycles)) * scale));
-        at[0] = y[i];
-        at[1] = (double(i) - centre) / double(n);
-        if (sine) {
-            at[2] = phase.c;
-            at[3] = phase.s;
-            phase.Next();
-        }
-        auto& bin = sums[b];
-        for (size_t j = 0; j < terms; ++j) {
-            bin[j] += at[j];
-            for (size_t k = 0; k <= j; ++k)
-                products[j * kTerms + k] += at[j] * at[k];
-        }
-        bin[kTerms] += 1;
-    }
-    for (const auto& bin : sums)
-        if (bin[kTerms] > 0)
-            for (size_t j = 0; j < terms; ++j)
-                for (size_t k = 0; k <= j; ++k)
-                    products[j * kTerms + k] -= bin[j] * bin[k] / bin[kTerms];
-    const Eigen::Index m = Eigen::Index(terms) - 1;
-    Eigen::MatrixXd normal(m, m);
-    Eigen::VectorXd against(m);
-    for (Eigen::Index j = 0; j < m; ++j) {
-        against[j] = products[size_t(j + 1) * kTerms];
-        for (Eigen::Index k = 0; k <= j; ++k)
-            normal(j, k) = normal(k, j) = products[size_t(j + 1) * kTerms + size_t(k + 1)];
-    }
-    const Eigen::VectorXd coefficients = normal.completeOrthogonalDecomposition().solve(against);
-    return std::max(0.0, products[0] - coefficients.dot(against));
-}
-
 } // namespace
 
-// Every offset in one pass: the channels are summed into bins of an offset's share of a bin, and each offset's
-// bins are runs of those; the slope's products are the same for all offsets.
+// Every offset in one pass: the channels are summed into bins of an offset's share of a bin, and each
+// offset's bins are runs of those; the slope's products are the same for all offsets.
 Folding Fold(std::span<const double> y, double f0, size_t bins) {
     const size_t n = y.size();
     const size_t offsets = std::clamp<size_t>(size_t(1 / (f0 * double(bins))), 1, kOffsets);
@@ -137,8 +88,43 @@ Folding Fold(std::span<const double> y, double f0, size_t bins) {
     return best;
 }
 
+// Least squares in the slope and the sine once each is taken less its bins' means.
 double FoldedAndSineRss(std::span<const double> y, double f0, size_t bins, double offset, double f) {
-    return BesideBins(y, f0, bins, offset, f);
+    const size_t n = y.size();
+    constexpr size_t kTerms = 4; // y, the slope, cosine, sine
+    // Per bin: the sums of y and of each function, and the count; overall their products.
+    std::vector<std::array<double, kTerms + 1>> sums(bins, std::array<double, kTerms + 1>{});
+    std::array<double, kTerms * kTerms> products{};
+    const double centre = (double(n) - 1) / 2;
+    Turning phase(2 * std::numbers::pi * f, centre);
+    const double shift = offset / double(bins), scale = double(bins);
+    for (size_t i = 0; i < n; ++i, phase.Next()) {
+        const double cycles = f0 * double(i) + shift;
+        const size_t b = std::min(bins - 1, size_t((cycles - std::floor(cycles)) * scale));
+        const std::array<double, kTerms> at = {y[i], (double(i) - centre) / double(n), phase.c, phase.s};
+        auto& bin = sums[b];
+        for (size_t j = 0; j < kTerms; ++j) {
+            bin[j] += at[j];
+            for (size_t k = 0; k <= j; ++k)
+                products[j * kTerms + k] += at[j] * at[k];
+        }
+        bin[kTerms] += 1;
+    }
+    for (const auto& bin : sums)
+        if (bin[kTerms] > 0)
+            for (size_t j = 0; j < kTerms; ++j)
+                for (size_t k = 0; k <= j; ++k)
+                    products[j * kTerms + k] -= bin[j] * bin[k] / bin[kTerms];
+    constexpr Eigen::Index m = kTerms - 1;
+    Eigen::Matrix<double, m, m> normal;
+    Eigen::Matrix<double, m, 1> against;
+    for (Eigen::Index j = 0; j < m; ++j) {
+        against[j] = products[size_t(j + 1) * kTerms];
+        for (Eigen::Index k = 0; k <= j; ++k)
+            normal(j, k) = normal(k, j) = products[size_t(j + 1) * kTerms + size_t(k + 1)];
+    }
+    const Eigen::Matrix<double, m, 1> coefficients = normal.completeOrthogonalDecomposition().solve(against);
+    return std::max(0.0, products[0] - coefficients.dot(against));
 }
 
 } // namespace trend99::detail

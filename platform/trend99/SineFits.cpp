@@ -80,77 +80,8 @@ SineFit ClimbWith(double f, double step, double lo, double hi, const std::functi
     return fit(f);
 }
 
-SineFit Climb(std::span<const double> y, double f, double step, double lo, double hi, SineFitter fit) {
-    return ClimbWith(f, step, lo, hi, [&](double x) { return fit(y, x); });
-}
-
-SineFit FitSineBesideBlocks(std::span<const double> y, std::span<const double> blocks, double f) {
-    const size_t width = y.size();
-    const double* v = y.data();
-    const double* level = blocks.data();
-    Turning phase(2 * std::numbers::pi * f, (double(width) - 1) / 2);
-    // Beside the levels, cosine and sine less their means over each run; y is free of them already, so its
-    // products need no correction.
-    double yc = 0, ys = 0, cc = 0, ss = 0, cs = 0;
-    double runC = 0, runS = 0, runCount = 0;
-    for (size_t i = 0; i < width; ++i, phase.Next()) {
-        if (i > 0 && level[i] != level[i - 1]) {
-            cc -= runC * runC / runCount;
-            ss -= runS * runS / runCount;
-            cs -= runC * runS / runCount;
-            runC = runS = runCount = 0;
-        }
-        const double c = phase.c, s = phase.s;
-        yc += v[i] * c;
-        ys += v[i] * s;
-        cc += c * c;
-        ss += s * s;
-        cs += c * s;
-        runC += c;
-        runS += s;
-        ++runCount;
-    }
-    if (runCount > 0) {
-        cc -= runC * runC / runCount;
-        ss -= runS * runS / runCount;
-        cs -= runC * runS / runCount;
-    }
-    SineFit fit;
-    fit.frequency = f;
-    const double det = cc * ss - cs * cs;
-    // A sine the levels can stand for carries no swing of its own.
-    if (!(det > 1e-9 * double(width) * std::max(cc, ss)))
-        return fit;
-    fit.cosine = (ss * yc - cs * ys) / det;
-    fit.sine = (cc * ys - cs * yc) / det;
-    fit.explained = fit.cosine * yc + fit.sine * ys;
-    return fit;
-}
-
-SineFit FitSineBesideConstant(std::span<const double> y, double f) {
-    const size_t width = y.size();
-    const double n = double(width);
-    const double* v = y.data();
-    Turning phase(2 * std::numbers::pi * f, (n - 1) / 2);
-    double sy = 0, syc = 0, sys = 0, sc = 0, scc = 0;
-    for (size_t i = 0; i < width; ++i) {
-        sy += v[i];
-        syc += v[i] * phase.c;
-        sys += v[i] * phase.s;
-        sc += phase.c;
-        scc += phase.c * phase.c;
-        phase.Next();
-    }
-    // The cosine beside the constant, and the sine, which is odd about the centre, alone.
-    SineFit fit;
-    fit.frequency = f;
-    syc -= sc * sy / n;
-    if (const double dc = scc - sc * sc / n; dc > 1e-9 * n)
-        fit.cosine = syc / dc;
-    if (const double ds = n - scc; ds > 1e-9 * n)
-        fit.sine = sys / ds;
-    fit.explained = fit.cosine * syc + fit.sine * sys;
-    return fit;
+SineFit Climb(std::span<const double> y, double f, double step, double lo, double hi) {
+    return ClimbWith(f, step, lo, hi, [&](double x) { return FitSine(y, x); });
 }
 
 void SineValues(const SineFit& fit, std::span<double> values) {

@@ -1,6 +1,6 @@
 #pragma once
-// Sines fitted to an interval's residuals: at one frequency, climbed to the top of a peak, and beside a
-// second sine.
+// Sines fitted to an interval's residuals: one at a frequency, climbed to the top of a peak, and several at
+// once beside a line.
 #include <cmath>
 #include <cstddef>
 #include <functional>
@@ -19,14 +19,8 @@ struct SineFit {
 };
 
 SineFit FitSine(std::span<const double> residuals, double f);
-// A sine of frequency `f` fitted to y beside a constant.
-SineFit FitSineBesideConstant(std::span<const double> y, double f);
 // The fitted sine's values at each channel of `values`, without the constant.
 void SineValues(const SineFit& fit, std::span<double> values);
-
-// A sine of frequency `f` fitted to `y` beside levels constant on the runs of equal values of `blocks`; `y`
-// already holds no level of its own (its mean over each run is 0).
-SineFit FitSineBesideBlocks(std::span<const double> y, std::span<const double> blocks, double f);
 
 // The top of the peak of `fit(f).explained` that `f` lies on, within [lo, hi]: golden-section searches `step`
 // either side, moved on while the best lies at a search's end, so that a start on a peak's flank climbs to
@@ -34,10 +28,8 @@ SineFit FitSineBesideBlocks(std::span<const double> y, std::span<const double> b
 SineFit ClimbWith(double f, double step, double lo, double hi, const std::function<SineFit(double)>& fit,
                   int goldenSteps = 14);
 
-using SineFitter = SineFit (*)(std::span<const double>, double);
-// The peak of the fit of `y` that `f` lies on.
-SineFit Climb(std::span<const double> y, double f, double step, double lo, double hi,
-              SineFitter fit = FitSine);
+// The peak of the sine fitted to `y` that `f` lies on.
+SineFit Climb(std::span<const double> y, double f, double step, double lo, double hi);
 // The most sines fitted beside a line at once.
 inline constexpr size_t kMostSines = 10;
 // The residual sum of squares of a line and sines of the given frequencies (kMostSines at most), least
