@@ -59,11 +59,16 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption) 
 // The lines of a message, each no wider than `width` pixels: a longer one (a long path) breaks after the last
 // "/" or blank within the width, or where the width ends when it holds none.
 QString FitLines(const QString& text, const QFontMetrics& metrics, int width) {
+    // Measured as the label sizes itself: its width is the line's rounded up, where the advance rounds to the
+    // nearest pixel and so may fall short by one.
+    const auto widthOf = [&metrics](const QString& line) {
+        return metrics.boundingRect(QRect(), Qt::AlignLeft | Qt::AlignTop, line).width();
+    };
     QStringList fitted;
     for (QString line : text.split(QLatin1Char('\n'))) {
-        while (line.size() > 1 && metrics.horizontalAdvance(line) > width) {
+        while (line.size() > 1 && widthOf(line) > width) {
             qsizetype fits = 1;
-            while (fits < line.size() && metrics.horizontalAdvance(line.left(fits + 1)) <= width)
+            while (fits < line.size() && widthOf(line.left(fits + 1)) <= width)
                 ++fits;
             qsizetype cut = fits;
             for (qsizetype i = fits - 1; i > 0; --i) {
@@ -149,6 +154,9 @@ void MessageWindow::SetMessage(const QString& message) {
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     // The window grows with its text only as far as the screen holds it.
     if (const QScreen* room = screen()) {
+        // A window not yet shown has no frame to measure until it exists.
+        if (!testAttribute(Qt::WA_WState_Created))
+            create();
         const QMargins frame = core::FrameMargins(*this);
         const int width = room->availableGeometry().width() - frame.left() - frame.right() -
                           TwipsToPixels(kExtraWidthTwips - core::kBorderTwips);

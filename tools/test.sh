@@ -14,9 +14,10 @@ status=0
 ctest --test-dir build/test --output-on-failure --no-tests=error -j "$(nproc)" || status=$?
 if [ "$status" != 0 ]; then
     # The failures' lines again at the end, where a short log shows them, then each failed test run alone: one that
-    # passes alone failed only under the parallel run's load. The verdict stays the first run's.
-    lines=$(grep -hE 'FAIL: |Failure$|^Expected|^  Actual|Which is|ERROR: [A-Za-z]+Sanitizer' \
-            build/test/Testing/Temporary/LastTest.log | tail -n 20 || true)
+    # passes alone failed under the parallel run's load or by chance. The verdict stays the first run's.
+    # A failure's own message follows its line.
+    lines=$(grep -hE -A4 'FAIL: |Failure$|ERROR: [A-Za-z]+Sanitizer' \
+            build/test/Testing/Temporary/LastTest.log | tail -n 40 || true)
     echo "=== The failed tests once more, one at a time ==="
     ctest --test-dir build/test --rerun-failed --output-on-failure -j 1 || true
     echo "=== The failure lines of the parallel run ==="

@@ -410,6 +410,28 @@ TEST_F(WindowLayout, EveryMessageOfTheMessageWindowShowsWhole) {
     ExpectNoFaults();
 }
 
+// A path too long for one line breaks where the line is full: whatever its letters (the home folder's name
+// differs from run to run), the window that holds it stays on the screen.
+TEST_F(WindowLayout, AMessageWithALongPathShowsWholeWhateverItsLetters) {
+    StartLastUsed(devlink::sim::DefaultProfile());
+    main_window::MessageWindowService messages(window.get());
+    const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-.");
+    for (int n = 0; n < 48; ++n) {
+        // 300 characters, a folder name with no place to break it: each line ends where the room does.
+        QString path = QStringLiteral("/media/disk/");
+        for (int i = 0; path.size() < 300; ++i)
+            path += letters[(n * 7 + i * (n % 5 + 1)) % letters.size()];
+        const QString text = QStringLiteral("The repeat series has been stopped: the disk is full.\r\rThe last file "
+                                            "written is ") +
+                             path + QLatin1Char('.');
+        main_window::SpecialMsgBox(text, 10023, false, 0, false);
+        main_window::MessageWindow* w = messages.Window();
+        ASSERT_NE(w, nullptr);
+        Check(*w, "path " + std::to_string(n));
+    }
+    ExpectNoFaults();
+}
+
 // The calibration formula at its longest: two points a hundredth of a channel apart at the ADC's end, their
 // energies at the ends of the energy boxes' range, typed as the boxes take them.
 TEST_F(WindowLayout, TheLongestCalibrationFormulaShowsWhole) {
