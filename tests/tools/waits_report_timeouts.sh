@@ -4,8 +4,8 @@
 set -uo pipefail
 SOURCE=$1
 status=0
-# The names alone here, so that no line of this check reads as a use of them.
-names='QTRY_[A-Z_]+|QVERIFY[A-Z0-9_]*|QCOMPARE[A-Z_]*|QFAIL|QSKIP|QEXPECT_FAIL|QFETCH'
+# Each name's first letter in brackets, so that no line of this check spells a name out or reads as a use of it.
+names='[Q]TRY_[A-Z_]+|[Q]VERIFY[A-Z0-9_]*|[Q]COMPARE[A-Z_]*|[Q]FAIL|[Q]SKIP|[Q]EXPECT_FAIL|[Q]FETCH'
 macros=$(grep -rnE "\\b($names)[[:space:]]*\\(" --include='*.cpp' --include='*.h' "$SOURCE/tests" "$SOURCE/bench")
 if [ -n "$macros" ]; then
     echo "FAIL: Qt Test check macros in GoogleTest code:"; echo "$macros"; status=1
