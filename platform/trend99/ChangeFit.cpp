@@ -165,7 +165,7 @@ private:
 void ChangeValues(const Solved& solved, size_t at, std::span<double> change) {
     const size_t n = change.size();
     Vector v;
-    const Turning none(0, 0);
+    const Turning none;
     for (size_t i = 0; i < n; ++i) {
         Functions(i, n, at, none, false, {}, v);
         change[i] = v.head<kSmooth + 1>().dot(solved.coefficients.head<kSmooth + 1>());
@@ -190,9 +190,10 @@ double FitChangeAndSines(std::span<const double> x, size_t at, std::span<const d
     Eigen::MatrixXd normal = Eigen::MatrixXd::Zero(terms, terms);
     Eigen::VectorXd products = Eigen::VectorXd::Zero(terms), v(terms);
     Vector change;
+    const Turning none;
     double squares = 0;
     for (size_t i = 0; i < n; ++i) {
-        Functions(i, n, at, phases.empty() ? Turning(0, 0) : phases[0], false, {}, change);
+        Functions(i, n, at, none, false, {}, change);
         v.head(kSmooth + 1) = change.head<kSmooth + 1>();
         for (size_t k = 0; k < phases.size(); ++k) {
             v[kSmooth + 1 + 2 * Eigen::Index(k)] = phases[k].c;
