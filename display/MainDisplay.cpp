@@ -187,6 +187,9 @@ void MainDisplay::BuildRoiInfoRows() {
     for (QLabel* l : roiInfo_->findChildren<QLabel*>()) {
         l->setFont(font);
     }
+    const auto find = [this](const char* name) { return roiInfo_->findChild<QLabel*>(QLatin1String(name)); };
+    roiFigureLabels_ = {find("LabelIntegral(0)"), find("LabelIntegral(1)"), find("LabelArea(0)"),
+                        find("LabelArea(1)"), find("LabelArea(2)")};
 
     rectRoiData_ = new FrameShape(roiInfo_);
     rectRoiData_->setObjectName(QStringLiteral("RectRoiData"));
@@ -203,6 +206,14 @@ void MainDisplay::BuildRoiInfoRows() {
     lineSeparator_[5]->setGeometry(kCaptionWidth, rows[2].top + 18, 400, 1);
     lineSeparator_[6]->setGeometry(kCaptionWidth, rows[3].top + 18, 400, 1);
     SetRoiInfoHeight(rows[5].top + rows[5].height);
+}
+
+void MainDisplay::SetRoiFiguresColor(LabelColor color) {
+    roiFiguresColor_ = color;
+    const int32_t bgr = TextColorOf(color, core::State().display);
+    for (QLabel* label : roiFigureLabels_) {
+        SetTextColor(label, bgr);
+    }
 }
 
 void MainDisplay::SetRoiInfoHeight(int height) {
@@ -502,14 +513,11 @@ void MainDisplay::InscribeYScale() {
     in.height = DiagramHeight();
     in.labelHeight = labelYScale_[1]->height();
     const auto labels = YLabels(in);
-    const int32_t look = ControlColorsOf(d).label;
     for (size_t i = 0; i < labels.size(); ++i) {
         QLabel* label = labelYScale_[i];
         const YLabel& plan = labels[i];
         label->hide();
-        SetTextColor(label, plan.color == LabelColor::Spectrum ? kBgrRed
-                            : plan.color == LabelColor::Trace  ? kBgrBlue
-                                                               : look);
+        SetTextColor(label, TextColorOf(plan.color, d));
         if (!plan.shown) {
             continue;
         }
@@ -609,6 +617,7 @@ void MainDisplay::ApplyControlColors() {
     for (QLabel* child : roiInfo_->findChildren<QLabel*>()) {
         SetTextColor(child, colors.label);
     }
+    SetRoiFiguresColor(roiFiguresColor_);
     rectRoiData_->SetBorderColor(BgrToRgb(colors.border));
     for (QWidget* line : lineSeparator_) {
         QPalette palette = line->palette();

@@ -97,6 +97,9 @@ public:
     void SetVfsCaption(int16_t mode);
     // Height of the ROI information box: its frame and the line between captions and values follow.
     void SetRoiInfoHeight(int height);
+    // The colour of the ROI information box's integral and area rows; a change of look keeps the spectrum's
+    // and the trace's own colours.
+    void SetRoiFiguresColor(LabelColor color);
 
     BufferedCanvas* Diagram() const { return diagram_; }
     BufferedCanvas* SpectrumDisplay() const { return spectrumDisplay_; }
@@ -158,6 +161,8 @@ private:
     QWidget* roiInfo_ = nullptr;
     FrameShape* rectRoiData_ = nullptr;
     std::array<QWidget*, 8> lineSeparator_{};
+    std::array<QLabel*, 5> roiFigureLabels_{};
+    LabelColor roiFiguresColor_ = LabelColor::Look;
     QLabel* labelVfs_ = nullptr;
     std::array<QLabel*, 11> labelYScale_{};
     std::array<QLabel*, 2> labelXScale_{};

@@ -35,4 +35,16 @@ ControlColors ControlColorsOf(const DisplayVars& vars) {
     return {kBgrWhite, kBgrBlack, kBgrBlack, kBgrBlack, kBgrBlack};
 }
 
+int32_t TextColorOf(LabelColor color, const DisplayVars& vars) {
+    switch (color) {
+    case LabelColor::Spectrum:
+        return kBgrRed;
+    case LabelColor::Trace:
+        return kBgrBlue;
+    case LabelColor::Look:
+        break;
+    }
+    return ControlColorsOf(vars).label;
+}
+
 } // namespace display

@@ -30,4 +30,9 @@ struct ControlColors {
 };
 ControlColors ControlColorsOf(const DisplayVars& vars);
 
+// The colour of a label that can show the spectrum's or the neutron trace's own figures: the look's label
+// colour, or red and blue, the colours of spectrum and trace in the colour look, in either look.
+enum class LabelColor { Look, Spectrum, Trace };
+int32_t TextColorOf(LabelColor color, const DisplayVars& vars);
+
 } // namespace display

@@ -2,6 +2,8 @@
 // The scales around the main diagram: tick positions below (x) and left of it (y), the y labels' captions and
 // places and the x labels' texts. Coordinates are pixels of the spectrum display, in which the diagram's left
 // edge lies at x = 91 and its top edge at y = 6. Pure; every loop is bounded.
+#include "display/Palette.h"
+
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -49,14 +51,11 @@ int DecadesOf(int32_t fullScale);
 // table. The trace's scale also knows 2 to 32.
 std::optional<std::pair<QString, QString>> LinearScaleCaptions(int32_t fullScale, bool traceScale);
 
-// The colour of a y label: the look's label colour, or the spectrum's and the trace's own colours when the
-// two linear scales differ.
-enum class LabelColor { Look, Spectrum, Trace };
-
 struct YLabel {
     bool shown = false;
     int top = 0;
     std::optional<QString> caption; // nullopt keeps the label's caption
+    // The spectrum's and the trace's own colours when the two linear scales differ.
     LabelColor color = LabelColor::Look;
 };
 

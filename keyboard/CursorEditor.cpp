@@ -43,14 +43,6 @@ MarkLimits LimitsOfMarking() {
     return {k.nRoiMarkLowerLimit, k.nRoiMarkUpperLimit};
 }
 
-void SetLabelColor(QLabel* label, QRgb color) {
-    if (!label)
-        return;
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgb(color));
-    label->setPalette(palette);
-}
-
 } // namespace
 
 RoiTable RoiTableOf(int view) {
@@ -441,22 +433,22 @@ void CursorEditor::UpdateCursorInfo() {
     figures.deadTime = static_cast<uint32_t>(spectrum.lDeadTime);
     figures.channelToEnergy = hooks.ChannelToEnergy;
     figures.channelSpanToEnergy = hooks.ChannelSpanToEnergy;
-    QRgb color = 0xFFFFFFFF;
+    // White on the colour look's black box would vanish on the grey look's white one: the look's own label
+    // colour, unless the figures are the spectrum's or the trace's beside the other.
+    auto color = display::LabelColor::Look;
     if (v == 1) {
         figures.counts = row(presentation);
     } else if (trace && d.bSwapSpectra) {
         figures.counts = row(4);
-        color = display::BgrToRgb(display::kBgrBlue);
+        color = display::LabelColor::Trace;
     } else {
         figures.counts = row(presentation);
         if (trace)
-            color = display::BgrToRgb(display::kBgrRed);
+            color = display::LabelColor::Spectrum;
     }
     const RoiInfoTexts t = RoiFiguresTexts(figures);
     const auto label = [box](const char* name) { return box->findChild<QLabel*>(QLatin1String(name)); };
-    for (const char* name :
-         {"LabelIntegral(0)", "LabelIntegral(1)", "LabelArea(0)", "LabelArea(1)", "LabelArea(2)"})
-        SetLabelColor(label(name), color);
+    display_.SetRoiFiguresColor(color);
     label("LabelArea(1)")->setText(t.area);
     label("LabelArea(2)")->setText(t.areaError);
     label("LabelIntegral(1)")->setText(t.integral);

@@ -475,6 +475,13 @@ TEST_F(CursorEditingTest, TheMcsViewWithTheAdditionalTrace) {
     for (int c = 10; c <= 20; ++c)
         traceSum += 60 - c;
     EXPECT_EQ(label("LabelIntegral(1)")->text(), " " + QString::number(traceSum));
+    // Either look keeps the trace's blue; the other figures take the look's label colour.
+    window->MakeGrey();
+    EXPECT_EQ(label("LabelArea(1)")->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    EXPECT_EQ(label("LabelCentroid(0)")->palette().color(QPalette::WindowText), QColor(Qt::black));
+    window->MakeColor();
+    EXPECT_EQ(label("LabelArea(1)")->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    EXPECT_EQ(label("LabelCentroid(0)")->palette().color(QPalette::WindowText), QColor(Qt::white));
 
     // Ctrl+Up changes only the trace's own linear scale.
     d.nScaleMode = {1, 0, 1};

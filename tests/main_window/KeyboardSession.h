@@ -30,11 +30,14 @@ public:
         QApplication::setActiveWindow(window.get());
         input.emplace();
     }
-    // A key to the program. Here no window has the keyboard once a dialog has gone; a desktop gives it back
-    // to the main window.
-    void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    // Here no window has the keyboard once a dialog has gone; a desktop gives it back to the main window.
+    void KeyboardBack() {
         if (!QApplication::activeWindow() && !QApplication::activeModalWidget())
             QApplication::setActiveWindow(window.get());
+    }
+    // A key to the program.
+    void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        KeyboardBack();
         input->Key(key, modifiers);
     }
 
