@@ -610,7 +610,8 @@ void MainDisplay::ApplyControlColors() {
          {labelCursor_[0], labelCursor_[1], labelRoi_, labelCps_, labelDt_[0], labelDt_[1], labelElapsed_}) {
         SetTextColor(label, colors.cursorLabel);
     }
-    for (QLabel* label : {labelPresetIntegral_, labelCounts_[0], labelCounts_[1]}) {
+    // The trigger notice stands in the counts' line, in their colour.
+    for (QLabel* label : {labelPresetIntegral_, labelCounts_[0], labelCounts_[1], labelWaiting_}) {
         SetTextColor(label, colors.countsLabel);
     }
     // The ROI information box's labels, frame and lines.

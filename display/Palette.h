@@ -26,7 +26,7 @@ struct ControlColors {
     int32_t border;      // DiagramFrame, RectRoiData, LineSeparator
     int32_t label;       // scale labels, LabelVfs, the ROI information box's labels
     int32_t cursorLabel; // LabelCursor, LabelRoi, LabelCps, LabelDt, LabelElapsed
-    int32_t countsLabel; // LabelPresetIntegral, LabelCounts
+    int32_t countsLabel; // LabelPresetIntegral, LabelCounts, LabelWaiting
 };
 ControlColors ControlColorsOf(const DisplayVars& vars);
 

@@ -59,7 +59,8 @@ QStringList DisplayLabels() {
                          QStringLiteral("LabelElapsed"),
                          QStringLiteral("LabelPresetIntegral"),
                          QStringLiteral("LabelCounts(0)"),
-                         QStringLiteral("LabelCounts(1)")};
+                         QStringLiteral("LabelCounts(1)"),
+                         QStringLiteral("LabelWaiting")};
     for (int i = 0; i < 11; ++i)
         names << QStringLiteral("LabelYScale(%1)").arg(i);
     return names;
