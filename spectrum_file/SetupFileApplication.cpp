@@ -73,17 +73,16 @@ void SetupFileRead::TakeIdentity() {
 }
 
 void SetupFileRead::AssumeModel() {
-    if (Online())
+    // The model the file was read as: its identity's, also where the identity blocks were not taken over.
+    if (Online() || c_.nIdentityModel == kNoModelNamed)
         return;
-    int16_t model = 0;
-    if (vars_.FileDeviceType == QLatin1String("MCA-KIB"))
-        model = devlink::model::Kib;
-    else if (vars_.FileDeviceType == QLatin1String("MCA-ZEF"))
-        model = devlink::model::Zef;
-    else
-        return;
+    const int16_t model = c_.nIdentityModel;
     const bool changed = spectrum().nMcaModel != model;
     spectrum().nMcaModel = model;
+    // A KIB records no rejected spectrum: a switch left on by a ZEF's file would have the saves write empty
+    // rejected blocks into the KIB's file.
+    if (model == devlink::model::Kib)
+        spectrum().bRejectedSpectrumOn = false;
     if (windows_.ShowAssumedModel)
         windows_.ShowAssumedModel(model);
     if (changed)

@@ -121,6 +121,9 @@ inline constexpr uint32_t kECalFromDataX = kDataEnerDataX;
 
 using RoiTables = decltype(core::SpectrumRecord::Roi);
 
+// A file whose identity names no model (devlink::model counts from 0).
+inline constexpr int16_t kNoModelNamed = -1;
+
 struct SpectrumFileContent {
     // A bit set in a to-read mask: the block is still expected (at the end: missing). A bit set in an
     // incomplete mask: the block has not been read and accepted (at the end, with the report built: faulty).
@@ -136,6 +139,10 @@ struct SpectrumFileContent {
     uint32_t lECalSources = kECalFromData | kECalFromFit;
     QString sMissingBlocks;
     QString sFaultyBlocks;
+
+    // The model the file's identity names (devlink::model), kNoModelNamed when it names none. Found before
+    // the blocks are read, whatever the open options say: offline the file is read and taken as this model's.
+    int16_t nIdentityModel = kNoModelNamed;
 
     // Identity, remark and inspection information.
     QString sApplicationLine;

@@ -161,6 +161,14 @@ bool SplitPair(const QString& line, int width, std::array<QString, 2>& pair) {
     return true;
 }
 
+constexpr char kKibType[] = "MCA-KIB";
+constexpr char kZefType[] = "MCA-ZEF";
+
+// A device type that "$MCA_KIB_ID:" may still replace by a KIB's.
+bool NamesNoDevice(const QString& deviceType) {
+    return deviceType.isEmpty() || deviceType == QLatin1String("unknown");
+}
+
 int HexDigit(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -263,8 +271,8 @@ bool ReadSession::ReadKibId() {
     const auto noteIdentity = [this](QString& holder, const QString& text) {
         if (holder.isEmpty())
             holder = text;
-        if (c.sReadDeviceType.isEmpty() || c.sReadDeviceType == QLatin1String("unknown"))
-            c.sReadDeviceType = QStringLiteral("MCA-KIB");
+        if (NamesNoDevice(c.sReadDeviceType))
+            c.sReadDeviceType = QString::fromLatin1(kKibType);
     };
     while (const auto item = NextItem()) {
         const QString text = Text(*item);
@@ -653,6 +661,49 @@ void ReadSession::AfterLoop() {
     }
 }
 
+int16_t ModelNamedByIdentity(std::string_view bytes) {
+    // The keys are taken as the full reader's loop takes them, the identity blocks alone expected; the scan
+    // ends once neither can come any more, which in the files the writers make is a few lines in.
+    LineItemReader in(bytes);
+    QString deviceType;
+    bool applicationExpected = true;
+    bool deviceExpected = true;
+    // A value holding "$" ends its block and is the next key line.
+    std::optional<std::string_view> keyLine;
+    while (applicationExpected || deviceExpected) {
+        const auto line = keyLine ? keyLine : in.ReadLine();
+        keyLine.reset();
+        if (!line || Contains(*line, "$END:"))
+            break;
+        if (applicationExpected && Contains(*line, "$APPLICATION_ID:")) {
+            applicationExpected = false;
+        } else if (applicationExpected && Contains(*line, "$MCA_KIB_ID:")) {
+            applicationExpected = false;
+            while (const auto item = in.ReadItem()) {
+                if (Contains(*item, "$")) {
+                    keyLine = item;
+                    break;
+                }
+                if ((Contains(*item, "SN#") || Contains(*item, "HW#") || Contains(*item, "FW#")) &&
+                    NamesNoDevice(deviceType))
+                    deviceType = QString::fromLatin1(kKibType);
+            }
+        } else if (deviceExpected && Contains(*line, "$DEVICE_ID:")) {
+            deviceExpected = false;
+            const auto first = in.ReadLine();
+            if (first && Contains(*first, "$"))
+                keyLine = first;
+            else if (first)
+                deviceType = ReadSession::Text(*first);
+        }
+    }
+    if (deviceType == QLatin1String(kKibType))
+        return devlink::model::Kib;
+    if (deviceType == QLatin1String(kZefType))
+        return devlink::model::Zef;
+    return kNoModelNamed;
+}
+
 namespace {
 enum class Condition { Always, AmpSpectrum, RejectedMcs, RejectedAmp, Trend, Calibration };
 
@@ -802,9 +853,13 @@ void ReadSession::BuildReports() {
     }
 }
 
-SpectrumFileContent ParseSpectrumFile(std::string_view bytes, const ReadOptions& options,
+SpectrumFileContent ParseSpectrumFile(std::string_view bytes, const ReadOptions& asked,
                                       SpectrumFileVars& vars) {
     SpectrumFileContent content;
+    content.nIdentityModel = ModelNamedByIdentity(bytes);
+    ReadOptions options = asked;
+    if (options.bFileModelRules && content.nIdentityModel != kNoModelNamed)
+        options.bZef = content.nIdentityModel == devlink::model::Zef;
     content.lDataRequested = kDataApplicationId | kDataRemark;
     if (options.bReadData)
         content.lDataRequested = options.bZef ? kZefDataBlocks : kKibDataBlocks;
@@ -851,6 +906,7 @@ ReadOptions CurrentReadOptions(bool bApplySetup) {
     options.bApplySetup = bApplySetup;
     const core::SpectrumRecord& spectrum = s.main.tSpectrum;
     options.bZef = spectrum.nMcaModel == devlink::model::Zef;
+    options.bFileModelRules = !s.core.bMcaOnline;
     options.nLiveMcsInputType = spectrum.tMcaState.nMcsInputType;
     options.tMcaStateZefEx = spectrum.tMcaStateZefEx;
     options.tMcaStateZefEx2 = spectrum.tMcaStateZefEx2;

@@ -21,6 +21,9 @@ struct ReadOptions {
     // The file is read as a setup file: its setting blocks are read whatever bReadSetup says.
     bool bApplySetup = false;
     bool bZef = true; // the connected or assumed model
+    // Offline: a file whose identity names a model is read as that model's (its blocks, its limits), not as
+    // the assumed model's; online the connected analyser's model rules.
+    bool bFileModelRules = false;
     int16_t nLiveMcsInputType = 0;
     // On a ZEF the extension-port holders start from the analyser's values, so parts whose lines carry no
     // parameters keep them.
@@ -33,6 +36,11 @@ struct ReadOptions {
 // progress window shows the reading.
 SpectrumFileContent ParseSpectrumFile(std::string_view bytes, const ReadOptions& options,
                                       SpectrumFileVars& vars);
+
+// The model a file's identity names (devlink::model), kNoModelNamed when it names none: the first line of
+// "$DEVICE_ID:", or a KIB where only an older file's "$MCA_KIB_ID:" names the device, found as the full
+// reader finds them but whatever the open options say, and before any other block is read.
+int16_t ModelNamedByIdentity(std::string_view bytes);
 
 // The read options from the program's settings and the analyser's records.
 ReadOptions CurrentReadOptions(bool bApplySetup);

@@ -435,9 +435,8 @@ TEST_F(OpenCommandTest, ReadSetupFileAppliesTheSetupAndKeepsTheRecentList) {
 }
 
 TEST_F(OpenCommandTest, AnOfflineKibFileChecksTheAssumedModel) {
+    // Read as a KIB's file while a ZEF is assumed: no question about the ZEF's blocks.
     BlockFile file(spectrum_file_test::Fixture("golden_kib.spe"));
-    file.Set("$STAB:", {"off", "0", "10", "1", "accepted"}).Set("$STAB_PARAM:", {"60", "5000"});
-    seams.ExpectMessage(QStringLiteral("Some information is missing"), core::Answer::Yes);
     seams.ExpectMessage(QStringLiteral("ULD according to $ADC"));
     seams.AnswerFileDialog({Write(file, "kib.spe")});
     window->Command(QStringLiteral("CmdSetupRead"))->trigger();

@@ -18,10 +18,9 @@ using namespace measurement_test;
 using spectrum_file_test::BlockFile;
 using Lines = std::vector<std::string>;
 
-// Every MCS block of `file` lengthened to `channels` channels with empty ones.
-void LengthenMcsBlocks(BlockFile& file, int channels) {
-    file.Set("$MCS_CHANNELS:", {std::to_string(channels)});
-    for (const char* key : {"$DATA:", "$DATA_REJECTED:", "$MCS_ADD_DATA:"}) {
+// The data blocks `keys` of `file` lengthened to `channels` channels with empty ones.
+void LengthenRows(BlockFile& file, std::initializer_list<const char*> keys, int channels) {
+    for (const char* key : keys) {
         if (!file.Has(key))
             continue;
         Lines lines = file.Lines(key);
@@ -31,6 +30,11 @@ void LengthenMcsBlocks(BlockFile& file, int channels) {
         lines.resize(range + 1 + static_cast<std::size_t>(channels), "       0");
         file.Set(key, lines);
     }
+}
+
+void LengthenMcsBlocks(BlockFile& file, int channels) {
+    file.Set("$MCS_CHANNELS:", {std::to_string(channels)});
+    LengthenRows(file, {"$DATA:", "$DATA_REJECTED:", "$MCS_ADD_DATA:"}, channels);
 }
 
 // A golden ZEF file as an analyser takes it without a word: its TREND99 interval of 300 channels within 512
@@ -90,6 +94,20 @@ BlockFile KibOfFirmware(const char* firmware) {
     return file;
 }
 
+// A ZEF file of more channels than a KIB has (4096 at most): 8192 amplitude or MCS channels.
+BlockFile ZefOfAdcChannels(int channels) {
+    BlockFile file = ConsistentZef("golden_zef.spe");
+    file.Set("$ADC:", {std::to_string(channels), "3", std::to_string(channels - 100)});
+    LengthenRows(file, {"$MCS_AMP_DATA:", "$MCS_AMP_DATA_REJECTED:"}, channels);
+    return file;
+}
+
+BlockFile ZefOfMcsChannels(int channels) {
+    BlockFile file = ConsistentZef("golden_zef.spe");
+    LengthenMcsBlocks(file, channels);
+    return file;
+}
+
 struct SavedFile {
     const char* name;
     std::function<BlockFile()> make;
@@ -125,7 +143,13 @@ const SavedFile kFiles[] = {
     {"KibBelow1300", [] { return KibOfFirmware("1250"); }, false, 0x2101},
     {"Kib1300To2000", [] { return KibOfFirmware("1406"); }, false, 0x2101},
     {"KibFrom2001", [] { return KibOfFirmware("2101"); }, false, 0x1406},
+    {"ZefOf8192AdcChannels", [] { return ZefOfAdcChannels(8192); }, true, 0x1406},
+    {"ZefOf8192McsChannels", [] { return ZefOfMcsChannels(8192); }, true, 0x1406},
 };
+
+// Where the file is opened: on another analyser of its model; offline with its model chosen in the File menu;
+// offline after a file of the other model, whose model is then the one assumed.
+enum class Where { Online, Offline, OfflineAfterTheOtherModel };
 
 // Another analyser of the file's model: another serial number and firmware, no edition limits, and the
 // negative high voltage of the golden ZEF files.
@@ -196,13 +220,23 @@ public:
         Show();
     }
     // File > Open (Ctrl+O) or Setup > Read setup file of `file`.
-    void Read(const BlockFile& file, bool asSetup) {
-        seams.AnswerFileDialog({spectrum_file_test::WriteTestFile(file, QStringLiteral("opened.spe"))});
+    void Read(const BlockFile& file, bool asSetup, const QString& name = QStringLiteral("opened.spe")) {
+        const QString path = spectrum_file_test::WriteTestFile(file, name);
+        seams.AnswerFileDialog({path});
         if (asSetup)
             window->Command(QStringLiteral("CmdSetupRead"))->trigger();
         else
             Press(Qt::Key_O, Qt::ControlModifier);
         EXPECT_TRUE(S().spectrumFile.bFileIdentityInForce) << "the file was not read";
+        if (!asSetup) {
+            // The spectrum's name is the path without ".spe".
+            EXPECT_EQ(S().main.sCurrentSpectrumFile + QStringLiteral(".spe"), path)
+                << "the file was not opened";
+        }
+    }
+    // The model of the File menu chosen for the files to come.
+    void ChooseModel(bool zef) {
+        window->Command(zef ? QStringLiteral("CmdFileMcaZef") : QStringLiteral("CmdFileMcaKib"))->trigger();
     }
     // Ctrl+S, or Save as of the TREND99 window (F10): the saved file.
     BlockFile SaveAgain(Save save) {
@@ -241,18 +275,31 @@ void ExpectBlocks(const BlockFile& saved, const BlockFile& expected, const std::
 }
 
 class OpenedFileSavedAgain : public SavedAgainTest,
-                             public ::testing::WithParamInterface<std::tuple<SavedFile, bool>> {};
+                             public ::testing::WithParamInterface<std::tuple<SavedFile, Where>> {};
 
 TEST_P(OpenedFileSavedAgain, KeepsEveryLineButThoseTheSaveHasToChange) {
-    const auto& [file, online] = GetParam();
+    const auto& [file, where] = GetParam();
+    const bool online = where == Where::Online;
     StartProgram(online ? std::optional(OtherAnalyser(file.zef, file.otherFirmware)) : std::nullopt);
     if (HasFatalFailure())
         return;
-    // Offline the file is read as a file of the model chosen in the File menu.
-    if (!online && !file.zef)
-        window->Command(QStringLiteral("CmdFileMcaKib"))->trigger();
+    if (where == Where::Offline) {
+        ChooseModel(file.zef);
+    } else if (where == Where::OfflineAfterTheOtherModel) {
+        // Offline a file is read as its own model's whatever model the file before had: no question about
+        // blocks its model never has, none of its blocks or values left out.
+        ChooseModel(!file.zef);
+        Read(file.zef ? ConsistentKib("golden_kib.spe") : ConsistentZef("golden_zef.spe"), false,
+             QStringLiteral("before.spe"));
+        ASSERT_EQ(S().main.tSpectrum.nMcaModel, file.zef ? devlink::model::Kib : devlink::model::Zef);
+    }
     const BlockFile opened = file.make();
+    if (S().main.tSpectrum.bTrendAnalysisOn && opened.Lines("$VELTRA_INFO:")[0] != "ANALYSIS:TREND99")
+        input->AnswerMessage(QStringLiteral("The TREND99 analysis program is unchecked now."));
     Read(opened, false);
+    if (!online) {
+        EXPECT_EQ(S().main.tSpectrum.nMcaModel, file.zef ? devlink::model::Zef : devlink::model::Kib);
+    }
 
     for (const Save save : {Save::CtrlS, Save::TrendWindow}) {
         if (save == Save::TrendWindow && !S().main.tSpectrum.bTrendAnalysisOn)
@@ -298,10 +345,15 @@ TEST_P(OpenedFileSavedAgain, KeepsEveryLineButThoseTheSaveHasToChange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachFile, OpenedFileSavedAgain,
-                         ::testing::Combine(::testing::ValuesIn(kFiles), ::testing::Bool()),
+                         ::testing::Combine(::testing::ValuesIn(kFiles),
+                                            ::testing::Values(Where::Online, Where::Offline,
+                                                              Where::OfflineAfterTheOtherModel)),
                          [](const auto& param) {
+                             const Where where = std::get<1>(param.param);
                              return std::string(std::get<0>(param.param).name) +
-                                    (std::get<1>(param.param) ? "Online" : "Offline");
+                                    (where == Where::Online    ? "Online"
+                                     : where == Where::Offline ? "Offline"
+                                                               : "OfflineAfterTheOtherModel");
                          });
 
 // Where the trigger parameters come from and in which form: the file's values in the forms of its firmware

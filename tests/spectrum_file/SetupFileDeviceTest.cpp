@@ -668,8 +668,6 @@ TEST_F(OnlineRead, OfflineAKibFileTouchesNoAnalyser) {
     Plug(devlink::sim::KibProfile());
     ASSERT_FALSE(S().core.bMcaOnline);
     BlockFile file(Fixture("golden_kib.spe"));
-    file.Set("$STAB:", {"off", "0", "10", "1", "accepted"}).Set("$STAB_PARAM:", {"60", "5000"});
-    seams.ExpectMessage(QStringLiteral("Some information is missing"), core::Answer::Yes);
     seams.ExpectMessage(QStringLiteral("ULD according to $ADC"));
     ASSERT_TRUE(Read(file));
     EXPECT_TRUE(faults->Log().empty());

@@ -169,14 +169,11 @@ TEST_F(TakeOver, TheStoredTrendResultComesWithTheData) {
 TEST_F(TakeOver, AKibFileReadOfflineMakesTheAssumedModelAKib) {
     ASSERT_EQ(Spectrum().nMcaModel, devlink::model::Zef);
     S().core.lDwellTimeFactor = 1;
-    // Read with the ZEF's blocks asked for, the KIB file lacks them; its ULD is beyond the KIB's limit.
-    seams.ExpectMessage(QStringLiteral("Some information is missing"), core::Answer::Yes);
+    // Read as a KIB's file, with no question about the ZEF's blocks; its ULD is beyond the KIB's limit.
     seams.ExpectMessage(
         QStringLiteral("ULD according to $ADC exceeds the limit for the MCA-KIB.\r\rThe value is "
                        "fitted to MCA-KIB requirements."));
     BlockFile file(Fixture("golden_kib.spe"));
-    // Read with the ZEF's limits, the KIB's stabilisation blocks must be ones a ZEF takes.
-    file.Set("$STAB:", {"off", "0", "10", "1", "accepted"}).Set("$STAB_PARAM:", {"60", "5000"});
     ASSERT_TRUE(Read(file, true));
     EXPECT_EQ(seams.messages.back().icon, core::Icon::Information);
     EXPECT_FALSE(seams.messages.back().helpButton);

@@ -364,6 +364,72 @@ TEST(SpectrumFileReader, OpenOptionsDecideWhichBlocksAreRead) {
     EXPECT_EQ(k.nReadOffsetDac, 0);
 }
 
+struct ModelCase {
+    const char* name;
+    std::string text;
+    bool zefInForce;
+    bool offline;
+    bool readData;
+    int16_t named;   // the model the identity names
+    bool readAsZef;  // the blocks expected and the limits: the ZEF's or the KIB's
+    QString missing; // the report of blocks missing
+    QString faulty;  // and of blocks faulty
+};
+
+// Offline a file is read as its own model's: the model its identity names, read before any other block and
+// whatever the open options say; a file naming none is read as the model in force, and online the connected
+// analyser's model rules.
+TEST(SpectrumFileReader, OfflineAFileIsReadAsTheModelItsIdentityNames) {
+    const std::string kib = Fixture("golden_kib.spe");
+    // A ZEF's spectra longer than a KIB takes: 8192 channels in both views.
+    BlockFile bigZef(Golden());
+    bigZef.Set("$ADC:", {"8192", "3", "8000"}).Set("$MCS_CHANNELS:", {"8192"});
+    // A file saved again from one whose identity named no device.
+    BlockFile anonymous(kib);
+    anonymous.Set("$DEVICE_ID:", {"unknown", "SN#    0", "HW# 0000", "FW# 0000"});
+    // An older KIB's file names its device in "$MCA_KIB_ID:" alone.
+    BlockFile older(kib);
+    older.Remove("$APPLICATION_ID:").Remove("$DEVICE_ID:");
+    const auto kibMissingZef = MissingText(
+        {"$MCA_ZEF_OFFSET_DAC", "$MCA_ZEF_TRIGGER_FILTER", "$FLAT_TOP", "$MCA_ZEF_TRIGGER_PARAM",
+         "$MCA_ZEF_BASELINE_RESTORING", "$MCA_ZEF_LF_REJECTION", "$MCA_ZEF_JITTER_CORRECTION",
+         "$MCA_ZEF_GATING", "$MCA_ZEF_CORE_CLOCK", "$MCA_ZEF_EXT_PORT", "$MCA_ZEF_EXT_PORT_RS232_SETUP",
+         "$MCA_ZEF_EXT_PORT_RS232_INPUT", "$MCA_ZEF_EXT_PORT_COUNTERS"});
+    // A KIB writes its records' stabilisation, which no ZEF takes: a ROI of 0..0, a time of 0 s.
+    const auto kibStab = FaultyText({"$STAB", "$STAB_PARAM"});
+    const auto kib8192 = FaultyText({"$ADC", "$MCS_CHANNELS"});
+    using devlink::model::Kib;
+    using devlink::model::Zef;
+    const ModelCase cases[] = {
+        {"KibFileOfflineOnAZef", kib, true, true, true, Kib, false, "", ""},
+        {"KibFileOnlineOnAZef", kib, true, false, true, Kib, true, kibMissingZef, kibStab},
+        {"BigZefFileOfflineOnAKib", bigZef.Text(), false, true, true, Zef, true, "", ""},
+        {"BigZefFileOnlineOnAKib", bigZef.Text(), false, false, true, Zef, false, "", kib8192},
+        {"BigZefFileOfflineOnAKibWithoutTheData", bigZef.Text(), false, true, false, Zef, true, "", ""},
+        {"FileNamingNoModelOfflineOnAZef", anonymous.Text(), true, true, true, kNoModelNamed, true,
+         kibMissingZef, kibStab},
+        {"OlderKibFileOfflineOnAZef", older.Text(), true, true, true, Kib, false, "", ""},
+    };
+    for (const ModelCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadOptions options = AllOptions(c.zefInForce);
+        options.bReadData = c.readData;
+        options.bFileModelRules = c.offline;
+        const SpectrumFileContent read = Parse(c.text, options);
+        EXPECT_EQ(read.nIdentityModel, c.named);
+        EXPECT_EQ(read.lSetupRequested, c.readAsZef ? 0xFFFDFFFFu : 0x0001FFFFu);
+        if (c.readData) {
+            EXPECT_EQ(read.lDataRequested & 0x001F0000u, c.readAsZef ? 0x001F0000u : 0x00070000u);
+        }
+        EXPECT_EQ(read.sMissingBlocks, c.missing);
+        EXPECT_EQ(read.sFaultyBlocks, c.faulty);
+        if (c.faulty.isEmpty() && c.named == Zef) {
+            EXPECT_EQ(read.tFileMcaState.nAdcChannels, 8192);
+            EXPECT_EQ(read.tFileMcaState.nMcsChannels, 8192);
+        }
+    }
+}
+
 TEST(SpectrumFileReader, ExtensionPortDecidesWhetherTheRs232BlocksAreNeeded) {
     BlockFile file(Golden());
     file.Set("$MCA_ZEF_EXT_PORT:", {"0", "0", "0", "0", "0", "0"})
