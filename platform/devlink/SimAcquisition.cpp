@@ -632,7 +632,6 @@ void SimAnalyser::EndSweep() {
     cycle_.inputPulses = int64_t(acq_.inputPulses);
     cycle_.liveMs = int32_t(std::lround(acq_.liveSeconds * 1000));
     RecordSweep();
-    TraceEvent(QStringLiteral("sweep-end %1").arg(acq_.sweep), lastTicks_ / 10);
     KeepFinishedValues();
     if (state_.nSweeps != 0 && acq_.sweep >= int(state_.nSweeps)) {
         Finish(false); // the last sweep stays in the live memory as well
@@ -644,6 +643,7 @@ void SimAnalyser::EndSweep() {
 void SimAnalyser::RecordSweep() {
     SweepRecord record;
     record.sweep = acq_.sweep;
+    record.endMs = lastTicks_ / 10;
     record.figures = cycle_;
     const auto mcs = size_t(McsChannels()), adc = size_t(AdcChannels());
     const auto& amplitude = acq_.repeatMode == 1 ? cycleAmplitude_ : amplitude_;
@@ -651,6 +651,7 @@ void SimAnalyser::RecordSweep() {
         record.mcs[side].assign(cycleMcs_[side].begin(), cycleMcs_[side].begin() + ptrdiff_t(mcs));
         record.amplitude[side].assign(amplitude[side].begin(), amplitude[side].begin() + ptrdiff_t(adc));
     }
+    TraceEvent(QStringLiteral("sweep-end %1").arg(record.sweep), record.endMs);
     sweepRecords_.push_back(std::move(record));
     if (sweepRecords_.size() > kSweepRecords)
         sweepRecords_.pop_front();

@@ -30,11 +30,12 @@ public:
         int64_t inputPulses = 0;
         int32_t liveMs = 0;
     };
-    // A sweep of the analyser's repeat as it ended: its number (from 1), its figures and its rows, each as
-    // long as the sweep's channels (accepted, rejected). The amplitude rows are the sweep's own in mode 1 and
-    // the series' up to the sweep's end in mode 4.
+    // A sweep of the analyser's repeat as it ended: its number (from 1), when it ended on the program's
+    // clock, its figures and its rows, each as long as the sweep's channels (accepted, rejected). The
+    // amplitude rows are the sweep's own in mode 1 and the series' up to the sweep's end in mode 4.
     struct SweepRecord {
         int sweep = 0;
+        int64_t endMs = 0;
         CycleFigures figures;
         std::array<std::vector<uint32_t>, 2> mcs;
         std::array<std::vector<uint32_t>, 2> amplitude;
