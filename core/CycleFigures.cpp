@@ -40,6 +40,19 @@ void TakeCycleFigures(SpectrumRecord& spectrum, const CycleFigures& figures) {
     spectrum.lPurCounter = figures.purCounter ? static_cast<int32_t>(*figures.purCounter) : -1;
 }
 
+CycleFigures FiguresInMemory(const SpectrumRecord& spectrum) {
+    CycleFigures figures;
+    figures.lStartTime = spectrum.lStartTime;
+    figures.dRealTime = spectrum.dRealTime;
+    figures.lDeadTime = spectrum.lDeadTime;
+    figures.cyCounts = spectrum.cyCounts;
+    figures.pdCounts = spectrum.cyPdCounts;
+    figures.lBt = spectrum.lBt;
+    if (spectrum.lPurCounter != -1)
+        figures.purCounter = static_cast<uint32_t>(spectrum.lPurCounter);
+    return figures;
+}
+
 int64_t Counts48(int32_t high, uint16_t low) {
     return static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(high)) * 65536u + low);
 }

@@ -25,6 +25,8 @@ struct CycleFigures {
 
 // The spectrum in memory becomes the cycle as its file names it.
 void TakeCycleFigures(SpectrumRecord& spectrum, const CycleFigures& figures);
+// The figures the spectrum in memory carries, so that they can be put back (the whole real time is not kept).
+[[nodiscard]] CycleFigures FiguresInMemory(const SpectrumRecord& spectrum);
 
 // One of the analyser's 48-bit counters, its high word read unsigned.
 [[nodiscard]] int64_t Counts48(int32_t high, uint16_t low);

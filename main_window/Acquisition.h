@@ -117,8 +117,9 @@ public:
     // One poll of a repeat series in its mode (1 and 4 the analyser's, 100 the program's).
     void PollRepeat(int16_t mode);
     // Reads the finished cycle of the analyser's repeat into the spectrum in memory, without a window; false
-    // after a failed device call (the program is offline then).
-    [[nodiscard]] bool TransferCycleSpectrum();
+    // after a failed device call (the program is offline then). `reRead`: the cycle is read once more because
+    // the analyser ended a sweep while it was read.
+    [[nodiscard]] bool TransferCycleSpectrum(bool reRead = false);
     void UpdateCycleLabels();
 
     // The measurement keys.
@@ -156,6 +157,10 @@ private:
     void PollProgramRepeat();
     // Waits for the end of the sweep and reads, shows and saves the finished cycle.
     void CatchCycle();
+    // Reads the finished cycle, once more where the analyser ended a sweep meanwhile (at most twice): whole,
+    // not read whole (the last whole cycle stays in memory), or failed (the program is offline then).
+    enum class CycleOutcome { Whole, Torn, Failed };
+    [[nodiscard]] CycleOutcome ReadFinishedCycle();
     // Saving a finished cycle; the series stops when there is no room, or when a number that has wrapped
     // meets an existing file.
     enum class CycleSave { Written, Skipped, SeriesStopped };
@@ -169,6 +174,9 @@ private:
     // Notes the analyser's sweep of the cycle just read and names in the message window the sweeps it ended
     // before the program could read them.
     void NoteSweepRead();
+    // After a cycle not read whole: the sweeps before the one in the analyser's memory are named as not read.
+    void NoteCycleNotReadWhole();
+    void NoteSweepsNotRead(int32_t first, int32_t last);
     // At the end of the analyser's series: when it lost sweeps and no other notice stands, the message window
     // tells how the series ended.
     void TellSeriesEndWithSweepsNotRead();

@@ -4,6 +4,7 @@
 #include "core/ProgramState.h"
 #include "core/Seams.h"
 #include "core/Sounds.h"
+#include "core/UiSeams.h"
 #include "core/WindowPlacement.h"
 
 #include <QCheckBox>
@@ -271,8 +272,10 @@ void MessageWindowService::Show(const SpecialMessage& message) {
     w.CancelButton(message.cancelButton);
     w.ThatIcon(message.icon);
     w.CheckBox(message.checkBox);
-    if (message.text != w.Message())
+    if (message.text != w.Message()) {
         core::PlayWarningSound();
+        core::LogShownText(w.windowTitle(), message.helpContext, message.text);
+    }
     w.SetMessage(message.text);
     core::SetHelpContext(w, message.helpContext);
     if (!w.isVisible()) {

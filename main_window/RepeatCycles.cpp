@@ -34,6 +34,8 @@ constexpr int kSlowPollMs = 1500;
 constexpr int64_t kSweepEndGraceMs = 60000;
 // Polls of a clock that has not moved before the wait gives the analyser a millisecond.
 constexpr int kSpinsBeforeSleep = 10;
+// Reads of a finished cycle after the first, where the analyser ended a sweep while it was read.
+constexpr int kCycleReReads = 2;
 
 // Help contexts of the repeat series' messages in the message window.
 constexpr int32_t kCycleNotSaved = 10020;
@@ -42,12 +44,17 @@ constexpr int32_t kNeutronSweepMissing = 10022;
 constexpr int32_t kSeriesStoppedForRoom = 10023;
 constexpr int32_t kSweepsNotRead = 10024;
 
-// The length of one sweep in ms.
-int64_t SweepMs(const SpectrumRecord& s) {
-    const int64_t channels = std::max<int16_t>(s.tMcaState.nMcsChannels, 0);
+// The time of `channels` MCS channels in ms.
+int64_t ChannelsMs(const SpectrumRecord& s, int64_t channels) {
+    channels = std::max<int64_t>(channels, 0);
     if (s.nMcaModel == devlink::model::Zef)
         return channels * int64_t{s.tMcaStateZef.lTimePerChannel} / 10;
     return channels * int64_t{static_cast<uint16_t>(s.tMcaState.nTimePerChannel)} * 10;
+}
+
+// The length of one sweep in ms.
+int64_t SweepMs(const SpectrumRecord& s) {
+    return ChannelsMs(s, s.tMcaState.nMcsChannels);
 }
 
 bool Ready(const devlink::McaSystemData& system) {
@@ -149,11 +156,21 @@ void Acquisition::CatchCycle() {
     }
 
     qornfncs::StartStopWatch();
-    if (!TransferCycleSpectrum())
+    const CycleOutcome read = ReadFinishedCycle();
+    if (read == CycleOutcome::Failed)
         return;
-    if (devlink::QORN_QUERY_POWER(s.tMcaPower) != devlink::reply::Done ||
-        core::QueryStateChecked(s.tMcaState) != devlink::reply::Done) {
-        host_.QORNOffline();
+    // The stopwatch started when the end was seen; a late read sees it late, and the fast pace would then
+    // wait past every later end of a series of short sweeps. The running sweep tells how far it is.
+    if (s.tMcaState.nAcquisitionState == devlink::acqstate::Running) {
+        const int64_t running = ChannelsMs(s, s.tMcaState.lCurrentChannel);
+        if (running > qornfncs::GetStopWatchTime())
+            qornfncs::SetStopWatchTime(static_cast<int32_t>(std::min<int64_t>(running, INT32_MAX)));
+    }
+    if (read == CycleOutcome::Torn) {
+        NoteCycleNotReadWhole();
+        // The next poll reads a cycle that still waits, or sees how the series ended.
+        if (qornfncs::GetStopWatchTime() < state.core.lSweepWatchTime)
+            host_.SetPollInterval(state.core.lRepeatPollInterval);
         return;
     }
     NoteSweepRead();
@@ -177,6 +194,39 @@ void Acquisition::CatchCycle() {
     RepeatDirectoryAutomation(true);
 }
 
+Acquisition::CycleOutcome Acquisition::ReadFinishedCycle() {
+    SpectrumRecord& s = core::State().main.tSpectrum;
+    const auto failed = [this] {
+        host_.QORNOffline();
+        return CycleOutcome::Failed;
+    };
+    const auto queryState = [&s] { return core::QueryStateChecked(s.tMcaState) == devlink::reply::Done; };
+    if (!queryState())
+        return failed();
+    // A cycle that is not read whole leaves the last whole one in memory.
+    const ChannelData keptRows = s.lData;
+    const core::CycleFigures keptFigures = core::FiguresInMemory(s);
+    const bool keptTrace = core::State().main.bAdditionalSpectrum;
+    for (int again = 0; again <= kCycleReReads; ++again) {
+        // The analyser overwrites its cycle memory at every sweep's end: figures and rows are one sweep's
+        // only where the sweep in memory is the same before the figures and after the last row.
+        const uint16_t before = SweepInCycleMemory(s.tMcaState);
+        if (devlink::QORN_QUERY_SYSTEM_DATA(s.tMcaSystemData) != devlink::reply::Done)
+            return failed();
+        if (!TransferCycleSpectrum(again != 0))
+            return CycleOutcome::Failed;
+        if (devlink::QORN_QUERY_POWER(s.tMcaPower) != devlink::reply::Done || !queryState())
+            return failed();
+        if (SweepInCycleMemory(s.tMcaState) == before)
+            return CycleOutcome::Whole;
+    }
+    s.lData = keptRows;
+    core::TakeCycleFigures(s, keptFigures);
+    core::State().main.bAdditionalSpectrum = keptTrace;
+    host_.ConvertTableGraph();
+    return CycleOutcome::Torn;
+}
+
 bool Acquisition::ReadCycleRow(const CycleRead& read) {
     auto row = core::State().main.tSpectrum.lData[read.row];
     if (read.first < 0 || read.first + devlink::kSpectrumBlock > static_cast<int>(row.size()))
@@ -185,7 +235,7 @@ bool Acquisition::ReadCycleRow(const CycleRead& read) {
                                           row.data() + read.first) == devlink::reply::Done;
 }
 
-bool Acquisition::TransferCycleSpectrum() {
+bool Acquisition::TransferCycleSpectrum(bool reRead) {
     core::ProgramState& state = core::State();
     MainVars& m = state.main;
     SpectrumRecord& s = m.tSpectrum;
@@ -225,9 +275,11 @@ bool Acquisition::TransferCycleSpectrum() {
     if (state.core.bAdditionalDeviceConnected && m.bAdditionalSpectrum) {
         auto trace = s.lData[row::Additional];
         // The detector's sweep ended with the analyser's but for its serial lag: it has as long as a late
-        // analyser, counted from the cycle's end.
-        const bool complete =
-            WaitForSweepEnd(0, [] { return (tarso::GetTarsoState() & tarso::state::SweepComplete) != 0; });
+        // analyser, counted from the cycle's end. Where the cycle is read again, the detector's last sweep is
+        // taken as it is: the read before may have taken its report.
+        const bool complete = reRead || WaitForSweepEnd(0, [] {
+                                  return (tarso::GetTarsoState() & tarso::state::SweepComplete) != 0;
+                              });
         if (complete) {
             tarso::GetTarsoData(trace.data(), 1, mcsChannels, tarso::kCompletedSweep);
         } else {
@@ -249,13 +301,27 @@ bool Acquisition::TransferCycleSpectrum() {
 
 void Acquisition::NoteSweepRead() {
     const int32_t expected = lastSweepRead_ + 1;
-    lastSweepRead_ = SweepOfCycleRead(expected, core::State().main.tSpectrum.tMcaState);
-    if (lastSweepRead_ == expected)
-        return;
+    const int32_t read = SweepOfCycleRead(expected, core::State().main.tSpectrum.tMcaState);
     // The analyser keeps only its last cycle: those it finished in between are gone.
-    firstNotRead_ = expected;
-    lastNotRead_ = lastSweepRead_ - 1;
-    sweepsNotRead_ += lastSweepRead_ - expected;
+    NoteSweepsNotRead(expected, read - 1);
+    lastSweepRead_ = read;
+}
+
+void Acquisition::NoteCycleNotReadWhole() {
+    const int32_t expected = lastSweepRead_ + 1;
+    // The sweeps before the one in the analyser's memory are gone; that one may still wait for the next poll.
+    const int32_t inMemory = SweepOfCycleRead(expected, core::State().main.tSpectrum.tMcaState);
+    const int32_t last = std::max(expected, inMemory - 1);
+    NoteSweepsNotRead(expected, last);
+    lastSweepRead_ = last;
+}
+
+void Acquisition::NoteSweepsNotRead(int32_t first, int32_t last) {
+    if (last < first)
+        return;
+    firstNotRead_ = first;
+    lastNotRead_ = last;
+    sweepsNotRead_ += last - first + 1;
     SpecialMsgBox(SweepsNotReadText(false), kSweepsNotRead);
 }
 

@@ -15,6 +15,13 @@ namespace {
 constexpr int kBlock = devlink::kSpectrumBlock;
 constexpr int32_t kFileNumbers = 1000000;
 
+// A stopped analyser that ran its sweep to the last channel: the sweep it counts is the one in its memory.
+bool EndedWhole(const devlink::McaState& state) {
+    const bool runs = state.nAcquisitionState == devlink::acqstate::Running ||
+                      state.nAcquisitionState == devlink::acqstate::WaitingForTrigger;
+    return !runs && state.nMcsChannels > 0 && state.lCurrentChannel >= state.nMcsChannels;
+}
+
 } // namespace
 
 std::vector<CycleRead> PlanCycleRead(int16_t activeRepeatMode, int16_t mcsInputType, bool rejectedSpectrumOn,
@@ -94,12 +101,13 @@ int32_t StartOfSweepInMemory(int16_t model, const devlink::McaState& state, cons
 }
 
 int32_t SweepOfCycleRead(int32_t expected, const devlink::McaState& state) {
-    const bool runs = state.nAcquisitionState == devlink::acqstate::Running ||
-                      state.nAcquisitionState == devlink::acqstate::WaitingForTrigger;
-    const bool endedWhole = !runs && state.nMcsChannels > 0 && state.lCurrentChannel >= state.nMcsChannels;
     const auto ahead =
         static_cast<uint16_t>(static_cast<uint16_t>(state.nCurrentSweep) - static_cast<uint16_t>(expected));
-    return expected + std::max(0, int{ahead} - (endedWhole ? 0 : 1));
+    return expected + std::max(0, int{ahead} - (EndedWhole(state) ? 0 : 1));
+}
+
+uint16_t SweepInCycleMemory(const devlink::McaState& state) {
+    return static_cast<uint16_t>(static_cast<uint16_t>(state.nCurrentSweep) - (EndedWhole(state) ? 0 : 1));
 }
 
 CycleLabelTexts ComputeCycleLabels(int16_t model, const devlink::McaState& state,

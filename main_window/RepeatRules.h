@@ -61,6 +61,9 @@ struct CycleRead {
 // to its last channel and the one after it when it was broken off. Never below `expected`; the analyser's
 // count is 16 bits and wraps in an endless series.
 [[nodiscard]] int32_t SweepOfCycleRead(int32_t expected, const devlink::McaState& state);
+// The sweep whose cycle the analyser's memory holds, in its own 16-bit count: the one before the sweep it
+// runs (or broke off), or its last sweep where it ran that to its last channel and stopped.
+[[nodiscard]] uint16_t SweepInCycleMemory(const devlink::McaState& state);
 
 struct CycleLabelTexts {
     bool deadTimeShown = false; // the dead-time labels are written; else they keep what they show

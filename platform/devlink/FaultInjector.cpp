@@ -47,6 +47,10 @@ void FaultInjector::FailAlways(std::optional<Routine> routine, int16_t status) {
     rules_.push_back({routine, 0, -1, status});
 }
 
+void FaultInjector::BeforeCall(std::function<bool(const Call&)> when, std::function<void()> action) {
+    hooks_.push_back({std::move(when), std::move(action)});
+}
+
 void FaultInjector::DropLink() {
     dropped_ = true;
 }
@@ -73,6 +77,15 @@ std::optional<int16_t> FaultInjector::Fire(Routine routine) {
 }
 
 int32_t FaultInjector::Execute(Call& call) {
+    for (auto it = hooks_.begin(); it != hooks_.end(); ++it) {
+        if (!it->when(call))
+            continue;
+        // Taken out first: the action may make calls of its own, or set up the next hook.
+        const std::function<void()> action = std::move(it->action);
+        hooks_.erase(it);
+        action();
+        break;
+    }
     Entry entry{call.routine, std::vector<int64_t>(call.args.begin(), call.args.begin() + call.argCount), 0,
                 false};
     if (call.routine == Routine::CommInitSelect && call.Arg(0) > 0)

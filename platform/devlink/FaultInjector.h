@@ -1,10 +1,12 @@
 #pragma once
 // A backend around another one that makes calls fail on purpose and writes down every call with its
 // arguments, so tests can provoke each failure the program must survive and assert the exact sequence of
-// calls it made. A failed call never reaches the analyser behind it, as when the link loses it.
+// calls it made. A failed call never reaches the analyser behind it, as when the link loses it. It can also
+// let time pass just before a chosen call.
 #include "platform/devlink/DeviceBackend.h"
 #include "platform/devlink/Devlink.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +31,10 @@ public:
     void DropLink();
     // Removes every failure rule and mends a dropped link.
     void Heal();
+    // Runs `action` once, just before the first call that `when` picks goes on (`when` sees each call in
+    // turn until it picks one): a test lets the analyser's time run on at a chosen point of a sequence, as a
+    // program stalled there would.
+    void BeforeCall(std::function<bool(const Call&)> when, std::function<void()> action);
 
     struct Entry {
         Routine routine;
@@ -54,6 +60,11 @@ private:
 
     Backend& inner_;
     std::vector<Rule> rules_;
+    struct Hook {
+        std::function<bool(const Call&)> when;
+        std::function<void()> action;
+    };
+    std::vector<Hook> hooks_;
     std::vector<Entry> log_;
     bool dropped_ = false;
     int32_t timeoutMs_ = 1000;

@@ -59,6 +59,8 @@ int64_t SimAnalyser::NextEventTicks(int64_t limit) {
     }
     if (acq_.phase == Phase::WaitingTrigger && acq_.triggerAtTicks >= 0)
         end = std::min(end, acq_.triggerAtTicks);
+    if (acq_.phase != Phase::Idle && acq_.stopAtTicks >= 0)
+        end = std::min(end, acq_.stopAtTicks);
     if (acq_.phase == Phase::Running) {
         if (McsMode())
             end = std::min(end, lastTicks_ + std::max<int64_t>(1, SweepTicks() - acq_.elapsedTicks));
@@ -226,6 +228,9 @@ void SimAnalyser::HandleEvents() {
     } else if (PresetReached()) {
         Finish(false);
     }
+    // A sweep that ends at the moment of the stop is whole; the stop breaks off the next one.
+    if (acq_.phase != Phase::Idle && acq_.stopAtTicks >= 0 && lastTicks_ >= acq_.stopAtTicks)
+        Stop();
 }
 
 // A repeat series left alone for many sweeps: only the last sweeps matter (each one overwrites the cycle
@@ -233,6 +238,8 @@ void SimAnalyser::HandleEvents() {
 void SimAnalyser::SkipWholeSweeps(int64_t now) {
     if (acq_.phase != Phase::Running || !McsMode() || acq_.repeatMode == 0)
         return;
+    if (acq_.stopAtTicks >= 0)
+        now = std::min(now, acq_.stopAtTicks); // the sweep the stop breaks off is counted
     const int64_t length = SweepTicks();
     if (length <= 0)
         return;
@@ -543,6 +550,8 @@ int32_t SimAnalyser::StartAcquisition(int16_t code, int32_t stamp) {
     acq_.startStamp = stamp;
     acq_.sweep = 0;
     acq_.powerFailStop = false;
+    acq_.stopAtTicks = profile_.stopAfterMs >= 0 ? lastTicks_ + profile_.stopAfterMs * 10 : -1;
+    sweepRecords_.clear();
     if (PowerFailed()) {
         acq_.powerFailStop = true;
         return reply::Done;
@@ -622,12 +631,37 @@ void SimAnalyser::EndSweep() {
     cycle_.counts = Counts();
     cycle_.inputPulses = int64_t(acq_.inputPulses);
     cycle_.liveMs = int32_t(std::lround(acq_.liveSeconds * 1000));
+    RecordSweep();
     KeepFinishedValues();
     if (state_.nSweeps != 0 && acq_.sweep >= int(state_.nSweeps)) {
         Finish(false); // the last sweep stays in the live memory as well
         return;
     }
     StartSweep(lastTicks_, true);
+}
+
+void SimAnalyser::RecordSweep() {
+    SweepRecord record;
+    record.sweep = acq_.sweep;
+    record.endMs = lastTicks_ / 10;
+    record.figures = cycle_;
+    const auto mcs = size_t(McsChannels()), adc = size_t(AdcChannels());
+    const auto& amplitude = acq_.repeatMode == 1 ? cycleAmplitude_ : amplitude_;
+    for (size_t side = 0; side < 2; ++side) {
+        record.mcs[side].assign(cycleMcs_[side].begin(), cycleMcs_[side].begin() + ptrdiff_t(mcs));
+        record.amplitude[side].assign(amplitude[side].begin(), amplitude[side].begin() + ptrdiff_t(adc));
+    }
+    TraceEvent(QStringLiteral("sweep-end %1").arg(record.sweep), record.endMs);
+    sweepRecords_.push_back(std::move(record));
+    if (sweepRecords_.size() > kSweepRecords)
+        sweepRecords_.pop_front();
+}
+
+int64_t SimAnalyser::MsToSweepEnd() {
+    AdvanceTo(NowTicks());
+    if (acq_.phase != Phase::Running || !McsMode())
+        return -1;
+    return (std::max<int64_t>(0, SweepTicks() - acq_.elapsedTicks) + 9) / 10;
 }
 
 void SimAnalyser::Finish(bool powerFail) {

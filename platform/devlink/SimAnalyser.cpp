@@ -62,19 +62,24 @@ constexpr std::array<int16_t, 6> kPartMasks = {0x0031, 0x00FF, 0x003F, 0x007F, 0
 constexpr int16_t kFastTriggerCode = 15;
 constexpr int64_t kTicksPerSecondHere = 10000;
 
+} // namespace
+
 // The end-to-end trials time the program's waits against the simulated analyser's own events on the wall
 // clock: VELTRA_SIM_TRACE names a file that gets a line "<ms since the epoch> <event>" for each: a high
-// voltage set ("high-voltage-set V") and each high-voltage reading reported ("high-voltage-read V ROUTINE").
-void TraceEvent(const QString& event) {
+// voltage set ("high-voltage-set V"), each high-voltage reading reported ("high-voltage-read V ROUTINE") and
+// each end of a sweep of the analyser's repeat ("sweep-end N", at the moment it ended, which the analyser
+// works out when it is next asked).
+void SimAnalyser::TraceEvent(const QString& event, int64_t atMs) {
     const QString path = qEnvironmentVariable("VELTRA_SIM_TRACE");
     if (path.isEmpty())
         return;
     QFile file(path);
     if (file.open(QIODevice::Append | QIODevice::Text))
-        file.write(QStringLiteral("%1 %2\n").arg(QDateTime::currentMSecsSinceEpoch()).arg(event).toUtf8());
+        file.write(QStringLiteral("%1 %2\n")
+                       .arg(atMs >= 0 ? atMs : QDateTime::currentMSecsSinceEpoch())
+                       .arg(event)
+                       .toUtf8());
 }
-
-} // namespace
 
 int64_t SimAnalyser::NowTicks() {
     return platform::GetClock().NowMs() * 10;
@@ -987,6 +992,11 @@ void SimAnalyser::InjectHardwareFailure(bool on) {
     if (on && acq_.phase != Phase::Idle)
         Stop();
     hardwareFailure_ = on;
+}
+
+void SimAnalyser::StopAtAnalyser() {
+    AdvanceTo(NowTicks());
+    Stop();
 }
 
 void SimAnalyser::SetRateModulation(const RateModulation& modulation) {

@@ -8,11 +8,12 @@
 #include "platform/devlink/McaRecords.h"
 #include "platform/devlink/SimProfiles.h"
 #include "platform/devlink/sim/Physics.h"
-#include "platform/devlink/sim/ZefSignal.h"
 #include "platform/devlink/sim/Stabilisation.h"
+#include "platform/devlink/sim/ZefSignal.h"
 
 #include <QString>
 #include <array>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -20,6 +21,26 @@ namespace devlink::sim {
 
 class SimAnalyser {
 public:
+    // The figures of a finished cycle of the analyser's repeat, as its system data report them.
+    struct CycleFigures {
+        int32_t realSeconds = 0;
+        int32_t deadMs = 0;
+        int32_t startStamp = 0;
+        int64_t counts = 0;
+        int64_t inputPulses = 0;
+        int32_t liveMs = 0;
+    };
+    // A sweep of the analyser's repeat as it ended: its number (from 1), when it ended on the program's
+    // clock, its figures and its rows, each as long as the sweep's channels (accepted, rejected). The
+    // amplitude rows are the sweep's own in mode 1 and the series' up to the sweep's end in mode 4.
+    struct SweepRecord {
+        int sweep = 0;
+        int64_t endMs = 0;
+        CycleFigures figures;
+        std::array<std::vector<uint32_t>, 2> mcs;
+        std::array<std::vector<uint32_t>, 2> amplitude;
+    };
+
     // Loads what this serial number left in `storeDirectory` (empty: the user's data directory), so the
     // analyser keeps its setup and user data across runs of the program.
     explicit SimAnalyser(Profile profile, QString storeDirectory = {});
@@ -52,9 +73,20 @@ public:
     // and a hardware failure (acquisition state 5), which stops a running acquisition.
     void InjectOverCurrent(uint8_t supplyBits);
     void InjectHardwareFailure(bool on);
+    // The operator stops the measurement at the analyser itself: a running measurement or series ends at
+    // once, the sweep it broke off stays in memory, and the acquisition state reports a plain stop (neither a
+    // hardware nor a power failure).
+    void StopAtAnalyser();
 
     // Read-outs without the link, for tests.
     [[nodiscard]] int32_t UserWord(int index) const { return userData_[size_t(index)]; }
+    // The last sweeps of the repeat that ended (at most kSweepRecords, oldest first), so that a test can
+    // hold a cycle file against the sweep it names.
+    static constexpr size_t kSweepRecords = 16;
+    [[nodiscard]] const std::deque<SweepRecord>& FinishedSweeps() const { return sweepRecords_; }
+    // Milliseconds until the running sweep of an MCS measurement ends, rounded up; -1 while none runs. A test
+    // lets the clock run on by this much to end the sweep at a chosen moment.
+    [[nodiscard]] int64_t MsToSweepEnd();
     double MeasuredHighVoltage();
     double BatteryPercent();
     // The analogue chain as the analyser is set up now, for predictions of where peaks lie.
@@ -75,6 +107,7 @@ private:
         bool powerFailStop = false;
         int32_t startStamp = 0;
         int64_t triggerAtTicks = -1;
+        int64_t stopAtTicks = -1;    // the operator's stop at the analyser that the profile plans
         int64_t runStartTicks = 0;   // counting began
         int64_t sweepStartTicks = 0; // the running sweep (MCS) or the measurement (MCA) began
         int64_t elapsedTicks = 0;    // real time of the sweep or measurement
@@ -93,14 +126,8 @@ private:
         std::array<double, 3> extCounters{};
     };
 
-    struct Cycle {
+    struct Cycle : CycleFigures {
         bool ready = false;
-        int32_t realSeconds = 0;
-        int32_t deadMs = 0;
-        int32_t startStamp = 0;
-        int64_t counts = 0;
-        int64_t inputPulses = 0;
-        int32_t liveMs = 0;
     };
 
     // Settings and identity.
@@ -133,6 +160,8 @@ private:
 
     // The clock.
     static int64_t NowTicks();
+    // A line of VELTRA_SIM_TRACE, stamped `atMs` (ms since the epoch), or now.
+    static void TraceEvent(const QString& event, int64_t atMs = -1);
     void AdvanceTo(int64_t ticks);
     int64_t NextEventTicks(int64_t limit);
     void StepEnvironment(int64_t from, int64_t to);
@@ -184,6 +213,7 @@ private:
     void BeginCounting(int64_t ticks);
     void StartSweep(int64_t ticks, bool clear);
     void EndSweep();
+    void RecordSweep();
     void Finish(bool powerFail);
     void KeepFinishedValues();
     [[nodiscard]] bool PresetReached() const;
@@ -250,6 +280,7 @@ private:
     std::array<std::vector<uint32_t>, 2> amplitude_; // accepted, rejected
     std::array<std::vector<uint32_t>, 2> cycleMcs_;
     std::array<std::vector<uint32_t>, 2> cycleAmplitude_;
+    std::deque<SweepRecord> sweepRecords_;
 
     Rng rng_;
     // The pulse detector's own draws, so that they leave the spectra's as they were.

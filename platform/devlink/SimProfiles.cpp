@@ -26,7 +26,8 @@
 // elsewhere, osci (0 or 1: reported busy, held by another application, left in oscilloscope mode), trigger
 // (milliseconds until an external trigger arrives, or "manual"), seed, gpsbaud (the GPS receiver's baud rate
 // on the extension port, 0 for none), overcurrent (bits 0x10 to 0x80: preamplifier supplies +12 V, -12 V, +24
-// V, -24 V in over-current), failure (0 or 1: a hardware failure, acquisition state 5), modulation
+// V, -24 V in over-current), failure (0 or 1: a hardware failure, acquisition state 5), stop (seconds after
+// each start at which the operator stops the measurement at the analyser itself), modulation
 // (PERIOD/DEPTH: the sources' rate swings as a sine of PERIOD seconds by DEPTH per cent), ramp (per cent a
 // minute, signed), drift (per cent a minute the gain falls at first, -1 to 1; it swings by at most 8 per
 // cent, partly with the detector's temperature), shaping (KIB: LOW/HIGH, the bytes of the two shaping times
@@ -317,6 +318,14 @@ bool ApplyKey(Profile& p, const QString& key, const QString& value) {
     }
     if (key == QLatin1String("failure"))
         return flag(p.hardwareFailure);
+    if (key == QLatin1String("stop")) {
+        bool ok = false;
+        const double seconds = value.toDouble(&ok);
+        if (!ok || !(seconds >= 0) || seconds > 1e6)
+            return false;
+        p.stopAfterMs = std::llround(seconds * 1000);
+        return true;
+    }
     if (key == QLatin1String("modulation")) {
         const QStringList parts = value.split(QLatin1Char('/'));
         bool okPeriod = false, okDepth = false;

@@ -92,7 +92,7 @@ struct Profile {
     bool positiveSignals = true; // polarity of the preamplifier pulses
     std::vector<SourceStrength> sources;
     RateModulation modulation;
-    GainDrift gainDrift; // the detector's gain drifting with its temperature
+    GainDrift gainDrift;          // the detector's gain drifting with its temperature
     double externalTtlRate = 250; // pulses per second on the MCS TTL input
     double gateDuty = 0.25;       // share of the time the gating input is high
     // Pulses per second that reach the extension port's counter inputs 1 to 3 from outside, where no pulser
@@ -109,6 +109,8 @@ struct Profile {
     uint8_t overCurrent = 0;
     bool hardwareFailure = false;
     double neutronRate = 3.5; // for the neutron detector beside it (counts per second)
+    // The operator stops each measurement at the analyser this long after its start; <0: never.
+    int64_t stopAfterMs = -1;
 
     // Conditions found when the program connects.
     bool busy = false;              // the analyser reports itself busy

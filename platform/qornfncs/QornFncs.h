@@ -212,6 +212,8 @@ void InitStopWatch();
 void StartStopWatch();
 // Milliseconds since the last start (or the initialisation); 0 before either.
 [[nodiscard]] int32_t GetStopWatchTime();
+// The stopwatch reads `ms` now, as if it had been started that long ago.
+void SetStopWatchTime(int32_t ms);
 // Sleeps on the clock, without running window messages, until the stopwatch reaches `ms`.
 void WaitUntil(int32_t ms);
 

@@ -102,6 +102,10 @@ int32_t GetStopWatchTime() {
     return static_cast<int32_t>(std::clamp<int64_t>(elapsed, 0, INT32_MAX));
 }
 
+void SetStopWatchTime(int32_t ms) {
+    gStopWatchStartMs = ClockMs() - ms;
+}
+
 void WaitUntil(int32_t ms) {
     const int64_t remaining = int64_t{ms} - GetStopWatchTime();
     if (remaining > 0)

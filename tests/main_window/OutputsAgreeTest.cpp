@@ -715,6 +715,14 @@ const Path kPaths[] = {
          t.Connected().SetPowerFail(true);
          t.PollUntil([&t] { return t.State().main.nActiveRepeatMode == 0; });
      })},
+    {"AnalysersRepeatStoppedAtTheAnalyserMidSeries", "a stop at the analyser in mid-series of its repeat",
+     EndedMidSeries([](OutputsTest& t) {
+         t.Connected().StopAtAnalyser();
+         devlink::McaState state{};
+         ASSERT_EQ(devlink::QORN_QUERY_STATE(state), 0);
+         ASSERT_EQ(state.nAcquisitionState, 0) << "neither a hardware nor a power failure";
+         t.PollUntil([&t] { return t.State().main.nActiveRepeatMode == 0; });
+     })},
     {"FileOpenOffline", "File > Open offline",
      [](OutputsTest& t, Figures& source, std::map<const Output*, Figures>& shown) {
          t.StartOffline();

@@ -866,6 +866,228 @@ TEST_F(RepeatTest, SweepsEndedWhileThePollWasLateAreNamedAndTheSeriesEndsWithThe
             }
 }
 
+// The values of a data block, its range line left out.
+std::vector<uint32_t> DataValues(const QStringList& lines) {
+    std::vector<uint32_t> values;
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        if (!lines[i].trimmed().isEmpty())
+            values.push_back(lines[i].trimmed().toUInt());
+    return values;
+}
+
+// A sweep that the analyser ends while the program reads the cycle before it. Series of five sweeps of 200
+// channels of 10 ms (2 s, polled without pause; they start 0, 2, 4, 6 and 8 s after the series); while the
+// second cycle is read the clock runs on to the end of the third sweep, at the point of the read each row
+// names, as a program stalled there would let it. The second sweep is gone; the file the read writes holds
+// the third whole, the figures and the rows the analyser noted at its end (in mode 1 the amplitude rows
+// too, whose sum is the file's $COUNTS; in mode 4 they are the series'), and the notice names the second
+// sweep as the one not read.
+TEST_F(RepeatTest, ASweepThatEndsWhileACycleIsReadLeavesEachFileWithTheFiguresAndRowsOfOneSweep) {
+    using Picker = std::function<bool(const devlink::Call&)>;
+    const struct {
+        const char* name;
+        std::function<Picker()> at; // picks the call before which the sweep ends
+    } points[] = {
+        {"between the sweep's query and the figures' query",
+         [] {
+             return [seen = std::vector<Routine>{}](const devlink::Call& call) mutable {
+                 const std::size_t n = seen.size();
+                 const bool hit = call.routine == Routine::QuerySystemData && n >= 2 &&
+                                  seen[n - 1] == Routine::QueryState &&
+                                  seen[n - 2] == Routine::QuerySystemData;
+                 seen.push_back(call.routine);
+                 return hit;
+             };
+         }},
+        {"between the figures' query and the rows' first block",
+         [] { return [](const devlink::Call& call) { return call.routine == Routine::QuerySpectraEx; }; }},
+        {"between two blocks of the MCS row",
+         [] {
+             return [](const devlink::Call& call) {
+                 return call.routine == Routine::QuerySpectraEx && call.Arg(0) == 32 &&
+                        call.Arg(2) == devlink::selector::CycleMcs;
+             };
+         }},
+    };
+    const QString lost =
+        QStringLiteral("Sweeps of the repeat series have not been read.\r\rThe analyser finished "
+                       "sweep 2 before the program could read it; it keeps only its last sweep.");
+    const std::vector<int> sweepsInFiles = {1, 3, 4, 5};
+    for (const auto& point : points)
+        for (const bool zef : {false, true})
+            for (const int16_t mode : {int16_t{1}, int16_t{4}})
+                [&] {
+                    SCOPED_TRACE(std::string(point.name) + (zef ? ", ZEF" : ", KIB") + " mode " +
+                                 std::to_string(mode));
+                    window.reset();
+                    PrepareSeries(zef ? devlink::sim::DefaultProfile() : devlink::sim::KibProfile(), 200, 100,
+                                  5);
+                    StartProgram(mode, 1);
+                    QDir(directory).removeRecursively();
+                    main_window::MessageWindowService messages(window.get());
+                    bool armed = false, ended = false;
+                    QStringList notices;
+                    // Armed once the first cycle is saved (the start itself may read it), for the second.
+                    const auto armAfterTheFirstFile = [&] {
+                        if (armed || Files(directory).size() != 1)
+                            return;
+                        armed = true;
+                        injector->BeforeCall(point.at(), [&] {
+                            ended = true;
+                            clock.Advance(Analyser().MsToSweepEnd());
+                        });
+                    };
+                    Key(Qt::Key_F4);
+                    armAfterTheFirstFile();
+                    RunTicks(20000, [&] {
+                        armAfterTheFirstFile();
+                        if (main_window::MessageWindowHelpContext() == kSweepsNotReadContext &&
+                            !notices.contains(messages.Window()->Message()))
+                            notices << messages.Window()->Message();
+                    });
+                    ASSERT_EQ(S().main.nActiveRepeatMode, 0) << "the series ended";
+                    EXPECT_TRUE(ended) << "the third sweep ended at the point named";
+
+                    const QStringList names = {"R000000.spe", "R000001.spe", "R000002.spe", "R000003.spe"};
+                    const QStringList files = Files(directory);
+                    EXPECT_EQ(files, names);
+                    const auto& records = Analyser().FinishedSweeps();
+                    ASSERT_EQ(records.size(), 5u);
+                    for (std::size_t i = 0; i < std::min<std::size_t>(sweepsInFiles.size(), files.size());
+                         ++i) {
+                        const QString& name = files[qsizetype(i)];
+                        SCOPED_TRACE(name.toStdString());
+                        const devlink::sim::SimAnalyser::SweepRecord& sweep =
+                            records[std::size_t(sweepsInFiles[i] - 1)];
+                        ASSERT_EQ(sweep.sweep, sweepsInFiles[i]);
+                        const auto& f = sweep.figures;
+                        auto blocks = Blocks(directory + QLatin1Char('/') + name);
+                        EXPECT_EQ(blocks[QStringLiteral("$DATE_MEA:")].value(0), DateText(f.startStamp));
+                        EXPECT_EQ(
+                            blocks[QStringLiteral("$MEAS_TIM:")].value(0),
+                            QStringLiteral("%1 %2").arg(f.realSeconds - f.deadMs / 1000).arg(f.realSeconds));
+                        EXPECT_EQ(blocks[QStringLiteral("$DT:")].value(0), QString::number(f.deadMs));
+                        EXPECT_EQ(blocks[QStringLiteral("$BT:")].value(0), QString::number(f.liveMs));
+                        EXPECT_EQ(blocks[QStringLiteral("$COUNTS:")].value(0), QString::number(f.counts));
+                        EXPECT_EQ(blocks[QStringLiteral("$PD_COUNTS:")].value(0),
+                                  QString::number(f.inputPulses));
+                        EXPECT_EQ(DataValues(blocks[QStringLiteral("$DATA:")]), sweep.mcs[0])
+                            << "the MCS row";
+                        const std::vector<uint32_t> amplitude =
+                            DataValues(blocks[QStringLiteral("$MCS_AMP_DATA:")]);
+                        if (mode == 1) {
+                            EXPECT_EQ(amplitude, sweep.amplitude[0]) << "the amplitude rows";
+                            EXPECT_EQ(SumOfData(blocks[QStringLiteral("$MCS_AMP_DATA:")]),
+                                      uint64_t(f.counts));
+                        }
+                    }
+                    ASSERT_FALSE(notices.isEmpty());
+                    for (const QString& notice : notices)
+                        EXPECT_TRUE(notice.startsWith(lost)) << notice.toStdString();
+                    EXPECT_EQ(
+                        messages.Window()->Message(),
+                        lost + QStringLiteral("\r\rThe series has ended after sweep 5: 1 sweep has not been "
+                                              "read, and 4 files have been written."));
+                    EXPECT_EQ(S().core.lSweepsDone, 5);
+                }();
+}
+
+// The analyser ends a sweep during each of the three reads of the second cycle (before the MCS row's second
+// block; sweeps of 200 channels of 10 ms, six of them): the cycle is not saved, the notice names it with the
+// sweeps gone meanwhile, and the spectrum in memory stays the first cycle, whole. The read's last block has
+// handed back the fifth sweep's cycle, so the next file is the sixth sweep's.
+TEST_F(RepeatTest, ACycleNotReadWholeInThreeReadsIsNotSavedAndCountsAmongTheSweepsNotRead) {
+    PrepareSeries(devlink::sim::DefaultProfile(), 200, 100, 6);
+    StartProgram(1, 1);
+    QDir(directory).removeRecursively();
+    main_window::MessageWindowService messages(window.get());
+    const QString notRead =
+        QStringLiteral("Sweeps of the repeat series have not been read.\r\rThe analyser ");
+    const QString twoToFour =
+        notRead + QStringLiteral("finished sweeps 2 to 4 before the program could read them; "
+                                 "it keeps only its last sweep.");
+    bool armed = false;
+    int ended = 0;
+    std::optional<int32_t> startInMemory;
+    std::vector<uint32_t> mcsInMemory;
+    const auto arm = [&] {
+        if (armed || Files(directory).size() != 1)
+            return;
+        armed = true;
+        for (int read = 0; read < 3; ++read)
+            injector->BeforeCall(
+                [](const devlink::Call& call) {
+                    return call.routine == Routine::QuerySpectraEx && call.Arg(0) == 32 &&
+                           call.Arg(2) == devlink::selector::CycleMcs;
+                },
+                [&] {
+                    ++ended;
+                    clock.Advance(Analyser().MsToSweepEnd());
+                });
+    };
+    Key(Qt::Key_F4);
+    arm();
+    RunTicks(20000, [&] {
+        arm();
+        if (!startInMemory && messages.Window() && messages.Window()->Message() == twoToFour) {
+            const core::SpectrumRecord& sp = S().main.tSpectrum;
+            startInMemory = sp.lStartTime;
+            const auto row = sp.lData[core::row::Mcs];
+            mcsInMemory.assign(row.begin(), row.begin() + 200);
+        }
+    });
+    ASSERT_EQ(S().main.nActiveRepeatMode, 0);
+    EXPECT_EQ(ended, 3);
+    ASSERT_EQ(Files(directory), (QStringList{"R000000.spe", "R000001.spe"}));
+    const auto& records = Analyser().FinishedSweeps();
+    ASSERT_EQ(records.size(), 6u);
+    EXPECT_EQ(Blocks(directory + QStringLiteral("/R000000.spe"))[QStringLiteral("$DATE_MEA:")].value(0),
+              DateText(records[0].figures.startStamp));
+    EXPECT_EQ(Blocks(directory + QStringLiteral("/R000001.spe"))[QStringLiteral("$DATE_MEA:")].value(0),
+              DateText(records[5].figures.startStamp));
+    ASSERT_TRUE(startInMemory.has_value()) << "the notice named the sweeps 2 to 4";
+    EXPECT_EQ(*startInMemory, records[0].figures.startStamp) << "the first cycle stays in memory";
+    EXPECT_EQ(mcsInMemory, records[0].mcs[0]);
+    EXPECT_EQ(messages.Window()->Message(),
+              notRead +
+                  QStringLiteral("finished sweep 5 before the program could read it; it keeps only its last "
+                                 "sweep.\r\rThe series has ended after sweep 6: 4 sweeps have not been "
+                                 "read, and 2 files have been written."));
+}
+
+// A read 1.5 s late (the program stalled before it asked for the cycle's end) leaves the next sweeps' reads
+// on time: each of the later files is saved within a read's time of its sweep's end, where a stopwatch
+// started only when the late read saw the end would have kept every later read 1.5 s late. Sweeps of 200
+// channels of 10 ms; the read of a cycle takes about 150 ms on the link.
+TEST_F(RepeatTest, AfterALateReadTheNextCyclesAreReadAsTheirSweepsEnd) {
+    for (const bool zef : {false, true}) {
+        SCOPED_TRACE(zef ? "ZEF" : "KIB");
+        window.reset();
+        PrepareSeries(zef ? devlink::sim::DefaultProfile() : devlink::sim::KibProfile(), 200, 100, 6);
+        StartProgram(1, 1);
+        QDir(directory).removeRecursively();
+        std::vector<int64_t> savedMs;
+        const auto note = [&] {
+            while (savedMs.size() < std::size_t(Files(directory).size()))
+                savedMs.push_back(clock.NowMs());
+        };
+        Key(Qt::Key_F4);
+        note();
+        ASSERT_EQ(savedMs.size(), 1u) << "the start read the first cycle";
+        injector->BeforeCall(
+            [](const devlink::Call& call) { return call.routine == Routine::QuerySystemData; },
+            [&] { clock.Advance(1500); });
+        RunTicks(20000, note);
+        ASSERT_EQ(S().main.nActiveRepeatMode, 0);
+        const auto& records = Analyser().FinishedSweeps();
+        ASSERT_EQ(records.size(), 6u);
+        ASSERT_EQ(savedMs.size(), 6u) << "no sweep was lost";
+        EXPECT_GE(savedMs[1] - records[1].endMs, 1400) << "the late read";
+        for (std::size_t i = 2; i < savedMs.size(); ++i)
+            EXPECT_LT(savedMs[i] - records[i].endMs, 500) << "the file of sweep " << i + 1;
+    }
+}
+
 TEST_F(RepeatTest, TheWaitForASweepsEndGivesUpAMinuteAfterTheSweepShouldHaveEnded) {
     PrepareSeries(devlink::sim::DefaultProfile(), 10, 1000, 0); // endless, 1 s sweeps
     StartProgram(1, 1);

@@ -205,7 +205,8 @@ TEST(RepeatRules, TheSweepInMemoryStartsOneSweepAfterTheLastFinishedOne) {
 }
 
 // The analyser's sweep whose cycle was read, from its state after the read: a running analyser has begun the
-// next one, a stopped one counts the sweep it ended with, whole (the series' last) or broken off.
+// next one, a stopped one counts the sweep it ended with, whole (the series' last) or broken off. The sweep
+// in the analyser's memory is that one, in the analyser's own 16 bits.
 TEST(RepeatRules, TheSweepOfACycleReadIsTheOneBeforeTheAnalysersCurrentUnlessItEndedWhole) {
     constexpr int16_t kRunning = devlink::acqstate::Running;
     constexpr int16_t kStopped = 0;
@@ -236,5 +237,6 @@ TEST(RepeatRules, TheSweepOfACycleReadIsTheOneBeforeTheAnalysersCurrentUnlessItE
         state.nAcquisitionState = c.acquisition;
         state.lCurrentChannel = c.channelsDone;
         EXPECT_EQ(SweepOfCycleRead(c.expected, state), c.read) << c.name;
+        EXPECT_EQ(SweepInCycleMemory(state), static_cast<uint16_t>(c.read)) << c.name << ": in 16 bits";
     }
 }

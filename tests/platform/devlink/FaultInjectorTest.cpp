@@ -67,6 +67,24 @@ TEST_F(FaultTest, FailAfterLetsTheGivenNumberOfCallsPassFirst) {
     EXPECT_EQ(QORN_QUERY_POWER(power), reply::NotSupported);
 }
 
+// The action runs once, before the picked call reaches the analyser, which answers what the action left.
+TEST_F(FaultTest, BeforeCallRunsItsActionOnceJustBeforeThePickedCall) {
+    int seen = 0;
+    faults->BeforeCall(
+        [&seen](const Call& call) { return call.routine == Routine::QueryUserData && ++seen == 2; },
+        [] { ASSERT_EQ(QORN_SET_USER_DATA(30, 7), reply::Done); });
+    EXPECT_EQ(Word(30), 0);
+    McaState s;
+    EXPECT_EQ(QORN_QUERY_STATE(s), reply::Done);
+    EXPECT_EQ(Word(30), 7) << "the second query saw the action's word";
+    EXPECT_EQ(seen, 2);
+    EXPECT_EQ(QORN_SET_USER_DATA(30, 8), reply::Done);
+    EXPECT_EQ(Word(30), 8) << "once only";
+    EXPECT_EQ(seen, 2) << "a used hook asks no more";
+    EXPECT_EQ(faults->Calls({Routine::SetUserData}),
+              (std::vector<std::string>{"QORN_SET_USER_DATA(30, 7)", "QORN_SET_USER_DATA(30, 8)"}));
+}
+
 TEST_F(FaultTest, FailAlwaysFailsUntilHealed) {
     McaPower power;
     McaState s;

@@ -259,6 +259,61 @@ TEST_F(Measure, ARepeatSeriesKeepsRejectedCycleRowsLosesUnreadCyclesAndStopsAtAP
     EXPECT_EQ(d.lCycleStartTime, kStamp + 4) << "the last finished cycle is still there to be read";
 }
 
+// The operator's stop at the analyser in mid-series, by the test's method and by the profile's time: the
+// running sweep (the third of 2 s sweeps, 1.5 s in) is broken off and stays in memory, the state tells a
+// plain stop, and the last finished cycle (the second) is still there to be read. Each finished sweep is on
+// record as its cycle reads.
+TEST_F(Measure, AStopAtTheAnalyserBreaksOffTheRunningSweepAndKeepsItInMemory) {
+    for (const bool byProfile : {false, true}) {
+        SCOPED_TRACE(byProfile ? "stop=5.5" : "StopAtAnalyser");
+        QStringList errors;
+        const std::vector<sim::Profile> p =
+            sim::ParseSimSetting(byProfile ? QStringLiteral("zef:stop=5.5") : QStringLiteral("zef"), &errors);
+        ASSERT_TRUE(errors.isEmpty());
+        ASSERT_EQ(p.size(), 1u);
+        EXPECT_EQ(p[0].stopAfterMs, byProfile ? 5500 : -1);
+        Ready(p[0], 20, 1000); // sweeps of 2 s
+        ASSERT_EQ(QORN_SET_REPEAT(5), reply::Done);
+        ASSERT_EQ(QORN_START_ACQUIRE(startcode::RepeatMode1, kStamp), reply::Done);
+        const int64_t start = clock.NowMs(); // the analyser starts as the call reaches it
+        clock.Set(start + 5000);
+        EXPECT_EQ(Analyser().MsToSweepEnd(), 1000);
+        if (!byProfile) {
+            clock.Set(start + 5500);
+            Analyser().StopAtAnalyser();
+        }
+        clock.Set(start + 9000);
+        const McaState s = State();
+        EXPECT_EQ(s.nAcquisitionState, 0) << "neither a hardware (5) nor a power failure (6)";
+        EXPECT_EQ(s.nCurrentSweep, 3);
+        EXPECT_EQ(s.lCurrentChannel, 15);
+        EXPECT_EQ(s.lStartTime, kStamp);
+        EXPECT_EQ(Analyser().MsToSweepEnd(), -1);
+        const std::vector<uint32_t> live = Read(selector::Mcs, 20);
+        EXPECT_TRUE(std::all_of(live.begin(), live.begin() + 15, [](uint32_t c) { return c > 0; }));
+        EXPECT_TRUE(std::all_of(live.begin() + 15, live.end(), [](uint32_t c) { return c == 0; }))
+            << "the channels the stop broke off";
+
+        const McaSystemData d = System();
+        EXPECT_EQ(d.nSystemState, 0);
+        EXPECT_NE(d.nCycleStatus, 0) << "the second cycle is still there to be read";
+        EXPECT_EQ(d.lCycleStartTime, kStamp + 2);
+        const auto& records = Analyser().FinishedSweeps();
+        ASSERT_EQ(records.size(), 2u);
+        EXPECT_EQ(records[0].sweep, 1);
+        EXPECT_EQ(records[0].figures.startStamp, kStamp);
+        const sim::SimAnalyser::SweepRecord& second = records[1];
+        EXPECT_EQ(second.sweep, 2);
+        EXPECT_EQ(second.figures.startStamp, kStamp + 2);
+        EXPECT_EQ(second.figures.realSeconds, 2);
+        EXPECT_EQ(second.figures.deadMs, d.lCycleDeadTime);
+        EXPECT_EQ(second.figures.counts, int64_t(uint32_t(d.lCycleCountsHigh)) * 65536 + d.nCycleCountsLow);
+        EXPECT_EQ(second.mcs[0], Read(selector::CycleMcs, 20));
+        EXPECT_EQ(second.amplitude[0], Read(selector::CycleAmplitude, 4096));
+        EXPECT_EQ(Sum(second.amplitude[0]), uint64_t(second.figures.counts)) << "mode 1: the sweep's own";
+    }
+}
+
 TEST_F(Measure, AnAnalyserWithNothingStoredTakesTheMcsTimingItWasLeftWith) {
     sim::Profile zef = sim::ZefProfile(Edition::Tolv);
     zef.initialMcsChannels = 16384;
@@ -267,8 +322,9 @@ TEST_F(Measure, AnAnalyserWithNothingStoredTakesTheMcsTimingItWasLeftWith) {
     Open();
     EXPECT_EQ(State().nMcsChannels, 16384);
     EXPECT_EQ(Zef().lTimePerChannel, 25u);
-    // A ZEF's 16-bit 10 ms word says what setting the same time would say, so sending an unchanged time changes
-    // nothing that the program compares: 0.0025 s is 0 (halves to even), 1234.56 s is beyond the word.
+    // A ZEF's 16-bit 10 ms word says what setting the same time would say, so sending an unchanged time
+    // changes nothing that the program compares: 0.0025 s is 0 (halves to even), 1234.56 s is beyond the
+    // word.
     EXPECT_EQ(State().nTimePerChannel, 0);
     for (const uint32_t t : {12345600u, 150u, 100u}) {
         zef.initialTimePerChannel = int32_t(t);

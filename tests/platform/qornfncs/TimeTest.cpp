@@ -135,6 +135,12 @@ TEST_F(TimeRoutines, StopwatchRunsOnTheClock) {
     EXPECT_EQ(clock.SleptMs(), 1500);
     clock.Set(clock.NowMs() - 10000); // a clock put back never gives a negative time
     EXPECT_EQ(GetStopWatchTime(), 0);
+    SetStopWatchTime(740); // as if started 740 ms ago
+    EXPECT_EQ(GetStopWatchTime(), 740);
+    clock.Advance(60);
+    WaitUntil(1000);
+    EXPECT_EQ(clock.SleptMs(), 1500 + 200);
+    EXPECT_EQ(GetStopWatchTime(), 1000);
 }
 
 // A stamp turns into the local time of its own second: a July measurement saved in December reads in summer
