@@ -36,6 +36,8 @@ constexpr size_t kBins = 20;
 // The fewest cycles an interval holds of a folded shape.
 constexpr double kFoldCycles = 1.1;
 constexpr double kNamedFoldCycles = 2;
+// Rounds of the curve with one turn and the swing fitted in turn.
+constexpr int kRounds = 8;
 
 // A fit of the interval and what it costs: its residual sum of squares and its degrees of freedom. `sine` is
 // the swing it names: a sine's, or a shape's fundamental.
@@ -289,6 +291,37 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
     double gain = INFINITY;
     for (const Fit& change : changes)
         gain = std::min(gain, (change.rss + further(change) - best.rss) / (2 * variance));
+    // A swing fitted together with a one-time change must also stand beyond the scatter beside the curve with
+    // one turn fitted anew with it, the two in turn, the curve's further levels paying twice their scatter as
+    // above: at high counts the parabola and step leave a decay's remainder, which a sine takes, and the
+    // curve follows a decay at any rate. The two are fitted from the curve alone and from the swing's fit,
+    // and the better kept, for either can stop short of the joint fit.
+    if (best.kind == Fit::Kind::Joint) {
+        ws.values.resize(n);
+        double beside = -INFINITY;
+        for (const bool fromCurve : {true, false}) {
+            SineFit sine = best.sine;
+            if (fromCurve)
+                sine.cosine = sine.sine = 0;
+            OneTurnFit::Result held{INFINITY, 0};
+            for (int round = 0; round < kRounds; ++round) {
+                SineValues(sine, ws.values);
+                for (size_t i = 0; i < n; ++i)
+                    ws.values[i] = x[i] - ws.values[i];
+                const OneTurnFit::Result next = ws.oneTurn.Fit(ws.values, ws.curve);
+                const bool settled = held.rss - next.rss <= 1e-4 * next.rss;
+                held = next;
+                if (settled)
+                    break;
+                for (size_t i = 0; i < n; ++i)
+                    ws.values[i] = x[i] - ws.curve[i];
+                sine = FitSine(ws.values, f);
+            }
+            beside =
+                std::max(beside, (turn.rss - held.rss) / (2 * variance) + 2 * (turn.levels - held.levels));
+        }
+        gain = std::min(gain, std::max(0.0, beside));
+    }
 
     // Beside each swing outside the tested periods, the swing inside them must explain as much again.
     for (const Fit& rival : rivals) {

@@ -45,7 +45,11 @@
 // the scatter gives the period and the depth. The test is its gain over each null, chi-square in the degrees
 // of freedom it adds, each null's sum first raised by what its further degrees of freedom take from the
 // scatter; against a lone sine the one-turn curve's further levels pay twice that (as in Mallows's Cp), for
-// the curve follows a swing that rises or falls between its dips. The gain is taken against the number of
+// the curve follows a swing that rises or falls between its dips. A swing fitted with the change must also
+// gain beside the one-turn curve fitted anew with it (the two in turn, from the curve alone and from the
+// swing's fit, the better kept), the curve's further levels paying twice as above: at high counts the
+// parabola and step leave a decay's third-order remainder, which a sine takes, while the curve follows a
+// decay of any half-life and leaves a sine nothing. The gain is taken against the number of
 // tested frequencies (four to the Fourier spacing) and must hold again beside the strongest sine outside the
 // tested periods (half a cycle per interval to two channels, placed beside the line), whose power leaks in.
 // Shapes. A found swing is part of a shape that repeats with a lower frequency where (1) that frequency is

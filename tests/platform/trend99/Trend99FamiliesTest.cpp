@@ -1,9 +1,9 @@
 // The engine over families of seeded series of known shape at 100 kcps, in the set-ups an inspector uses: a
-// series without a swing is never called periodic, a swing the interval holds at least one and a half times
-// inside the band is found at its period and depth, also on a change it turns, a shape that repeats is named
-// at the period it repeats with or not at all, every period named is one the series holds, a non-linear
-// trend reads the rate's own distance from its line, and the errors text names the periods that were not
-// tested.
+// series without a swing is never called periodic, also a bright decay, a swing the interval holds at least
+// one and a half times inside the band is found at its period and depth, also on a change it turns, a shape
+// that repeats is named at the period it repeats with or not at all, every period named is one the series
+// holds, a non-linear trend reads the rate's own distance from its line, and the errors text names the
+// periods that were not tested.
 #include "platform/trend99/Trend99.h"
 #include "tests/platform/trend99/TrendSeries.h"
 
@@ -33,6 +33,13 @@ constexpr double kRate = 100000; // counts per second
 // added to them.
 constexpr uint64_t kSeeds[] = {1, 2, 3};
 constexpr uint64_t kMoreSeeds[] = {11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
+// Those of the bright decays.
+const std::vector<uint64_t> kDecaySeeds = [] {
+    std::vector<uint64_t> seeds;
+    for (uint64_t seed = 51; seed <= 100; ++seed)
+        seeds.push_back(seed);
+    return seeds;
+}();
 
 struct Arrangement {
     const char* name;
@@ -195,10 +202,10 @@ void AddSteps(const Arrangement& s, std::vector<Family>& families) {
         }
 }
 
-// The decay whose first interval averages 100 kcps.
-std::function<double(double, double)> Decay(const Arrangement& s, double halfLife) {
+// The decay whose first interval averages `average` (100 kcps unless given).
+std::function<double(double, double)> Decay(const Arrangement& s, double halfLife, double average = kRate) {
     const double k = std::numbers::ln2 / halfLife;
-    const double start = kRate * k * s.Interval() / (1 - std::exp(-k * s.Interval()));
+    const double start = average * k * s.Interval() / (1 - std::exp(-k * s.Interval()));
     return [=](double t, double) { return start * std::exp(-k * t); };
 }
 
@@ -340,6 +347,20 @@ std::vector<Family> MoreFamilies(const Arrangement& s) {
         families.push_back(f);
     }
     AddSteps(s, families);
+    return families;
+}
+
+// Decays of half an interval's, one and two intervals' half-life whose first interval averages 150 or 480
+// kcps: no period is named. And pure noise on the same seeds.
+std::vector<Family> BrightDecays(const Arrangement& s) {
+    std::vector<Family> families = {{"noise", Kind::Noise, [](double, double) { return kRate; }}};
+    for (const double average : {150000.0, 480000.0})
+        for (const double intervals : {0.5, 1.0, 2.0}) {
+            const double halfLife = intervals * s.Interval();
+            families.push_back(
+                {"decay from " + Fixed(average / 1000) + " kcps, half-life " + Fixed(halfLife) + " s",
+                 Kind::Decay, Decay(s, halfLife, average)});
+        }
     return families;
 }
 
@@ -514,6 +535,10 @@ TEST_P(TrendFamilies, NamePeriodsOnlyWhereTheSeriesHoldsThem) {
 
 TEST_P(TrendFamilies, NameTheRepeatOfAShapeAndASwingOnAChange) {
     Study(GetParam(), MoreFamilies(GetParam()), kMoreSeeds);
+}
+
+TEST_P(TrendFamilies, CallNoBrightDecayPeriodic) {
+    Study(GetParam(), BrightDecays(GetParam()), kDecaySeeds);
 }
 
 INSTANTIATE_TEST_SUITE_P(SetUps, TrendFamilies, testing::ValuesIn(kArrangements),

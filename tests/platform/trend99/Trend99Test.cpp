@@ -1,4 +1,5 @@
 #include "platform/trend99/Trend99.h"
+#include "platform/trend99/Interval.h"
 #include "tests/platform/trend99/TrendSeries.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -218,6 +220,48 @@ TEST(TrendEngine, ASlowChangeIsANonLinearTrendAndNoPeriod) {
             }
             EXPECT_EQ(outcome.errors, c.errors) << c.change;
         }
+}
+
+// One change leaves no more than Poisson scatter about the curve with at most one turn, whatever its height
+// or shape: the dispersion figure itself, each change on ten seeds, 1024 x 0.1 s at 100 kcps.
+TEST(TrendEngine, OneChangeLeavesNoMoreThanPoissonScatter) {
+    struct Case {
+        const char* change;
+        std::function<double(double)> rate;
+    };
+    const Case cases[] = {
+        {"step +5 %", [](double t) { return 100000 * (t < 34 ? 1 : 1.05); }},
+        {"step +20 %", [](double t) { return 100000 * (t < 51 ? 1 : 1.2); }},
+        {"ramp +20 % that stops", [](double t) { return 100000 * (1 + 0.2 * std::min(t, 60.0) / 60); }},
+        {"decay of 20 % with a 10 s half-life",
+         [](double t) { return 100000 * (1 + 0.2 * std::exp2(-t / 10)); }},
+    };
+    trend99::detail::Workspace workspace(1024);
+    for (const Case& c : cases)
+        for (uint64_t seed = 1; seed <= 10; ++seed) {
+            const auto counts = Series(1024, 0.1, seed, c.rate);
+            double mean = 0;
+            for (const int32_t count : counts)
+                mean += double(count) / 1024;
+            const trend99::detail::Interval findings =
+                trend99::detail::Evaluate(counts, mean, 0.1, std::nullopt, std::log(1e-5), workspace);
+            EXPECT_LE(findings.dispersion.value, 1.15) << c.change << ", seed " << seed;
+        }
+}
+
+// A pulse of +5 % for 10 s every 100 s repeats every 100 s: its harmonics at 50 s and 33.3 s, as deep as its
+// fundamental, are parts of its shape.
+TEST(TrendEngine, APulseEveryHundredSecondsIsNamedAtItsRepeat) {
+    for (uint64_t seed = 1; seed <= 10; ++seed) {
+        const double start = 10.0 * double(seed);
+        const auto counts = Series(
+            1024, 1.0, seed, [&](double t) { return 100000 * (std::fmod(t + start, 100) < 10 ? 1.05 : 1); });
+        TrendParameters p = Parameters(50000, 1024);
+        p.nMaxPeriod = 300;
+        const TrendOutcome outcome = AnalyseSeries(counts, 100, p);
+        ExpectWellFormed(outcome);
+        EXPECT_NEAR(PeriodOf(outcome.result), 100, 3.2) << "seed " << seed << ": " << outcome.result;
+    }
 }
 
 TEST(TrendEngine, APeriodOutsideTheBandIsNotReportedAsPeriodic) {
