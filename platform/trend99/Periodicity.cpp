@@ -8,6 +8,8 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <numeric>
+#include <optional>
 
 namespace trend99::detail {
 namespace {
@@ -38,6 +40,11 @@ constexpr double kFoldCycles = 1.1;
 constexpr double kNamedFoldCycles = 2;
 // Rounds of the curve with one turn and the swing fitted in turn.
 constexpr int kRounds = 8;
+// The lowest frequency of a second swing, in cycles per interval: below a cycle a sine takes part of the
+// slow change.
+constexpr double kLowestSecond = 0.75;
+// Rounds of two swings climbed in turn.
+constexpr int kTurns = 3;
 
 // A fit of the interval and what it costs: its residual sum of squares and its degrees of freedom. `sine` is
 // the swing it names: a sine's, or a shape's fundamental.
@@ -97,16 +104,20 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
     std::swap(ws.powers, ws.linePowers);
     look(ws.y);
 
-    // A best fit within kEdgeErrors standard errors of its frequency (Cramer-Rao, for a sine in white
-    // scatter) beyond the tested band's edge is a swing at that edge.
-    // A shape's fundamental, placed by its harmonics or its bins, is at the edge within the tested
-    // frequencies' own step too, a quarter of a Fourier spacing.
-    const auto tested = [&](const SineFit& sine, double variance, bool shape = false) {
+    // The standard error of a sine's frequency (Cramer-Rao, in white scatter).
+    const auto spread = [&](const SineFit& sine, double variance) {
         const double amplitude = std::max(sine.Amplitude(), 1e-9 * mean);
-        const double spread =
-            std::sqrt(24 * variance / (amplitude * amplitude * nn * (nn * nn - 1))) / (2 * std::numbers::pi);
-        const double margin = std::max(kEdgeErrors * spread, shape ? 1 / (kOversampling * nn) : 0.0);
-        return sine.frequency >= grid.first - margin && sine.frequency <= grid.last + margin;
+        return std::sqrt(24 * variance / (amplitude * amplitude * nn * (nn * nn - 1))) /
+               (2 * std::numbers::pi);
+    };
+    // A best fit within kEdgeErrors standard errors of its frequency beyond the tested band's edge is a swing
+    // at that edge; a shape's by its fundamental alike. At the short edge a shape's fundamental, placed by
+    // its harmonics or its bins, is there within the tested frequencies' own step too, a quarter of a
+    // Fourier spacing: its harmonics lie beyond the band, and none is named in its place.
+    const auto tested = [&](const SineFit& sine, double variance, bool shape = false) {
+        const double margin = kEdgeErrors * spread(sine, variance);
+        return sine.frequency >= grid.first - margin &&
+               sine.frequency <= grid.last + std::max(margin, shape ? kNear / nn : 0.0);
     };
     // The bins of a folded shape of fundamental f0: kBins, or one a channel where a cycle is shorter.
     const auto bins = [](double f0) { return std::clamp<size_t>(size_t(1 / f0), 2, kBins); };
@@ -171,6 +182,85 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
         return FitLineAndSines(x, frequencies);
     };
 
+    // The swings found: the best fit's swing and the strongest peak, over every frequency looked at, of what
+    // the line and that swing leave; the two climbed in turn, each beside the other, for each pulls the
+    // other's peak, and the first kept on its own peak. A shape is made of swings found: its fundamental must
+    // stand beyond the scatter beside them and its further harmonics, each swing standing in for the harmonic
+    // it lies on.
+    struct Found {
+        SineFit own, second;
+        double ownSpread = 0, secondSpread = 0;
+    };
+    std::optional<Found> foundSwings;
+    double bestFrequency = starts[0], foundFor = 0;
+    const auto swingsFound = [&]() -> const Found& {
+        if (foundSwings && foundFor == bestFrequency)
+            return *foundSwings;
+        foundFor = bestFrequency;
+        ws.values.resize(n);
+        const auto less = [&](const SineFit& sine) {
+            SineValues(sine, ws.values);
+            for (size_t i = 0; i < n; ++i)
+                ws.values[i] = ws.residuals[i] - ws.values[i];
+        };
+        const double f = bestFrequency, apart = kSamePeak / nn, lowest = kLowestSecond / nn;
+        SineFit own = FitSine(ws.residuals, f), second;
+        less(own);
+        ws.spectrum.Powers(ws.values, ws.powers);
+        const double below = ws.spectrum.Strongest(ws.powers, lowest, std::max(lowest, f - apart));
+        const double above = ws.spectrum.Strongest(ws.powers, std::min(0.5, f + apart), 0.5);
+        second.frequency = f - apart > lowest && (f + apart >= 0.5 || ws.spectrum.Power(ws.powers, below) >
+                                                                          ws.spectrum.Power(ws.powers, above))
+                               ? below
+                               : above;
+        for (int round = 0; round < kTurns; ++round) {
+            less(own);
+            second = Climb(ws.values, second.frequency, step, lowest, 0.5);
+            less(second);
+            own =
+                Climb(ws.values, own.frequency, step, std::max(lowest, f - apart), std::min(0.5, f + apart));
+        }
+        const double both[] = {own.frequency, second.frequency};
+        const double v = std::max(FitLineAndSines(x, both) / (nn - 6), std::max(floor, mean));
+        foundSwings = Found{own, second, spread(own, v), spread(second, v)};
+        return *foundSwings;
+    };
+    const auto fundamentalStands = [&](double f0) {
+        const Found& found = swingsFound();
+        std::vector<double> others = Harmonics(f0, 0);
+        others.erase(others.begin());
+        // A swing found within kEdgeErrors standard errors or a quarter of a Fourier spacing of the
+        // fundamental is the fundamental; one that lies on a harmonic stands in for it; another counts
+        // where it stands beyond the scatter beside the shape, else the shape holds it.
+        std::vector<double> loose;
+        for (const auto& [at, error] : {std::pair{found.own.frequency, found.ownSpread},
+                                        std::pair{found.second.frequency, found.secondSpread}}) {
+            if (std::abs(at - f0) < std::max(kEdgeErrors * error, kNear / nn))
+                continue;
+            const auto on = std::find_if(others.begin(), others.end(),
+                                         [&](double h) { return std::abs(h - at) < kSamePeak / nn; });
+            if (on != others.end())
+                *on = at;
+            else
+                loose.push_back(at);
+        }
+        for (const double at : loose) {
+            std::vector<double> shape = others;
+            shape.push_back(f0);
+            const double held = FitLineAndSines(x, shape);
+            shape.push_back(at);
+            const double both = FitLineAndSines(x, shape);
+            const double v = std::max(both / (nn - 1 - 2 * double(shape.size())), floor);
+            if (count - (held - both) / (2 * v) < threshold)
+                others.push_back(at);
+        }
+        const double without = FitLineAndSines(x, others);
+        others.push_back(f0);
+        const double with = FitLineAndSines(x, others);
+        const double beside = std::max(with / (nn - 1 - 2 * double(others.size())), floor);
+        return count - (without - with) / (2 * beside) < threshold;
+    };
+
     // The peaks beside the line: those among the tested periods are swings, the others their rivals; and each
     // as the fundamental of a shape that repeats with it, the line and its harmonics, the fundamental placed
     // within one Fourier spacing of the peak.
@@ -214,10 +304,16 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
             ws.values[i] = ws.residuals[i] - ws.values[i];
         const bool harmonic = FitSine(ws.values, 2 * f).explained > noise ||
                               (3 * f < 0.5 && FitSine(ws.values, 3 * f).explained > noise);
+        // The shape's fundamental is placed within a Fourier spacing of the peak, which the line and the
+        // harmonics pull where the interval holds few cycles; among the tested periods the shape is named at
+        // the peak, never at a fundamental moved to meet another swing with a harmonic.
         if (harmonic)
-            for (const Fit& shape :
-                 shapeFits(f, 0, std::max(low, f - 1 / nn), f + 1 / nn, f - 1 / nn, f + 1 / nn))
+            for (Fit shape : shapeFits(f, 0, std::max(low, f - 1 / nn), f + 1 / nn, f - 1 / nn, f + 1 / nn)) {
+                if (inside && shape.sine.frequency >=
+                                  grid.first - kEdgeErrors * spread(shape.sine, shape.Variance(nn, floor)))
+                    shape.sine = sine;
                 shapes.push_back(shape);
+            }
     }
     // A folded shape is free between its repeats: it names a period only where the interval holds it
     // kNamedFoldCycles times.
@@ -268,15 +364,44 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
         least = std::min(least, f.Variance(nn, floor));
     least = std::max(least, mean);
     const auto cost = [&](const Fit& f) { return f.rss + price * least * f.dof; };
+    // A shape is the best fit only where its fundamental is a swing of its own.
     const Fit* chosen = nullptr;
-    for (const Fit& f : fits)
-        if (tested(f.sine, f.Variance(nn, floor),
-                   f.kind == Fit::Kind::Harmonics || f.kind == Fit::Kind::Folded) &&
-            (!chosen || cost(f) < cost(*chosen)))
-            chosen = &f;
+    std::vector<const Fit*> refused;
+    for (;;) {
+        chosen = nullptr;
+        for (const Fit& f : fits)
+            if (tested(f.sine, f.Variance(nn, floor),
+                       f.kind == Fit::Kind::Harmonics || f.kind == Fit::Kind::Folded) &&
+                (!chosen || cost(f) < cost(*chosen)) &&
+                std::find(refused.begin(), refused.end(), &f) == refused.end())
+                chosen = &f;
+        if (chosen)
+            bestFrequency = chosen->sine.frequency;
+        if (!chosen || chosen->kind == Fit::Kind::Sine || chosen->kind == Fit::Kind::Joint ||
+            fundamentalStands(chosen->sine.frequency))
+            break;
+        refused.push_back(chosen);
+    }
     if (!chosen)
         return Finding{};
-    const Fit best = *chosen;
+    bestFrequency = chosen->sine.frequency;
+    Fit best = *chosen;
+    std::vector<SineFit> others; // swings fitted beside the best's own
+    // Two swings among the tested periods, fitted together beside the line, where they cost less than the
+    // best fit of one: the deeper is named, as climbed beside the other. A change fitted with one swing
+    // takes part of the other and pulls the first off its peak.
+    if (best.kind == Fit::Kind::Sine || best.kind == Fit::Kind::Joint) {
+        const Found& pair = swingsFound();
+        const double both[] = {pair.own.frequency, pair.second.frequency};
+        Fit two{pair.own.Amplitude() >= pair.second.Amplitude() ? pair.own : pair.second,
+                FitLineAndSines(x, both), 8};
+        const double v = two.Variance(nn, floor);
+        if (tested(pair.own, v) && tested(pair.second, v) && cost(two) < cost(best)) {
+            best = two;
+            bestFrequency = best.sine.frequency;
+            others = {pair.own.Amplitude() >= pair.second.Amplitude() ? pair.second : pair.own};
+        }
+    }
     const double variance = best.Variance(nn, floor);
     const double f = best.sine.frequency;
     // Its gain over each change without a swing, whose residual sum of squares is first raised by what its
@@ -296,26 +421,41 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
     // above: at high counts the parabola and step leave a decay's remainder, which a sine takes, and the
     // curve follows a decay at any rate. The two are fitted from the curve alone and from the swing's fit,
     // and the better kept, for either can stop short of the joint fit.
-    if (best.kind == Fit::Kind::Joint) {
+    if (best.kind == Fit::Kind::Joint || !others.empty()) {
+        std::vector<SineFit> swings{best.sine};
+        swings.insert(swings.end(), others.begin(), others.end());
         ws.values.resize(n);
+        ws.y.resize(n);
+        // What the curve and every swing but `skip` leave.
+        const auto leaves = [&](const std::vector<SineFit>& fitted, size_t skip) {
+            for (size_t i = 0; i < n; ++i)
+                ws.values[i] = x[i] - ws.curve[i];
+            for (size_t k = 0; k < fitted.size(); ++k)
+                if (k != skip) {
+                    SineValues(fitted[k], ws.y);
+                    for (size_t i = 0; i < n; ++i)
+                        ws.values[i] -= ws.y[i];
+                }
+        };
         double beside = -INFINITY;
         for (const bool fromCurve : {true, false}) {
-            SineFit sine = best.sine;
+            std::vector<SineFit> fitted = swings;
             if (fromCurve)
-                sine.cosine = sine.sine = 0;
+                for (SineFit& sine : fitted)
+                    sine.cosine = sine.sine = 0;
             OneTurnFit::Result held{INFINITY, 0};
             for (int round = 0; round < kRounds; ++round) {
-                SineValues(sine, ws.values);
-                for (size_t i = 0; i < n; ++i)
-                    ws.values[i] = x[i] - ws.values[i];
+                std::fill(ws.curve.begin(), ws.curve.end(), 0.0);
+                leaves(fitted, fitted.size());
                 const OneTurnFit::Result next = ws.oneTurn.Fit(ws.values, ws.curve);
                 const bool settled = held.rss - next.rss <= 1e-4 * next.rss;
                 held = next;
                 if (settled)
                     break;
-                for (size_t i = 0; i < n; ++i)
-                    ws.values[i] = x[i] - ws.curve[i];
-                sine = FitSine(ws.values, f);
+                for (size_t k = 0; k < fitted.size(); ++k) {
+                    leaves(fitted, k);
+                    fitted[k] = FitSine(ws.values, fitted[k].frequency);
+                }
             }
             beside =
                 std::max(beside, (turn.rss - held.rss) / (2 * variance) + 2 * (turn.levels - held.levels));
@@ -337,6 +477,9 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
     if (count - gain >= threshold)
         return finding(best.sine);
 
+    const Found& found = swingsFound();
+    const SineFit& second = found.second;
+    const double g = found.own.frequency;
     // A swing that is no sine repeats with its fundamental and its harmonics. The fundamentals put forward:
     // the whole fractions of the swing's frequency that the spectrum of the line's residuals ranks highest,
     // and the shapes of the peaks beside the line below it.
@@ -347,12 +490,24 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
     std::partial_sort(fractions.begin(), fractions.begin() + ptrdiff_t(ranked), fractions.end(),
                       [](const auto& a, const auto& b) { return a.first > b.first; });
     fractions.resize(ranked);
-    for (const auto& [power, k] : fractions)
+    // A fraction among the tested periods on whose peak the second swing lies, but whose multiple the swing
+    // is not (within kEdgeErrors standard errors of the difference or a quarter of a Fourier spacing), is
+    // none: a shape is made of swings found, its fundamental never placed to meet an unrelated swing.
+    const auto unrelated = [&](int k) {
+        const double at = second.frequency;
+        const double width =
+            std::max(kEdgeErrors * std::hypot(found.ownSpread, k * found.secondSpread), kNear / nn);
+        return f / k >= grid.first && std::abs(at - f / k) < kSamePeak / nn && std::abs(f - k * at) > width;
+    };
+    for (const auto& [power, k] : fractions) {
+        if (unrelated(k))
+            continue;
         for (Fit shape : shapeFits(f / k, f, std::max(low, (f - 1 / nn) / k), (f + 1 / nn) / k,
                                    (f - kNear / nn) / k, (f + kNear / nn) / k)) {
             shape.fraction = true;
             shapes.push_back(shape);
         }
+    }
     std::erase_if(shapes, [&](const Fit& shape) { return shape.sine.frequency >= f * (1 - 1e-9); });
     std::sort(shapes.begin(), shapes.end(),
               [](const Fit& a, const Fit& b) { return a.sine.frequency < b.sine.frequency; });
@@ -371,26 +526,18 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
             ((shape.kind == Fit::Kind::Folded ? 1.0 : 0.0) - (best.kind == Fit::Kind::Joint ? 1.0 : 0.0));
         if (cost(shape) + margin > cost(best))
             continue;
-        // (2)
-        const double rssBoth = withSwing(shape, f);
+        // (2) The swing as fitted, or as climbed beside the second swing, whichever adds less: a change
+        // fitted with the swing takes part of a shape and pulls the swing off its harmonic.
+        const double rssBoth = std::max(withSwing(shape, f), withSwing(shape, g));
         const double v = std::max(rssBoth / std::max(1.0, nn - shape.dof - 2), floor);
         if (count - (shape.rss - rssBoth) / (2 * v) < threshold)
             continue;
-        // (1) The fundamental is a swing of its own beside the shape's further harmonics. Within a Fourier
-        // spacing of the swing a peak's own shape and the swing are one peak, and the better fit tells which;
-        // a whole fraction of the swing must be a swing of its own.
-        if (shape.fraction || f - f0 >= 1 / nn) {
-            std::vector<double> others = Harmonics(f0, 0);
-            others.erase(others.begin());
-            if (others.empty())
-                others.push_back(f);
-            const double without = FitLineAndSines(x, others);
-            others.push_back(f0);
-            const double with = FitLineAndSines(x, others);
-            const double beside = std::max(with / (nn - 1 - 2 * double(others.size())), floor);
-            if (count - (without - with) / (2 * beside) >= threshold)
-                continue;
-        }
+        // (1) The fundamental is a swing of its own beside the shape's further harmonics and the swings
+        // found, each of which stands in for the harmonic it lies on. Within a Fourier spacing of the swing a
+        // peak's own shape and the swing are one peak, and the better fit tells which; a whole fraction of
+        // the swing must be a swing of its own.
+        if ((shape.fraction || f - f0 >= 1 / nn) && !fundamentalStands(f0))
+            continue;
         if (!tested(shape.sine, v, true))
             return Finding{};
         return finding(shape.sine);

@@ -264,6 +264,72 @@ TEST(TrendEngine, APulseEveryHundredSecondsIsNamedAtItsRepeat) {
     }
 }
 
+// Two unrelated swings in the tested periods, nothing else changing: the deeper is named at its own period
+// and depth, never at twice a period or at one pulled so that a harmonic meets the other swing.
+TEST(TrendEngine, OfTwoUnrelatedSwingsTheDeeperIsNamed) {
+    struct Case {
+        size_t channels;
+        uint16_t timePerChannel; // 10 ms
+        int16_t width;
+        int16_t longest;
+        double deeper, other; // periods, s: 5 % and 3 %
+    };
+    const Case cases[] = {
+        {1024, 100, 1024, 300, 200, 70},
+        {16384, 1, 16384, 1000, 60, 37},
+        {1024, 100, 200, 1000, 30.8, 86.5},
+        {1024, 100, 1024, 300, 107.5, 169.4},
+    };
+    for (const Case& c : cases)
+        for (uint64_t seed = 1; seed <= 5; ++seed) {
+            const auto counts = Series(c.channels, c.timePerChannel / 100.0, seed, [&](double t) {
+                return 100000 *
+                       (1 + 0.05 * std::sin(2 * std::numbers::pi * t / c.deeper + 0.7 * double(seed)) +
+                        0.03 * std::sin(2 * std::numbers::pi * t / c.other + 1.9 * double(seed)));
+            });
+            TrendParameters p = Parameters(50000, c.width);
+            p.nMaxPeriod = c.longest;
+            const TrendOutcome outcome = AnalyseSeries(counts, c.timePerChannel, p);
+            ExpectWellFormed(outcome);
+            const std::string where = std::to_string(c.deeper) + " s with " + std::to_string(c.other) +
+                                      " s, seed " + std::to_string(seed) + ": " + outcome.result;
+            ASSERT_TRUE(StartsWith(outcome.result, "Periodic trend: T=")) << where;
+            EXPECT_NEAR(PeriodOf(outcome.result), c.deeper, 0.03 * c.deeper + 0.2) << where;
+            EXPECT_NEAR(DepthOf(outcome.result), 5, 1.3) << where;
+        }
+}
+
+// A shape repeating a little beyond the longest tested period, where the interval cuts the band, is named at
+// no period: its fundamental is held to three standard errors of its frequency, as a lone sine's is.
+TEST(TrendEngine, AShapeRepeatingJustBeyondTheTestedPeriodsIsNamedAtNone) {
+    struct Case {
+        const char* shape;
+        size_t channels;
+        uint16_t timePerChannel; // 10 ms
+        std::function<double(double)> share;
+    };
+    const auto square = [](double period) {
+        return [=](double t) { return std::fmod(t, period) < period / 2 ? 1.05 : 0.95; };
+    };
+    const Case cases[] = {
+        {"square wave 115 s", 16384, 1, square(115)},
+        {"square wave 120 s", 16384, 1, square(120)},
+        {"square wave 126 s", 16384, 1, square(126)},
+    };
+    for (const Case& c : cases)
+        for (uint64_t seed = 1; seed <= 5; ++seed) {
+            const double shift = 13.0 * double(seed);
+            const auto counts = Series(c.channels, c.timePerChannel / 100.0, seed,
+                                       [&](double t) { return 100000 * c.share(t + shift); });
+            TrendParameters p = Parameters(50000, int16_t(c.channels));
+            p.nMaxPeriod = 1000;
+            const TrendOutcome outcome = AnalyseSeries(counts, c.timePerChannel, p);
+            ExpectWellFormed(outcome);
+            EXPECT_FALSE(StartsWith(outcome.result, "Periodic"))
+                << c.shape << ", seed " << seed << ": " << outcome.result;
+        }
+}
+
 TEST(TrendEngine, APeriodOutsideTheBandIsNotReportedAsPeriodic) {
     const auto counts = Series(4096, 1.0, 3, [](double t) {
         return 100000 * (1 + 0.05 * std::sin(2 * std::numbers::pi * t / 120));
