@@ -182,28 +182,28 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
         return FitLineAndSines(x, frequencies);
     };
 
-    // The swings found: the best fit's swing and the strongest peak, over every frequency looked at, of what
-    // the line and that swing leave; the two climbed in turn, each beside the other, for each pulls the
-    // other's peak, and the first kept on its own peak. A shape is made of swings found: its fundamental must
-    // stand beyond the scatter beside them and its further harmonics, each swing standing in for the harmonic
-    // it lies on.
+    // The swings found from a start: the swing there and the strongest peak, over every frequency looked at,
+    // of what the line and that swing leave; the two climbed in turn, each beside the other, for each pulls
+    // the other's peak, and the first kept on its own peak. A shape is made of swings found: its fundamental
+    // must stand beyond the scatter beside them and its further harmonics, each swing standing in for the
+    // harmonic it lies on.
     struct Found {
         SineFit own, second;
         double ownSpread = 0, secondSpread = 0;
     };
     std::optional<Found> foundSwings;
-    double bestFrequency = starts[0], foundFor = 0;
-    const auto swingsFound = [&]() -> const Found& {
-        if (foundSwings && foundFor == bestFrequency)
+    double foundFor = 0;
+    const auto swingsFound = [&](double start) -> const Found& {
+        if (foundSwings && foundFor == start)
             return *foundSwings;
-        foundFor = bestFrequency;
+        foundFor = start;
         ws.values.resize(n);
         const auto less = [&](const SineFit& sine) {
             SineValues(sine, ws.values);
             for (size_t i = 0; i < n; ++i)
                 ws.values[i] = ws.residuals[i] - ws.values[i];
         };
-        const double f = bestFrequency, apart = kSamePeak / nn, lowest = kLowestSecond / nn;
+        const double f = start, apart = kSamePeak / nn, lowest = kLowestSecond / nn;
         SineFit own = FitSine(ws.residuals, f), second;
         less(own);
         ws.spectrum.Powers(ws.values, ws.powers);
@@ -225,8 +225,8 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
         foundSwings = Found{own, second, spread(own, v), spread(second, v)};
         return *foundSwings;
     };
-    const auto fundamentalStands = [&](double f0) {
-        const Found& found = swingsFound();
+    const auto fundamentalStands = [&](double f0, double start) {
+        const Found& found = swingsFound(start);
         std::vector<double> others = Harmonics(f0, 0);
         others.erase(others.begin());
         // A swing found within kEdgeErrors standard errors or a quarter of a Fourier spacing of the
@@ -364,7 +364,8 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
         least = std::min(least, f.Variance(nn, floor));
     least = std::max(least, mean);
     const auto cost = [&](const Fit& f) { return f.rss + price * least * f.dof; };
-    // A shape is the best fit only where its fundamental is a swing of its own.
+    // A shape is the best fit only where its fundamental is a swing of its own beside the swings found from
+    // the strongest peak among the tested periods: its own peak may be a remainder of theirs.
     const Fit* chosen = nullptr;
     std::vector<const Fit*> refused;
     for (;;) {
@@ -375,30 +376,26 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
                 (!chosen || cost(f) < cost(*chosen)) &&
                 std::find(refused.begin(), refused.end(), &f) == refused.end())
                 chosen = &f;
-        if (chosen)
-            bestFrequency = chosen->sine.frequency;
         if (!chosen || chosen->kind == Fit::Kind::Sine || chosen->kind == Fit::Kind::Joint ||
-            fundamentalStands(chosen->sine.frequency))
+            fundamentalStands(chosen->sine.frequency, fits.front().sine.frequency))
             break;
         refused.push_back(chosen);
     }
     if (!chosen)
         return Finding{};
-    bestFrequency = chosen->sine.frequency;
     Fit best = *chosen;
     std::vector<SineFit> others; // swings fitted beside the best's own
     // Two swings among the tested periods, fitted together beside the line, where they cost less than the
     // best fit of one: the deeper is named, as climbed beside the other. A change fitted with one swing
     // takes part of the other and pulls the first off its peak.
     if (best.kind == Fit::Kind::Sine || best.kind == Fit::Kind::Joint) {
-        const Found& pair = swingsFound();
+        const Found& pair = swingsFound(best.sine.frequency);
         const double both[] = {pair.own.frequency, pair.second.frequency};
         Fit two{pair.own.Amplitude() >= pair.second.Amplitude() ? pair.own : pair.second,
                 FitLineAndSines(x, both), 8};
         const double v = two.Variance(nn, floor);
         if (tested(pair.own, v) && tested(pair.second, v) && cost(two) < cost(best)) {
             best = two;
-            bestFrequency = best.sine.frequency;
             others = {pair.own.Amplitude() >= pair.second.Amplitude() ? pair.second : pair.own};
         }
     }
@@ -477,7 +474,7 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
     if (count - gain >= threshold)
         return finding(best.sine);
 
-    const Found& found = swingsFound();
+    const Found& found = swingsFound(f);
     const SineFit& second = found.second;
     const double g = found.own.frequency;
     // A swing that is no sine repeats with its fundamental and its harmonics. The fundamentals put forward:
@@ -536,7 +533,7 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
         // found, each of which stands in for the harmonic it lies on. Within a Fourier spacing of the swing a
         // peak's own shape and the swing are one peak, and the better fit tells which; a whole fraction of
         // the swing must be a swing of its own.
-        if ((shape.fraction || f - f0 >= 1 / nn) && !fundamentalStands(f0))
+        if ((shape.fraction || f - f0 >= 1 / nn) && !fundamentalStands(f0, f))
             continue;
         if (!tested(shape.sine, v, true))
             return Finding{};

@@ -771,8 +771,8 @@ TEST_P(TrendFamilies, NameTheDeepestOfSeveralSwingsAtItsPeriod) {
     static constexpr StillWrong kStillWrong[] = {
         {"NarrowIntervalsWideBand", "2 of 70 named at none of their swings: a third swing feeds a fraction"},
         {"TenMillisecondChannels",
-         "59 of 70 right: in one interval of 2 to 5 cycles a swing near a fraction of another passes for its "
-         "shape's fundamental"},
+         "66 of 70 right, 3 named at none of their swings: two swings on a step in one interval of 2 to 5 "
+         "cycles, and a third swing feeding a fraction"},
     };
     if (const char* why = WhyStillWrong(kStillWrong, GetParam()))
         GTEST_SKIP() << why;
