@@ -8,7 +8,6 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
-#include <numeric>
 #include <optional>
 
 namespace trend99::detail {
@@ -40,8 +39,8 @@ constexpr double kFoldCycles = 1.1;
 constexpr double kNamedFoldCycles = 2;
 // Rounds of the curve with one turn and the swing fitted in turn.
 constexpr int kRounds = 8;
-// The lowest frequency of a second swing, in cycles per interval: below a cycle a sine takes part of the
-// slow change.
+// The lowest frequency of a swing found, in cycles per interval: a shorter piece of a sine is the slow
+// change's, which the line beside it takes in part, and its amplitude runs away.
 constexpr double kLowestSecond = 0.75;
 // Rounds of two swings climbed in turn.
 constexpr int kTurns = 3;
