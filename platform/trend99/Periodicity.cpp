@@ -42,8 +42,10 @@ constexpr int kRounds = 8;
 // The lowest frequency of a swing found, in cycles per interval: a shorter piece of a sine is the slow
 // change's, which the line beside it takes in part, and its amplitude runs away.
 constexpr double kLowestSecond = 0.75;
-// Rounds of two swings climbed in turn.
-constexpr int kTurns = 3;
+// The most rounds of two swings climbed in turn, and how little, in cycles per interval, their frequencies
+// move once they have settled.
+constexpr int kTurns = 8;
+constexpr double kSettled = 0.01;
 
 // A fit of the interval and what it costs: its residual sum of squares and its degrees of freedom. `sine` is
 // the swing it names: a sine's, or a shape's fundamental.
@@ -213,11 +215,15 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
                                ? below
                                : above;
         for (int round = 0; round < kTurns; ++round) {
+            const double was[] = {own.frequency, second.frequency};
             less(own);
             second = Climb(ws.values, second.frequency, step, lowest, 0.5);
             less(second);
             own =
                 Climb(ws.values, own.frequency, step, std::max(lowest, f - apart), std::min(0.5, f + apart));
+            if (round > 0 && std::abs(own.frequency - was[0]) < kSettled / nn &&
+                std::abs(second.frequency - was[1]) < kSettled / nn)
+                break;
         }
         const double both[] = {own.frequency, second.frequency};
         const double v = std::max(FitLineAndSines(x, both) / (nn - 6), std::max(floor, mean));
@@ -393,7 +399,14 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
         Fit two{pair.own.Amplitude() >= pair.second.Amplitude() ? pair.own : pair.second,
                 FitLineAndSines(x, both), 8};
         const double v = two.Variance(nn, floor);
-        if (tested(pair.own, v) && tested(pair.second, v) && cost(two) < cost(best)) {
+        // Two swings whose frequencies stand as whole multiples are one shape's harmonics, not two swings.
+        const double lo = std::min(both[0], both[1]), hi = std::max(both[0], both[1]);
+        const double h = std::round(hi / lo);
+        const bool harmonics =
+            h <= double(kHarmonics) &&
+            std::abs(hi - h * lo) <=
+                std::max(kEdgeErrors * std::hypot(pair.ownSpread, h * pair.secondSpread), kNear / nn);
+        if (!harmonics && tested(pair.own, v) && tested(pair.second, v) && cost(two) < cost(best)) {
             best = two;
             others = {pair.own.Amplitude() >= pair.second.Amplitude() ? pair.second : pair.own};
         }

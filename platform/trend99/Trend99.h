@@ -46,18 +46,20 @@
 // (1) below, beside the swings found from the strongest peak among the tested periods). Where the best is a
 // sine, alone or on the change, the swings found are it and the strongest peak of what the line and it leave,
 // over every frequency looked at, the two climbed in turn, each beside the other; where both lie among the
-// tested periods and, fitted together beside the line, cost less than the best fit, they are the fit, and the
-// deeper is named at its own period and depth: a second swing pulls a lone sine's peak, and a change fitted
-// with one swing takes part of the other. The test is its gain over each null, chi-square in the degrees of
-// freedom it adds, each null's sum first raised by what its further degrees of freedom take from the scatter;
-// against a lone sine the one-turn curve's further levels pay twice that (as in Mallows's Cp), for the curve
-// follows a swing that rises or falls between its dips. A swing fitted with the change, and two swings fitted
-// together, must also gain beside the one-turn curve fitted anew with them (in turn, from the curve alone and
-// from the swings' fit, the better kept), the curve's further levels paying twice as above: at high counts
-// the parabola and step leave a decay's third-order remainder, which a sine takes, while the curve follows a
-// decay of any half-life and leaves a sine nothing. The gain is taken against the number of tested
-// frequencies (four to the Fourier spacing) and must hold again beside the strongest sine outside the tested
-// periods (half a cycle per interval to two channels, placed beside the line), whose power leaks in.
+// tested periods, neither is a whole multiple of the other (within three standard errors of the difference or
+// a quarter of a Fourier spacing: such are one shape's harmonics) and, fitted together beside the line, cost
+// less than the best fit, they are the fit, and the deeper is named at its own period and depth: a second
+// swing pulls a lone sine's peak, and a change fitted with one swing takes part of the other. The test is its
+// gain over each null, chi-square in the degrees of freedom it adds, each null's sum first raised by what its
+// further degrees of freedom take from the scatter; against a lone sine the one-turn curve's further levels
+// pay twice that (as in Mallows's Cp), for the curve follows a swing that rises or falls between its dips. A
+// swing fitted with the change, and two swings fitted together, must also gain beside the one-turn curve
+// fitted anew with them (in turn, from the curve alone and from the swings' fit, the better kept), the
+// curve's further levels paying twice as above: at high counts the parabola and step leave a decay's
+// third-order remainder, which a sine takes, while the curve follows a decay of any half-life and leaves a
+// sine nothing. The gain is taken against the number of tested frequencies (four to the Fourier spacing) and
+// must hold again beside the strongest sine outside the tested periods (half a cycle per interval to two
+// channels, placed beside the line), whose power leaks in.
 // Shapes. A found swing is part of a shape that repeats with a lower frequency where (1) that frequency is
 // itself a swing beyond the scatter at the error probability (counted among the tested frequencies) beside
 // the shape's further harmonics and the swings found (each standing in for the harmonic it lies on; one that
