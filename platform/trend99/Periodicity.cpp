@@ -396,8 +396,8 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
     if (best.kind == Fit::Kind::Sine || best.kind == Fit::Kind::Joint) {
         const Found& pair = swingsFound(best.sine.frequency);
         const double both[] = {pair.own.frequency, pair.second.frequency};
-        Fit two{pair.own.Amplitude() >= pair.second.Amplitude() ? pair.own : pair.second,
-                FitLineAndSines(x, both), 8};
+        const bool ownDeeper = pair.own.Amplitude() >= pair.second.Amplitude();
+        Fit two{ownDeeper ? pair.own : pair.second, FitLineAndSines(x, both), 8};
         const double v = two.Variance(nn, floor);
         // Two swings whose frequencies stand as whole multiples are one shape's harmonics, not two swings.
         const double lo = std::min(both[0], both[1]), hi = std::max(both[0], both[1]);
@@ -408,7 +408,7 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
                 std::max(kEdgeErrors * std::hypot(pair.ownSpread, h * pair.secondSpread), kNear / nn);
         if (!harmonics && tested(pair.own, v) && tested(pair.second, v) && cost(two) < cost(best)) {
             best = two;
-            others = {pair.own.Amplitude() >= pair.second.Amplitude() ? pair.second : pair.own};
+            others = {ownDeeper ? pair.second : pair.own};
         }
     }
     const double variance = best.Variance(nn, floor);
