@@ -2,8 +2,6 @@
 
 #include "platform/trend99/Spectrum.h"
 
-#include <Eigen/Dense>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -50,22 +48,85 @@ double RampSineSum(size_t n, double w) {
            (half * half);
 }
 
+// The products of y with cos(w t) and sin(w t). Four channels at a time, each on a turning of its own,
+// so that no turn waits on the one before.
+std::array<double, 2> PhaseProducts(std::span<const double> y, double w) {
+    constexpr size_t kLanes = 4;
+    const size_t n = y.size();
+    const double centre = (double(n) - 1) / 2;
+    const double cw = std::cos(w), sw = std::sin(w);
+    std::array<double, kLanes> c{}, s{}, sumC{}, sumS{};
+    c[0] = std::cos(w * centre);
+    s[0] = -std::sin(w * centre);
+    for (size_t j = 1; j < kLanes; ++j) {
+        c[j] = c[j - 1] * cw - s[j - 1] * sw;
+        s[j] = s[j - 1] * cw + c[j - 1] * sw;
+    }
+    const double c2 = cw * cw - sw * sw, s2 = 2 * sw * cw;
+    const double cl = c2 * c2 - s2 * s2, sl = 2 * s2 * c2; // the turn of kLanes channels
+    size_t i = 0;
+    for (; i + kLanes <= n; i += kLanes)
+        for (size_t j = 0; j < kLanes; ++j) {
+            sumC[j] += y[i + j] * c[j];
+            sumS[j] += y[i + j] * s[j];
+            const double next = c[j] * cl - s[j] * sl;
+            s[j] = s[j] * cl + c[j] * sl;
+            c[j] = next;
+        }
+    for (size_t j = 0; i < n; ++i, ++j) {
+        sumC[j] += y[i] * c[j];
+        sumS[j] += y[i] * s[j];
+    }
+    return {(sumC[0] + sumC[1]) + (sumC[2] + sumC[3]), (sumS[0] + sumS[1]) + (sumS[2] + sumS[3])};
+}
+
+// What a least squares fit explains, b' A^-1 b, from its normal equations A c = b of `m` functions: by
+// elimination with the largest remaining diagonal as pivot, and a function the others stand for to within
+// rounding (two sines less than a frequency apart, say) left out.
+template <size_t kMost>
+double Explained(std::array<double, kMost * kMost>& a, std::array<double, kMost>& b, size_t m) {
+    const auto at = [&](size_t r, size_t c) -> double& { return a[r * kMost + c]; };
+    double largest = 0;
+    for (size_t k = 0; k < m; ++k)
+        largest = std::max(largest, at(k, k));
+    double explained = 0;
+    for (size_t k = 0; k < m; ++k) {
+        size_t pivot = k;
+        for (size_t r = k + 1; r < m; ++r)
+            if (at(r, r) > at(pivot, pivot))
+                pivot = r;
+        if (pivot != k) {
+            for (size_t c = 0; c < m; ++c)
+                std::swap(at(k, c), at(pivot, c));
+            for (size_t r = 0; r < m; ++r)
+                std::swap(at(r, k), at(r, pivot));
+            std::swap(b[k], b[pivot]);
+        }
+        const double d = at(k, k);
+        if (!(d > 1e-13 * largest))
+            break;
+        for (size_t r = k + 1; r < m; ++r) {
+            const double l = at(r, k) / d;
+            for (size_t c = k + 1; c < m; ++c)
+                at(r, c) -= l * at(k, c);
+            b[r] -= l * b[k];
+        }
+        explained += b[k] * b[k] / d;
+    }
+    return explained;
+}
+
 } // namespace
 
 SineFit FitSine(std::span<const double> residuals, double f) {
     const size_t width = residuals.size();
     const double n = double(width);
-    const double centre = (n - 1) / 2;
     const double w = 2 * std::numbers::pi * f;
     const double* r = residuals.data();
-    Turning phase(w, centre);
-    double sumR = 0, rc = 0, rs = 0;
-    for (size_t i = 0; i < width; ++i) {
+    double sumR = 0;
+    for (size_t i = 0; i < width; ++i)
         sumR += r[i];
-        rc += r[i] * phase.c;
-        rs += r[i] * phase.s;
-        phase.Next();
-    }
+    auto [rc, rs] = PhaseProducts(residuals, w);
     const double sumC = CosineSum(width, w), sumCC = (n + CosineSum(width, 2 * w)) / 2;
     const double sumTS = RampSineSum(width, w);
     const double stt = n * (n * n - 1) / 12;
@@ -133,51 +194,43 @@ double FitLineAndSines(std::span<const double> y, std::span<const double> freque
     // About the centre the constant and the cosines are even and the line and the sines odd: the normal
     // equations fall into two blocks, whose products are sums of cosines in closed form. Only the
     // products with the series need a pass over the channels.
-    const auto m = static_cast<Eigen::Index>(1 + sines);
-    Eigen::MatrixXd even(m, m), odd(m, m);
-    Eigen::VectorXd evenProducts = Eigen::VectorXd::Zero(m), oddProducts = Eigen::VectorXd::Zero(m);
+    constexpr size_t kMost = 1 + kMostSines;
+    const size_t m = 1 + sines;
+    std::array<double, kMost * kMost> even{}, odd{};
+    std::array<double, kMost> evenProducts{}, oddProducts{};
+    const auto e = [&](size_t j, size_t k) -> double& { return even[j * kMost + k]; };
+    const auto o = [&](size_t j, size_t k) -> double& { return odd[j * kMost + k]; };
     std::array<double, kMostSines> w{};
     for (size_t k = 0; k < sines; ++k)
         w[k] = 2 * std::numbers::pi * frequencies[k];
-    even(0, 0) = nn;
-    odd(0, 0) = (nn * nn - 1) / (12 * nn); // the line runs over t / n
-    for (Eigen::Index j = 1; j < m; ++j) {
-        const double wj = w[size_t(j - 1)];
-        even(0, j) = even(j, 0) = CosineSum(n, wj);
-        odd(0, j) = odd(j, 0) = RampSineSum(n, wj) / nn;
-        for (Eigen::Index k = 1; k <= j; ++k) {
-            const double wk = w[size_t(k - 1)];
+    e(0, 0) = nn;
+    o(0, 0) = (nn * nn - 1) / (12 * nn); // the line runs over t / n
+    for (size_t j = 1; j < m; ++j) {
+        const double wj = w[j - 1];
+        e(0, j) = e(j, 0) = CosineSum(n, wj);
+        o(0, j) = o(j, 0) = RampSineSum(n, wj) / nn;
+        for (size_t k = 1; k <= j; ++k) {
+            const double wk = w[k - 1];
             const double apart = CosineSum(n, wj - wk), together = CosineSum(n, wj + wk);
-            even(j, k) = even(k, j) = (apart + together) / 2;
-            odd(j, k) = odd(k, j) = (apart - together) / 2;
+            e(j, k) = e(k, j) = (apart + together) / 2;
+            o(j, k) = o(k, j) = (apart - together) / 2;
         }
     }
-    std::array<Turning, kMostSines> phases{};
-    for (size_t k = 0; k < sines; ++k)
-        phases[k] = Turning(w[k], centre);
-    std::array<double, kMostSines> cosines{}, sineProducts{};
     double constant = 0, line = 0, squares = 0;
     for (size_t i = 0; i < n; ++i) {
         const double v = y[i];
         constant += v;
         line += v * (double(i) - centre);
         squares += v * v;
-        for (size_t k = 0; k < sines; ++k) {
-            cosines[k] += v * phases[k].c;
-            sineProducts[k] += v * phases[k].s;
-            phases[k].Next();
-        }
     }
     evenProducts[0] = constant;
     oddProducts[0] = line / nn;
     for (size_t k = 0; k < sines; ++k) {
-        evenProducts[Eigen::Index(k + 1)] = cosines[k];
-        oddProducts[Eigen::Index(k + 1)] = sineProducts[k];
+        const auto [cosine, sine] = PhaseProducts(y, w[k]);
+        evenProducts[k + 1] = cosine;
+        oddProducts[k + 1] = sine;
     }
-    // A function the others stand for (two sines less than a frequency apart, say) is left out.
-    const Eigen::VectorXd evenFit = even.completeOrthogonalDecomposition().solve(evenProducts);
-    const Eigen::VectorXd oddFit = odd.completeOrthogonalDecomposition().solve(oddProducts);
-    return std::max(0.0, squares - evenFit.dot(evenProducts) - oddFit.dot(oddProducts));
+    return std::max(0.0, squares - Explained<kMost>(even, evenProducts, m) - Explained<kMost>(odd, oddProducts, m));
 }
 
 } // namespace trend99::detail
