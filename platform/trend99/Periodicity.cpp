@@ -137,7 +137,7 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
                 least = v;
                 start = g;
             }
-        return ClimbWith(start, (hi - lo) / kLooks, lo, hi, fit);
+        return ClimbWith(start, (hi - lo) / kLooks, lo, hi, fit, 10);
     };
     // The shapes of a fundamental within [lo, hi] whose harmonics reach `f`: the line and those harmonics
     // (placed by the fundamental and the harmonic nearest f, for speed), and the counts folded.
