@@ -76,9 +76,10 @@ Folding Fold(std::span<const double> y, double f0, size_t bins) {
         for (size_t j = 0; j < bins; ++j) {
             const size_t from = (j * offsets + fine - k) % fine;
             if (const Sums bin = run(from, from + offsets); bin.count > 0) {
-                a -= bin.y * bin.y / bin.count;
-                b -= bin.u * bin.u / bin.count;
-                c -= bin.u * bin.y / bin.count;
+                const double share = 1 / bin.count;
+                a -= bin.y * bin.y * share;
+                b -= bin.u * bin.u * share;
+                c -= bin.u * bin.y * share;
             }
         }
         const double rss = std::max(0.0, b > 1e-12 ? a - c * c / b : a);
