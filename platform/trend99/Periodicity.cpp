@@ -105,18 +105,27 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
     std::swap(ws.powers, ws.linePowers);
     look(ws.y);
 
-    // The standard error of a sine's frequency (Cramer-Rao, in white scatter).
-    const auto spread = [&](const SineFit& sine, double variance) {
-        const double amplitude = std::max(sine.Amplitude(), 1e-9 * mean);
+    // The standard error of a sine's frequency (Cramer-Rao, in white scatter), or of a shape's fundamental
+    // where `amplitude` also counts its second harmonic.
+    const auto spread = [&](const SineFit& sine, double variance, double amplitude = 0) {
+        amplitude = std::max(amplitude > 0 ? amplitude : sine.Amplitude(), 1e-9 * mean);
         return std::sqrt(24 * variance / (amplitude * amplitude * nn * (nn * nn - 1))) /
                (2 * std::numbers::pi);
     };
     // A best fit within kEdgeErrors standard errors of its frequency beyond the tested band's edge is a swing
     // at that edge; a shape's by its fundamental alike. At the short edge a shape's fundamental, placed by
     // its harmonics or its bins, is there within the tested frequencies' own step too, a quarter of a
-    // Fourier spacing: its harmonics lie beyond the band, and none is named in its place.
+    // Fourier spacing: its harmonics lie beyond the band, and none is named in its place. A shape's error
+    // counts its second harmonic too, which tells the fundamental's frequency twice as closely for its depth:
+    // a pulse train's fundamental is shallow, and its own error alone would put a shape repeating well
+    // beyond the edge at it.
     const auto tested = [&](const SineFit& sine, double variance, bool shape = false) {
-        const double margin = kEdgeErrors * spread(sine, variance);
+        double amplitude = sine.Amplitude();
+        if (shape && 2 * sine.frequency < 0.5) {
+            const double second = FitSine(ws.residuals, 2 * sine.frequency).Amplitude();
+            amplitude = std::hypot(amplitude, 2 * second);
+        }
+        const double margin = kEdgeErrors * spread(sine, variance, amplitude);
         return sine.frequency >= grid.first - margin &&
                sine.frequency <= grid.last + std::max(margin, shape ? kNear / nn : 0.0);
     };

@@ -84,9 +84,9 @@
 // one, so no period is named; a change with one turn leaves the curve nothing a sine could take beyond the
 // scatter, however strong, and a one-time change that the parabola and step follow leaves the swing's fit on
 // it nothing either. A fit beyond the band's edge by no more than three standard errors of its frequency
-// counts as at the edge, a shape's by its fundamental alike (at the short edge within a quarter of a Fourier
-// spacing too, where its harmonics lie beyond the band): a shape repeating beyond the long edge is named at
-// no period. Limits: a change that turns twice or more within one interval without repeating (up, down and up
+// counts as at the edge, a shape's by its fundamental alike, whose error counts its second harmonic too (at
+// the short edge within a quarter of a Fourier spacing too, where its harmonics lie beyond the band): a shape
+// repeating beyond the long edge is named at no period. Limits: a change that turns twice or more within one interval without repeating (up, down and up
 // again) can be named; a swing on a change steeper than the swing, so that the sum never turns, is taken for
 // that change, and one less than about 1.5 times as steep as the change can be, for its sum barely turns; a
 // swing held less than twice beside a change can be named off its period, where the parabola takes part of a

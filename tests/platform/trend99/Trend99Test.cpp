@@ -300,28 +300,36 @@ TEST(TrendEngine, OfTwoUnrelatedSwingsTheDeeperIsNamed) {
 }
 
 // A shape repeating a little beyond the longest tested period, where the interval cuts the band, is named at
-// no period: its fundamental is held to three standard errors of its frequency, as a lone sine's is.
+// no period: its fundamental is held to three standard errors of its frequency, as a lone sine's is, and a
+// pulse train's shallow fundamental to those its second harmonic allows.
 TEST(TrendEngine, AShapeRepeatingJustBeyondTheTestedPeriodsIsNamedAtNone) {
     struct Case {
         const char* shape;
         size_t channels;
         uint16_t timePerChannel; // 10 ms
+        int16_t width;
         std::function<double(double)> share;
     };
     const auto square = [](double period) {
         return [=](double t) { return std::fmod(t, period) < period / 2 ? 1.05 : 0.95; };
     };
+    const auto pulses = [](double period) {
+        return [=](double t) { return std::fmod(t, period) < period / 10 ? 1.05 : 1.0; };
+    };
     const Case cases[] = {
-        {"square wave 115 s", 16384, 1, square(115)},
-        {"square wave 120 s", 16384, 1, square(120)},
-        {"square wave 126 s", 16384, 1, square(126)},
+        {"square wave 115 s", 16384, 1, 16384, square(115)},
+        {"square wave 120 s", 16384, 1, 16384, square(120)},
+        {"square wave 126 s", 16384, 1, 16384, square(126)},
+        // Intervals of 200 s test periods up to 133.3 s.
+        {"pulses of a tenth 140 s", 1024, 100, 200, pulses(140)},
+        {"pulses of a tenth 146.7 s", 1024, 100, 200, pulses(146.7)},
     };
     for (const Case& c : cases)
         for (uint64_t seed = 1; seed <= 5; ++seed) {
             const double shift = 13.0 * double(seed);
             const auto counts = Series(c.channels, c.timePerChannel / 100.0, seed,
                                        [&](double t) { return 100000 * c.share(t + shift); });
-            TrendParameters p = Parameters(50000, int16_t(c.channels));
+            TrendParameters p = Parameters(50000, c.width);
             p.nMaxPeriod = 1000;
             const TrendOutcome outcome = AnalyseSeries(counts, c.timePerChannel, p);
             ExpectWellFormed(outcome);
