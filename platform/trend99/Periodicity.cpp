@@ -201,17 +201,32 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
         SineFit own, second;
         double ownSpread = 0, secondSpread = 0;
     };
-    std::optional<Found> foundSwings;
-    double foundFor = 0;
-    const auto swingsFound = [&](double start) -> const Found& {
-        if (foundSwings && foundFor == start)
-            return *foundSwings;
-        foundFor = start;
+    // Climbed on what the line leaves of the other swing, a swing held few times lies off its period, for the
+    // line took part of the other; taken less its line (`lineFree`), the two are climbed as the line and both
+    // together would have them. Each way can go wrong in an interval of few cycles (the first pulls a
+    // swing held 1.4 times into the band, the second can settle on neither swing), and a pair is two swings
+    // only where both ways find it so.
+    std::array<std::optional<Found>, 2> foundSwings;
+    std::array<double, 2> foundFor{};
+    const auto swingsFound = [&](double start, bool lineFree = false) -> const Found& {
+        std::optional<Found>& found = foundSwings[lineFree];
+        if (found && foundFor[lineFree] == start)
+            return *found;
+        foundFor[lineFree] = start;
         ws.values.resize(n);
         const auto less = [&](const SineFit& sine) {
             SineValues(sine, ws.values);
+            double level = 0, slope = 0;
+            if (lineFree) {
+                for (size_t i = 0; i < n; ++i) {
+                    level += ws.values[i];
+                    slope += (double(i) - (nn - 1) / 2) * ws.values[i];
+                }
+                level /= nn;
+                slope /= nn * (nn * nn - 1) / 12;
+            }
             for (size_t i = 0; i < n; ++i)
-                ws.values[i] = ws.residuals[i] - ws.values[i];
+                ws.values[i] = ws.residuals[i] - ws.values[i] + level + slope * (double(i) - (nn - 1) / 2);
         };
         const double f = start, apart = kSamePeak / nn, lowest = kLowestSecond / nn;
         SineFit own = FitSine(ws.residuals, f), second;
@@ -236,8 +251,8 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
         }
         const double both[] = {own.frequency, second.frequency};
         const double v = std::max(FitLineAndSines(x, both) / (nn - 6), std::max(floor, mean));
-        foundSwings = Found{own, second, spread(own, v), spread(second, v)};
-        return *foundSwings;
+        found = Found{own, second, spread(own, v), spread(second, v)};
+        return *found;
     };
     const auto fundamentalStands = [&](double f0, double start) {
         const Found& found = swingsFound(start);
@@ -409,13 +424,17 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
         Fit two{ownDeeper ? pair.own : pair.second, FitLineAndSines(x, both), 8};
         const double v = two.Variance(nn, floor);
         // Two swings whose frequencies stand as whole multiples are one shape's harmonics, not two swings.
-        const double lo = std::min(both[0], both[1]), hi = std::max(both[0], both[1]);
-        const double h = std::round(hi / lo);
-        const bool harmonics =
-            h <= double(kHarmonics) &&
-            std::abs(hi - h * lo) <=
-                std::max(kEdgeErrors * std::hypot(pair.ownSpread, h * pair.secondSpread), kNear / nn);
-        if (!harmonics && tested(pair.own, v) && tested(pair.second, v) && cost(two) < cost(best)) {
+        const auto unrelated = [&](const Found& found) {
+            const double lo = std::min(found.own.frequency, found.second.frequency);
+            const double hi = std::max(found.own.frequency, found.second.frequency);
+            const double h = std::round(hi / lo);
+            const bool harmonics =
+                h <= double(kHarmonics) &&
+                std::abs(hi - h * lo) <=
+                    std::max(kEdgeErrors * std::hypot(found.ownSpread, h * found.secondSpread), kNear / nn);
+            return !harmonics && tested(found.own, v) && tested(found.second, v);
+        };
+        if (unrelated(pair) && cost(two) < cost(best) && unrelated(swingsFound(best.sine.frequency, true))) {
             best = two;
             others = {ownDeeper ? pair.second : pair.own};
         }

@@ -301,7 +301,8 @@ TEST(TrendEngine, OfTwoUnrelatedSwingsTheDeeperIsNamed) {
 
 // A shape repeating a little beyond the longest tested period, where the interval cuts the band, is named at
 // no period: its fundamental is held to three standard errors of its frequency, as a lone sine's is, and a
-// pulse train's shallow fundamental to those its second harmonic allows.
+// pulse train's shallow fundamental to those its second harmonic allows; a swing with another at half its
+// period is one shape, however the line pulls the longer.
 TEST(TrendEngine, AShapeRepeatingJustBeyondTheTestedPeriodsIsNamedAtNone) {
     struct Case {
         const char* shape;
@@ -316,6 +317,12 @@ TEST(TrendEngine, AShapeRepeatingJustBeyondTheTestedPeriodsIsNamedAtNone) {
     const auto pulses = [](double period) {
         return [=](double t) { return std::fmod(t, period) < period / 10 ? 1.05 : 1.0; };
     };
+    const auto swings = [](double period) {
+        return [=](double t) {
+            return 1 + 0.05 * std::sin(2 * std::numbers::pi * t / period) +
+                   0.05 * std::sin(4 * std::numbers::pi * t / period + 1);
+        };
+    };
     const Case cases[] = {
         {"square wave 115 s", 16384, 1, 16384, square(115)},
         {"square wave 120 s", 16384, 1, 16384, square(120)},
@@ -323,6 +330,7 @@ TEST(TrendEngine, AShapeRepeatingJustBeyondTheTestedPeriodsIsNamedAtNone) {
         // Intervals of 200 s test periods up to 133.3 s.
         {"pulses of a tenth 140 s", 1024, 100, 200, pulses(140)},
         {"pulses of a tenth 146.7 s", 1024, 100, 200, pulses(146.7)},
+        {"swings 140 s and 70 s", 1024, 100, 200, swings(140)},
     };
     for (const Case& c : cases)
         for (uint64_t seed = 1; seed <= 5; ++seed) {
