@@ -230,7 +230,8 @@ double FitLineAndSines(std::span<const double> y, std::span<const double> freque
         evenProducts[k + 1] = cosine;
         oddProducts[k + 1] = sine;
     }
-    return std::max(0.0, squares - Explained<kMost>(even, evenProducts, m) - Explained<kMost>(odd, oddProducts, m));
+    return std::max(0.0, squares - Explained<kMost>(even, evenProducts, m) -
+                             Explained<kMost>(odd, oddProducts, m));
 }
 
 } // namespace trend99::detail

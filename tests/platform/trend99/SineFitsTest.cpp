@@ -56,8 +56,8 @@ TEST(SineFits, TheLineAndSinesFitAsTheChannelsWrittenOutDo) {
     for (const Case& c : cases) {
         std::vector<double> y(c.channels);
         for (size_t i = 0; i < y.size(); ++i)
-            y[i] = 100 + 0.01 * double(i) + 3 * std::sin(2 * std::numbers::pi * c.frequencies[0] * double(i) + 0.4) +
-                   noise(random);
+            y[i] = 100 + 0.01 * double(i) +
+                   3 * std::sin(2 * std::numbers::pi * c.frequencies[0] * double(i) + 0.4) + noise(random);
         const double direct = Direct(y, c.frequencies);
         EXPECT_NEAR(FitLineAndSines(y, c.frequencies), direct, 1e-6 * direct) << c.what;
     }
