@@ -376,8 +376,11 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
         const double changeLeaves = ws.spectrum.Strongest(ws.powers, grid.first, grid.last);
         const double jointStarts[] = {swingFrequency, starts[2], changeLeaves};
         if (std::any_of(std::begin(jointStarts), std::end(jointStarts), changePays)) {
+            // The swing climbs half a Fourier spacing beyond the tested periods, as a start among them does:
+            // held at their edge, a sine on the change that a shape beyond it leaves would be named there.
+            const double lo = std::max(low, grid.first - 0.5 / nn), hi = std::min(0.5, grid.last + 0.5 / nn);
             for (const double start : jointStarts) {
-                const ChangeFit joint = FitChangeAndSine(x, mean, start, step, grid.first, grid.last);
+                const ChangeFit joint = FitChangeAndSine(x, mean, start, step, lo, hi);
                 Fit fit{joint.sine, joint.rss, kChangeFitDegrees, Fit::Kind::Joint};
                 fit.step = joint.step;
                 fits.push_back(fit);

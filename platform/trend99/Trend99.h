@@ -89,18 +89,20 @@
 // by no more than three standard errors of its frequency counts as at the edge, a shape's by its fundamental
 // alike, whose error counts its second harmonic too (at the short edge within a quarter of a Fourier spacing
 // too, where its harmonics lie beyond the band): a shape repeating beyond the long edge is named at no
-// period. Limits: a change that turns twice or more within one interval without repeating (up, down and up
-// again) can be named; a swing on a change steeper than the swing, so that the sum never turns, is taken for
-// that change, and one less than about 1.5 times as steep as the change can be, for its sum barely turns; a
-// swing held less than twice beside a change can be named off its period, where the parabola takes part of a
-// cycle; an in-band swing and a swing above the tested periods whose multiple lies less than one Fourier
-// spacing from it are taken for one shape; a third swing can make a fraction of a swing pass for a shape's
-// fundamental, chiefly in an interval that holds the tested periods two to five times; a shape above the
-// tested periods that the interval holds less than 1.1 times cannot be folded and may pass for a change
-// beside a swing at its harmonic, and a sawtooth, a pulse train or two swings held 1.05 to 1.4 times whose
-// sharp edges fall in one interval can be named at the band's edge or between harmonics with a small depth,
-// as the change with one step takes up an edge; a non-sine swing on a change steep enough to hide it is taken
-// for the change; a swing present in only part of the series may be named off its period.
+// period. Every swing climbs up to half a Fourier spacing beyond the tested periods, the one on a change too,
+// so that a sine that a shape beyond the edge leaves beside the change is not held at the edge. Limits: a
+// change that turns twice or more within one interval without repeating (up, down and up again) can be named;
+// a swing on a change steeper than the swing, so that the sum never turns, is taken for that change, and one
+// less than about 1.5 times as steep as the change can be, for its sum barely turns; a swing held less than
+// twice beside a change can be named off its period, where the parabola takes part of a cycle; an in-band
+// swing and a swing above the tested periods whose multiple lies less than one Fourier spacing from it are
+// taken for one shape; a third swing can make a fraction of a swing pass for a shape's fundamental, chiefly
+// in an interval that holds the tested periods two to five times; a shape above the tested periods that the
+// interval holds less than 1.1 times cannot be folded and may pass for a change beside a swing at its
+// harmonic, and a sawtooth, a pulse train or two swings held 1.05 to 1.4 times whose sharp edges fall in one
+// interval can be named at the band's edge or between harmonics with a small depth, as the change with one
+// step takes up an edge; a non-sine swing on a change steep enough to hide it is taken for the change; a
+// swing present in only part of the series may be named off its period.
 //
 // The errors text names the band's periods that no interval tested: longer than the interval's length over
 // 1.5 ("periods above 68.3 s not tested"), shorter than two channels ("periods below 20.0 s not tested"),

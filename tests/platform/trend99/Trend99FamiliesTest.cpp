@@ -785,8 +785,8 @@ TEST_P(TrendFamilies, NameNoShapeRepeatingJustBeyondTheTestedPeriods) {
     // A sawtooth, a pulse train or two swings held 1.2 to 1.4 times, whose sharp edges a change with one
     // step takes up, still leave a swing named at the band's edge or between harmonics.
     static constexpr StillWrong kStillWrong[] = {
-        {"LongIntervalsWideBand", "7 of 200 named"},  {"NarrowIntervalsWideBand", "5 of 200 named"},
-        {"SecondChannelsWideBand", "7 of 200 named"}, {"ShortSeriesWideBand", "4 of 200 named"},
+        {"LongIntervalsWideBand", "6 of 200 named"},  {"NarrowIntervalsWideBand", "4 of 200 named"},
+        {"SecondChannelsWideBand", "5 of 200 named"}, {"ShortSeriesWideBand", "2 of 200 named"},
         {"TenMillisecondChannels", "2 of 200 named"},
     };
     if (const char* why = WhyStillWrong(kStillWrong, GetParam()))
