@@ -582,6 +582,11 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
             return Finding{};
         return finding(shape.sine);
     }
+    // A shape chosen as the best fit is named at its fundamental's own peak: placed with its harmonics or
+    // its bins, the fundamental is pulled toward another swing near it.
+    if ((best.kind == Fit::Kind::Harmonics || best.kind == Fit::Kind::Folded) &&
+        std::abs(found.own.frequency - f) < kSamePeak / nn && tested(found.own, variance))
+        return finding(found.own);
     return finding(best.sine);
 }
 

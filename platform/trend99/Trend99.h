@@ -74,8 +74,9 @@
 // second swing found lies on its peak without being its fundamental (the swing no whole multiple of it within
 // three standard errors of the difference or a quarter of a Fourier spacing); and the shapes of lower peaks.
 // A peak's own shape is placed within a Fourier spacing of the peak, for the line and its harmonics pull a
-// peak the interval holds few times; among the tested periods it is named at the peak itself: a fundamental
-// is never moved to meet another swing. The lowest that holds is the shape's: among the tested periods it is
+// peak the interval holds few times; among the tested periods it is named at the peak itself, and so is a
+// shape chosen as the best fit, at the peak of its fundamental beside the line: a fundamental is never moved
+// to meet another swing. The lowest that holds is the shape's: among the tested periods it is
 // named; above them no period is, and the result is what else fits. Why other series come out right: a square
 // wave, a sawtooth or a pulse train has its fundamental as a swing of its own, and its harmonics in the band
 // are what its shape leaves nothing of, so it is named at the period it repeats with, or at none; a sine in

@@ -769,7 +769,6 @@ const char* WhyStillWrong(std::span<const StillWrong> rows, const Arrangement& s
 
 TEST_P(TrendFamilies, NameTheDeepestOfSeveralSwingsAtItsPeriod) {
     static constexpr StillWrong kStillWrong[] = {
-        {"NarrowIntervalsWideBand", "2 of 70 named at none of their swings: a third swing feeds a fraction"},
         {"TenMillisecondChannels",
          "66 of 70 right, 3 named at none of their swings: two swings on a step in one interval of 2 to 5 "
          "cycles, and a third swing feeding a fraction"},
