@@ -254,6 +254,12 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
         found = Found{own, second, spread(own, v), spread(second, v)};
         return *found;
     };
+    // Whether `hi` is h times `lo`, two of the swings found, within kEdgeErrors standard errors of the
+    // difference or a quarter of a Fourier spacing.
+    const auto multiple = [&](const Found& found, double hi, double lo, double h) {
+        return std::abs(hi - h * lo) <=
+               std::max(kEdgeErrors * std::hypot(found.ownSpread, h * found.secondSpread), kNear / nn);
+    };
     const auto fundamentalStands = [&](double f0, double start) {
         const Found& found = swingsFound(start);
         std::vector<double> others = Harmonics(f0, 0);
@@ -398,20 +404,21 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
     const auto cost = [&](const Fit& f) { return f.rss + price * least * f.dof; };
     // A shape is the best fit only where its fundamental is a swing of its own beside the swings found from
     // the strongest peak among the tested periods: its own peak may be a remainder of theirs.
+    std::vector<const Fit*> candidates;
+    for (const Fit& f : fits)
+        if (tested(f.sine, f.Variance(nn, floor),
+                   f.kind == Fit::Kind::Harmonics || f.kind == Fit::Kind::Folded))
+            candidates.push_back(&f);
     const Fit* chosen = nullptr;
-    std::vector<const Fit*> refused;
     for (;;) {
         chosen = nullptr;
-        for (const Fit& f : fits)
-            if (tested(f.sine, f.Variance(nn, floor),
-                       f.kind == Fit::Kind::Harmonics || f.kind == Fit::Kind::Folded) &&
-                (!chosen || cost(f) < cost(*chosen)) &&
-                std::find(refused.begin(), refused.end(), &f) == refused.end())
-                chosen = &f;
+        for (const Fit* f : candidates)
+            if (!chosen || cost(*f) < cost(*chosen))
+                chosen = f;
         if (!chosen || chosen->kind == Fit::Kind::Sine || chosen->kind == Fit::Kind::Joint ||
             fundamentalStands(chosen->sine.frequency, fits.front().sine.frequency))
             break;
-        refused.push_back(chosen);
+        std::erase(candidates, chosen);
     }
     if (!chosen)
         return Finding{};
@@ -427,17 +434,14 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
         Fit two{ownDeeper ? pair.own : pair.second, FitLineAndSines(x, both), 8};
         const double v = two.Variance(nn, floor);
         // Two swings whose frequencies stand as whole multiples are one shape's harmonics, not two swings.
-        const auto unrelated = [&](const Found& found) {
+        const auto twoSwings = [&](const Found& found) {
             const double lo = std::min(found.own.frequency, found.second.frequency);
             const double hi = std::max(found.own.frequency, found.second.frequency);
             const double h = std::round(hi / lo);
-            const bool harmonics =
-                h <= double(kHarmonics) &&
-                std::abs(hi - h * lo) <=
-                    std::max(kEdgeErrors * std::hypot(found.ownSpread, h * found.secondSpread), kNear / nn);
+            const bool harmonics = h <= double(kHarmonics) && multiple(found, hi, lo, h);
             return !harmonics && tested(found.own, v) && tested(found.second, v);
         };
-        if (unrelated(pair) && cost(two) < cost(best) && unrelated(swingsFound(best.sine.frequency, true))) {
+        if (twoSwings(pair) && cost(two) < cost(best) && twoSwings(swingsFound(best.sine.frequency, true))) {
             best = two;
             others = {ownDeeper ? pair.second : pair.own};
         }
@@ -535,9 +539,7 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
     // none: a shape is made of swings found, its fundamental never placed to meet an unrelated swing.
     const auto unrelated = [&](int k) {
         const double at = second.frequency;
-        const double width =
-            std::max(kEdgeErrors * std::hypot(found.ownSpread, k * found.secondSpread), kNear / nn);
-        return f / k >= grid.first && std::abs(at - f / k) < kSamePeak / nn && std::abs(f - k * at) > width;
+        return f / k >= grid.first && std::abs(at - f / k) < kSamePeak / nn && !multiple(found, f, at, k);
     };
     for (const auto& [power, k] : fractions) {
         if (unrelated(k))
