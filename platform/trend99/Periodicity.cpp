@@ -131,9 +131,10 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
     };
     // The bins of a folded shape of fundamental f0: kBins, or one a channel where a cycle is shorter.
     const auto bins = [](double f0) { return std::clamp<size_t>(size_t(1 / f0), 2, kBins); };
-    // Where `leaves(g)` is least in [lo, hi], climbed from the best of a few points across it, and (as less
+    // Where `leaves(g)` is least in [lo, hi], climbed from the best of `looks` points across it, and (as less
     // than nothing explained) what it leaves there.
-    const auto place = [&](double lo, double hi, const std::function<double(double)>& leaves) {
+    const auto place = [&](double lo, double hi, const std::function<double(double)>& leaves,
+                           int looks = kLooks) {
         const auto fit = [&](double g) {
             SineFit sum;
             sum.frequency = g;
@@ -141,16 +142,17 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
             return sum;
         };
         double start = lo, least = leaves(lo);
-        for (int i = 1; i <= kLooks; ++i)
-            if (const double g = lo + (hi - lo) * i / kLooks, v = leaves(g); v < least) {
+        for (int i = 1; i <= looks; ++i)
+            if (const double g = lo + (hi - lo) * i / looks, v = leaves(g); v < least) {
                 least = v;
                 start = g;
             }
-        return ClimbWith(start, (hi - lo) / kLooks, lo, hi, fit, 10);
+        return ClimbWith(start, (hi - lo) / looks, lo, hi, fit, 10);
     };
     // The shapes of a fundamental within [lo, hi] whose harmonics reach `f`: the line and those harmonics
     // (placed by the fundamental and the harmonic nearest f, for speed), and the counts folded.
-    const auto shapeFits = [&](double f0, double f, double lo, double hi, double foldLo, double foldHi) {
+    const auto shapeFits = [&](double f0, double f, double lo, double hi, double foldLo, double foldHi,
+                               bool fine = false) {
         // A shape of its own is placed by its fundamental and second harmonic.
         const double nearest = f > 0 ? std::max(1.0, std::round(f / f0)) : 2.0;
         std::vector<double> frequencies(nearest > 1 && nearest * hi < 0.5 ? 2 : 1);
@@ -164,8 +166,14 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
         // A fold repeats only where the interval holds more than a cycle.
         foldLo = std::max(foldLo, kFoldCycles / nn);
         foldHi = std::max(foldHi, foldLo);
+        // A fold fits only where its repeats meet the shape's within a bin across the interval: its dip is a
+        // bin's width in cycles an interval, which `fine` looks for at half that step.
+        const int looks =
+            fine ? std::max(kLooks, int(std::ceil((foldHi - foldLo) * nn * 2 * double(kBins)))) : kLooks;
         const double folded =
-            place(foldLo, foldHi, [&](double g) { return Fold(ws.residuals, g, bins(g)).rss; }).frequency;
+            place(
+                foldLo, foldHi, [&](double g) { return Fold(ws.residuals, g, bins(g)).rss; }, looks)
+                .frequency;
         const Folding folding = Fold(ws.residuals, folded, bins(folded));
         return std::array<Fit, 2>{Fit{FitSine(ws.residuals, harmonic), FitLineAndSines(x, shape),
                                       3 + 2 * double(shape.size()), Fit::Kind::Harmonics, f},
@@ -260,8 +268,7 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
         return std::abs(hi - h * lo) <=
                std::max(kEdgeErrors * std::hypot(found.ownSpread, h * found.secondSpread), kNear / nn);
     };
-    const auto fundamentalStands = [&](double f0, double start) {
-        const Found& found = swingsFound(start);
+    const auto standsBeside = [&](double f0, const Found& found) {
         std::vector<double> others = Harmonics(f0, 0);
         others.erase(others.begin());
         // A swing found within kEdgeErrors standard errors or a quarter of a Fourier spacing of the
@@ -295,6 +302,12 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
         const double beside = std::max(with / (nn - 1 - 2 * double(others.size())), floor);
         return count - (without - with) / (2 * beside) < threshold;
     };
+    // The swings found beside the line may take a shape's fundamental held few times (the second settles at
+    // the lowest frequency looked at, the line beside it) or pull the first off its harmonic; found less
+    // their lines, they do not. A fundamental that stands beside the swings found either way is a swing.
+    const auto fundamentalStands = [&](double f0, double start) {
+        return standsBeside(f0, swingsFound(start)) || standsBeside(f0, swingsFound(start, true));
+    };
 
     // The peaks beside the line: those among the tested periods are swings, the others their rivals; and each
     // as the fundamental of a shape that repeats with it, the line and its harmonics, the fundamental placed
@@ -313,7 +326,8 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
         if (std::any_of(fits.begin(), fits.end(), same) || std::any_of(rivals.begin(), rivals.end(), same))
             continue;
         Fit fit{sine, sLine - sine.explained, 5};
-        if (tested(sine, fit.Variance(nn, floor))) {
+        const bool peakTested = tested(sine, fit.Variance(nn, floor));
+        if (peakTested) {
             fits.push_back(fit);
         } else if (sine.frequency * nn >= kFewCycles) {
             rivals.push_back(fit);
@@ -340,12 +354,15 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
         const bool harmonic = FitSine(ws.values, 2 * f).explained > noise ||
                               (3 * f < 0.5 && FitSine(ws.values, 3 * f).explained > noise);
         // The shape's fundamental is placed within a Fourier spacing of the peak, which the line and the
-        // harmonics pull where the interval holds few cycles; among the tested periods the shape is named at
-        // the peak, never at a fundamental moved to meet another swing with a harmonic.
+        // harmonics pull where the interval holds few cycles; where that peak is among the tested periods the
+        // shape is named at it, never at a fundamental moved to meet another swing with a harmonic. A peak
+        // outside them names no shape: the shape's fundamental is its own.
         if (harmonic)
-            for (Fit shape : shapeFits(f, 0, std::max(low, f - 1 / nn), f + 1 / nn, f - 1 / nn, f + 1 / nn)) {
-                if (inside && shape.sine.frequency >=
-                                  grid.first - kEdgeErrors * spread(shape.sine, shape.Variance(nn, floor)))
+            for (Fit shape : shapeFits(f, 0, std::max(low, f - 1 / nn), f + 1 / nn, f - 1 / nn, f + 1 / nn,
+                                       !peakTested)) {
+                if (inside && peakTested &&
+                    shape.sine.frequency >=
+                        grid.first - kEdgeErrors * spread(shape.sine, shape.Variance(nn, floor)))
                     shape.sine = sine;
                 shapes.push_back(shape);
             }

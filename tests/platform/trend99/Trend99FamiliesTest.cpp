@@ -781,12 +781,11 @@ TEST_P(TrendFamilies, NameTheDeepestOfSeveralSwingsAtItsPeriod) {
 }
 
 TEST_P(TrendFamilies, NameNoShapeRepeatingJustBeyondTheTestedPeriods) {
-    // A sawtooth, a pulse train or two swings held 1.2 to 1.4 times, whose sharp edges a change with one
-    // step takes up, still leave a swing named at the band's edge or between harmonics.
+    // A sawtooth or a pulse train held 1.2 to 1.4 times, whose sharp edges a change with one step takes up,
+    // may still leave a small swing named between its harmonics.
     static constexpr StillWrong kStillWrong[] = {
-        {"LongIntervalsWideBand", "6 of 200 named"},  {"NarrowIntervalsWideBand", "4 of 200 named"},
-        {"SecondChannelsWideBand", "5 of 200 named"}, {"ShortSeriesWideBand", "2 of 200 named"},
-        {"TenMillisecondChannels", "2 of 200 named"},
+        {"LongIntervalsWideBand", "1 of 200 named (a sawtooth)"},
+        {"ShortSeriesWideBand", "1 of 200 named (a pulse train)"},
     };
     if (const char* why = WhyStillWrong(kStillWrong, GetParam()))
         GTEST_SKIP() << why;

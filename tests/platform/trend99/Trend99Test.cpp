@@ -302,7 +302,7 @@ TEST(TrendEngine, OfTwoUnrelatedSwingsTheDeeperIsNamed) {
 // A shape repeating a little beyond the longest tested period, where the interval cuts the band, is named at
 // no period: its fundamental is held to three standard errors of its frequency, as a lone sine's is, and a
 // pulse train's shallow fundamental to those its second harmonic allows; a swing with another at half its
-// period is one shape, however the line pulls the longer.
+// period is one shape, however the line pulls the longer or takes it.
 TEST(TrendEngine, AShapeRepeatingJustBeyondTheTestedPeriodsIsNamedAtNone) {
     struct Case {
         const char* shape;
@@ -331,6 +331,8 @@ TEST(TrendEngine, AShapeRepeatingJustBeyondTheTestedPeriodsIsNamedAtNone) {
         {"pulses of a tenth 140 s", 1024, 100, 200, pulses(140)},
         {"pulses of a tenth 146.7 s", 1024, 100, 200, pulses(146.7)},
         {"swings 140 s and 70 s", 1024, 100, 200, swings(140)},
+        // Beside the line, the longer is taken by a swing at the lowest frequency looked at.
+        {"swings 153.3 s and 76.7 s", 1024, 100, 200, swings(153.3)},
     };
     for (const Case& c : cases)
         for (uint64_t seed = 1; seed <= 5; ++seed) {
