@@ -402,7 +402,12 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
             // The swing climbs half a Fourier spacing beyond the tested periods, as a start among them does:
             // held at their edge, a sine on the change that a shape beyond it leaves would be named there.
             const double lo = std::max(low, grid.first - 0.5 / nn), hi = std::min(0.5, grid.last + 0.5 / nn);
-            for (const double start : jointStarts) {
+            for (size_t k = 0; k < std::size(jointStarts); ++k) {
+                // A start within a tested step of an earlier one climbs to the same swing.
+                const double start = jointStarts[k];
+                if (std::any_of(jointStarts, jointStarts + k,
+                                [&](double other) { return std::abs(other - start) < step; }))
+                    continue;
                 const ChangeFit joint = FitChangeAndSine(x, mean, start, step, lo, hi);
                 Fit fit{joint.sine, joint.rss, kChangeFitDegrees, Fit::Kind::Joint};
                 fit.step = joint.step;
