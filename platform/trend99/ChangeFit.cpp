@@ -61,18 +61,23 @@ size_t BestStep(std::span<const double> x, double f, std::span<const double> rat
     const size_t n = x.size();
     constexpr Eigen::Index kRest = kTerms - 1; // all but the step
     using Rest = Eigen::Matrix<double, kRest, 1>;
-    std::vector<Rest> functions(n);
+    // The functions, kept for the pass back from the end; kept between calls, for a fresh block of this size
+    // costs as much as the pass.
+    thread_local std::vector<Rest> functions;
+    functions.resize(n);
     Turning phase(2 * std::numbers::pi * f, (double(n) - 1) / 2);
     Eigen::Matrix<double, kRest, kRest> normal = Eigen::Matrix<double, kRest, kRest>::Zero();
     Rest products = Rest::Zero();
-    Vector v;
+    const double centre = (double(n) - 1) / 2;
     for (size_t i = 0; i < n; ++i, phase.Next()) {
-        Functions(i, n, n, phase, f > 0, rate, v);
-        functions[i] << v.head<kSmooth>(), v.tail<2>();
+        const double u = (double(i) - centre) / double(n);
+        const double w = rate.empty() ? 1.0 : rate[i];
+        Rest& v = functions[i];
+        v << 1, u, u * u, f > 0 ? w * phase.c : 0.0, f > 0 ? w * phase.s : 0.0;
         for (Eigen::Index j = 0; j < kRest; ++j)
             for (Eigen::Index k = 0; k <= j; ++k)
-                normal(j, k) += functions[i][j] * functions[i][k];
-        products += x[i] * functions[i];
+                normal(j, k) += v[j] * v[k];
+        products += x[i] * v;
     }
     normal = normal.selfadjointView<Eigen::Lower>();
     const auto decomposition = normal.completeOrthogonalDecomposition();
@@ -103,10 +108,10 @@ public:
     SineBesideChange(std::span<const double> x, size_t at, std::span<const double> rate)
         : x_(x), at_(at), rate_(rate) {
         const size_t n = x.size();
-        const Turning none;
-        Vector v;
+        const double centre = (double(n) - 1) / 2;
         for (size_t i = 0; i < n; ++i) {
-            Functions(i, n, at, none, false, {}, v);
+            const double u = (double(i) - centre) / double(n);
+            const double v[kSmooth + 1] = {1, u, u * u, i >= at ? 1.0 : 0.0};
             for (Eigen::Index j = 0; j <= kSmooth; ++j) {
                 change_(j) += x[i] * v[j];
                 for (Eigen::Index k = 0; k <= j; ++k)
@@ -115,6 +120,7 @@ public:
             squares_ += x[i] * x[i];
         }
     }
+    size_t Step() const { return at_; }
     Solved At(double f) const {
         const size_t n = x_.size();
         const double centre = (double(n) - 1) / 2;
@@ -124,20 +130,28 @@ public:
         products.head<kSmooth + 1>() = change_.head<kSmooth + 1>();
         // The cross products of the swing with the change's terms: constant, slope, curvature, step.
         double cc[kSmooth + 1] = {}, ss[kSmooth + 1] = {}, c2 = 0, s2 = 0, cs = 0, xc = 0, xs = 0;
-        for (size_t i = 0; i < n; ++i, phase.Next()) {
-            const double w = rate_[i], c = w * phase.c, sn = w * phase.s;
-            const double u = (double(i) - centre) / double(n);
-            const double terms[kSmooth + 1] = {1, u, u * u, i >= at_ ? 1.0 : 0.0};
-            for (Eigen::Index j = 0; j <= kSmooth; ++j) {
-                cc[j] += c * terms[j];
-                ss[j] += sn * terms[j];
+        // Before the step and from it, so that the step's term needs no test.
+        const auto sum = [&](size_t from, size_t to, double step) {
+            for (size_t i = from; i < to; ++i, phase.Next()) {
+                const double w = rate_[i], c = w * phase.c, sn = w * phase.s;
+                const double u = (double(i) - centre) / double(n);
+                cc[0] += c;
+                ss[0] += sn;
+                cc[1] += c * u;
+                ss[1] += sn * u;
+                cc[2] += c * (u * u);
+                ss[2] += sn * (u * u);
+                cc[3] += c * step;
+                ss[3] += sn * step;
+                c2 += c * c;
+                s2 += sn * sn;
+                cs += c * sn;
+                xc += x_[i] * c;
+                xs += x_[i] * sn;
             }
-            c2 += c * c;
-            s2 += sn * sn;
-            cs += c * sn;
-            xc += x_[i] * c;
-            xs += x_[i] * sn;
-        }
+        };
+        sum(0, std::min(at_, n), 0);
+        sum(std::min(at_, n), n, 1);
         for (Eigen::Index j = 0; j <= kSmooth; ++j) {
             normal(kTerms - 2, j) = cc[j];
             normal(kTerms - 1, j) = ss[j];
@@ -164,11 +178,11 @@ private:
 // The change of `solved` (its step at channel `at`), channel by channel.
 void ChangeValues(const Solved& solved, size_t at, std::span<double> change) {
     const size_t n = change.size();
-    Vector v;
-    const Turning none;
+    const double centre = (double(n) - 1) / 2;
+    const auto& a = solved.coefficients;
     for (size_t i = 0; i < n; ++i) {
-        Functions(i, n, at, none, false, {}, v);
-        change[i] = v.head<kSmooth + 1>().dot(solved.coefficients.head<kSmooth + 1>());
+        const double u = (double(i) - centre) / double(n);
+        change[i] = a[0] + u * a[1] + u * u * a[2] + (i >= at ? a[3] : 0.0);
     }
 }
 
@@ -242,15 +256,20 @@ ChangeFit FitChangeAndSine(std::span<const double> x, double mean, double start,
     };
     // The step placed beside the sine, the rate that the sine swings with taken from the change, and the sine
     // climbed beside them, twice: the second time from close by.
+    // The change's own products are taken anew only where the step moved: the rate is read as it stands.
+    const auto place = [&] {
+        if (!beside || beside->Step() != at)
+            beside.emplace(x, at, rate);
+    };
     for (const double reach : {step, step / 4}) {
-        beside.emplace(x, at, rate);
+        place();
         sine = ClimbWith(sine.frequency, reach, lo, hi, fit, kChangeClimbSteps);
         at = BestStep(x, sine.frequency, rate);
-        beside.emplace(x, at, rate);
+        place();
         fit(sine.frequency);
         RelativeRate(solved, at, mean, rate);
     }
-    beside.emplace(x, at, rate);
+    place();
     sine = fit(sine.frequency);
     return {sine, -sine.explained, at};
 }

@@ -35,19 +35,28 @@ Folding Fold(std::span<const double> y, double f0, size_t bins) {
     const double centre = (double(n) - 1) / 2;
     double cycles = 0; // the phase of channel i, in cycles, kept below 1
     const double scale = double(fine);
+    // The bin that the channels fall in is summed in place and stored when they leave it: neighbours share
+    // a bin, and each would wait on the store of the one before.
+    size_t at = 1;
+    Sums here = running[at];
     for (size_t i = 0; i < n; ++i) {
         const double u = (double(i) - centre) / double(n), v = y[i];
         yy += v * v;
         uu += u * u;
         uy += u * v;
-        Sums& bin = running[std::min(fine - 1, size_t(cycles * scale)) + 1];
-        bin.y += v;
-        bin.u += u;
-        bin.count += 1;
+        if (const size_t k = std::min(fine - 1, size_t(cycles * scale)) + 1; k != at) {
+            running[at] = here;
+            at = k;
+            here = running[at];
+        }
+        here.y += v;
+        here.u += u;
+        here.count += 1;
         cycles += f0;
         if (cycles >= 1)
             cycles -= std::floor(cycles);
     }
+    running[at] = here;
     for (size_t k = 1; k <= fine; ++k) {
         running[k].y += running[k - 1].y;
         running[k].u += running[k - 1].u;
