@@ -21,38 +21,40 @@ constexpr int kChangeClimbSteps = 10;
 using Vector = Eigen::Matrix<double, kTerms, 1>;
 using Matrix = Eigen::Matrix<double, kTerms, kTerms>;
 
-// The functions at channel i of n; the step is 1 from channel `at` on; the sine, of frequency f (none where f
-// is 0), swings by a share of the rate, which `rate` gives relative to the mean (none: the mean).
-void Functions(size_t i, size_t n, size_t at, const Turning& phase, bool sine, std::span<const double> rate,
-               Vector& v) {
-    const double u = (double(i) - (double(n) - 1) / 2) / double(n);
-    const double w = rate.empty() ? 1.0 : rate[i];
-    v << 1, u, u * u, i >= at ? 1.0 : 0.0, sine ? w * phase.c : 0.0, sine ? w * phase.s : 0.0;
-}
-
-struct Solved {
+// A least squares fit: what it leaves, and its coefficients, the change's (constant, slope, curvature, step)
+// first.
+template <typename Coefficients> struct Solved {
     double rss;
-    Vector coefficients;
+    Coefficients coefficients;
 };
 
-// Least squares in the change with its step at `at` and a sine of frequency f (none where f is 0).
-Solved FitAt(std::span<const double> x, size_t at, double f, std::span<const double> rate) {
+// Least squares in the change with its step at `at` and sines of the given frequencies, each of its own
+// depth.
+Solved<Eigen::VectorXd> FitAt(std::span<const double> x, size_t at, std::span<const double> frequencies) {
     const size_t n = x.size();
-    Turning phase(2 * std::numbers::pi * f, (double(n) - 1) / 2);
-    Matrix normal = Matrix::Zero();
-    Vector products = Vector::Zero(), v;
+    const double centre = (double(n) - 1) / 2;
+    const Eigen::Index terms = kSmooth + 1 + 2 * Eigen::Index(frequencies.size());
+    std::vector<Turning> phases;
+    for (const double f : frequencies)
+        phases.emplace_back(2 * std::numbers::pi * f, centre);
+    Eigen::MatrixXd normal = Eigen::MatrixXd::Zero(terms, terms);
+    Eigen::VectorXd products = Eigen::VectorXd::Zero(terms), v(terms);
     double squares = 0;
-    for (size_t i = 0; i < n; ++i, phase.Next()) {
-        Functions(i, n, at, phase, f > 0, rate, v);
-        for (Eigen::Index j = 0; j < kTerms; ++j)
-            for (Eigen::Index k = 0; k <= j; ++k)
-                normal(j, k) += v[j] * v[k];
+    for (size_t i = 0; i < n; ++i) {
+        const double u = (double(i) - centre) / double(n);
+        v.head(kSmooth + 1) << 1, u, u * u, i >= at ? 1.0 : 0.0;
+        for (size_t k = 0; k < phases.size(); ++k) {
+            v[kSmooth + 1 + 2 * Eigen::Index(k)] = phases[k].c;
+            v[kSmooth + 2 + 2 * Eigen::Index(k)] = phases[k].s;
+            phases[k].Next();
+        }
+        normal.selfadjointView<Eigen::Lower>().rankUpdate(v);
         products += x[i] * v;
         squares += x[i] * x[i];
     }
     normal = normal.selfadjointView<Eigen::Lower>();
-    const Vector coefficients = normal.completeOrthogonalDecomposition().solve(products);
-    return {std::max(0.0, squares - coefficients.dot(products)), coefficients};
+    Eigen::VectorXd coefficients = normal.completeOrthogonalDecomposition().solve(products);
+    return {std::max(0.0, squares - coefficients.dot(products)), std::move(coefficients)};
 }
 
 // The channel the step comes at that leaves the least beside the rest: every place at once, each by the
@@ -121,7 +123,7 @@ public:
         }
     }
     size_t Step() const { return at_; }
-    Solved At(double f) const {
+    Solved<Vector> At(double f) const {
         const size_t n = x_.size();
         const double centre = (double(n) - 1) / 2;
         Turning phase(2 * std::numbers::pi * f, centre);
@@ -175,20 +177,21 @@ private:
     double squares_ = 0;
 };
 
-// The change of `solved` (its step at channel `at`), channel by channel.
-void ChangeValues(const Solved& solved, size_t at, std::span<double> change) {
+// The change of coefficients `a` (its step at channel `at`), channel by channel.
+template <typename Coefficients>
+void ChangeValues(const Coefficients& a, size_t at, std::span<double> change) {
     const size_t n = change.size();
     const double centre = (double(n) - 1) / 2;
-    const auto& a = solved.coefficients;
     for (size_t i = 0; i < n; ++i) {
         const double u = (double(i) - centre) / double(n);
         change[i] = a[0] + u * a[1] + u * u * a[2] + (i >= at ? a[3] : 0.0);
     }
 }
 
-// The rate relative to the mean that the change of `solved` gives, channel by channel.
-void RelativeRate(const Solved& solved, size_t at, double mean, std::vector<double>& rate) {
-    ChangeValues(solved, at, rate);
+// The rate relative to the mean that the change of coefficients `a` gives, channel by channel.
+template <typename Coefficients>
+void RelativeRate(const Coefficients& a, size_t at, double mean, std::vector<double>& rate) {
+    ChangeValues(a, at, rate);
     for (double& r : rate)
         r = std::max(0.0, 1 + r / mean);
 }
@@ -196,42 +199,18 @@ void RelativeRate(const Solved& solved, size_t at, double mean, std::vector<doub
 } // namespace
 
 double FitChangeAndSines(std::span<const double> x, size_t at, std::span<const double> frequencies) {
-    const size_t n = x.size();
-    const Eigen::Index terms = kSmooth + 1 + 2 * Eigen::Index(frequencies.size());
-    std::vector<Turning> phases;
-    for (const double f : frequencies)
-        phases.emplace_back(2 * std::numbers::pi * f, (double(n) - 1) / 2);
-    Eigen::MatrixXd normal = Eigen::MatrixXd::Zero(terms, terms);
-    Eigen::VectorXd products = Eigen::VectorXd::Zero(terms), v(terms);
-    Vector change;
-    const Turning none;
-    double squares = 0;
-    for (size_t i = 0; i < n; ++i) {
-        Functions(i, n, at, none, false, {}, change);
-        v.head(kSmooth + 1) = change.head<kSmooth + 1>();
-        for (size_t k = 0; k < phases.size(); ++k) {
-            v[kSmooth + 1 + 2 * Eigen::Index(k)] = phases[k].c;
-            v[kSmooth + 2 + 2 * Eigen::Index(k)] = phases[k].s;
-            phases[k].Next();
-        }
-        normal.selfadjointView<Eigen::Lower>().rankUpdate(v);
-        products += x[i] * v;
-        squares += x[i] * x[i];
-    }
-    normal = normal.selfadjointView<Eigen::Lower>();
-    const Eigen::VectorXd coefficients = normal.completeOrthogonalDecomposition().solve(products);
-    return std::max(0.0, squares - coefficients.dot(products));
+    return FitAt(x, at, frequencies).rss;
 }
 
 void ChangeResiduals(std::span<const double> x, size_t at, std::span<double> left) {
-    ChangeValues(FitAt(x, at, 0, {}), at, left);
+    ChangeValues(FitAt(x, at, {}).coefficients, at, left);
     for (size_t i = 0; i < x.size(); ++i)
         left[i] = x[i] - left[i];
 }
 
 Change FitChange(std::span<const double> x) {
     const size_t at = BestStep(x, 0, {});
-    return {FitAt(x, at, 0, {}).rss, at};
+    return {FitAt(x, at, {}).rss, at};
 }
 
 ChangeFit FitChangeAndSine(std::span<const double> x, double mean, double start, double step, double lo,
@@ -240,10 +219,10 @@ ChangeFit FitChangeAndSine(std::span<const double> x, double mean, double start,
     // the sine climbed beside that step would follow the step's misfit.
     size_t at = BestStep(x, start, {});
     std::vector<double> rate(x.size());
-    RelativeRate(FitAt(x, at, start, {}), at, mean, rate);
+    RelativeRate(FitAt(x, at, std::span(&start, 1)).coefficients, at, mean, rate);
     SineFit sine;
     sine.frequency = start;
-    Solved solved{};
+    Solved<Vector> solved{};
     std::optional<SineBesideChange> beside;
     const auto fit = [&](double f) {
         solved = beside->At(f);
@@ -267,7 +246,7 @@ ChangeFit FitChangeAndSine(std::span<const double> x, double mean, double start,
         at = BestStep(x, sine.frequency, rate);
         place();
         fit(sine.frequency);
-        RelativeRate(solved, at, mean, rate);
+        RelativeRate(solved.coefficients, at, mean, rate);
     }
     place();
     sine = fit(sine.frequency);
