@@ -21,6 +21,19 @@ constexpr int kChangeClimbSteps = 10;
 using Vector = Eigen::Matrix<double, kTerms, 1>;
 using Matrix = Eigen::Matrix<double, kTerms, kTerms>;
 
+// The channels' places about the interval's centre, in intervals, `u` of the change's terms: the same for
+// every fit of one width, and a division a channel apart.
+std::span<const double> Places(size_t n) {
+    thread_local std::vector<double> places;
+    if (places.size() != n) {
+        places.resize(n);
+        const double centre = (double(n) - 1) / 2;
+        for (size_t i = 0; i < n; ++i)
+            places[i] = (double(i) - centre) / double(n);
+    }
+    return places;
+}
+
 // A least squares fit: what it leaves, and its coefficients, the change's (constant, slope, curvature, step)
 // first.
 template <typename Coefficients> struct Solved {
@@ -32,6 +45,7 @@ template <typename Coefficients> struct Solved {
 // depth.
 Solved<Eigen::VectorXd> FitAt(std::span<const double> x, size_t at, std::span<const double> frequencies) {
     const size_t n = x.size();
+    const std::span<const double> places = Places(n);
     const double centre = (double(n) - 1) / 2;
     const Eigen::Index terms = kSmooth + 1 + 2 * Eigen::Index(frequencies.size());
     std::vector<Turning> phases;
@@ -41,7 +55,7 @@ Solved<Eigen::VectorXd> FitAt(std::span<const double> x, size_t at, std::span<co
     Eigen::VectorXd products = Eigen::VectorXd::Zero(terms), v(terms);
     double squares = 0;
     for (size_t i = 0; i < n; ++i) {
-        const double u = (double(i) - centre) / double(n);
+        const double u = places[i];
         v.head(kSmooth + 1) << 1, u, u * u, i >= at ? 1.0 : 0.0;
         for (size_t k = 0; k < phases.size(); ++k) {
             v[kSmooth + 1 + 2 * Eigen::Index(k)] = phases[k].c;
@@ -61,6 +75,7 @@ Solved<Eigen::VectorXd> FitAt(std::span<const double> x, size_t at, std::span<co
 // step's own column against the rest (sums from the end of the interval).
 size_t BestStep(std::span<const double> x, double f, std::span<const double> rate) {
     const size_t n = x.size();
+    const std::span<const double> places = Places(n);
     constexpr Eigen::Index kRest = kTerms - 1; // all but the step
     using Rest = Eigen::Matrix<double, kRest, 1>;
     // The functions, kept for the pass back from the end; kept between calls, for a fresh block of this size
@@ -70,9 +85,8 @@ size_t BestStep(std::span<const double> x, double f, std::span<const double> rat
     Turning phase(2 * std::numbers::pi * f, (double(n) - 1) / 2);
     Eigen::Matrix<double, kRest, kRest> normal = Eigen::Matrix<double, kRest, kRest>::Zero();
     Rest products = Rest::Zero();
-    const double centre = (double(n) - 1) / 2;
     for (size_t i = 0; i < n; ++i, phase.Next()) {
-        const double u = (double(i) - centre) / double(n);
+        const double u = places[i];
         const double w = rate.empty() ? 1.0 : rate[i];
         Rest& v = functions[i];
         v << 1, u, u * u, f > 0 ? w * phase.c : 0.0, f > 0 ? w * phase.s : 0.0;
@@ -110,9 +124,9 @@ public:
     SineBesideChange(std::span<const double> x, size_t at, std::span<const double> rate)
         : x_(x), at_(at), rate_(rate) {
         const size_t n = x.size();
-        const double centre = (double(n) - 1) / 2;
+        const std::span<const double> places = Places(n);
         for (size_t i = 0; i < n; ++i) {
-            const double u = (double(i) - centre) / double(n);
+            const double u = places[i];
             const double v[kSmooth + 1] = {1, u, u * u, i >= at ? 1.0 : 0.0};
             for (Eigen::Index j = 0; j <= kSmooth; ++j) {
                 change_(j) += x[i] * v[j];
@@ -123,8 +137,19 @@ public:
         }
     }
     size_t Step() const { return at_; }
+    // The sine of the fit at frequency f, and what the fit leaves as less than nothing explained.
+    SineFit Sine(double f, Solved<Vector>& solved) const {
+        solved = At(f);
+        SineFit s;
+        s.frequency = f;
+        s.cosine = solved.coefficients[kTerms - 2];
+        s.sine = solved.coefficients[kTerms - 1];
+        s.explained = -solved.rss;
+        return s;
+    }
     Solved<Vector> At(double f) const {
         const size_t n = x_.size();
+        const std::span<const double> places = Places(n);
         const double centre = (double(n) - 1) / 2;
         Turning phase(2 * std::numbers::pi * f, centre);
         Matrix normal = normal_;
@@ -136,7 +161,7 @@ public:
         const auto sum = [&](size_t from, size_t to, double step) {
             for (size_t i = from; i < to; ++i, phase.Next()) {
                 const double w = rate_[i], c = w * phase.c, sn = w * phase.s;
-                const double u = (double(i) - centre) / double(n);
+                const double u = places[i];
                 cc[0] += c;
                 ss[0] += sn;
                 cc[1] += c * u;
@@ -181,9 +206,9 @@ private:
 template <typename Coefficients>
 void ChangeValues(const Coefficients& a, size_t at, std::span<double> change) {
     const size_t n = change.size();
-    const double centre = (double(n) - 1) / 2;
+    const std::span<const double> places = Places(n);
     for (size_t i = 0; i < n; ++i) {
-        const double u = (double(i) - centre) / double(n);
+        const double u = places[i];
         change[i] = a[0] + u * a[1] + u * u * a[2] + (i >= at ? a[3] : 0.0);
     }
 }
@@ -213,6 +238,16 @@ Change FitChange(std::span<const double> x) {
     return {FitAt(x, at, {}).rss, at};
 }
 
+ChangeFit ClimbBesideChange(std::span<const double> y, size_t at, double start, double step, double lo,
+                            double hi) {
+    const std::vector<double> same(y.size(), 1.0);
+    const SineBesideChange beside(y, at, same);
+    Solved<Vector> solved;
+    const SineFit sine = ClimbWith(
+        start, step, lo, hi, [&](double f) { return beside.Sine(f, solved); }, kChangeClimbSteps);
+    return {sine, -sine.explained, BestStep(y, sine.frequency, {})};
+}
+
 ChangeFit FitChangeAndSine(std::span<const double> x, double mean, double start, double step, double lo,
                            double hi) {
     // The step is first placed beside the starting sine: a swing can draw a step placed alone elsewhere, and
@@ -224,15 +259,7 @@ ChangeFit FitChangeAndSine(std::span<const double> x, double mean, double start,
     sine.frequency = start;
     Solved<Vector> solved{};
     std::optional<SineBesideChange> beside;
-    const auto fit = [&](double f) {
-        solved = beside->At(f);
-        SineFit s;
-        s.frequency = f;
-        s.cosine = solved.coefficients[kTerms - 2];
-        s.sine = solved.coefficients[kTerms - 1];
-        s.explained = -solved.rss;
-        return s;
-    };
+    const auto fit = [&](double f) { return beside->Sine(f, solved); };
     // The step placed beside the sine, the rate that the sine swings with taken from the change, and the sine
     // climbed beside them, twice: the second time from close by.
     // The change's own products are taken anew only where the step moved: the rate is read as it stands.

@@ -31,6 +31,12 @@ void ChangeResiduals(std::span<const double> x, size_t at, std::span<double> lef
 // (each of its own depth), fitted to `x`.
 double FitChangeAndSines(std::span<const double> x, size_t at, std::span<const double> frequencies);
 
+// The peak of a sine (of its own depth) fitted to `y` beside the change with its step at channel `at`,
+// climbed from `start` within [lo, hi], `step` either side at a time; and the step placed anew beside that
+// sine.
+ChangeFit ClimbBesideChange(std::span<const double> y, size_t at, double start, double step, double lo,
+                            double hi);
+
 // Fits `x`, the counts less their mean `mean`, starting from a sine of frequency `start`, its frequency
 // climbed within [lo, hi] `step` either side at a time. The swing is a share of the rate, as where a source's
 // rate swings: its depth follows the change.

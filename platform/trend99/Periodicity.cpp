@@ -214,6 +214,17 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
     // together would have them. Each way can go wrong in an interval of few cycles (the first pulls a
     // swing held 1.4 times into the band, the second can settle on neither swing), and a pair is two swings
     // only where both ways find it so.
+    // The strongest peak of `ws.values`, over every frequency looked at but the peak of a swing at f.
+    const auto strongestBeside = [&](double f) {
+        const double apart = kSamePeak / nn, lowest = kLowestSecond / nn;
+        ws.spectrum.Powers(ws.values, ws.powers);
+        const double below = ws.spectrum.Strongest(ws.powers, lowest, std::max(lowest, f - apart));
+        const double above = ws.spectrum.Strongest(ws.powers, std::min(0.5, f + apart), 0.5);
+        return f - apart > lowest && (f + apart >= 0.5 || ws.spectrum.Power(ws.powers, below) >
+                                                              ws.spectrum.Power(ws.powers, above))
+                   ? below
+                   : above;
+    };
     std::array<std::optional<Found>, 2> foundSwings;
     std::array<double, 2> foundFor{};
     const auto swingsFound = [&](double start, bool lineFree = false) -> const Found& {
@@ -239,13 +250,7 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
         const double f = start, apart = kSamePeak / nn, lowest = kLowestSecond / nn;
         SineFit own = FitSine(ws.residuals, f), second;
         less(own);
-        ws.spectrum.Powers(ws.values, ws.powers);
-        const double below = ws.spectrum.Strongest(ws.powers, lowest, std::max(lowest, f - apart));
-        const double above = ws.spectrum.Strongest(ws.powers, std::min(0.5, f + apart), 0.5);
-        second.frequency = f - apart > lowest && (f + apart >= 0.5 || ws.spectrum.Power(ws.powers, below) >
-                                                                          ws.spectrum.Power(ws.powers, above))
-                               ? below
-                               : above;
+        second.frequency = strongestBeside(f);
         for (int round = 0; round < kTurns; ++round) {
             const double was[] = {own.frequency, second.frequency};
             less(own);
@@ -446,6 +451,14 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
         return Finding{};
     Fit best = *chosen;
     std::vector<SineFit> others; // swings fitted beside the best's own
+    // Two swings whose frequencies stand as whole multiples are one shape's harmonics, not two swings.
+    const auto twoSwings = [&](const Found& found, double v) {
+        const double lo = std::min(found.own.frequency, found.second.frequency);
+        const double hi = std::max(found.own.frequency, found.second.frequency);
+        const double h = std::round(hi / lo);
+        const bool harmonics = h <= double(kHarmonics) && multiple(found, hi, lo, h);
+        return !harmonics && tested(found.own, v) && tested(found.second, v);
+    };
     // Two swings among the tested periods, fitted together beside the line, where they cost less than the
     // best fit of one: the deeper is named, as climbed beside the other. A change fitted with one swing
     // takes part of the other and pulls the first off its peak.
@@ -455,15 +468,8 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
         const bool ownDeeper = pair.own.Amplitude() >= pair.second.Amplitude();
         Fit two{ownDeeper ? pair.own : pair.second, FitLineAndSines(x, both), 8};
         const double v = two.Variance(nn, floor);
-        // Two swings whose frequencies stand as whole multiples are one shape's harmonics, not two swings.
-        const auto twoSwings = [&](const Found& found) {
-            const double lo = std::min(found.own.frequency, found.second.frequency);
-            const double hi = std::max(found.own.frequency, found.second.frequency);
-            const double h = std::round(hi / lo);
-            const bool harmonics = h <= double(kHarmonics) && multiple(found, hi, lo, h);
-            return !harmonics && tested(found.own, v) && tested(found.second, v);
-        };
-        if (twoSwings(pair) && cost(two) < cost(best) && twoSwings(swingsFound(best.sine.frequency, true))) {
+        if (twoSwings(pair, v) && cost(two) < cost(best) &&
+            twoSwings(swingsFound(best.sine.frequency, true), v)) {
             best = two;
             others = {ownDeeper ? pair.second : pair.own};
         }
@@ -611,6 +617,68 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
     if ((best.kind == Fit::Kind::Harmonics || best.kind == Fit::Kind::Folded) &&
         std::abs(found.own.frequency - f) < kSamePeak / nn && tested(found.own, variance))
         return finding(found.own);
+    // A swing fitted with a change alone is pulled by a second swing beside it, which the line cannot tell
+    // from the change's step: two swings are climbed in turn, each beside the change and the other, the
+    // step placed anew beside each, from the step placed with the one swing and from the change's own; where
+    // the better pair costs less, its deeper swing is named.
+    if (best.kind == Fit::Kind::Joint && others.empty()) {
+        ws.values.resize(n);
+        ws.y.resize(n);
+        // `x` less a sine, in ws.y.
+        const auto less = [&](const SineFit& sine) {
+            SineValues(sine, ws.y);
+            for (size_t i = 0; i < n; ++i)
+                ws.y[i] = x[i] - ws.y[i];
+        };
+        const double apart = kSamePeak / nn, lowest = kLowestSecond / nn;
+        struct OnChange {
+            SineFit own, other;
+            double rss = INFINITY;
+            size_t at = 0;
+        };
+        const auto pairFrom = [&](size_t at) {
+            OnChange pair{best.sine, {}, INFINITY, at};
+            less(pair.own);
+            ChangeResiduals(ws.y, at, ws.values);
+            pair.other.frequency = strongestBeside(f);
+            // A second swing stands beyond what the scatter could make among the tested frequencies, and the
+            // two where they were first found already cost less than the one.
+            const double first[] = {f, pair.other.frequency};
+            if (FitSine(ws.values, pair.other.frequency).explained <= 2 * std::max(variance, mean) * count ||
+                FitChangeAndSines(x, at, first) + price * least * (kChangeFitDegrees + 3) >= cost(best))
+                return pair;
+            for (int round = 0; round < kTurns; ++round) {
+                const double reach = round == 0 ? step : step / 4;
+                const double was[] = {pair.own.frequency, pair.other.frequency};
+                less(pair.own);
+                const ChangeFit other =
+                    ClimbBesideChange(ws.y, pair.at, pair.other.frequency, reach, lowest, 0.5);
+                less(other.sine);
+                const ChangeFit own =
+                    ClimbBesideChange(ws.y, other.step, pair.own.frequency, reach,
+                                      std::max(lowest, f - apart), std::min(0.5, f + apart));
+                pair.own = own.sine;
+                pair.other = other.sine;
+                pair.at = own.step;
+                if (round > 0 && std::abs(pair.own.frequency - was[0]) < kSettled / nn &&
+                    std::abs(pair.other.frequency - was[1]) < kSettled / nn)
+                    break;
+            }
+            const double both[] = {pair.own.frequency, pair.other.frequency};
+            pair.rss = FitChangeAndSines(x, pair.at, both);
+            return pair;
+        };
+        OnChange pair = pairFrom(best.step);
+        if (alone.step != best.step)
+            if (OnChange fromChange = pairFrom(alone.step); fromChange.rss < pair.rss)
+                pair = fromChange;
+        const double v = std::max(pair.rss / (nn - 10), std::max(floor, mean));
+        const Found found2{pair.own, pair.other, spread(pair.own, v), spread(pair.other, v)};
+        const bool ownDeeper = pair.own.Amplitude() >= pair.other.Amplitude();
+        const Fit two{ownDeeper ? pair.own : pair.other, pair.rss, kChangeFitDegrees + 3};
+        if (twoSwings(found2, v) && cost(two) < cost(best))
+            return finding(two.sine);
+    }
     return finding(best.sine);
 }
 

@@ -768,13 +768,6 @@ const char* WhyStillWrong(std::span<const StillWrong> rows, const Arrangement& s
 }
 
 TEST_P(TrendFamilies, NameTheDeepestOfSeveralSwingsAtItsPeriod) {
-    static constexpr StillWrong kStillWrong[] = {
-        {"TenMillisecondChannels",
-         "66 of 70 right, 3 named at none of their swings: two swings on a step in one interval of 2 to 5 "
-         "cycles, and a third swing feeding a fraction"},
-    };
-    if (const char* why = WhyStillWrong(kStillWrong, GetParam()))
-        GTEST_SKIP() << why;
     const std::vector<Family> families = SeveralSwings(GetParam());
     PrintRows(GetParam(), families);
     Study(GetParam(), families, kSeveralSeeds);
