@@ -240,7 +240,9 @@ Change FitChange(std::span<const double> x) {
 
 ChangeFit ClimbBesideChange(std::span<const double> y, size_t at, double start, double step, double lo,
                             double hi) {
-    const std::vector<double> same(y.size(), 1.0);
+    // Kept between calls: a fresh block of this size is mapped anew each time.
+    thread_local std::vector<double> same;
+    same.assign(y.size(), 1.0);
     const SineBesideChange beside(y, at, same);
     Solved<Vector> solved;
     const SineFit sine = ClimbWith(
@@ -260,13 +262,13 @@ ChangeFit FitChangeAndSine(std::span<const double> x, double mean, double start,
     Solved<Vector> solved{};
     std::optional<SineBesideChange> beside;
     const auto fit = [&](double f) { return beside->Sine(f, solved); };
-    // The step placed beside the sine, the rate that the sine swings with taken from the change, and the sine
-    // climbed beside them, twice: the second time from close by.
     // The change's own products are taken anew only where the step moved: the rate is read as it stands.
     const auto place = [&] {
         if (!beside || beside->Step() != at)
             beside.emplace(x, at, rate);
     };
+    // The step placed beside the sine, the rate that the sine swings with taken from the change, and the sine
+    // climbed beside them, twice: the second time from close by.
     for (const double reach : {step, step / 4}) {
         place();
         sine = ClimbWith(sine.frequency, reach, lo, hi, fit, kChangeClimbSteps);

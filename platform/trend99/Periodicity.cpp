@@ -200,6 +200,17 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
         return FitLineAndSines(x, frequencies);
     };
 
+    // The strongest peak of `ws.values`, over every frequency looked at but the peak of a swing at f.
+    const auto strongestBeside = [&](double f) {
+        const double apart = kSamePeak / nn, lowest = kLowestSecond / nn;
+        ws.spectrum.Powers(ws.values, ws.powers);
+        const double below = ws.spectrum.Strongest(ws.powers, lowest, std::max(lowest, f - apart));
+        const double above = ws.spectrum.Strongest(ws.powers, std::min(0.5, f + apart), 0.5);
+        return f - apart > lowest && (f + apart >= 0.5 || ws.spectrum.Power(ws.powers, below) >
+                                                              ws.spectrum.Power(ws.powers, above))
+                   ? below
+                   : above;
+    };
     // The swings found from a start: the swing there and the strongest peak, over every frequency looked at,
     // of what the line and that swing leave; the two climbed in turn, each beside the other, for each pulls
     // the other's peak, and the first kept on its own peak. A shape is made of swings found: its fundamental
@@ -214,17 +225,6 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
     // together would have them. Each way can go wrong in an interval of few cycles (the first pulls a
     // swing held 1.4 times into the band, the second can settle on neither swing), and a pair is two swings
     // only where both ways find it so.
-    // The strongest peak of `ws.values`, over every frequency looked at but the peak of a swing at f.
-    const auto strongestBeside = [&](double f) {
-        const double apart = kSamePeak / nn, lowest = kLowestSecond / nn;
-        ws.spectrum.Powers(ws.values, ws.powers);
-        const double below = ws.spectrum.Strongest(ws.powers, lowest, std::max(lowest, f - apart));
-        const double above = ws.spectrum.Strongest(ws.powers, std::min(0.5, f + apart), 0.5);
-        return f - apart > lowest && (f + apart >= 0.5 || ws.spectrum.Power(ws.powers, below) >
-                                                              ws.spectrum.Power(ws.powers, above))
-                   ? below
-                   : above;
-    };
     std::array<std::optional<Found>, 2> foundSwings;
     std::array<double, 2> foundFor{};
     const auto swingsFound = [&](double start, bool lineFree = false) -> const Found& {
@@ -673,10 +673,10 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
             if (OnChange fromChange = pairFrom(alone.step); fromChange.rss < pair.rss)
                 pair = fromChange;
         const double v = std::max(pair.rss / (nn - 10), std::max(floor, mean));
-        const Found found2{pair.own, pair.other, spread(pair.own, v), spread(pair.other, v)};
+        const Found onChange{pair.own, pair.other, spread(pair.own, v), spread(pair.other, v)};
         const bool ownDeeper = pair.own.Amplitude() >= pair.other.Amplitude();
         const Fit two{ownDeeper ? pair.own : pair.other, pair.rss, kChangeFitDegrees + 3};
-        if (twoSwings(found2, v) && cost(two) < cost(best))
+        if (twoSwings(onChange, v) && cost(two) < cost(best))
             return finding(two.sine);
     }
     return finding(best.sine);
