@@ -167,9 +167,9 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
         foldLo = std::max(foldLo, kFoldCycles / nn);
         foldHi = std::max(foldHi, foldLo);
         // A fold fits only where its repeats meet the shape's within a bin across the interval: its dip is a
-        // bin's width in cycles an interval, which `fine` looks for at half that step.
+        // bin's width in cycles an interval, which `fine` looks for at a quarter of that step.
         const int looks =
-            fine ? std::max(kLooks, int(std::ceil((foldHi - foldLo) * nn * 2 * double(kBins)))) : kLooks;
+            fine ? std::max(kLooks, int(std::ceil((foldHi - foldLo) * nn * 4 * double(kBins)))) : kLooks;
         const double folded =
             place(
                 foldLo, foldHi, [&](double g) { return Fold(ws.residuals, g, bins(g)).rss; }, looks)
@@ -277,12 +277,14 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
         std::vector<double> others = Harmonics(f0, 0);
         others.erase(others.begin());
         // A swing found within kEdgeErrors standard errors or a quarter of a Fourier spacing of the
-        // fundamental is the fundamental; one that lies on a harmonic stands in for it; another counts
-        // where it stands beyond the scatter beside the shape, else the shape holds it.
+        // fundamental is the fundamental (below the tested periods within half a spacing: the line pulls a
+        // fundamental held less than 1.5 times off its peak); one that lies on a harmonic stands in for it;
+        // another counts where it stands beyond the scatter beside the shape, else the shape holds it.
         std::vector<double> loose;
         for (const auto& [at, error] : {std::pair{found.own.frequency, found.ownSpread},
                                         std::pair{found.second.frequency, found.secondSpread}}) {
-            if (std::abs(at - f0) < std::max(kEdgeErrors * error, kNear / nn))
+            const double same = (f0 < grid.first ? kSamePeak : kNear) / nn;
+            if (std::abs(at - f0) < std::max(kEdgeErrors * error, same))
                 continue;
             const auto on = std::find_if(others.begin(), others.end(),
                                          [&](double h) { return std::abs(h - at) < kSamePeak / nn; });
@@ -389,6 +391,12 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
         {{SineFit{}, sLine, 2}, {SineFit{}, turn.rss, turn.levels}, {SineFit{}, alone.rss, 5}}};
     const auto strongest =
         std::min_element(fits.begin(), fits.end(), [](const Fit& a, const Fit& b) { return a.rss < b.rss; });
+    std::optional<double> lineSwing; // the strongest sine beside the line among the tested periods
+    for (double least = INFINITY; const Fit& fit : fits)
+        if (fit.kind == Fit::Kind::Sine && fit.rss < least) {
+            least = fit.rss;
+            lineSwing = fit.sine.frequency;
+        }
     const double swingFrequency = strongest != fits.end() ? strongest->sine.frequency : starts[0];
     // The change pays beside the line, and beside a swing where the strongest swing, the strongest that the
     // curve leaves or the strongest that the change leaves lies (the change keeps the last two from the
@@ -554,30 +562,34 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
     const double g = found.own.frequency;
     // A swing that is no sine repeats with its fundamental and its harmonics. The fundamentals put forward:
     // the whole fractions of the swing's frequency that the spectrum of the line's residuals ranks highest,
-    // and the shapes of the peaks beside the line below it.
-    std::vector<std::pair<double, int>> fractions; // power, divisor
-    for (int k = 2; f / k >= low; ++k)
-        fractions.emplace_back(ws.spectrum.Power(ws.linePowers, f / k), k);
-    const size_t ranked = std::min(kFractions, fractions.size());
-    std::partial_sort(fractions.begin(), fractions.begin() + ptrdiff_t(ranked), fractions.end(),
-                      [](const auto& a, const auto& b) { return a.first > b.first; });
-    fractions.resize(ranked);
+    // and the shapes of the peaks beside the line below it. A swing fitted with a change is pulled off the
+    // harmonic where the step takes a shape's sharp edge: the fractions of the strongest swing beside the
+    // line are put forward too.
     // A fraction among the tested periods on whose peak the second swing lies, but whose multiple the swing
     // is not (within kEdgeErrors standard errors of the difference or a quarter of a Fourier spacing), is
     // none: a shape is made of swings found, its fundamental never placed to meet an unrelated swing.
-    const auto unrelated = [&](int k) {
-        const double at = second.frequency;
-        return f / k >= grid.first && std::abs(at - f / k) < kSamePeak / nn && !multiple(found, f, at, k);
-    };
-    for (const auto& [power, k] : fractions) {
-        if (unrelated(k))
-            continue;
-        for (Fit shape : shapeFits(f / k, f, std::max(low, (f - 1 / nn) / k), (f + 1 / nn) / k,
-                                   (f - kNear / nn) / k, (f + kNear / nn) / k)) {
-            shape.fraction = true;
-            shapes.push_back(shape);
+    const auto putForward = [&](double swing) {
+        std::vector<std::pair<double, int>> fractions; // power, divisor
+        for (int k = 2; swing / k >= low; ++k)
+            fractions.emplace_back(ws.spectrum.Power(ws.linePowers, swing / k), k);
+        const size_t ranked = std::min(kFractions, fractions.size());
+        std::partial_sort(fractions.begin(), fractions.begin() + ptrdiff_t(ranked), fractions.end(),
+                          [](const auto& a, const auto& b) { return a.first > b.first; });
+        fractions.resize(ranked);
+        for (const auto& [power, k] : fractions) {
+            const double at = second.frequency, f0 = swing / k;
+            if (f0 >= grid.first && std::abs(at - f0) < kSamePeak / nn && !multiple(found, swing, at, k))
+                continue;
+            for (Fit shape : shapeFits(f0, swing, std::max(low, (swing - 1 / nn) / k), (swing + 1 / nn) / k,
+                                       (swing - kNear / nn) / k, (swing + kNear / nn) / k)) {
+                shape.fraction = true;
+                shapes.push_back(shape);
+            }
         }
-    }
+    };
+    putForward(f);
+    if (best.kind == Fit::Kind::Joint && lineSwing && std::abs(*lineSwing - f) >= kNear / nn)
+        putForward(*lineSwing);
     std::erase_if(shapes, [&](const Fit& shape) { return shape.sine.frequency >= f * (1 - 1e-9); });
     std::sort(shapes.begin(), shapes.end(),
               [](const Fit& a, const Fit& b) { return a.sine.frequency < b.sine.frequency; });

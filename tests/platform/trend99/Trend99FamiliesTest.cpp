@@ -755,18 +755,6 @@ TEST_P(TrendFamilies, NameTheRepeatOfAShapeAndASwingOnAChange) {
     Study(GetParam(), MoreFamilies(GetParam()), kMoreSeeds);
 }
 
-// Where the engine still names more of these series wrong than the rows allow, and why.
-struct StillWrong {
-    const char* setUp;
-    const char* why;
-};
-const char* WhyStillWrong(std::span<const StillWrong> rows, const Arrangement& s) {
-    for (const StillWrong& row : rows)
-        if (std::string_view(row.setUp) == s.name)
-            return row.why;
-    return nullptr;
-}
-
 TEST_P(TrendFamilies, NameTheDeepestOfSeveralSwingsAtItsPeriod) {
     const std::vector<Family> families = SeveralSwings(GetParam());
     PrintRows(GetParam(), families);
@@ -774,14 +762,6 @@ TEST_P(TrendFamilies, NameTheDeepestOfSeveralSwingsAtItsPeriod) {
 }
 
 TEST_P(TrendFamilies, NameNoShapeRepeatingJustBeyondTheTestedPeriods) {
-    // A sawtooth or a pulse train held 1.2 to 1.4 times, whose sharp edges a change with one step takes up,
-    // may still leave a small swing named between its harmonics.
-    static constexpr StillWrong kStillWrong[] = {
-        {"LongIntervalsWideBand", "1 of 200 named (a sawtooth)"},
-        {"ShortSeriesWideBand", "1 of 200 named (a pulse train)"},
-    };
-    if (const char* why = WhyStillWrong(kStillWrong, GetParam()))
-        GTEST_SKIP() << why;
     const std::vector<Family> families = BeyondTheEdge(GetParam());
     PrintRows(GetParam(), families);
     Study(GetParam(), families, kEdgeSeeds);
