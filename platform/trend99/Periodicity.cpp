@@ -624,16 +624,13 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
             return Finding{};
         return finding(shape.sine);
     }
-    // A shape chosen as the best fit is named at its fundamental's own peak: placed with its harmonics or
-    // its bins, the fundamental is pulled toward another swing near it.
-    if ((best.kind == Fit::Kind::Harmonics || best.kind == Fit::Kind::Folded) &&
-        std::abs(found.own.frequency - f) < kSamePeak / nn && tested(found.own, variance))
-        return finding(found.own);
     // A swing fitted with a change alone is pulled by a second swing beside it, which the line cannot tell
     // from the change's step: two swings are climbed in turn, each beside the change and the other, the
     // step placed anew beside each, from the step placed with the one swing and from the change's own; where
-    // the better pair costs less, its deeper swing is named.
-    if (best.kind == Fit::Kind::Joint && others.empty()) {
+    // the better pair costs less than the best fit and is no shape's harmonics, its deeper swing is named.
+    // A shape chosen among the tested periods is so tried from the cheapest swing on the change too: its
+    // harmonics take a step and a second swing near one of them.
+    const auto pairOnChange = [&](const Fit& base) -> std::optional<SineFit> {
         ws.values.resize(n);
         ws.y.resize(n);
         // `x` less a sine, in ws.y.
@@ -642,20 +639,20 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
             for (size_t i = 0; i < n; ++i)
                 ws.y[i] = x[i] - ws.y[i];
         };
-        const double apart = kSamePeak / nn, lowest = kLowestSecond / nn;
+        const double apart = kSamePeak / nn, lowest = kLowestSecond / nn, g0 = base.sine.frequency;
         struct OnChange {
             SineFit own, other;
             double rss = INFINITY;
             size_t at = 0;
         };
         const auto pairFrom = [&](size_t at) {
-            OnChange pair{best.sine, {}, INFINITY, at};
+            OnChange pair{base.sine, {}, INFINITY, at};
             less(pair.own);
             ChangeResiduals(ws.y, at, ws.values);
-            pair.other.frequency = strongestBeside(f);
+            pair.other.frequency = strongestBeside(g0);
             // A second swing stands beyond what the scatter could make among the tested frequencies, and the
-            // two where they were first found already cost less than the one.
-            const double first[] = {f, pair.other.frequency};
+            // two where they were first found already cost less than the best fit.
+            const double first[] = {g0, pair.other.frequency};
             if (FitSine(ws.values, pair.other.frequency).explained <= 2 * std::max(variance, mean) * count ||
                 FitChangeAndSines(x, at, first) + price * least * (kChangeFitDegrees + 3) >= cost(best))
                 return pair;
@@ -668,7 +665,7 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
                 less(other.sine);
                 const ChangeFit own =
                     ClimbBesideChange(ws.y, other.step, pair.own.frequency, reach,
-                                      std::max(lowest, f - apart), std::min(0.5, f + apart));
+                                      std::max(lowest, g0 - apart), std::min(0.5, g0 + apart));
                 pair.own = own.sine;
                 pair.other = other.sine;
                 pair.at = own.step;
@@ -680,8 +677,8 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
             pair.rss = FitChangeAndSines(x, pair.at, both);
             return pair;
         };
-        OnChange pair = pairFrom(best.step);
-        if (alone.step != best.step)
+        OnChange pair = pairFrom(base.step);
+        if (alone.step != base.step)
             if (OnChange fromChange = pairFrom(alone.step); fromChange.rss < pair.rss)
                 pair = fromChange;
         const double v = std::max(pair.rss / (nn - 10), std::max(floor, mean));
@@ -689,7 +686,93 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
         const bool ownDeeper = pair.own.Amplitude() >= pair.other.Amplitude();
         const Fit two{ownDeeper ? pair.own : pair.other, pair.rss, kChangeFitDegrees + 3};
         if (twoSwings(onChange, v) && cost(two) < cost(best))
-            return finding(two.sine);
+            return two.sine;
+        return std::nullopt;
+    };
+    // A shape chosen as the best fit is named at its fundamental's own peak: placed with its harmonics or
+    // its bins, the fundamental is pulled toward another swing near it.
+    if ((best.kind == Fit::Kind::Harmonics || best.kind == Fit::Kind::Folded) &&
+        std::abs(found.own.frequency - f) < kSamePeak / nn && tested(found.own, variance)) {
+        const Fit* joint = nullptr;
+        for (const Fit& fit : fits)
+            if (fit.kind == Fit::Kind::Joint && (!joint || fit.rss < joint->rss))
+                joint = &fit;
+        if (joint)
+            if (const std::optional<SineFit> deeper = pairOnChange(*joint))
+                return finding(*deeper);
+        return finding(found.own);
+    }
+    if (best.kind == Fit::Kind::Joint && others.empty())
+        if (const std::optional<SineFit> deeper = pairOnChange(best))
+            return finding(*deeper);
+    // A third swing pulls both of a pair in an interval that holds them few times: where the strongest peak
+    // of what the line and the two leave stands beyond what the scatter could make among the tested
+    // frequencies, the three are climbed in turn, each beside the line and the other two on its own peak;
+    // where they cost less than the two and the deepest is no whole multiple of either other, it is named.
+    if (others.size() == 1) {
+        std::array<SineFit, 3> three{best.sine, others[0], {}};
+        ws.values.resize(n);
+        ws.y.resize(n);
+        const auto leaves = [&](size_t skip) {
+            std::copy(ws.residuals.begin(), ws.residuals.end(), ws.values.begin());
+            for (size_t k = 0; k < three.size(); ++k)
+                if (k != skip && three[k].frequency > 0) {
+                    SineValues(three[k], ws.y);
+                    for (size_t i = 0; i < n; ++i)
+                        ws.values[i] -= ws.y[i];
+                }
+        };
+        leaves(2);
+        ws.spectrum.Powers(ws.values, ws.powers);
+        const double apart = kSamePeak / nn, lowest = kLowestSecond / nn;
+        const double a = std::min(three[0].frequency, three[1].frequency);
+        const double b = std::max(three[0].frequency, three[1].frequency);
+        double third = 0;
+        for (const auto& [lo, hi] :
+             {std::pair{lowest, a - apart}, std::pair{a + apart, b - apart}, std::pair{b + apart, 0.5}})
+            if (lo < hi)
+                if (const double at = ws.spectrum.Strongest(ws.powers, lo, hi);
+                    third == 0 || ws.spectrum.Power(ws.powers, at) > ws.spectrum.Power(ws.powers, third))
+                    third = at;
+        if (third > 0 && FitSine(ws.values, third).explained > 2 * std::max(variance, mean) * count) {
+            three[2] = FitSine(ws.values, third);
+            const std::array<double, 3> peaks{three[0].frequency, three[1].frequency, third};
+            // Each climbed in the least squares of the line and all three: the line takes part of a swing
+            // the interval holds twice, and a swing climbed on what the line leaves is pulled.
+            double frequencies[] = {three[0].frequency, three[1].frequency, three[2].frequency};
+            for (int round = 0; round < kTurns; ++round) {
+                bool settled = round > 0;
+                for (size_t k = 0; k < three.size(); ++k) {
+                    const double was = frequencies[k];
+                    frequencies[k] = place(std::max(lowest, std::max(peaks[k] - apart, was - step)),
+                                           std::min(0.5, std::min(peaks[k] + apart, was + step)),
+                                           [&](double at) {
+                                               frequencies[k] = at;
+                                               return FitLineAndSines(x, frequencies);
+                                           })
+                                         .frequency;
+                    settled = settled && std::abs(frequencies[k] - was) < kSettled / nn;
+                }
+                if (settled)
+                    break;
+            }
+            for (size_t k = 0; k < three.size(); ++k) {
+                leaves(k);
+                three[k] = FitSine(ws.values, frequencies[k]);
+            }
+            const double rss = FitLineAndSines(x, frequencies);
+            const double v = std::max(rss / (nn - 11), std::max(floor, mean));
+            const auto deepest =
+                std::max_element(three.begin(), three.end(),
+                                 [](const auto& p, const auto& q) { return p.Amplitude() < q.Amplitude(); });
+            bool unrelated = true;
+            for (const SineFit& other : three)
+                if (&other != &*deepest)
+                    unrelated = unrelated &&
+                                twoSwings(Found{*deepest, other, spread(*deepest, v), spread(other, v)}, v);
+            if (unrelated && rss + price * least * 11 < cost(best))
+                return finding(*deepest);
+        }
     }
     return finding(best.sine);
 }
