@@ -594,43 +594,13 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
     std::sort(shapes.begin(), shapes.end(),
               [](const Fit& a, const Fit& b) { return a.sine.frequency < b.sine.frequency; });
 
-    // The swing is part of a shape that repeats with a lower frequency where (1) that frequency is itself a
-    // swing beyond the scatter beside it, (2) the shape, the fundamental with its harmonics, leaves the swing
-    // nothing beyond the scatter, and (3) the shape explains the interval at least as well as the swing's own
-    // fit once each pays for its freedom (a change that the swing rides on is no fundamental). The lowest
-    // such fundamental is the shape's: among the tested periods it is named; above them, no period is.
-    for (const Fit& shape : shapes) {
-        const double f0 = shape.sine.frequency;
-        // (3) A fold at a fraction of a shape's own frequency holds that shape as well: it pays one degree of
-        // freedom more. A change's step is placed among every channel: it pays one more too.
-        const double margin =
-            price * least *
-            ((shape.kind == Fit::Kind::Folded ? 1.0 : 0.0) - (best.kind == Fit::Kind::Joint ? 1.0 : 0.0));
-        if (cost(shape) + margin > cost(best))
-            continue;
-        // (2) The swing as fitted, or as climbed beside the second swing, whichever adds less: a change
-        // fitted with the swing takes part of a shape and pulls the swing off its harmonic.
-        const double rssBoth = std::max(withSwing(shape, f), withSwing(shape, g));
-        const double v = std::max(rssBoth / std::max(1.0, nn - shape.dof - 2), floor);
-        if (count - (shape.rss - rssBoth) / (2 * v) < threshold)
-            continue;
-        // (1) The fundamental is a swing of its own beside the shape's further harmonics and the swings
-        // found, each of which stands in for the harmonic it lies on. Within a Fourier spacing of the swing a
-        // peak's own shape and the swing are one peak, and the better fit tells which; a whole fraction of
-        // the swing must be a swing of its own.
-        if ((shape.fraction || f - f0 >= 1 / nn) && !fundamentalStands(f0, f))
-            continue;
-        if (!tested(shape.sine, v, true))
-            return Finding{};
-        return finding(shape.sine);
-    }
     // A swing fitted with a change alone is pulled by a second swing beside it, which the line cannot tell
     // from the change's step: two swings are climbed in turn, each beside the change and the other, the
     // step placed anew beside each, from the step placed with the one swing and from the change's own; where
     // the better pair costs less than the best fit and is no shape's harmonics, its deeper swing is named.
-    // A shape chosen among the tested periods is so tried from the cheapest swing on the change too: its
-    // harmonics take a step and a second swing near one of them.
-    const auto pairOnChange = [&](const Fit& base) -> std::optional<SineFit> {
+    // A shape chosen as the best fit is so tried from the cheapest swing on the change too: its harmonics
+    // take a step and a second swing near one of them.
+    const auto pairOnChange = [&](const Fit& base) -> std::optional<Fit> {
         ws.values.resize(n);
         ws.y.resize(n);
         // `x` less a sine, in ws.y.
@@ -686,25 +656,57 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
         const bool ownDeeper = pair.own.Amplitude() >= pair.other.Amplitude();
         const Fit two{ownDeeper ? pair.own : pair.other, pair.rss, kChangeFitDegrees + 3};
         if (twoSwings(onChange, v) && cost(two) < cost(best))
-            return two.sine;
+            return two;
         return std::nullopt;
     };
-    // A shape chosen as the best fit is named at its fundamental's own peak: placed with its harmonics or
-    // its bins, the fundamental is pulled toward another swing near it.
-    if ((best.kind == Fit::Kind::Harmonics || best.kind == Fit::Kind::Folded) &&
-        std::abs(found.own.frequency - f) < kSamePeak / nn && tested(found.own, variance)) {
-        const Fit* joint = nullptr;
-        for (const Fit& fit : fits)
-            if (fit.kind == Fit::Kind::Joint && (!joint || fit.rss < joint->rss))
-                joint = &fit;
-        if (joint)
-            if (const std::optional<SineFit> deeper = pairOnChange(*joint))
-                return finding(*deeper);
-        return finding(found.own);
+    // A shape repeating with a fraction of the swing must also cost less than such a pair: a shape of many
+    // harmonics, or a fold held barely more than once, takes a step and the swings near its harmonics.
+    const bool shapeBest = best.kind == Fit::Kind::Harmonics || best.kind == Fit::Kind::Folded;
+    const Fit* joint = nullptr;
+    for (const Fit& fit : fits)
+        if (fit.kind == Fit::Kind::Joint && (!joint || fit.rss < joint->rss))
+            joint = &fit;
+    const std::optional<Fit> onChange = best.kind == Fit::Kind::Joint && others.empty() ? pairOnChange(best)
+                                        : shapeBest && joint                            ? pairOnChange(*joint)
+                                                                                        : std::nullopt;
+    const double bar = onChange ? cost(*onChange) : cost(best);
+    // The swing is part of a shape that repeats with a lower frequency where (1) that frequency is itself a
+    // swing beyond the scatter beside it, (2) the shape, the fundamental with its harmonics, leaves the swing
+    // nothing beyond the scatter, and (3) the shape explains the interval at least as well as the swing's own
+    // fit once each pays for its freedom (a change that the swing rides on is no fundamental). The lowest
+    // such fundamental is the shape's: among the tested periods it is named; above them, no period is.
+    for (const Fit& shape : shapes) {
+        const double f0 = shape.sine.frequency;
+        // (3) A fold at a fraction of a shape's own frequency holds that shape as well: it pays one degree of
+        // freedom more. A change's step is placed among every channel: it pays one more too.
+        const double margin =
+            price * least *
+            ((shape.kind == Fit::Kind::Folded ? 1.0 : 0.0) - (best.kind == Fit::Kind::Joint ? 1.0 : 0.0));
+        if (cost(shape) + margin > bar)
+            continue;
+        // (2) The swing as fitted, or as climbed beside the second swing, whichever adds less: a change
+        // fitted with the swing takes part of a shape and pulls the swing off its harmonic.
+        const double rssBoth = std::max(withSwing(shape, f), withSwing(shape, g));
+        const double v = std::max(rssBoth / std::max(1.0, nn - shape.dof - 2), floor);
+        if (count - (shape.rss - rssBoth) / (2 * v) < threshold)
+            continue;
+        // (1) The fundamental is a swing of its own beside the shape's further harmonics and the swings
+        // found, each of which stands in for the harmonic it lies on. Within a Fourier spacing of the swing a
+        // peak's own shape and the swing are one peak, and the better fit tells which; a whole fraction of
+        // the swing must be a swing of its own.
+        if ((shape.fraction || f - f0 >= 1 / nn) && !fundamentalStands(f0, f))
+            continue;
+        if (!tested(shape.sine, v, true))
+            return Finding{};
+        return finding(shape.sine);
     }
-    if (best.kind == Fit::Kind::Joint && others.empty())
-        if (const std::optional<SineFit> deeper = pairOnChange(best))
-            return finding(*deeper);
+    // A shape chosen as the best fit is named at its fundamental's own peak, or at the pair on the change
+    // where that costs less: placed with its harmonics or its bins, the fundamental is pulled toward
+    // another swing near it.
+    if (shapeBest && std::abs(found.own.frequency - f) < kSamePeak / nn && tested(found.own, variance))
+        return finding(onChange ? onChange->sine : found.own);
+    if (onChange)
+        return finding(onChange->sine);
     // A third swing pulls both of a pair in an interval that holds them few times: where the strongest peak
     // of what the line and the two leave stands beyond what the scatter could make among the tested
     // frequencies, the three are climbed in turn, each beside the line and the other two on its own peak;

@@ -59,73 +59,75 @@
 // tested frequencies and the two, as first found, already cost less than the one, they are climbed in turn,
 // each beside the change and the other with the step placed anew beside each, from the step placed with the
 // one swing and from the change's own; where the better pair costs less than the one and neither is a whole
-// multiple of the other, the deeper is named. A shape named among the tested periods is tried so too, from
-// the cheapest swing on the change, and the pair named where it costs less than the shape: a shape's
-// harmonics take a step and a second swing near one of them. A third swing pulls both swings of a pair in an
-// interval that holds them few times: where a pair is named beside the line and the strongest peak of what
-// the line and the two leave stands beyond what the scatter could make among the tested frequencies, the
-// three are climbed in turn, each in the least squares of the line and all three (climbed on what the line
-// leaves, a swing held twice is pulled), and where they cost less than the two and the deepest is no whole
-// multiple of either other, among the tested periods, it is named. The test is its gain over each null,
-// chi-square in the degrees of freedom it adds, each null's sum first raised by what its further degrees of
-// freedom take from the scatter; against a lone sine the one-turn curve's further levels pay twice that (as
-// in Mallows's Cp), for the curve follows a swing that rises or falls between its dips. A swing fitted with
-// the change, and two swings fitted together, must also gain beside the one-turn curve fitted anew with them
-// (in turn, from the curve alone and from the swings' fit, the better kept), the curve's further levels
-// paying twice as above: at high counts the parabola and step leave a decay's third-order remainder, which a
-// sine takes, while the curve follows a decay of any half-life and leaves a sine nothing. The gain is taken
-// against the number of tested frequencies (four to the Fourier spacing) and must hold again beside the
-// strongest sine outside the tested periods (half a cycle per interval to two channels, placed beside the
-// line), whose power leaks in. Shapes. A found swing is part of a shape that repeats with a lower frequency
-// where (1) that frequency is itself a swing beyond the scatter at the error probability (counted among the
-// tested frequencies) beside the shape's further harmonics and the swings found (each standing in for the
-// harmonic it lies on; one that lies on no harmonic counts where it stands beyond the scatter beside the
-// shape; one within half a Fourier spacing of a fundamental below the tested periods is that fundamental,
-// pulled off its peak by the line), the swings found beside the line or found each less its line, whichever
-// lets it stand (beside the line, a fundamental held few times is taken by a second swing at the lowest
-// frequency looked at, and the first is pulled off its harmonic), (2) the swing adds nothing beyond the
-// scatter beside the shape, and (3) the shape costs no more than the swing's fit as above (a fold one degree
-// more; a fit on a change one less, for its step's place). The fundamentals put forward are the two whole
-// fractions of the swing's frequency that the spectrum of the line's residuals ranks highest (a fold placed
-// within a quarter of a Fourier spacing of the swing's multiple), and where the swing is fitted with the
-// change, those of the strongest swing beside the line too (the step takes a shape's sharp edge and pulls the
-// swing off its harmonic), unless the fraction lies among the tested periods and the second swing found lies
-// on its peak without being its fundamental (the swing no whole multiple of it within three standard errors
-// of the difference or a quarter of a Fourier spacing); and the shapes of lower peaks. A peak's own shape is
-// placed within a Fourier spacing of the peak, for the line and its harmonics pull a peak the interval holds
-// few times (outside the tested periods a fold is looked for at a quarter of a bin's width in cycles an
-// interval, for it fits only where its repeats meet the shape's within a bin across the interval); where the
-// peak is among the tested periods the shape is named at the peak itself (outside them at its own
-// fundamental), and so is a shape chosen as the best fit, at the peak of its fundamental beside the line: a
-// fundamental is never moved to meet another swing. The lowest that holds is the shape's: among the tested
-// periods it is named; above them no period is, and the result is what else fits. Why other series come out
-// right: a square wave, a sawtooth or a pulse train has its fundamental as a swing of its own, and its
-// harmonics in the band are what its shape leaves nothing of, so it is named at the period it repeats with,
-// or at none; a sine in the band has no fraction that is a swing of its own beside it and the swings found,
-// so (1) fails and it is named; of two unrelated swings in the band, neither is a shape's harmonic (the
-// second is no fundamental of a fraction it lies near, and no shape's fundamental moves to meet it), so the
-// two are fitted together and the deeper is named; a real in-band swing at a whole fraction of the period of
-// a real swing above the band makes one shape with it, which (1) to (3) take for the longer one, so no period
-// is named; a change with one turn leaves the curve nothing a sine could take beyond the scatter, however
-// strong, and a one-time change that the parabola and step follow leaves the swing's fit on it nothing
-// either. A fit beyond the band's edge by no more than three standard errors of its frequency counts as at
-// the edge, a shape's by its fundamental alike, whose error counts its second harmonic too (at the short edge
-// within a quarter of a Fourier spacing too, where its harmonics lie beyond the band): a shape repeating
-// beyond the long edge is named at no period. Every swing climbs up to half a Fourier spacing beyond the
-// tested periods, the one on a change too, so that a sine that a shape beyond the edge leaves beside the
-// change is not held at the edge. Limits: a change that turns twice or more within one interval without
-// repeating (up, down and up again) can be named; a swing on a change steeper than the swing, so that the sum
-// never turns, is taken for that change, and one less than about 1.5 times as steep as the change can be, for
-// its sum barely turns; a swing held less than twice beside a change can be named off its period, where the
-// parabola takes part of a cycle; an in-band swing and a swing above the tested periods whose multiple lies
-// less than one Fourier spacing from it are taken for one shape; a third swing can make a fraction of a swing
-// pass for a shape's fundamental, chiefly in an interval that holds the tested periods two to five times; two
-// swings on a step in an interval that holds them two to five times can still be named off their periods,
-// where the pair beside the line costs less than the change, the change with its step takes much of the
-// longer swing, or a fraction passes for a shape (3 of 5 phases of 71.4 s and 40.7 s on a +10 % step, 10 ms
-// channels); a shape above the tested periods that the interval holds less than 1.1 times cannot be folded
-// and may pass for a change beside a swing at its harmonic; a non-sine swing on a change steep enough to hide
-// it is taken for the change; a swing present in only part of the series may be named off its period.
+// multiple of the other, the deeper is named. A shape chosen as the best fit is tried so too, from the
+// cheapest swing on the change, and the pair named where it costs less than the shape; and a shape
+// repeating with a fraction of the swing must cost less than that pair as well: a shape's harmonics, or a
+// fold held barely more than once, take a step and a second swing near one of them. A third swing pulls both
+// swings of a pair in an interval that holds them few times: where a pair is named beside the line and the
+// strongest peak of what the line and the two leave stands beyond what the scatter could make among the
+// tested frequencies, the three are climbed in turn, each in the least squares of the line and all three
+// (climbed on what the line leaves, a swing held twice is pulled), and where they cost less than the two and
+// the deepest is no whole multiple of either other, among the tested periods, it is named. The test is its
+// gain over each null, chi-square in the degrees of freedom it adds, each null's sum first raised by what its
+// further degrees of freedom take from the scatter; against a lone sine the one-turn curve's further levels
+// pay twice that (as in Mallows's Cp), for the curve follows a swing that rises or falls between its dips. A
+// swing fitted with the change, and two swings fitted together, must also gain beside the one-turn curve
+// fitted anew with them (in turn, from the curve alone and from the swings' fit, the better kept), the
+// curve's further levels paying twice as above: at high counts the parabola and step leave a decay's
+// third-order remainder, which a sine takes, while the curve follows a decay of any half-life and leaves a
+// sine nothing. The gain is taken against the number of tested frequencies (four to the Fourier spacing) and
+// must hold again beside the strongest sine outside the tested periods (half a cycle per interval to two
+// channels, placed beside the line), whose power leaks in. Shapes. A found swing is part of a shape that
+// repeats with a lower frequency where (1) that frequency is itself a swing beyond the scatter at the error
+// probability (counted among the tested frequencies) beside the shape's further harmonics and the swings
+// found (each standing in for the harmonic it lies on; one that lies on no harmonic counts where it stands
+// beyond the scatter beside the shape; one within half a Fourier spacing of a fundamental below the tested
+// periods is that fundamental, pulled off its peak by the line), the swings found beside the line or found
+// each less its line, whichever lets it stand (beside the line, a fundamental held few times is taken by a
+// second swing at the lowest frequency looked at, and the first is pulled off its harmonic), (2) the swing
+// adds nothing beyond the scatter beside the shape, and (3) the shape costs no more than the swing's fit as
+// above (a fold one degree more; a fit on a change one less, for its step's place). The fundamentals put
+// forward are the two whole fractions of the swing's frequency that the spectrum of the line's residuals
+// ranks highest (a fold placed within a quarter of a Fourier spacing of the swing's multiple), and where the
+// swing is fitted with the change, those of the strongest swing beside the line too (the step takes a shape's
+// sharp edge and pulls the swing off its harmonic), unless the fraction lies among the tested periods and the
+// second swing found lies on its peak without being its fundamental (the swing no whole multiple of it within
+// three standard errors of the difference or a quarter of a Fourier spacing); and the shapes of lower peaks.
+// A peak's own shape is placed within a Fourier spacing of the peak, for the line and its harmonics pull a
+// peak the interval holds few times (outside the tested periods a fold is looked for at a quarter of a bin's
+// width in cycles an interval, for it fits only where its repeats meet the shape's within a bin across the
+// interval); where the peak is among the tested periods the shape is named at the peak itself (outside them
+// at its own fundamental), and so is a shape chosen as the best fit, at the peak of its fundamental beside
+// the line: a fundamental is never moved to meet another swing. The lowest that holds is the shape's: among
+// the tested periods it is named; above them no period is, and the result is what else fits. Why other series
+// come out right: a square wave, a sawtooth or a pulse train has its fundamental as a swing of its own, and
+// its harmonics in the band are what its shape leaves nothing of, so it is named at the period it repeats
+// with, or at none; a sine in the band has no fraction that is a swing of its own beside it and the swings
+// found, so (1) fails and it is named; of two unrelated swings in the band, neither is a shape's harmonic
+// (the second is no fundamental of a fraction it lies near, and no shape's fundamental moves to meet it), so
+// the two are fitted together and the deeper is named; a real in-band swing at a whole fraction of the period
+// of a real swing above the band makes one shape with it, which (1) to (3) take for the longer one, so no
+// period is named; a change with one turn leaves the curve nothing a sine could take beyond the scatter,
+// however strong, and a one-time change that the parabola and step follow leaves the swing's fit on it
+// nothing either. A fit beyond the band's edge by no more than three standard errors of its frequency counts
+// as at the edge, a shape's by its fundamental alike, whose error counts its second harmonic too (at the
+// short edge within a quarter of a Fourier spacing too, where its harmonics lie beyond the band): a shape
+// repeating beyond the long edge is named at no period. Every swing climbs up to half a Fourier spacing
+// beyond the tested periods, the one on a change too, so that a sine that a shape beyond the edge leaves
+// beside the change is not held at the edge. Limits: a change that turns twice or more within one interval
+// without repeating (up, down and up again) can be named; a swing on a change steeper than the swing, so that
+// the sum never turns, is taken for that change, and one less than about 1.5 times as steep as the change can
+// be, for its sum barely turns; a swing held less than twice beside a change can be named off its period,
+// where the parabola takes part of a cycle; an in-band swing and a swing above the tested periods whose
+// multiple lies less than one Fourier spacing from it are taken for one shape; a third swing can make a
+// fraction of a swing pass for a shape's fundamental, chiefly in an interval that holds the tested periods
+// two to five times; two swings on a step in an interval that holds them two to five times can still be named
+// off their periods, where the pair beside the line costs less than the change, the change with its step
+// takes much of the longer swing, or a fraction passes for a shape (3 of 5 phases of 71.4 s and 40.7 s on a
+// +10 % step, 10 ms channels); a shape above the tested periods that the interval holds less than 1.1 times
+// cannot be folded and may pass for a change beside a swing at its harmonic; a non-sine swing on a change
+// steep enough to hide it is taken for the change; a swing present in only part of the series may be named
+// off its period.
 //
 // The errors text names the band's periods that no interval tested: longer than the interval's length over
 // 1.5 ("periods above 68.3 s not tested"), shorter than two channels ("periods below 20.0 s not tested"),
