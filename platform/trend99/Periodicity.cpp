@@ -667,7 +667,7 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
         if (fit.kind == Fit::Kind::Joint && (!joint || fit.rss < joint->rss))
             joint = &fit;
     const std::optional<Fit> onChange = best.kind == Fit::Kind::Joint && others.empty() ? pairOnChange(best)
-                                        : shapeBest && joint                            ? pairOnChange(*joint)
+                                        : (shapeBest || !others.empty()) && joint       ? pairOnChange(*joint)
                                                                                         : std::nullopt;
     const double bar = onChange ? cost(*onChange) : cost(best);
     // The swing is part of a shape that repeats with a lower frequency where (1) that frequency is itself a
@@ -705,13 +705,11 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
     // another swing near it.
     if (shapeBest && std::abs(found.own.frequency - f) < kSamePeak / nn && tested(found.own, variance))
         return finding(onChange ? onChange->sine : found.own);
-    if (onChange)
-        return finding(onChange->sine);
     // A third swing pulls both of a pair in an interval that holds them few times: where the strongest peak
     // of what the line and the two leave stands beyond what the scatter could make among the tested
     // frequencies, the three are climbed in turn, each beside the line and the other two on its own peak;
     // where they cost less than the two and the deepest is no whole multiple of either other, it is named.
-    if (others.size() == 1) {
+    const auto thirdSwing = [&]() -> std::optional<Fit> {
         std::array<SineFit, 3> three{best.sine, others[0], {}};
         ws.values.resize(n);
         ws.y.resize(n);
@@ -773,10 +771,16 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
                     unrelated = unrelated &&
                                 twoSwings(Found{*deepest, other, spread(*deepest, v), spread(other, v)}, v);
             if (unrelated && rss + price * least * 11 < cost(best))
-                return finding(*deepest);
+                return Fit{*deepest, rss, 11};
         }
-    }
-    return finding(best.sine);
+        return std::nullopt;
+    };
+    // Where a pair is named beside the line, the pair on the change is named where it costs less than the
+    // pair and the three: the line cannot tell a step from a third swing.
+    const std::optional<Fit> three = others.size() == 1 ? thirdSwing() : std::nullopt;
+    if (onChange && (!three || cost(*onChange) < cost(*three)))
+        return finding(onChange->sine);
+    return finding(three ? three->sine : best.sine);
 }
 
 } // namespace trend99::detail

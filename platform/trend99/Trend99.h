@@ -67,7 +67,9 @@
 // strongest peak of what the line and the two leave stands beyond what the scatter could make among the
 // tested frequencies, the three are climbed in turn, each in the least squares of the line and all three
 // (climbed on what the line leaves, a swing held twice is pulled), and where they cost less than the two and
-// the deepest is no whole multiple of either other, among the tested periods, it is named. The test is its
+// the deepest is no whole multiple of either other, among the tested periods, it is named; but where the
+// pair on the change, from the cheapest swing on it, costs less than the pair and the three, its deeper swing
+// is named, for the line cannot tell a step from a third swing. The test is its
 // gain over each null, chi-square in the degrees of freedom it adds, each null's sum first raised by what its
 // further degrees of freedom take from the scatter; against a lone sine the one-turn curve's further levels
 // pay twice that (as in Mallows's Cp), for the curve follows a swing that rises or falls between its dips. A
