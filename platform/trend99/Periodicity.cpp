@@ -598,78 +598,93 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
     // from the change's step: two swings are climbed in turn, each beside the change and the other, the
     // step placed anew beside each, from the step placed with the one swing and from the change's own; where
     // the better pair costs less than the best fit and is no shape's harmonics, its deeper swing is named.
-    // A shape chosen as the best fit is so tried from the cheapest swing on the change too: its harmonics
-    // take a step and a second swing near one of them.
-    const auto pairOnChange = [&](const Fit& base) -> std::optional<Fit> {
-        ws.values.resize(n);
-        ws.y.resize(n);
-        // `x` less a sine, in ws.y.
-        const auto less = [&](const SineFit& sine) {
-            SineValues(sine, ws.y);
-            for (size_t i = 0; i < n; ++i)
-                ws.y[i] = x[i] - ws.y[i];
-        };
-        const double apart = kSamePeak / nn, lowest = kLowestSecond / nn, g0 = base.sine.frequency;
-        struct OnChange {
-            SineFit own, other;
-            double rss = INFINITY;
-            size_t at = 0;
-        };
-        const auto pairFrom = [&](size_t at) {
-            OnChange pair{base.sine, {}, INFINITY, at};
-            less(pair.own);
-            ChangeResiduals(ws.y, at, ws.values);
-            pair.other.frequency = strongestBeside(g0);
-            // A second swing stands beyond what the scatter could make among the tested frequencies, and the
-            // two where they were first found already cost less than the best fit.
-            const double first[] = {g0, pair.other.frequency};
-            if (FitSine(ws.values, pair.other.frequency).explained <= 2 * std::max(variance, mean) * count ||
-                FitChangeAndSines(x, at, first) + price * least * (kChangeFitDegrees + 3) >= cost(best))
-                return pair;
-            for (int round = 0; round < kTurns; ++round) {
-                const double reach = round == 0 ? step : step / 4;
-                const double was[] = {pair.own.frequency, pair.other.frequency};
-                less(pair.own);
-                const ChangeFit other =
-                    ClimbBesideChange(ws.y, pair.at, pair.other.frequency, reach, lowest, 0.5);
-                less(other.sine);
-                const ChangeFit own =
-                    ClimbBesideChange(ws.y, other.step, pair.own.frequency, reach,
-                                      std::max(lowest, g0 - apart), std::min(0.5, g0 + apart));
-                pair.own = own.sine;
-                pair.other = other.sine;
-                pair.at = own.step;
-                if (round > 0 && std::abs(pair.own.frequency - was[0]) < kSettled / nn &&
-                    std::abs(pair.other.frequency - was[1]) < kSettled / nn)
-                    break;
-            }
-            const double both[] = {pair.own.frequency, pair.other.frequency};
-            pair.rss = FitChangeAndSines(x, pair.at, both);
-            return pair;
-        };
-        OnChange pair = pairFrom(base.step);
-        if (alone.step != base.step)
-            if (OnChange fromChange = pairFrom(alone.step); fromChange.rss < pair.rss)
-                pair = fromChange;
-        const double v = std::max(pair.rss / (nn - 10), std::max(floor, mean));
-        const Found onChange{pair.own, pair.other, spread(pair.own, v), spread(pair.other, v)};
-        const bool ownDeeper = pair.own.Amplitude() >= pair.other.Amplitude();
-        const Fit two{ownDeeper ? pair.own : pair.other, pair.rss, kChangeFitDegrees + 3};
-        if (twoSwings(onChange, v) && cost(two) < cost(best))
-            return two;
-        return std::nullopt;
-    };
-    // A shape repeating with a fraction of the swing must also cost less than such a pair: a shape of many
-    // harmonics, or a fold held barely more than once, takes a step and the swings near its harmonics.
+    // A shape chosen as the best fit, or a pair beside the line, is so tried from the cheapest swing on the
+    // change too: a shape's harmonics take a step and a second swing near one of them, and the line cannot
+    // tell a step from a third swing. The pair is climbed once, where it is first asked for by a fit it could
+    // cost less than.
     const bool shapeBest = best.kind == Fit::Kind::Harmonics || best.kind == Fit::Kind::Folded;
     const Fit* joint = nullptr;
     for (const Fit& fit : fits)
         if (fit.kind == Fit::Kind::Joint && (!joint || fit.rss < joint->rss))
             joint = &fit;
-    const std::optional<Fit> onChange = best.kind == Fit::Kind::Joint && others.empty() ? pairOnChange(best)
-                                        : (shapeBest || !others.empty()) && joint       ? pairOnChange(*joint)
-                                                                                        : std::nullopt;
-    const double bar = onChange ? cost(*onChange) : cost(best);
+    const Fit* base = best.kind == Fit::Kind::Joint && others.empty() ? &best
+                      : (shapeBest || !others.empty())                ? joint
+                                                                      : nullptr;
+    struct OnChange {
+        SineFit own, other;
+        double rss = INFINITY;
+        size_t at = 0;
+        bool climbed = false;
+    };
+    std::optional<Fit> climbedPair;
+    bool pairClimbed = false;
+    double refused = -INFINITY; // no pair, as first found, costs less than this
+    const auto pairOnChange = [&](double target) -> std::optional<Fit> {
+        if (!base || (!pairClimbed && target <= refused))
+            return std::nullopt;
+        if (!pairClimbed) {
+            ws.values.resize(n);
+            ws.y.resize(n);
+            // `x` less a sine, in ws.y.
+            const auto less = [&](const SineFit& sine) {
+                SineValues(sine, ws.y);
+                for (size_t i = 0; i < n; ++i)
+                    ws.y[i] = x[i] - ws.y[i];
+            };
+            const double apart = kSamePeak / nn, lowest = kLowestSecond / nn, g0 = base->sine.frequency;
+            const auto pairFrom = [&](size_t at) {
+                OnChange pair{base->sine, {}, INFINITY, at};
+                less(pair.own);
+                ChangeResiduals(ws.y, at, ws.values);
+                pair.other.frequency = strongestBeside(g0);
+                // A second swing stands beyond what the scatter could make among the tested frequencies, and
+                // the two where they were first found already cost less than the fit asking.
+                const double first[] = {g0, pair.other.frequency};
+                if (FitSine(ws.values, pair.other.frequency).explained <=
+                        2 * std::max(variance, mean) * count ||
+                    FitChangeAndSines(x, at, first) + price * least * (kChangeFitDegrees + 3) >= target)
+                    return pair;
+                for (int round = 0; round < kTurns; ++round) {
+                    const double reach = round == 0 ? step : step / 4;
+                    const double was[] = {pair.own.frequency, pair.other.frequency};
+                    less(pair.own);
+                    const ChangeFit other =
+                        ClimbBesideChange(ws.y, pair.at, pair.other.frequency, reach, lowest, 0.5);
+                    less(other.sine);
+                    const ChangeFit own =
+                        ClimbBesideChange(ws.y, other.step, pair.own.frequency, reach,
+                                          std::max(lowest, g0 - apart), std::min(0.5, g0 + apart));
+                    pair.own = own.sine;
+                    pair.other = other.sine;
+                    pair.at = own.step;
+                    if (round > 0 && std::abs(pair.own.frequency - was[0]) < kSettled / nn &&
+                        std::abs(pair.other.frequency - was[1]) < kSettled / nn)
+                        break;
+                }
+                const double both[] = {pair.own.frequency, pair.other.frequency};
+                pair.rss = FitChangeAndSines(x, pair.at, both);
+                pair.climbed = true;
+                return pair;
+            };
+            OnChange pair = pairFrom(base->step);
+            if (alone.step != base->step)
+                if (OnChange fromChange = pairFrom(alone.step); fromChange.rss < pair.rss)
+                    pair = fromChange;
+            if (!pair.climbed) {
+                refused = target;
+                return std::nullopt;
+            }
+            pairClimbed = true;
+            const double v = std::max(pair.rss / (nn - 10), std::max(floor, mean));
+            const Found onChange{pair.own, pair.other, spread(pair.own, v), spread(pair.other, v)};
+            const bool ownDeeper = pair.own.Amplitude() >= pair.other.Amplitude();
+            if (twoSwings(onChange, v))
+                climbedPair = Fit{ownDeeper ? pair.own : pair.other, pair.rss, kChangeFitDegrees + 3};
+        }
+        if (climbedPair && cost(*climbedPair) < target)
+            return climbedPair;
+        return std::nullopt;
+    };
     // The swing is part of a shape that repeats with a lower frequency where (1) that frequency is itself a
     // swing beyond the scatter beside it, (2) the shape, the fundamental with its harmonics, leaves the swing
     // nothing beyond the scatter, and (3) the shape explains the interval at least as well as the swing's own
@@ -682,7 +697,10 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
         const double margin =
             price * least *
             ((shape.kind == Fit::Kind::Folded ? 1.0 : 0.0) - (best.kind == Fit::Kind::Joint ? 1.0 : 0.0));
-        if (cost(shape) + margin > bar)
+        // A shape repeating with a fraction of the swing must also cost less than the pair on the change: a
+        // shape of many harmonics, or a fold held barely more than once, takes a step and the swings near its
+        // harmonics.
+        if (cost(shape) + margin > cost(best) || pairOnChange(cost(shape) + margin))
             continue;
         // (2) The swing as fitted, or as climbed beside the second swing, whichever adds less: a change
         // fitted with the swing takes part of a shape and pulls the swing off its harmonic.
@@ -704,7 +722,7 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
     // where that costs less: placed with its harmonics or its bins, the fundamental is pulled toward
     // another swing near it.
     if (shapeBest && std::abs(found.own.frequency - f) < kSamePeak / nn && tested(found.own, variance))
-        return finding(onChange ? onChange->sine : found.own);
+        return finding(pairOnChange(cost(best)).value_or(Fit{found.own}).sine);
     // A third swing pulls both of a pair in an interval that holds them few times: where the strongest peak
     // of what the line and the two leave stands beyond what the scatter could make among the tested
     // frequencies, the three are climbed in turn, each beside the line and the other two on its own peak;
@@ -778,8 +796,8 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
     // Where a pair is named beside the line, the pair on the change is named where it costs less than the
     // pair and the three: the line cannot tell a step from a third swing.
     const std::optional<Fit> three = others.size() == 1 ? thirdSwing() : std::nullopt;
-    if (onChange && (!three || cost(*onChange) < cost(*three)))
-        return finding(onChange->sine);
+    if (const std::optional<Fit> two = pairOnChange(three ? cost(*three) : cost(best)))
+        return finding(two->sine);
     return finding(three ? three->sine : best.sine);
 }
 
