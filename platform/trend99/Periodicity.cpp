@@ -727,8 +727,8 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
     // of what the line and the two leave stands beyond what the scatter could make among the tested
     // frequencies, the three are climbed in turn, each beside the line and the other two on its own peak;
     // where they cost less than the two and the deepest is no whole multiple of either other, it is named.
-    const auto thirdSwing = [&]() -> std::optional<Fit> {
-        std::array<SineFit, 3> three{best.sine, others[0], {}};
+    const auto thirdSwing = [&](const SineFit& one, const SineFit& two) -> std::optional<Fit> {
+        std::array<SineFit, 3> three{one, two, {}};
         ws.values.resize(n);
         ws.y.resize(n);
         const auto leaves = [&](size_t skip) {
@@ -752,9 +752,12 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
                 if (const double at = ws.spectrum.Strongest(ws.powers, lo, hi);
                     third == 0 || ws.spectrum.Power(ws.powers, at) > ws.spectrum.Power(ws.powers, third))
                     third = at;
-        if (third > 0 && FitSine(ws.values, third).explained > 2 * std::max(variance, mean) * count) {
+        // The third must stand beyond the scatter, and the three where they were first found already cost
+        // less than the best fit.
+        const std::array<double, 3> peaks{three[0].frequency, three[1].frequency, third};
+        if (third > 0 && FitSine(ws.values, third).explained > 2 * std::max(variance, mean) * count &&
+            FitLineAndSines(x, peaks) + price * least * 11 < cost(best)) {
             three[2] = FitSine(ws.values, third);
-            const std::array<double, 3> peaks{three[0].frequency, three[1].frequency, third};
             // Each climbed in the least squares of the line and all three: the line takes part of a swing
             // the interval holds twice, and a swing climbed on what the line leaves is pulled.
             double frequencies[] = {three[0].frequency, three[1].frequency, three[2].frequency};
@@ -795,7 +798,15 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
     };
     // Where a pair is named beside the line, the pair on the change is named where it costs less than the
     // pair and the three: the line cannot tell a step from a third swing.
-    const std::optional<Fit> three = others.size() == 1 ? thirdSwing() : std::nullopt;
+    std::optional<Fit> three;
+    if (others.size() == 1) {
+        three = thirdSwing(best.sine, others[0]);
+    } else if (best.kind == Fit::Kind::Joint) {
+        // A change fitted with one swing also takes a third swing: the two found beside the line, which
+        // alone cost more than the one on the change, are tried with a third too.
+        const Found& pair = swingsFound(best.sine.frequency);
+        three = thirdSwing(pair.own, pair.second);
+    }
     if (const std::optional<Fit> two = pairOnChange(three ? cost(*three) : cost(best)))
         return finding(two->sine);
     return finding(three ? three->sine : best.sine);

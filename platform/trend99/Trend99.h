@@ -63,11 +63,13 @@
 // cheapest swing on the change, and the pair named where it costs less than the shape; and a shape
 // repeating with a fraction of the swing must cost less than that pair as well: a shape's harmonics, or a
 // fold held barely more than once, take a step and a second swing near one of them. A third swing pulls both
-// swings of a pair in an interval that holds them few times: where a pair is named beside the line and the
-// strongest peak of what the line and the two leave stands beyond what the scatter could make among the
-// tested frequencies, the three are climbed in turn, each in the least squares of the line and all three
-// (climbed on what the line leaves, a swing held twice is pulled), and where they cost less than the two and
-// the deepest is no whole multiple of either other, among the tested periods, it is named; but where the
+// swings of a pair in an interval that holds them few times, and a change fitted with one swing takes it:
+// where a pair is named beside the line, or a swing on the change with two swings found beside the line, and
+// the strongest peak of what the line and the two leave stands beyond what the scatter could make among the
+// tested frequencies, and the three as first found already cost less than the best fit, the three are
+// climbed in turn, each in the least squares of the line and all three (climbed on what the line leaves, a
+// swing held twice is pulled), and where they cost less than the best fit and the deepest is no whole
+// multiple of either other, among the tested periods, it is named; but where the
 // pair on the change, from the cheapest swing on it, costs less than the pair and the three, its deeper swing
 // is named, for the line cannot tell a step from a third swing. The test is its
 // gain over each null, chi-square in the degrees of freedom it adds, each null's sum first raised by what its
