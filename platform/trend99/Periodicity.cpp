@@ -718,11 +718,6 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
             return Finding{};
         return finding(shape.sine);
     }
-    // A shape chosen as the best fit is named at its fundamental's own peak, or at the pair on the change
-    // where that costs less: placed with its harmonics or its bins, the fundamental is pulled toward
-    // another swing near it.
-    if (shapeBest && std::abs(found.own.frequency - f) < kSamePeak / nn && tested(found.own, variance))
-        return finding(pairOnChange(cost(best)).value_or(Fit{found.own}).sine);
     // A third swing pulls both of a pair in an interval that holds them few times: where the strongest peak
     // of what the line and the two leave stands beyond what the scatter could make among the tested
     // frequencies, the three are climbed in turn, each beside the line and the other two on its own peak;
@@ -796,6 +791,15 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
         }
         return std::nullopt;
     };
+    // A shape chosen as the best fit is named at its fundamental's own peak, or at the pair on the change or
+    // three swings beside the line where they cost less: placed with its harmonics or its bins, the
+    // fundamental is pulled toward another swing near it, and a shape's harmonics take the swings near them.
+    if (shapeBest && std::abs(found.own.frequency - f) < kSamePeak / nn && tested(found.own, variance)) {
+        const std::optional<Fit> three = thirdSwing(found.own, found.second);
+        if (const std::optional<Fit> two = pairOnChange(three ? cost(*three) : cost(best)))
+            return finding(two->sine);
+        return finding(three ? three->sine : found.own);
+    }
     // Where a pair is named beside the line, the pair on the change is named where it costs less than the
     // pair and the three: the line cannot tell a step from a third swing.
     std::optional<Fit> three;

@@ -64,7 +64,8 @@
 // repeating with a fraction of the swing must cost less than that pair as well: a shape's harmonics, or a
 // fold held barely more than once, take a step and a second swing near one of them. A third swing pulls both
 // swings of a pair in an interval that holds them few times, and a change fitted with one swing takes it:
-// where a pair is named beside the line, or a swing on the change with two swings found beside the line, and
+// where a pair is named beside the line, a swing on the change or a shape named at its fundamental's peak,
+// each with two swings found beside the line, and
 // the strongest peak of what the line and the two leave stands beyond what the scatter could make among the
 // tested frequencies, and the three as first found already cost less than the best fit, the three are
 // climbed in turn, each in the least squares of the line and all three (climbed on what the line leaves, a
