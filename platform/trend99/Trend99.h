@@ -127,12 +127,12 @@
 // multiple lies less than one Fourier spacing from it are taken for one shape; a third swing can make a
 // fraction of a swing pass for a shape's fundamental, chiefly in an interval that holds the tested periods
 // two to five times; two swings on a step in an interval that holds them two to five times can still be named
-// off their periods, where the pair beside the line costs less than the change, the change with its step
-// takes much of the longer swing, or a fraction passes for a shape (3 of 5 phases of 71.4 s and 40.7 s on a
-// +10 % step, 10 ms channels); a shape above the tested periods that the interval holds less than 1.1 times
-// cannot be folded and may pass for a change beside a swing at its harmonic; a non-sine swing on a change
-// steep enough to hide it is taken for the change; a swing present in only part of the series may be named
-// off its period.
+// off their periods, or not at all (a sixth to a third of 5 % and 3 % swings on a +10 % step, 10 ms
+// channels): the harmonics of a shape at the step's own low peak can take both swings and pass for the best
+// fit, and the change with its step takes part of the longer swing; a shape above the tested periods that the
+// interval holds less than 1.1 times cannot be folded and may pass for a change beside a swing at its
+// harmonic; a non-sine swing on a change steep enough to hide it is taken for the change; a swing present in
+// only part of the series may be named off its period.
 //
 // The errors text names the band's periods that no interval tested: longer than the interval's length over
 // 1.5 ("periods above 68.3 s not tested"), shorter than two channels ("periods below 20.0 s not tested"),

@@ -299,6 +299,35 @@ TEST(TrendEngine, OfTwoUnrelatedSwingsTheDeeperIsNamed) {
         }
 }
 
+// In an interval that holds them two to five times, a third swing pulls both of a pair, and a change fitted
+// with one swing takes the third: the deepest is still named at its own period and depth.
+TEST(TrendEngine, OfThreeSwingsTheDeepestIsNamed) {
+    const std::vector<double> cases[] = {{40.0, 31.6, 53.2}, {39.0, 31.3, 55.0}}; // s: 5 %, 3 % and 2 %
+    constexpr double kDepths[] = {0.05, 0.03, 0.02};
+    for (const std::vector<double>& periods : cases)
+        for (uint64_t seed = 1; seed <= 5; ++seed) {
+            const auto counts = Series(16384, 0.01, seed, [&](double t) {
+                double share = 1;
+                for (size_t k = 0; k < periods.size(); ++k)
+                    share += kDepths[k] *
+                             std::sin(2 * std::numbers::pi * t / periods[k] + 1.3 * double(seed * (k + 1)));
+                return 100000 * share;
+            });
+            TrendParameters p = Parameters(50000, 16384);
+            p.nMaxPeriod = 1000;
+            const TrendOutcome outcome = AnalyseSeries(counts, 1, p);
+            ExpectWellFormed(outcome);
+            const std::string where =
+                std::to_string(periods[0]) + " s, seed " + std::to_string(seed) + ": " + outcome.result;
+            if (!StartsWith(outcome.result, "Periodic trend: T=")) {
+                ADD_FAILURE() << where;
+                continue;
+            }
+            EXPECT_NEAR(PeriodOf(outcome.result), periods[0], 0.03 * periods[0] + 0.2) << where;
+            EXPECT_NEAR(DepthOf(outcome.result), 5, 1.3) << where;
+        }
+}
+
 // A shape repeating a little beyond the longest tested period, where the interval cuts the band, is named at
 // no period: its fundamental is held to three standard errors of its frequency, as a lone sine's is, and a
 // pulse train's shallow fundamental to those its second harmonic allows; a swing with another at half its
