@@ -600,8 +600,7 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
     // the better pair costs less than the best fit and is no shape's harmonics, its deeper swing is named.
     // A shape chosen as the best fit, or a pair beside the line, is so tried from the cheapest swing on the
     // change too: a shape's harmonics take a step and a second swing near one of them, and the line cannot
-    // tell a step from a third swing. The pair is climbed once, where it is first asked for by a fit it could
-    // cost less than.
+    // tell a step from a third swing. The pair is climbed once, where it is first asked for.
     const bool shapeBest = best.kind == Fit::Kind::Harmonics || best.kind == Fit::Kind::Folded;
     const Fit* joint = nullptr;
     for (const Fit& fit : fits)
@@ -617,12 +616,12 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
         bool climbed = false;
     };
     std::optional<Fit> climbedPair;
-    bool pairClimbed = false;
-    double refused = -INFINITY; // no pair, as first found, costs less than this
+    bool pairTried = false;
     const auto pairOnChange = [&](double target) -> std::optional<Fit> {
-        if (!base || (!pairClimbed && target <= refused))
+        if (!base)
             return std::nullopt;
-        if (!pairClimbed) {
+        if (!pairTried) {
+            pairTried = true;
             ws.values.resize(n);
             ws.y.resize(n);
             // `x` less a sine, in ws.y.
@@ -638,11 +637,11 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
                 ChangeResiduals(ws.y, at, ws.values);
                 pair.other.frequency = strongestBeside(g0);
                 // A second swing stands beyond what the scatter could make among the tested frequencies, and
-                // the two where they were first found already cost less than the fit asking.
+                // the two where they were first found already cost less than the best fit.
                 const double first[] = {g0, pair.other.frequency};
                 if (FitSine(ws.values, pair.other.frequency).explained <=
                         2 * std::max(variance, mean) * count ||
-                    FitChangeAndSines(x, at, first) + price * least * (kChangeFitDegrees + 3) >= target)
+                    FitChangeAndSines(x, at, first) + price * least * (kChangeFitDegrees + 3) >= cost(best))
                     return pair;
                 for (int round = 0; round < kTurns; ++round) {
                     const double reach = round == 0 ? step : step / 4;
@@ -670,11 +669,8 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
             if (alone.step != base->step)
                 if (OnChange fromChange = pairFrom(alone.step); fromChange.rss < pair.rss)
                     pair = fromChange;
-            if (!pair.climbed) {
-                refused = target;
+            if (!pair.climbed)
                 return std::nullopt;
-            }
-            pairClimbed = true;
             const double v = std::max(pair.rss / (nn - 10), std::max(floor, mean));
             const Found onChange{pair.own, pair.other, spread(pair.own, v), spread(pair.other, v)};
             const bool ownDeeper = pair.own.Amplitude() >= pair.other.Amplitude();
