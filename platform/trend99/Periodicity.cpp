@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <numbers>
 #include <optional>
 
@@ -200,16 +201,24 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
         return FitLineAndSines(x, frequencies);
     };
 
-    // The strongest peak of `ws.values`, over every frequency looked at but the peak of a swing at f.
-    const auto strongestBeside = [&](double f) {
+    // The strongest peak of `ws.values`, over every frequency looked at but the peaks of the swings at
+    // `peaks`: the gaps between them are looked at from the highest down, and a lower gap's peak is kept only
+    // where it is stronger.
+    const auto strongestBeside = [&](std::initializer_list<double> peaks) {
         const double apart = kSamePeak / nn, lowest = kLowestSecond / nn;
+        std::vector<double> edges(peaks);
+        std::sort(edges.begin(), edges.end());
         ws.spectrum.Powers(ws.values, ws.powers);
-        const double below = ws.spectrum.Strongest(ws.powers, lowest, std::max(lowest, f - apart));
-        const double above = ws.spectrum.Strongest(ws.powers, std::min(0.5, f + apart), 0.5);
-        return f - apart > lowest && (f + apart >= 0.5 || ws.spectrum.Power(ws.powers, below) >
-                                                              ws.spectrum.Power(ws.powers, above))
-                   ? below
-                   : above;
+        double strongest = ws.spectrum.Strongest(ws.powers, std::min(0.5, edges.back() + apart), 0.5);
+        bool found = edges.back() + apart < 0.5;
+        for (size_t k = edges.size(); k-- > 0;)
+            if (const double lo = k == 0 ? lowest : edges[k - 1] + apart, hi = edges[k] - apart; lo < hi)
+                if (const double at = ws.spectrum.Strongest(ws.powers, lo, hi);
+                    !found || ws.spectrum.Power(ws.powers, at) > ws.spectrum.Power(ws.powers, strongest)) {
+                    strongest = at;
+                    found = true;
+                }
+        return strongest;
     };
     // The swings found from a start: the swing there and the strongest peak, over every frequency looked at,
     // of what the line and that swing leave; the two climbed in turn, each beside the other, for each pulls
@@ -250,7 +259,7 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
         const double f = start, apart = kSamePeak / nn, lowest = kLowestSecond / nn;
         SineFit own = FitSine(ws.residuals, f), second;
         less(own);
-        second.frequency = strongestBeside(f);
+        second.frequency = strongestBeside({f});
         for (int round = 0; round < kTurns; ++round) {
             const double was[] = {own.frequency, second.frequency};
             less(own);
@@ -613,7 +622,6 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
         SineFit own, other;
         double rss = INFINITY;
         size_t at = 0;
-        bool climbed = false;
     };
     std::optional<Fit> climbedPair;
     bool pairTried = false;
@@ -635,7 +643,7 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
                 OnChange pair{base->sine, {}, INFINITY, at};
                 less(pair.own);
                 ChangeResiduals(ws.y, at, ws.values);
-                pair.other.frequency = strongestBeside(g0);
+                pair.other.frequency = strongestBeside({g0});
                 // A second swing stands beyond what the scatter could make among the tested frequencies, and
                 // the two where they were first found already cost less than the best fit.
                 const double first[] = {g0, pair.other.frequency};
@@ -662,14 +670,13 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
                 }
                 const double both[] = {pair.own.frequency, pair.other.frequency};
                 pair.rss = FitChangeAndSines(x, pair.at, both);
-                pair.climbed = true;
                 return pair;
             };
             OnChange pair = pairFrom(base->step);
             if (alone.step != base->step)
                 if (OnChange fromChange = pairFrom(alone.step); fromChange.rss < pair.rss)
                     pair = fromChange;
-            if (!pair.climbed)
+            if (!std::isfinite(pair.rss)) // neither start was climbed
                 return std::nullopt;
             const double v = std::max(pair.rss / (nn - 10), std::max(floor, mean));
             const Found onChange{pair.own, pair.other, spread(pair.own, v), spread(pair.other, v)};
@@ -732,21 +739,12 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
                 }
         };
         leaves(2);
-        ws.spectrum.Powers(ws.values, ws.powers);
         const double apart = kSamePeak / nn, lowest = kLowestSecond / nn;
-        const double a = std::min(three[0].frequency, three[1].frequency);
-        const double b = std::max(three[0].frequency, three[1].frequency);
-        double third = 0;
-        for (const auto& [lo, hi] :
-             {std::pair{lowest, a - apart}, std::pair{a + apart, b - apart}, std::pair{b + apart, 0.5}})
-            if (lo < hi)
-                if (const double at = ws.spectrum.Strongest(ws.powers, lo, hi);
-                    third == 0 || ws.spectrum.Power(ws.powers, at) > ws.spectrum.Power(ws.powers, third))
-                    third = at;
+        const double third = strongestBeside({three[0].frequency, three[1].frequency});
         // The third must stand beyond the scatter, and the three where they were first found already cost
         // less than the best fit.
         const std::array<double, 3> peaks{three[0].frequency, three[1].frequency, third};
-        if (third > 0 && FitSine(ws.values, third).explained > 2 * std::max(variance, mean) * count &&
+        if (FitSine(ws.values, third).explained > 2 * std::max(variance, mean) * count &&
             FitLineAndSines(x, peaks) + price * least * 11 < cost(best)) {
             three[2] = FitSine(ws.values, third);
             // Each climbed in the least squares of the line and all three: the line takes part of a swing
@@ -790,16 +788,14 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
     // A shape chosen as the best fit is named at its fundamental's own peak, or at the pair on the change or
     // three swings beside the line where they cost less: placed with its harmonics or its bins, the
     // fundamental is pulled toward another swing near it, and a shape's harmonics take the swings near them.
-    if (shapeBest && std::abs(found.own.frequency - f) < kSamePeak / nn && tested(found.own, variance)) {
-        const std::optional<Fit> three = thirdSwing(found.own, found.second);
-        if (const std::optional<Fit> two = pairOnChange(three ? cost(*three) : cost(best)))
-            return finding(two->sine);
-        return finding(three ? three->sine : found.own);
-    }
     // Where a pair is named beside the line, the pair on the change is named where it costs less than the
     // pair and the three: the line cannot tell a step from a third swing.
+    SineFit named = best.sine;
     std::optional<Fit> three;
-    if (others.size() == 1) {
+    if (shapeBest && std::abs(found.own.frequency - f) < kSamePeak / nn && tested(found.own, variance)) {
+        named = found.own;
+        three = thirdSwing(found.own, found.second);
+    } else if (others.size() == 1) {
         three = thirdSwing(best.sine, others[0]);
     } else if (best.kind == Fit::Kind::Joint) {
         // A change fitted with one swing also takes a third swing: the two found beside the line, which
@@ -809,7 +805,7 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
     }
     if (const std::optional<Fit> two = pairOnChange(three ? cost(*three) : cost(best)))
         return finding(two->sine);
-    return finding(three ? three->sine : best.sine);
+    return finding(three ? three->sine : named);
 }
 
 } // namespace trend99::detail
