@@ -233,6 +233,10 @@ void ChangeResiduals(std::span<const double> x, size_t at, std::span<double> lef
         left[i] = x[i] - left[i];
 }
 
+size_t PlaceStep(std::span<const double> x, double f) {
+    return BestStep(x, f, {});
+}
+
 Change FitChange(std::span<const double> x) {
     const size_t at = BestStep(x, 0, {});
     return {FitAt(x, at, {}).rss, at};

@@ -27,6 +27,9 @@ Change FitChange(std::span<const double> x);
 // What that change with its step at channel `at` leaves of `x`, in `left`.
 void ChangeResiduals(std::span<const double> x, size_t at, std::span<double> left);
 
+// The channel the change's step comes at beside a sine of frequency `f`, fitted to `x` together.
+size_t PlaceStep(std::span<const double> x, double f);
+
 // The residual sum of squares of the change with its step at channel `at` and sines of the given frequencies
 // (each of its own depth), fitted to `x`.
 double FitChangeAndSines(std::span<const double> x, size_t at, std::span<const double> frequencies);

@@ -491,6 +491,118 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
             others = {ownDeeper ? pair.second : pair.own};
         }
     }
+    // A swing fitted with a change alone is pulled by a second swing beside it, which the line cannot tell
+    // from the change's step: two swings are climbed in turn, each beside the change and the other, the
+    // step placed anew beside them, from the step placed with the one swing, from the change's own and from
+    // the two swings found beside the line; where the best pair costs less than the best fit and is no
+    // shape's harmonics, its deeper swing is named.
+    // A shape chosen as the best fit, or a pair beside the line, is so tried from the cheapest swing on the
+    // change too: a shape's harmonics take a step and a second swing near one of them, and the line cannot
+    // tell a step from a third swing. The pair is climbed once, where it is first asked for.
+    const bool shapeBest = best.kind == Fit::Kind::Harmonics || best.kind == Fit::Kind::Folded;
+    const Fit* joint = nullptr;
+    for (const Fit& fit : fits)
+        if (fit.kind == Fit::Kind::Joint && (!joint || fit.rss < joint->rss))
+            joint = &fit;
+    const std::optional<Fit> base = best.kind == Fit::Kind::Joint && others.empty() ? best
+                                    : (shapeBest || !others.empty()) && joint       ? *joint
+                                                                                    : std::optional<Fit>{};
+    struct OnChange {
+        SineFit own, other;
+        double rss = INFINITY;
+        size_t at = 0;
+    };
+    std::optional<Fit> climbedPair;
+    SineFit climbedOther; // the pair's shallower swing
+    bool pairTried = false;
+    const auto pairOnChange = [&](double target) -> std::optional<Fit> {
+        if (!base)
+            return std::nullopt;
+        if (!pairTried) {
+            pairTried = true;
+            ws.values.resize(n);
+            ws.y.resize(n);
+            // `x` less a sine, in ws.y.
+            const auto less = [&](const SineFit& sine) {
+                SineValues(sine, ws.y);
+                for (size_t i = 0; i < n; ++i)
+                    ws.y[i] = x[i] - ws.y[i];
+            };
+            const double apart = kSamePeak / nn, lowest = kLowestSecond / nn;
+            // From a swing and its step, the second the strongest peak of what they leave, or one given.
+            const auto pairFrom = [&](size_t at, const SineFit& start, double given = 0) {
+                const double g0 = start.frequency;
+                OnChange pair{start, {}, INFINITY, at};
+                less(pair.own);
+                ChangeResiduals(ws.y, at, ws.values);
+                pair.other.frequency = given > 0 ? given : strongestBeside({g0});
+                // A second swing stands beyond what the scatter could make among the tested frequencies, and
+                // the two where they were first found already cost less than the best fit.
+                const double first[] = {g0, pair.other.frequency};
+                if (FitSine(ws.values, pair.other.frequency).explained <=
+                        2 * std::max(best.Variance(nn, floor), mean) * count ||
+                    FitChangeAndSines(x, at, first) + price * least * (kChangeFitDegrees + 3) >= cost(best))
+                    return pair;
+                for (int round = 0; round < kTurns; ++round) {
+                    const double reach = round == 0 ? step : step / 4;
+                    const double was[] = {pair.own.frequency, pair.other.frequency};
+                    less(pair.own);
+                    const ChangeFit other =
+                        ClimbBesideChange(ws.y, pair.at, pair.other.frequency, reach, lowest, 0.5);
+                    less(other.sine);
+                    const ChangeFit own =
+                        ClimbBesideChange(ws.y, pair.at, pair.own.frequency, reach,
+                                          std::max(lowest, g0 - apart), std::min(0.5, g0 + apart));
+                    pair.own = own.sine;
+                    pair.other = other.sine;
+                    // Settled only where the step stays too: both were climbed beside it.
+                    const bool stays = own.step == pair.at;
+                    pair.at = own.step;
+                    if (round > 0 && stays && std::abs(pair.own.frequency - was[0]) < kSettled / nn &&
+                        std::abs(pair.other.frequency - was[1]) < kSettled / nn)
+                        break;
+                }
+                const double both[] = {pair.own.frequency, pair.other.frequency};
+                pair.rss = FitChangeAndSines(x, pair.at, both);
+                return pair;
+            };
+            OnChange pair = pairFrom(base->step, base->sine);
+            if (alone.step != base->step)
+                if (OnChange fromChange = pairFrom(alone.step, base->sine); fromChange.rss < pair.rss)
+                    pair = fromChange;
+            // And from the two swings found beside the line, the step placed beside them: placed beside one
+            // swing, or alone, a step can take the other's long cycle and leave neither a peak to start from.
+            // Where the pair climbed already lies on both their peaks, with the step where they place it,
+            // they climb to it again.
+            const Found& found = swingsFound(best.sine.frequency);
+            const SineFit lineOwn = found.own, lineSecond = found.second;
+            less(lineSecond);
+            const size_t at = PlaceStep(ws.y, lineOwn.frequency);
+            const auto onPeak = [&](double a, double b) { return std::abs(a - b) < kSamePeak / nn; };
+            const bool climbed = std::isfinite(pair.rss) && at == pair.at &&
+                                 ((onPeak(lineOwn.frequency, pair.own.frequency) &&
+                                   onPeak(lineSecond.frequency, pair.other.frequency)) ||
+                                  (onPeak(lineOwn.frequency, pair.other.frequency) &&
+                                   onPeak(lineSecond.frequency, pair.own.frequency)));
+            if (!climbed)
+                if (OnChange fromLine = pairFrom(at, lineOwn, lineSecond.frequency); fromLine.rss < pair.rss)
+                    pair = fromLine;
+            if (!std::isfinite(pair.rss)) // no start was climbed
+                return std::nullopt;
+            const double v = std::max(pair.rss / (nn - 10), std::max(floor, mean));
+            const Found onChange{pair.own, pair.other, spread(pair.own, v), spread(pair.other, v)};
+            const bool ownDeeper = pair.own.Amplitude() >= pair.other.Amplitude();
+            if (twoSwings(onChange, v)) {
+                climbedPair =
+                    Fit{ownDeeper ? pair.own : pair.other, pair.rss, kChangeFitDegrees + 3, Fit::Kind::Joint};
+                climbedPair->step = pair.at;
+                climbedOther = ownDeeper ? pair.other : pair.own;
+            }
+        }
+        if (climbedPair && cost(*climbedPair) < target)
+            return climbedPair;
+        return std::nullopt;
+    };
     const double variance = best.Variance(nn, floor);
     const double f = best.sine.frequency;
     // Its gain over each change without a swing, whose residual sum of squares is first raised by what its
@@ -498,66 +610,77 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
     // levels gains nothing by following the scatter. Against a lone sine, which follows no change, the
     // curve's further levels pay twice that, as in Mallows's Cp: the curve follows a swing that rises or
     // falls between its dips, level by level.
-    const auto further = [&](const Fit& change) {
-        const double degrees = change.dof - best.dof;
-        return (degrees > 0 && best.kind == Fit::Kind::Sine ? 2 : 1) * degrees * least;
-    };
-    double gain = INFINITY;
-    for (const Fit& change : changes)
-        gain = std::min(gain, (change.rss + further(change) - best.rss) / (2 * variance));
-    // A swing fitted together with a one-time change must also stand beyond the scatter beside the curve with
-    // one turn fitted anew with it, the two in turn, the curve's further levels paying twice their scatter as
-    // above: at high counts the parabola and step leave a decay's remainder, which a sine takes, and the
-    // curve follows a decay at any rate. The two are fitted from the curve alone and from the swing's fit,
-    // and the better kept, for either can stop short of the joint fit.
-    if (best.kind == Fit::Kind::Joint || !others.empty()) {
-        std::vector<SineFit> swings{best.sine};
-        swings.insert(swings.end(), others.begin(), others.end());
-        ws.values.resize(n);
-        ws.y.resize(n);
-        // What the curve and every swing but `skip` leave.
-        const auto leaves = [&](const std::vector<SineFit>& fitted, size_t skip) {
-            for (size_t i = 0; i < n; ++i)
-                ws.values[i] = x[i] - ws.curve[i];
-            for (size_t k = 0; k < fitted.size(); ++k)
-                if (k != skip) {
-                    SineValues(fitted[k], ws.y);
-                    for (size_t i = 0; i < n; ++i)
-                        ws.values[i] -= ws.y[i];
-                }
+    // `judged` is the fit, `beside` the swings fitted with its own.
+    const auto gainOf = [&](const Fit& judged, const std::vector<SineFit>& beside) {
+        const double judgedVariance = judged.Variance(nn, floor);
+        const auto further = [&](const Fit& change) {
+            const double degrees = change.dof - judged.dof;
+            return (degrees > 0 && judged.kind == Fit::Kind::Sine ? 2 : 1) * degrees * least;
         };
-        double beside = -INFINITY;
-        for (const bool fromCurve : {true, false}) {
-            std::vector<SineFit> fitted = swings;
-            if (fromCurve)
-                for (SineFit& sine : fitted)
-                    sine.cosine = sine.sine = 0;
-            OneTurnFit::Result held{INFINITY, 0};
-            for (int round = 0; round < kRounds; ++round) {
-                std::fill(ws.curve.begin(), ws.curve.end(), 0.0);
-                leaves(fitted, fitted.size());
-                const OneTurnFit::Result next = ws.oneTurn.Fit(ws.values, ws.curve);
-                const bool settled = held.rss - next.rss <= 1e-4 * next.rss;
-                held = next;
-                if (settled)
-                    break;
-                for (size_t k = 0; k < fitted.size(); ++k) {
-                    leaves(fitted, k);
-                    fitted[k] = FitSine(ws.values, fitted[k].frequency);
+        double gain = INFINITY;
+        for (const Fit& change : changes)
+            gain = std::min(gain, (change.rss + further(change) - judged.rss) / (2 * judgedVariance));
+        // A swing fitted together with a one-time change must also stand beyond the scatter beside the curve
+        // with one turn fitted anew with it, the two in turn, the curve's further levels paying twice their
+        // scatter as above: at high counts the parabola and step leave a decay's remainder, which a sine
+        // takes, and the curve follows a decay at any rate. The two are fitted from the curve alone and from
+        // the swing's fit, and the better kept, for either can stop short of the joint fit.
+        if (judged.kind == Fit::Kind::Joint || !beside.empty()) {
+            std::vector<SineFit> swings{judged.sine};
+            swings.insert(swings.end(), beside.begin(), beside.end());
+            ws.values.resize(n);
+            ws.y.resize(n);
+            // What the curve and every swing but `skip` leave.
+            const auto leaves = [&](const std::vector<SineFit>& fitted, size_t skip) {
+                for (size_t i = 0; i < n; ++i)
+                    ws.values[i] = x[i] - ws.curve[i];
+                for (size_t k = 0; k < fitted.size(); ++k)
+                    if (k != skip) {
+                        SineValues(fitted[k], ws.y);
+                        for (size_t i = 0; i < n; ++i)
+                            ws.values[i] -= ws.y[i];
+                    }
+            };
+            double withCurve = -INFINITY;
+            for (const bool fromCurve : {true, false}) {
+                std::vector<SineFit> fitted = swings;
+                if (fromCurve)
+                    for (SineFit& sine : fitted)
+                        sine.cosine = sine.sine = 0;
+                OneTurnFit::Result held{INFINITY, 0};
+                for (int round = 0; round < kRounds; ++round) {
+                    std::fill(ws.curve.begin(), ws.curve.end(), 0.0);
+                    leaves(fitted, fitted.size());
+                    const OneTurnFit::Result next = ws.oneTurn.Fit(ws.values, ws.curve);
+                    const bool settled = held.rss - next.rss <= 1e-4 * next.rss;
+                    held = next;
+                    if (settled)
+                        break;
+                    for (size_t k = 0; k < fitted.size(); ++k) {
+                        leaves(fitted, k);
+                        fitted[k] = FitSine(ws.values, fitted[k].frequency);
+                    }
                 }
+                withCurve = std::max(withCurve, (turn.rss - held.rss) / (2 * judgedVariance) +
+                                                    2 * (turn.levels - held.levels));
             }
-            beside =
-                std::max(beside, (turn.rss - held.rss) / (2 * variance) + 2 * (turn.levels - held.levels));
+            gain = std::min(gain, std::max(0.0, withCurve));
         }
-        gain = std::min(gain, std::max(0.0, beside));
-    }
 
-    // Beside each swing outside the tested periods, the swing inside them must explain as much again.
-    for (const Fit& rival : rivals) {
-        const double both[] = {f, rival.sine.frequency};
-        const double rss = FitLineAndSines(x, both);
-        gain = std::min(gain, (rival.rss - rss) / (2 * std::max(rss / (nn - 8), floor)));
-    }
+        // Beside each swing outside the tested periods, the swing inside them must explain as much again.
+        for (const Fit& rival : rivals) {
+            const double both[] = {judged.sine.frequency, rival.sine.frequency};
+            const double rss = FitLineAndSines(x, both);
+            gain = std::min(gain, (rival.rss - rss) / (2 * std::max(rss / (nn - 8), floor)));
+        }
+        return gain;
+    };
+    double gain = gainOf(best, others);
+    // A best fit that does not stand is judged again as the pair on the change, where that costs less: a step
+    // placed with one swing can take another's long cycle.
+    if (count - gain >= threshold)
+        if (const std::optional<Fit> two = pairOnChange(cost(best)))
+            gain = gainOf(*two, {climbedOther});
     const auto finding = [&](const SineFit& named) {
         return Finding{std::min(0.0, count - gain),
                        seconds / std::clamp(named.frequency, grid.first, grid.last),
@@ -603,91 +726,6 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
     std::sort(shapes.begin(), shapes.end(),
               [](const Fit& a, const Fit& b) { return a.sine.frequency < b.sine.frequency; });
 
-    // A swing fitted with a change alone is pulled by a second swing beside it, which the line cannot tell
-    // from the change's step: two swings are climbed in turn, each beside the change and the other, the
-    // step placed anew beside each, from the step placed with the one swing and from the change's own; where
-    // the better pair costs less than the best fit and is no shape's harmonics, its deeper swing is named.
-    // A shape chosen as the best fit, or a pair beside the line, is so tried from the cheapest swing on the
-    // change too: a shape's harmonics take a step and a second swing near one of them, and the line cannot
-    // tell a step from a third swing. The pair is climbed once, where it is first asked for.
-    const bool shapeBest = best.kind == Fit::Kind::Harmonics || best.kind == Fit::Kind::Folded;
-    const Fit* joint = nullptr;
-    for (const Fit& fit : fits)
-        if (fit.kind == Fit::Kind::Joint && (!joint || fit.rss < joint->rss))
-            joint = &fit;
-    const Fit* base = best.kind == Fit::Kind::Joint && others.empty() ? &best
-                      : (shapeBest || !others.empty())                ? joint
-                                                                      : nullptr;
-    struct OnChange {
-        SineFit own, other;
-        double rss = INFINITY;
-        size_t at = 0;
-    };
-    std::optional<Fit> climbedPair;
-    bool pairTried = false;
-    const auto pairOnChange = [&](double target) -> std::optional<Fit> {
-        if (!base)
-            return std::nullopt;
-        if (!pairTried) {
-            pairTried = true;
-            ws.values.resize(n);
-            ws.y.resize(n);
-            // `x` less a sine, in ws.y.
-            const auto less = [&](const SineFit& sine) {
-                SineValues(sine, ws.y);
-                for (size_t i = 0; i < n; ++i)
-                    ws.y[i] = x[i] - ws.y[i];
-            };
-            const double apart = kSamePeak / nn, lowest = kLowestSecond / nn, g0 = base->sine.frequency;
-            const auto pairFrom = [&](size_t at) {
-                OnChange pair{base->sine, {}, INFINITY, at};
-                less(pair.own);
-                ChangeResiduals(ws.y, at, ws.values);
-                pair.other.frequency = strongestBeside({g0});
-                // A second swing stands beyond what the scatter could make among the tested frequencies, and
-                // the two where they were first found already cost less than the best fit.
-                const double first[] = {g0, pair.other.frequency};
-                if (FitSine(ws.values, pair.other.frequency).explained <=
-                        2 * std::max(variance, mean) * count ||
-                    FitChangeAndSines(x, at, first) + price * least * (kChangeFitDegrees + 3) >= cost(best))
-                    return pair;
-                for (int round = 0; round < kTurns; ++round) {
-                    const double reach = round == 0 ? step : step / 4;
-                    const double was[] = {pair.own.frequency, pair.other.frequency};
-                    less(pair.own);
-                    const ChangeFit other =
-                        ClimbBesideChange(ws.y, pair.at, pair.other.frequency, reach, lowest, 0.5);
-                    less(other.sine);
-                    const ChangeFit own =
-                        ClimbBesideChange(ws.y, other.step, pair.own.frequency, reach,
-                                          std::max(lowest, g0 - apart), std::min(0.5, g0 + apart));
-                    pair.own = own.sine;
-                    pair.other = other.sine;
-                    pair.at = own.step;
-                    if (round > 0 && std::abs(pair.own.frequency - was[0]) < kSettled / nn &&
-                        std::abs(pair.other.frequency - was[1]) < kSettled / nn)
-                        break;
-                }
-                const double both[] = {pair.own.frequency, pair.other.frequency};
-                pair.rss = FitChangeAndSines(x, pair.at, both);
-                return pair;
-            };
-            OnChange pair = pairFrom(base->step);
-            if (alone.step != base->step)
-                if (OnChange fromChange = pairFrom(alone.step); fromChange.rss < pair.rss)
-                    pair = fromChange;
-            if (!std::isfinite(pair.rss)) // neither start was climbed
-                return std::nullopt;
-            const double v = std::max(pair.rss / (nn - 10), std::max(floor, mean));
-            const Found onChange{pair.own, pair.other, spread(pair.own, v), spread(pair.other, v)};
-            const bool ownDeeper = pair.own.Amplitude() >= pair.other.Amplitude();
-            if (twoSwings(onChange, v))
-                climbedPair = Fit{ownDeeper ? pair.own : pair.other, pair.rss, kChangeFitDegrees + 3};
-        }
-        if (climbedPair && cost(*climbedPair) < target)
-            return climbedPair;
-        return std::nullopt;
-    };
     // The swing is part of a shape that repeats with a lower frequency where (1) that frequency is itself a
     // swing beyond the scatter beside it, (2) the shape, the fundamental with its harmonics, leaves the swing
     // nothing beyond the scatter, and (3) the shape explains the interval at least as well as the swing's own

@@ -57,9 +57,12 @@
 // found beside the change, for the line cannot tell a second swing from the step's misfit: where the
 // strongest peak of what the change and the swing leave stands beyond what the scatter could make among the
 // tested frequencies and the two, as first found, already cost less than the one, they are climbed in turn,
-// each beside the change and the other with the step placed anew beside each, from the step placed with the
-// one swing and from the change's own; where the better pair costs less than the one and neither is a whole
-// multiple of the other, the deeper is named. A shape chosen as the best fit is tried so too, from the
+// each beside the change with its step as it stands and beside the other, the step then placed anew, until
+// the swings and the step stay; from the step placed with the one swing, from the change's own, and from the
+// two swings found beside the line with the step placed beside them (placed with one swing, or alone, a step
+// can take the other's long cycle; a start that the pair climbed already holds, on both peaks with that
+// step, is not climbed again); where the best pair costs less than the one and neither is a whole multiple
+// of the other, the deeper is named. A shape chosen as the best fit is tried so too, from the
 // cheapest swing on the change, and the pair named where it costs less than the shape; and a shape
 // repeating with a fraction of the swing must cost less than that pair as well: a shape's harmonics, or a
 // fold held barely more than once, take a step and a second swing near one of them. A third swing pulls both
@@ -82,7 +85,10 @@
 // third-order remainder, which a sine takes, while the curve follows a decay of any half-life and leaves a
 // sine nothing. The gain is taken against the number of tested frequencies (four to the Fourier spacing) and
 // must hold again beside the strongest sine outside the tested periods (half a cycle per interval to two
-// channels, placed beside the line), whose power leaks in. Shapes. A found swing is part of a shape that
+// channels, placed beside the line), whose power leaks in. Where the best fit does not stand so, the pair on
+// the change (above), where it costs less, is judged so in its place, its two swings together beside the
+// curve: a step placed with one swing takes part of another's long cycle, and the one then stands beside no
+// change, nor two swings beside the line beside the step. Shapes. A found swing is part of a shape that
 // repeats with a lower frequency where (1) that frequency is itself a swing beyond the scatter at the error
 // probability (counted among the tested frequencies) beside the shape's further harmonics and the swings
 // found (each standing in for the harmonic it lies on; one that lies on no harmonic counts where it stands
@@ -126,10 +132,9 @@
 // where the parabola takes part of a cycle; an in-band swing and a swing above the tested periods whose
 // multiple lies less than one Fourier spacing from it are taken for one shape; a third swing can make a
 // fraction of a swing pass for a shape's fundamental, chiefly in an interval that holds the tested periods
-// two to five times; two swings on a step in an interval that holds them two to five times can still be named
-// off their periods, or not at all (a sixth to a third of 5 % and 3 % swings on a +10 % step, 10 ms
-// channels): the harmonics of a shape at the step's own low peak can take both swings and pass for the best
-// fit, and the change with its step takes part of the longer swing; a shape above the tested periods that the
+// two to five times; two swings at two and three times one frequency repeat together with it, and beside a
+// step, whose power lies at every low frequency, that frequency passes for a shape's fundamental: they are
+// named at its period, or at none where it lies beyond the tested ones; a shape above the tested periods that the
 // interval holds less than 1.1 times cannot be folded and may pass for a change beside a swing at its
 // harmonic; a non-sine swing on a change steep enough to hide it is taken for the change; a swing present in
 // only part of the series may be named off its period.

@@ -328,6 +328,36 @@ TEST(TrendEngine, OfThreeSwingsTheDeepestIsNamed) {
         }
 }
 
+// Two swings riding on a step, in an interval that holds them two to five times: a step placed beside one
+// swing, or alone, takes part of the other's long cycle, so the pair is climbed with the step placed beside
+// both, and where one swing on the change does not stand, the pair is judged. The deeper is named.
+TEST(TrendEngine, TwoSwingsOnAStepNameTheDeeper) {
+    struct Case {
+        double deeper, other; // s: 5 % and 3 %
+    };
+    const Case cases[] = {{71.6, 31.5}, {76.4, 33.8}, {66.1, 40.5}, {74.5, 32.1}};
+    for (const Case& c : cases)
+        for (uint64_t seed = 1; seed <= 5; ++seed) {
+            const auto counts = Series(16384, 0.01, seed, [&](double t) {
+                return 100000 * (t < 65.5 ? 1 : 1.1) *
+                       (1 + 0.05 * std::sin(2 * std::numbers::pi * t / c.deeper + 1.1 * double(seed)) +
+                        0.03 * std::sin(2 * std::numbers::pi * t / c.other + 2.3 * double(seed)));
+            });
+            TrendParameters p = Parameters(50000, 16384);
+            p.nMaxPeriod = 1000;
+            const TrendOutcome outcome = AnalyseSeries(counts, 1, p);
+            ExpectWellFormed(outcome);
+            const std::string where = std::to_string(c.deeper) + " s with " + std::to_string(c.other) +
+                                      " s, seed " + std::to_string(seed) + ": " + outcome.result;
+            if (!StartsWith(outcome.result, "Periodic trend: T=")) {
+                ADD_FAILURE() << where;
+                continue;
+            }
+            EXPECT_NEAR(PeriodOf(outcome.result), c.deeper, 0.03 * c.deeper + 0.2) << where;
+            EXPECT_NEAR(DepthOf(outcome.result), 5, 1.3) << where;
+        }
+}
+
 // A shape repeating a little beyond the longest tested period, where the interval cuts the band, is named at
 // no period: its fundamental is held to three standard errors of its frequency, as a lone sine's is, and a
 // pulse train's shallow fundamental to those its second harmonic allows; a swing with another at half its
