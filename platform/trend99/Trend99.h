@@ -130,14 +130,16 @@
 // the sum never turns, is taken for that change, and one less than about 1.5 times as steep as the change can
 // be, for its sum barely turns; a swing held less than twice beside a change can be named off its period,
 // where the parabola takes part of a cycle; an in-band swing and a swing above the tested periods whose
-// multiple lies less than one Fourier spacing from it are taken for one shape; a third swing can make a
-// fraction of a swing pass for a shape's fundamental, chiefly in an interval that holds the tested periods
-// two to five times; two swings at two and three times one frequency repeat together with it, and beside a
-// step, whose power lies at every low frequency, that frequency passes for a shape's fundamental: they are
-// named at its period, or at none where it lies beyond the tested ones; a shape above the tested periods that the
-// interval holds less than 1.1 times cannot be folded and may pass for a change beside a swing at its
-// harmonic; a non-sine swing on a change steep enough to hide it is taken for the change; a swing present in
-// only part of the series may be named off its period.
+// multiple lies less than one Fourier spacing from it are taken for one shape; in an interval that holds the
+// tested periods two to five times, three swings pull one another, and a third can make a fraction of a
+// swing pass for a shape's fundamental, so the deepest can be named off its period, or another named (about
+// one in twelve of 5, 3 and 2 % swings a Fourier spacing apart, 10 ms channels); two swings at two and three
+// times one frequency repeat together with it, and beside a step, whose power lies at every low frequency,
+// that frequency passes for a shape's fundamental: they are named at its period, or at none where it lies
+// beyond the tested ones; a shape above the tested periods that the interval holds less than 1.1 times cannot
+// be folded and may pass for a change beside a swing at its harmonic; a non-sine swing on a change steep
+// enough to hide it is taken for the change; a swing present in only part of the series may be named off its
+// period.
 //
 // The errors text names the band's periods that no interval tested: longer than the interval's length over
 // 1.5 ("periods above 68.3 s not tested"), shorter than two channels ("periods below 20.0 s not tested"),
