@@ -841,6 +841,14 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
         const Found& pair = swingsFound(best.sine.frequency);
         three = thirdSwing(pair.own, pair.second);
     }
+    // And from the strongest sine beside the line, where the best fit lies on another peak: a shape or a
+    // change can take the deepest swing's peak.
+    if (lineSwing && std::abs(*lineSwing - f) >= kSamePeak / nn) {
+        const Found& pair = swingsFound(*lineSwing);
+        if (const std::optional<Fit> fromLine = thirdSwing(pair.own, pair.second);
+            fromLine && (!three || cost(*fromLine) < cost(*three)))
+            three = fromLine;
+    }
     if (const std::optional<Fit> two = pairOnChange(three ? cost(*three) : cost(best)))
         return finding(two->sine);
     return finding(three ? three->sine : named);

@@ -68,7 +68,9 @@
 // fold held barely more than once, take a step and a second swing near one of them. A third swing pulls both
 // swings of a pair in an interval that holds them few times, and a change fitted with one swing takes it:
 // where a pair is named beside the line, a swing on the change or a shape named at its fundamental's peak,
-// each with two swings found beside the line, and
+// each with two swings found beside the line (and from the strongest sine beside the line where that lies on
+// another peak, with the swing found beside it: a shape or a change can take the deepest swing's peak, and
+// the cheaper three are kept), and
 // the strongest peak of what the line and the two leave stands beyond what the scatter could make among the
 // tested frequencies, and the three as first found already cost less than the best fit, the three are
 // climbed in turn, each in the least squares of the line and all three (climbed on what the line leaves, a
@@ -133,7 +135,7 @@
 // multiple lies less than one Fourier spacing from it are taken for one shape; in an interval that holds the
 // tested periods two to five times, three swings pull one another, and a third can make a fraction of a
 // swing pass for a shape's fundamental, so the deepest can be named off its period, or another named (about
-// one in twelve of 5, 3 and 2 % swings a Fourier spacing apart, 10 ms channels); two swings at two and three
+// one in twenty of 5, 3 and 2 % swings a Fourier spacing apart, 10 ms channels); two swings at two and three
 // times one frequency repeat together with it, and beside a step, whose power lies at every low frequency,
 // that frequency passes for a shape's fundamental: they are named at its period, or at none where it lies
 // beyond the tested ones; a shape above the tested periods that the interval holds less than 1.1 times cannot
