@@ -689,7 +689,8 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
     if (count - gain >= threshold)
         return finding(best.sine);
 
-    const Found& found = swingsFound(f);
+    // A copy: the swings found from another start refill the same store.
+    const Found found = swingsFound(f);
     const SineFit& second = found.second;
     const double g = found.own.frequency;
     // A swing that is no sine repeats with its fundamental and its harmonics. The fundamentals put forward:
