@@ -491,6 +491,8 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
             others = {ownDeeper ? pair.second : pair.own};
         }
     }
+    const double variance = best.Variance(nn, floor);
+    const double f = best.sine.frequency;
     // A swing fitted with a change alone is pulled by a second swing beside it, which the line cannot tell
     // from the change's step: two swings are climbed in turn, each beside the change and the other, the
     // step placed anew beside them, from the step placed with the one swing, from the change's own and from
@@ -540,7 +542,7 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
                 // the two where they were first found already cost less than the best fit.
                 const double first[] = {g0, pair.other.frequency};
                 if (FitSine(ws.values, pair.other.frequency).explained <=
-                        2 * std::max(best.Variance(nn, floor), mean) * count ||
+                        2 * std::max(variance, mean) * count ||
                     FitChangeAndSines(x, at, first) + price * least * (kChangeFitDegrees + 3) >= cost(best))
                     return pair;
                 for (int round = 0; round < kTurns; ++round) {
@@ -603,8 +605,6 @@ Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid
             return climbedPair;
         return std::nullopt;
     };
-    const double variance = best.Variance(nn, floor);
-    const double f = best.sine.frequency;
     // Its gain over each change without a swing, whose residual sum of squares is first raised by what its
     // further degrees of freedom take from scatter (or lowered by what it has fewer), so that a curve of many
     // levels gains nothing by following the scatter. Against a lone sine, which follows no change, the
