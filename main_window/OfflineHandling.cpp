@@ -70,12 +70,15 @@ void Warn(const QString& text) {
     (void)core::ShowMessage({text, core::Buttons::Ok, core::Icon::Exclamation});
 }
 
-// The high voltage of a setup file read before is not the connected analyser's.
-void ForgetSetupFileHighVoltage() {
+// The high voltage and a KIB's stabilisation blocks of a setup file read before are not the connected
+// analyser's.
+void ForgetSetupFileValues() {
     auto& vars = core::State().spectrumFile;
     vars.sHvSetupFileVoltage.clear();
     vars.sHvSetupFileInhibitMode.clear();
     vars.bHvSetupFilePending = false;
+    vars.FileStabBlock.clear();
+    vars.FileStabParamBlock.clear();
 }
 
 // USB charging after a connection: the command shows what the analyser does.
@@ -114,7 +117,7 @@ void FinishOffline(MainWindow& window, bool wasAcquiring) {
     auto& state = core::State();
     if (state.core.bMcaOnline) {
         CorrectPresentation();
-        ForgetSetupFileHighVoltage();
+        ForgetSetupFileValues();
         spectrum_file::ClearFileIdentity();
         if (state.core.bPromptInspectionInfo)
             OpenInspectionWindow(window);
@@ -148,7 +151,7 @@ void Connect(MainWindow& window) {
     }
     if (core.bMcaOnline) {
         CorrectPresentation();
-        ForgetSetupFileHighVoltage();
+        ForgetSetupFileValues();
         spectrum_file::ClearFileIdentity();
         ShowUsbCharger(window);
         const bool zef = spectrum.nMcaModel == devlink::model::Zef;

@@ -45,8 +45,9 @@ std::optional<QString> AskForSpectrumFile(MainWindow& window, const core::FileDi
     return chosen->files.front();
 }
 
-// Reads the file with the poll resting, then shows it as the file asks and empties the analyser's memory.
-// False when the command ends there: the reader refused the file, or the analyser was lost.
+// Reads the file with the poll resting, then shows it as the file asks and, when the file's data were taken,
+// empties the analyser's memory. False when the command ends there: the reader refused the file, or the
+// analyser was lost.
 bool ReadAndClear(MainWindow& window, const QString& path, bool applySetup) {
     core::ProgramState& state = core::State();
     bool read = false;
@@ -62,7 +63,8 @@ bool ReadAndClear(MainWindow& window, const QString& path, bool applySetup) {
     if (!read)
         return false;
     CorrectPresentation();
-    if (state.core.bMcaOnline) {
+    // Without its data the file leaves the spectrum in memory, which the analyser may still hold alone.
+    if (state.core.bMcaOnline && state.core.bReadData) {
         // The analyser must not keep a spectrum other than the one shown.
         if (state.main.tSpectrum.nMcaModel == devlink::model::Kib &&
             !core::Done(devlink::QORN_START_ACQUIRE(1, 0), window))
@@ -74,8 +76,12 @@ bool ReadAndClear(MainWindow& window, const QString& path, bool applySetup) {
     return true;
 }
 
+// The spectrum takes the file's name when it is the file's: without its data it keeps its own, so that a
+// save can never put it in place of the file.
 void TitleSpectrum(const QString& path) {
     MainVars& main = core::State().main;
+    if (!core::State().core.bReadData)
+        return;
     main.tSpectrum.sTitle = SpectrumTitleOfFile(path);
     main.sCurrentSpectrumFile = path.left(std::max<qsizetype>(0, path.size() - 4));
 }

@@ -40,14 +40,23 @@ RepeatTiming RepeatTimingFor(int64_t mcsChannels, int64_t timePerChannel, int32_
 }
 
 bool SetupFileRead::Apply() {
-    TakeIdentity();
-    AssumeModel();
+    // A file opened without its data leaves the spectrum in memory whole: the analyser that measured it, its
+    // status figures and the model it was measured on stay with it.
+    const bool data = DataRequested();
+    if (data) {
+        TakeIdentity();
+        AssumeModel();
+    }
     if (!BaseSetupRequested())
         return true;
-    vars_.bFileSetupInForce = true;
+    if (data)
+        vars_.bFileSetupInForce = true;
+    else if (Online())
+        KeepStatusFigures();
     const bool applied = CopySetup();
     // A changed channel count has cleared the spectra, the counter with them; it is still the file's.
-    spectrum().lPurCounter = c_.lReadPurCounter;
+    if (data)
+        spectrum().lPurCounter = c_.lReadPurCounter;
     return applied;
 }
 
@@ -72,11 +81,29 @@ void SetupFileRead::TakeIdentity() {
     spectrum().lPurCounter = c_.lReadPurCounter;
 }
 
+void SetupFileRead::KeepStatusFigures() {
+    // Sending the file's setup empties the analyser, whose figures a save of the spectrum in memory reads:
+    // they are kept as they stand, as a file's carried ones are.
+    if (vars_.bFileIdentityInForce)
+        return;
+    const devlink::McaSystemData& system = spectrum().tMcaSystemData;
+    const auto keep = [](QString& carried, const char* key, int32_t figure) {
+        if (carried.isEmpty())
+            carried = QLatin1String(key) + QStringLiteral("\r\n") + QString::number(figure);
+    };
+    keep(vars_.FileStabOffsetBlock, "$STAB_OFFSET:", system.lStabOffset);
+    keep(vars_.FileStabOffsetMinBlock, "$STAB_OFFSET_MIN:", system.lStabOffsetMin);
+    keep(vars_.FileStabOffsetMaxBlock, "$STAB_OFFSET_MAX:", system.lStabOffsetMax);
+    keep(vars_.FileStabCounterBlock, "$STAB_COUNTER:", system.lStabCounter);
+    keep(vars_.FileRecCounterBlock, "$REC_COUNTER:", system.lRecCounter);
+    keep(vars_.FileRecErrorCounterBlock, "$REC_ERROR_COUNTER:", system.lRecErrorCounter);
+}
+
 void SetupFileRead::AssumeModel() {
     // The model the file was read as: its identity's, also where the identity blocks were not taken over.
-    if (Online() || c_.nIdentityModel == kNoModelNamed)
+    if (Online() || c_.nFileModel == kNoModelNamed)
         return;
-    const int16_t model = c_.nIdentityModel;
+    const int16_t model = c_.nFileModel;
     const bool changed = spectrum().nMcaModel != model;
     spectrum().nMcaModel = model;
     // A KIB records no rejected spectrum: a switch left on by a ZEF's file would have the saves write empty
@@ -95,7 +122,6 @@ bool SetupFileRead::CopySetup() {
     core::SpectrumRecord& sp = spectrum();
     devlink::McaState& mca = sp.tMcaState;
     devlink::McaStateZef& zef = sp.tMcaStateZef;
-    devlink::McaSystemData& system = sp.tMcaSystemData;
 
     if (SetupPresent(kSetupAdc)) {
         if (Kib()) {
@@ -141,95 +167,11 @@ bool SetupFileRead::CopySetup() {
         mca.nCoarseGain = f_.nCoarseGain;
         mca.nFineGain = f_.nFineGain;
     }
-    if (SetupPresent(kSetupDtc)) {
-        if (Kib()) {
-            mca.nShapingTimeSelect = f_.nShapingTimeSelect;
-        } else {
-            if (vars_.FileShapingTime > 20 && smallEdition) {
-                const QString name = EditionName(edition);
-                Notify(MessageLines(
-                    {QStringLiteral(
-                         "The shaping time according to $DTC exceeds the limit for the MCA-ZEF %1.")
-                         .arg(name),
-                     QString(),
-                     QStringLiteral("The value is fitted to MCA-ZEF %1 requirements.").arg(name)}));
-                vars_.FileShapingTime = 20;
-            }
-            if (vars_.FileShapingTime > 255) {
-                Notify(MessageLines(
-                    {QStringLiteral("The shaping time according to $DTC exceeds the limit for the "
-                                    "MCA-ZEF."),
-                     QString(), QStringLiteral("The value is fitted to MCA-ZEF requirements.")}));
-                vars_.FileShapingTime = 255;
-            }
-            const auto s = static_cast<uint8_t>(std::clamp<int>(vars_.FileShapingTime, 0, 255));
-            if (s <= 10) {
-                mca.nShapingTimeSelect = 1;
-                system.byShapingTimeLow = s;
-                system.byShapingTimeHigh = 20;
-                zef.byTriggerFilterHigh = 1;
-            } else {
-                mca.nShapingTimeSelect = 2;
-                system.byShapingTimeLow = 10;
-                system.byShapingTimeHigh = s;
-                zef.byTriggerFilterLow = 2;
-            }
-        }
-        // A file that names only the selector leaves no shaping time known: the stand-in made of the selector
-        // is no figure of the file's, which a save would otherwise write.
-        sp.nShapingTime = c_.bReadShapingTime ? vars_.FileShapingTime : int16_t{0};
-    }
+    CopyShapingTime(edition, smallEdition);
     if (Zef())
         CopyZefBlocks();
 
-    if (SetupPresent(kSetupInput)) {
-        const bool pia = f_.nAdcInputMode == 6;
-        if (pia && Kib()) {
-            NotifyWithHelp(MessageLines({QStringLiteral("The ADC input mode according to $INPUT"),
-                                         QStringLiteral("is not available on MCA-KIB."), QString(),
-                                         QStringLiteral("The parameter is ignored.")}),
-                           10130);
-        } else if (pia && Online() && ZefFirmware() < 0x2100) {
-            NotifyWithHelp(MessageLines({QStringLiteral("The ADC input mode according to $INPUT"),
-                                         QStringLiteral("is not available on the connected MCA-ZEF."),
-                                         QString(), QStringLiteral("The parameter is ignored.")}),
-                           10131);
-        } else {
-            mca.nAdcInputMode = f_.nAdcInputMode;
-            mca.nInputPolarity = f_.nInputPolarity;
-        }
-    }
-    if (SetupPresent(kSetupPur)) {
-        mca.nPileUpRejection = f_.nPileUpRejection;
-        if (Online() && Zef() && (sp.tMcaStateZefEx2.lFeatureFlags2 & 1) == 0 &&
-            c_.nReadMinEventDistance != 0)
-            NotifyWithHelp(MessageLines({QStringLiteral("The minimum event distance according to $PUR"),
-                                         QStringLiteral("is not available on the connected MCA-ZEF."),
-                                         QString(), QStringLiteral("The parameter is ignored.")}),
-                           10129);
-        else
-            sp.tMcaStateZefEx2.nMinEventDistance = c_.nReadMinEventDistance;
-    }
-    if (SetupPresent(kSetupStab)) {
-        mca.nStabCentroid = c_.sReadStabSwitch == QLatin1String("on") ? c_.nReadStabSetting : int16_t{0};
-        mca.nStabRoiBegin = f_.nStabRoiBegin;
-        mca.nStabRoiEnd = f_.nStabRoiEnd;
-        sp.nStabUserSetting = c_.nReadStabSetting;
-    }
-    if (SetupPresent(kSetupStabParam)) {
-        system.lStabArea = c_.lReadStabArea;
-        system.nStabTime = c_.nReadStabTime;
-    }
-    if (SetupPresent(kSetupPower))
-        sp.tMcaPower.lPreampPower = (sp.tMcaPower.lPreampPower & ~0xF0) | vars_.FilePreampPower;
-    if (SetupPresent(kSetupHv)) {
-        vars_.sHvSetupFileVoltage = vars_.FileHighVoltageText;
-        vars_.sHvSetupFileInhibitMode = vars_.FileInhibitModeText;
-        mca.nHighVoltage = c_.nReadHighVoltage;
-        mca.nHvPolarity = vars_.FileHighVoltageText.contains(QLatin1Char('-')) ? int16_t{1} : int16_t{0};
-        mca.nHvInhibitMode = InhibitModeOf(vars_.FileInhibitModeText);
-        vars_.bHvSetupFilePending = true;
-    }
+    CopyInputToHighVoltage();
     if (SetupPresent(kSetupMcsChannels))
         mca.nMcsChannels = f_.nMcsChannels;
     if (SetupPresent(kSetupMcsInput))
@@ -276,6 +218,108 @@ bool SetupFileRead::CopySetup() {
     if (Zef())
         CopyExtensionPort();
     return core::SendSetupToDevice();
+}
+
+void SetupFileRead::CopyShapingTime(ZefEdition edition, bool smallEdition) {
+    core::SpectrumRecord& sp = spectrum();
+    devlink::McaState& mca = sp.tMcaState;
+    devlink::McaStateZef& zef = sp.tMcaStateZef;
+    devlink::McaSystemData& system = sp.tMcaSystemData;
+    if (SetupPresent(kSetupDtc)) {
+        if (Kib()) {
+            mca.nShapingTimeSelect = f_.nShapingTimeSelect;
+        } else {
+            if (vars_.FileShapingTime > 20 && smallEdition) {
+                const QString name = EditionName(edition);
+                Notify(MessageLines(
+                    {QStringLiteral(
+                         "The shaping time according to $DTC exceeds the limit for the MCA-ZEF %1.")
+                         .arg(name),
+                     QString(),
+                     QStringLiteral("The value is fitted to MCA-ZEF %1 requirements.").arg(name)}));
+                vars_.FileShapingTime = 20;
+            }
+            if (vars_.FileShapingTime > 255) {
+                Notify(MessageLines(
+                    {QStringLiteral("The shaping time according to $DTC exceeds the limit for the "
+                                    "MCA-ZEF."),
+                     QString(), QStringLiteral("The value is fitted to MCA-ZEF requirements.")}));
+                vars_.FileShapingTime = 255;
+            }
+            const auto s = static_cast<uint8_t>(std::clamp<int>(vars_.FileShapingTime, 0, 255));
+            if (s <= 10) {
+                mca.nShapingTimeSelect = 1;
+                system.byShapingTimeLow = s;
+                system.byShapingTimeHigh = 20;
+                zef.byTriggerFilterHigh = 1;
+            } else {
+                mca.nShapingTimeSelect = 2;
+                system.byShapingTimeLow = 10;
+                system.byShapingTimeHigh = s;
+                zef.byTriggerFilterLow = 2;
+            }
+        }
+        // A file that names only the selector leaves no shaping time known: the stand-in made of the selector
+        // is no figure of the file's, which a save would otherwise write.
+        sp.nShapingTime = c_.bReadShapingTime ? vars_.FileShapingTime : int16_t{0};
+    }
+}
+
+void SetupFileRead::CopyInputToHighVoltage() {
+    core::SpectrumRecord& sp = spectrum();
+    devlink::McaState& mca = sp.tMcaState;
+    devlink::McaSystemData& system = sp.tMcaSystemData;
+    if (SetupPresent(kSetupInput)) {
+        const bool pia = f_.nAdcInputMode == 6;
+        if (pia && Kib()) {
+            NotifyWithHelp(MessageLines({QStringLiteral("The ADC input mode according to $INPUT"),
+                                         QStringLiteral("is not available on MCA-KIB."), QString(),
+                                         QStringLiteral("The parameter is ignored.")}),
+                           10130);
+        } else if (pia && Online() && ZefFirmware() < 0x2100) {
+            NotifyWithHelp(MessageLines({QStringLiteral("The ADC input mode according to $INPUT"),
+                                         QStringLiteral("is not available on the connected MCA-ZEF."),
+                                         QString(), QStringLiteral("The parameter is ignored.")}),
+                           10131);
+        } else {
+            mca.nAdcInputMode = f_.nAdcInputMode;
+            mca.nInputPolarity = f_.nInputPolarity;
+        }
+    }
+    if (SetupPresent(kSetupPur)) {
+        mca.nPileUpRejection = f_.nPileUpRejection;
+        if (Online() && Zef() && (sp.tMcaStateZefEx2.lFeatureFlags2 & 1) == 0 &&
+            c_.nReadMinEventDistance != 0)
+            NotifyWithHelp(MessageLines({QStringLiteral("The minimum event distance according to $PUR"),
+                                         QStringLiteral("is not available on the connected MCA-ZEF."),
+                                         QString(), QStringLiteral("The parameter is ignored.")}),
+                           10129);
+        else
+            sp.tMcaStateZefEx2.nMinEventDistance = c_.nReadMinEventDistance;
+    }
+    if (SetupPresent(kSetupStab)) {
+        mca.nStabCentroid = c_.sReadStabSwitch == QLatin1String("on") ? c_.nReadStabSetting : int16_t{0};
+        mca.nStabRoiBegin = f_.nStabRoiBegin;
+        mca.nStabRoiEnd = f_.nStabRoiEnd;
+        sp.nStabUserSetting = c_.nReadStabSetting;
+    }
+    if (SetupPresent(kSetupStabParam)) {
+        system.lStabArea = c_.lReadStabArea;
+        system.nStabTime = c_.nReadStabTime;
+    }
+    // A KIB has no stabilisation to take them into: its file's two blocks are kept as they stand.
+    vars_.FileStabBlock = Kib() ? c_.sReadStabBlock : QString();
+    vars_.FileStabParamBlock = Kib() ? c_.sReadStabParamBlock : QString();
+    if (SetupPresent(kSetupPower))
+        sp.tMcaPower.lPreampPower = (sp.tMcaPower.lPreampPower & ~0xF0) | vars_.FilePreampPower;
+    if (SetupPresent(kSetupHv)) {
+        vars_.sHvSetupFileVoltage = vars_.FileHighVoltageText;
+        vars_.sHvSetupFileInhibitMode = vars_.FileInhibitModeText;
+        mca.nHighVoltage = c_.nReadHighVoltage;
+        mca.nHvPolarity = vars_.FileHighVoltageText.contains(QLatin1Char('-')) ? int16_t{1} : int16_t{0};
+        mca.nHvInhibitMode = InhibitModeOf(vars_.FileInhibitModeText);
+        vars_.bHvSetupFilePending = true;
+    }
 }
 
 void SetupFileRead::CopyZefBlocks() {
@@ -436,7 +480,7 @@ void SetupFileRead::CopyExtensionPort() {
 
 bool SetupFileRead::TakeOver() {
     core::SpectrumRecord& sp = spectrum();
-    if (!DataRequested() || DataMissing(kDataInspection)) {
+    if (DataRequested() && DataMissing(kDataInspection)) {
         sp.bTrendAnalysisOn = false;
         sp.Inspection = {};
         if (DataPresent(kDataDate))
@@ -486,11 +530,13 @@ bool SetupFileRead::TakeOver() {
         main.bSpectrumSmoothed = true;
         main.bUnsavedSpectrum = false;
     }
-    main.bInspectionPage2Seen = false;
-    // A file's stored result comes with its data; a read without data leaves no result behind.
-    const bool resultRead = DataRequested() && DataPresent(kDataTrend) && c_.bReadTrendOn;
-    sp.sTrendResult = resultRead ? c_.sReadTrendResult : QString();
-    sp.sTrendErrors = resultRead ? c_.sReadTrendErrors : QString();
+    // A file's stored result comes with its data; a read without data leaves the spectrum's own.
+    if (DataRequested()) {
+        main.bInspectionPage2Seen = false;
+        const bool resultRead = DataPresent(kDataTrend) && c_.bReadTrendOn;
+        sp.sTrendResult = resultRead ? c_.sReadTrendResult : QString();
+        sp.sTrendErrors = resultRead ? c_.sReadTrendErrors : QString();
+    }
     core::SetBusyPointer(false);
     state_.display.bSwapSpectra = false;
     return true;

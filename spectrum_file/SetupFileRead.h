@@ -50,8 +50,11 @@ private:
     // Application of the setup.
     [[nodiscard]] bool Apply();
     void TakeIdentity();
+    void KeepStatusFigures();
     void AssumeModel();
     [[nodiscard]] bool CopySetup();
+    void CopyShapingTime(ZefEdition edition, bool smallEdition);
+    void CopyInputToHighVoltage();
     void CopyZefBlocks();
     void CopyTriggerFilter();
     void CopyEvaluationFilter();

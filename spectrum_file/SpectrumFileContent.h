@@ -111,6 +111,12 @@ enum StatusBit : uint32_t {
     kStatusPurCounter = 1u << 11,
 };
 
+// Bits of the mask of the blocks a KIB's file keeps as text: the stabilisation a KIB does not have.
+enum KeptBit : uint32_t {
+    kKeptStab = 1u << 0,
+    kKeptStabParam = 1u << 1,
+};
+
 // The longest result or errors text kept from a file: the trend library's buffer less its terminator.
 inline constexpr qsizetype kTrendTextLength = 99;
 
@@ -134,6 +140,7 @@ struct SpectrumFileContent {
     uint32_t lSetupToRead = 0;
     uint32_t lSetupIncomplete = 0;
     uint32_t lStatusToRead = 0;
+    uint32_t lKeptToRead = 0;
     // Whether any line held a key the reader knows, requested or not: a file without one is no spectrum file.
     bool bAnyKeyMet = false;
     uint32_t lECalSources = kECalFromData | kECalFromFit;
@@ -141,8 +148,11 @@ struct SpectrumFileContent {
     QString sFaultyBlocks;
 
     // The model the file's identity names (devlink::model), kNoModelNamed when it names none. Found before
-    // the blocks are read, whatever the open options say: offline the file is read and taken as this model's.
+    // the blocks are read, whatever the open options say.
     int16_t nIdentityModel = kNoModelNamed;
+    // The model the file is read and taken as offline: its identity's, or a ZEF's where the identity names
+    // none but the file holds blocks only a ZEF has; kNoModelNamed: the model in force.
+    int16_t nFileModel = kNoModelNamed;
 
     // Identity, remark and inspection information.
     QString sApplicationLine;
@@ -216,6 +226,9 @@ struct SpectrumFileContent {
     QString sReadRecCounterBlock;
     QString sReadRecErrorCounterBlock;
     QString sReadTemperatureBlock;
+    // A KIB's "$STAB:" and "$STAB_PARAM:" as they stand, key line included.
+    QString sReadStabBlock;
+    QString sReadStabParamBlock;
 
     // TREND99 parameters.
     int32_t lReadTrendMinRate = 0;

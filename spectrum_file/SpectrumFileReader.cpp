@@ -26,7 +26,8 @@ constexpr uint32_t kZefSetupBlocks = 0xFFFDFFFF;
 constexpr uint32_t kKibSetupBlocks = 0x0001FFFF;
 constexpr uint32_t kStatusBlocks = 0x0FFF;
 
-enum class Group { Data, Setup, Status, Free };
+// Kept: a block a KIB does not read into its setup but keeps as it stands.
+enum class Group { Data, Setup, Status, Kept, Free };
 
 struct KeyEntry {
     std::string_view key;
@@ -91,7 +92,10 @@ const KeyEntry kKeys[] = {
     {"$INPUT:", Group::Setup, kSetupInput, [](ReadSession& s) { return s.ReadInput(); }},
     {"$PUR:", Group::Setup, kSetupPur, [](ReadSession& s) { return s.ReadPur(); }},
     {"$STAB:", Group::Setup, kSetupStab, [](ReadSession& s) { return s.ReadStab(); }},
+    {"$STAB:", Group::Kept, kKeptStab, [](ReadSession& s) { return s.ReadStatusText(s.c.sReadStabBlock); }},
     {"$STAB_PARAM:", Group::Setup, kSetupStabParam, [](ReadSession& s) { return s.ReadStabParam(); }},
+    {"$STAB_PARAM:", Group::Kept, kKeptStabParam,
+     [](ReadSession& s) { return s.ReadStatusText(s.c.sReadStabParamBlock); }},
     {"$POWER:", Group::Setup, kSetupPower, [](ReadSession& s) { return s.ReadPower(); }},
     {"$HV:", Group::Setup, kSetupHv, [](ReadSession& s) { return s.ReadHv(); }},
     {"$MCS_CHANNELS:", Group::Setup, kSetupMcsChannels, [](ReadSession& s) { return s.ReadMcsChannels(); }},
@@ -241,6 +245,7 @@ void ReadSession::TakeKey() {
         uint32_t* toRead = key.group == Group::Data     ? &c.lDataToRead
                            : key.group == Group::Setup  ? &c.lSetupToRead
                            : key.group == Group::Status ? &c.lStatusToRead
+                           : key.group == Group::Kept   ? &c.lKeptToRead
                                                         : nullptr;
         if (toRead && (*toRead & key.bit) == 0)
             continue;
@@ -248,7 +253,8 @@ void ReadSession::TakeKey() {
             continue;
         if (toRead) {
             *toRead &= ~key.bit;
-            progress.Increment();
+            if (key.group != Group::Kept)
+                progress.Increment();
         }
         const bool accepted = key.read(*this);
         if (accepted && key.group == Group::Data)
@@ -642,6 +648,12 @@ void ReadSession::AfterLoop() {
             c.lDataIncomplete &= ~kDataRs232Input;
         }
     }
+    // The TREND99 window leaves the core clock out of its files: the one in force stays, without a question.
+    if (c.lSetupToRead & kSetupCoreClock) {
+        c.lSetupToRead &= ~kSetupCoreClock;
+        c.lSetupIncomplete &= ~kSetupCoreClock;
+        c.nReadCoreClock = options.nCoreClock;
+    }
     // The LF-rejection and evaluation-filter blocks stand in for each other.
     const bool lfMet = (c.lSetupToRead & kSetupLfRejection) == 0;
     const bool filterMet = (c.lSetupToRead & kSetupEvaluationFilter) == 0;
@@ -702,6 +714,35 @@ int16_t ModelNamedByIdentity(std::string_view bytes) {
     if (deviceType == QLatin1String(kZefType))
         return devlink::model::Zef;
     return kNoModelNamed;
+}
+
+bool HoldsBlocksOnlyAZefHas(std::string_view bytes) {
+    // Key lines as the full reader meets them: a value holding "$" is the next key line.
+    LineItemReader in(bytes);
+    std::optional<std::string_view> keyLine;
+    while (true) {
+        const auto line = keyLine ? keyLine : in.ReadLine();
+        keyLine.reset();
+        if (!line || Contains(*line, "$END:"))
+            return false;
+        if (Contains(*line, "$MCA_ZEF_") || Contains(*line, "$FLAT_TOP:") ||
+            Contains(*line, "$DATA_REJECTED:") || Contains(*line, "$MCS_AMP_DATA_REJECTED:"))
+            return true;
+        if (!Contains(*line, "$PUR:"))
+            continue;
+        // The switch, then the minimum event distance a ZEF writes below it.
+        for (int item = 0; item < 2; ++item) {
+            const auto value = in.ReadItem();
+            if (!value)
+                return false;
+            if (Contains(*value, "$")) {
+                keyLine = value;
+                break;
+            }
+            if (item == 1)
+                return true;
+        }
+    }
 }
 
 namespace {
@@ -858,8 +899,13 @@ SpectrumFileContent ParseSpectrumFile(std::string_view bytes, const ReadOptions&
     SpectrumFileContent content;
     content.nIdentityModel = ModelNamedByIdentity(bytes);
     ReadOptions options = asked;
-    if (options.bFileModelRules && content.nIdentityModel != kNoModelNamed)
-        options.bZef = content.nIdentityModel == devlink::model::Zef;
+    if (options.bFileModelRules) {
+        content.nFileModel = content.nIdentityModel;
+        if (content.nFileModel == kNoModelNamed && HoldsBlocksOnlyAZefHas(bytes))
+            content.nFileModel = devlink::model::Zef;
+        if (content.nFileModel != kNoModelNamed)
+            options.bZef = content.nFileModel == devlink::model::Zef;
+    }
     content.lDataRequested = kDataApplicationId | kDataRemark;
     if (options.bReadData)
         content.lDataRequested = options.bZef ? kZefDataBlocks : kKibDataBlocks;
@@ -872,6 +918,8 @@ SpectrumFileContent ParseSpectrumFile(std::string_view bytes, const ReadOptions&
         content.lSetupRequested = options.bZef ? kZefSetupBlocks : kKibSetupBlocks;
     content.lSetupToRead = content.lSetupIncomplete = content.lSetupRequested;
     content.lStatusToRead = options.bReadData ? kStatusBlocks : 0;
+    if (!options.bZef && content.lSetupRequested != 0)
+        content.lKeptToRead = kKeptStab | kKeptStabParam;
 
     if (options.bZef) {
         const auto& ex = options.tMcaStateZefEx;
@@ -906,10 +954,12 @@ ReadOptions CurrentReadOptions(bool bApplySetup) {
     options.bApplySetup = bApplySetup;
     const core::SpectrumRecord& spectrum = s.main.tSpectrum;
     options.bZef = spectrum.nMcaModel == devlink::model::Zef;
-    options.bFileModelRules = !s.core.bMcaOnline;
+    // A file opened without its data leaves the model of the spectrum in memory in force.
+    options.bFileModelRules = !s.core.bMcaOnline && s.core.bReadData;
     options.nLiveMcsInputType = spectrum.tMcaState.nMcsInputType;
     options.tMcaStateZefEx = spectrum.tMcaStateZefEx;
     options.tMcaStateZefEx2 = spectrum.tMcaStateZefEx2;
+    options.nCoreClock = spectrum.tMcaStateZef.nCoreClock;
     return options;
 }
 

@@ -21,14 +21,17 @@ struct ReadOptions {
     // The file is read as a setup file: its setting blocks are read whatever bReadSetup says.
     bool bApplySetup = false;
     bool bZef = true; // the connected or assumed model
-    // Offline: a file whose identity names a model is read as that model's (its blocks, its limits), not as
-    // the assumed model's; online the connected analyser's model rules.
+    // Offline: a file whose identity names a model is read as that model's (its blocks, its limits), one
+    // naming none as a ZEF's where it holds blocks only a ZEF has, not as the assumed model's; online the
+    // connected analyser's model rules.
     bool bFileModelRules = false;
     int16_t nLiveMcsInputType = 0;
     // On a ZEF the extension-port holders start from the analyser's values, so parts whose lines carry no
     // parameters keep them.
     devlink::McaStateZefEx tMcaStateZefEx{};
     devlink::McaStateZefEx2 tMcaStateZefEx2{};
+    // The core clock in force, which a file without its block keeps.
+    int16_t nCoreClock = 0;
 };
 
 // Reads the blocks of a file's bytes into a content: masks, report texts and every holder. Of the program's
@@ -41,8 +44,12 @@ SpectrumFileContent ParseSpectrumFile(std::string_view bytes, const ReadOptions&
 // "$DEVICE_ID:", or a KIB where only an older file's "$MCA_KIB_ID:" names the device, found as the full
 // reader finds them but whatever the open options say, and before any other block is read.
 int16_t ModelNamedByIdentity(std::string_view bytes);
+// Whether a file holds a block only a ZEF writes: a "$MCA_ZEF_" block, "$FLAT_TOP:", a rejected spectrum or a
+// second line of "$PUR:".
+bool HoldsBlocksOnlyAZefHas(std::string_view bytes);
 
-// The read options from the program's settings and the analyser's records.
+// The read options from the program's settings and the analyser's records: the file's model rules offline
+// only where the data are read.
 ReadOptions CurrentReadOptions(bool bApplySetup);
 
 // Reads the file at `path` as a spectrum (bApplySetup false) or as a setup file, then hands it to the

@@ -29,6 +29,10 @@ struct SpectrumFileVars {
     // The setup in the device records was taken from the file whose identity is in force (its setup read):
     // the setup blocks of a file written now take the forms of that file's firmware.
     bool bFileSetupInForce = false;
+    // A KIB file's "$STAB:" and "$STAB_PARAM:" as they stand, key line included, kept with its setup taken
+    // until a connection takes the analyser's; empty: the records' values are written.
+    QString FileStabBlock;
+    QString FileStabParamBlock;
 
     // Values of the setup file being read (shaping time in 0.1 µs; preamplifier supplies as bits 4 to 7).
     int16_t FileShapingTime = 0;

@@ -77,7 +77,11 @@ void SpectrumFileComposer::Step() {
 }
 
 bool SpectrumFileComposer::WritesZefGroup() const {
-    return InForce() ? s_.spectrumFile.FileDeviceType == QLatin1String("MCA-ZEF") : IsZef();
+    const QString& carried = s_.spectrumFile.FileDeviceType;
+    // A file naming no model was read as the model in force, or as a ZEF's for the blocks only a ZEF has.
+    if (!InForce() || (carried != QLatin1String("MCA-ZEF") && carried != QLatin1String("MCA-KIB")))
+        return IsZef();
+    return carried == QLatin1String("MCA-ZEF");
 }
 
 bool SpectrumFileComposer::WritesAnalyserTemperature() const {
@@ -501,17 +505,28 @@ void SpectrumFileComposer::InputAndStabilisation() {
     if (IsZef())
         out_.Line(FixedPoint(sp_.tMcaStateZefEx2.nMinEventDistance / 10.0, 1));
     Step();
-    out_.Line("$STAB:");
-    out_.Line(state.nStabCentroid != 0 ? " on" : "off");
-    out_.Line(Decimal(state.nStabRoiBegin));
-    out_.Line(Decimal(state.nStabRoiEnd));
-    const auto setting = static_cast<uint16_t>(spectrum.nStabUserSetting);
-    out_.Line(Decimal(setting & 0x7FFF));
-    out_.Line((setting & 0x8000) != 0 ? "rejected" : "accepted");
+    // A KIB's file taken as setup keeps its own stabilisation blocks, which no KIB record holds.
+    const auto& file = s_.spectrumFile;
+    const bool keptByKib = !cycle_ && !IsZef();
+    if (keptByKib && !file.FileStabBlock.isEmpty()) {
+        out_.Text(file.FileStabBlock);
+    } else {
+        out_.Line("$STAB:");
+        out_.Line(state.nStabCentroid != 0 ? " on" : "off");
+        out_.Line(Decimal(state.nStabRoiBegin));
+        out_.Line(Decimal(state.nStabRoiEnd));
+        const auto setting = static_cast<uint16_t>(spectrum.nStabUserSetting);
+        out_.Line(Decimal(setting & 0x7FFF));
+        out_.Line((setting & 0x8000) != 0 ? "rejected" : "accepted");
+    }
     Step();
-    out_.Line("$STAB_PARAM:");
-    out_.Line(Decimal(sp_.tMcaSystemData.nStabTime));
-    out_.Line(Decimal(sp_.tMcaSystemData.lStabArea));
+    if (keptByKib && !file.FileStabParamBlock.isEmpty()) {
+        out_.Text(file.FileStabParamBlock);
+    } else {
+        out_.Line("$STAB_PARAM:");
+        out_.Line(Decimal(sp_.tMcaSystemData.nStabTime));
+        out_.Line(Decimal(sp_.tMcaSystemData.lStabArea));
+    }
     Step();
 }
 

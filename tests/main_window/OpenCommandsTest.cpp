@@ -343,24 +343,27 @@ void ExpectFitsTheScreen(QWidget& w, const LongMessage& m) {
 TEST_F(OpenCommandTest, ALongListOfMissingBlocksScrollsAndKeepsItsQuestionAndButtonsOnTheScreen) {
     window->show();
     QApplication::setActiveWindow(&*window);
-    // A measurement of the input rate: the amplitude blocks count among the missing ones.
-    S().main.tSpectrum.tMcaState.nMcsInputType = 1;
+    // A measurement of the LLD/ULD window: the amplitude blocks count among the missing ones.
+    S().main.tSpectrum.tMcaState.nMcsInputType = 2;
     const QString missing = QStringLiteral("The following blocks are missing:\n\n");
     const QString cannotApply = QStringLiteral("Cannot apply this file.");
     const LongMessage cases[] = {
-        // 47 names, the cause and the question: too tall.
-        {"trace.spe", QByteArray("$MCS_ADD_DATA:\r\nneutrons\r\n0 0\r\n5\r\n"), Qt::Key_Escape,
-         missing + "$MCA_KIB_ID\n$SPEC_REM\n$VELTRA_INFO\n", 47,
+        // 47 names (the rejected spectra among them, which the file's gating sorts out), the cause and the
+        // question: too tall.
+        {"trace.spe",
+         QByteArray("$MCS_ADD_DATA:\r\nneutrons\r\n0 0\r\n5\r\n"
+                    "$MCA_ZEF_GATING:\r\nsort\r\nhigh\r\n52\r\non\r\n"),
+         Qt::Key_Escape, missing + "$MCA_KIB_ID\n$SPEC_REM\n$VELTRA_INFO\n", 47,
          QStringLiteral("Some information is missing, but file can be applied.\n\n"
                         "Apply file and keep current blocks for missing blocks?"),
          true},
-        // The same 47 names and the conclusion fit.
-        {"empty.spe", QByteArray(), Qt::Key_Return, missing + "$MCA_KIB_ID\n$SPEC_REM\n$VELTRA_INFO\n", 47,
+        // 46 names and the conclusion fit.
+        {"empty.spe", QByteArray(), Qt::Key_Return, missing + "$MCA_KIB_ID\n$SPEC_REM\n$VELTRA_INFO\n", 46,
          cannotApply, false},
-        // A saved file cut off after its first key: that block is faulty, the 46 others missing; the cause
+        // A saved file cut off after its first key: that block is faulty, the 45 others missing; the cause
         // and the conclusion stay in sight.
         {"cut.spe", QByteArray::fromStdString(spectrum_file_test::Fixture("golden_zef.spe").substr(0, 18)),
-         Qt::Key_Return, missing + "$SPEC_REM\n$VELTRA_INFO\n", 47,
+         Qt::Key_Return, missing + "$SPEC_REM\n$VELTRA_INFO\n", 46,
          QStringLiteral("The following blocks contain syntax errors\nor values are out of range:\n\n"
                         "$MCA_KIB_ID\n\n") +
              cannotApply,

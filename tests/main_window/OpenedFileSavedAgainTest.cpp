@@ -1,7 +1,10 @@
 // A file opened with its setup and saved again, offline or with another analyser connected, by Ctrl+S and by
 // Save as of the TREND99 window: the saved file holds the lines of the file opened, but for those the save
-// has to change. And the forms of the trigger parameters follow the firmware of the file whose setup is in
-// force, else the connected analyser's.
+// has to change. The forms of the trigger parameters follow the firmware of the file whose setup is in
+// force, else the connected analyser's. And a file opened without its data leaves the spectrum in memory
+// whole.
+#include "core/InOutWindow.h"
+#include "setup_dialogs/PreferencesWndw.h"
 #include "setup_dialogs/RemarksWindow.h"
 #include "spectrum_file/ConfirmationWindows.h"
 #include "tests/main_window/KeyboardSession.h"
@@ -94,6 +97,16 @@ BlockFile KibOfFirmware(const char* firmware) {
     return file;
 }
 
+// A ZEF file saved again from one whose identity named no analyser: only its ZEF blocks tell its model. Its
+// trigger parameters take the forms of the firmware in force: offline the fixed lines, which the three lines
+// of a firmware from 0x1300 on write alike.
+BlockFile ZefNamingNoModel() {
+    BlockFile file = ConsistentZef("golden_zef.spe");
+    file.Set("$DEVICE_ID:", {"unknown", "SN#    0", "HW# 0000", "FW# 0000"});
+    file.Set("$MCA_ZEF_TRIGGER_PARAM:", kTriggerFixed);
+    return file;
+}
+
 // A ZEF file of more channels than a KIB has (4096 at most): 8192 amplitude or MCS channels.
 BlockFile ZefOfAdcChannels(int channels) {
     BlockFile file = ConsistentZef("golden_zef.spe");
@@ -145,6 +158,7 @@ const SavedFile kFiles[] = {
     {"KibFrom2001", [] { return KibOfFirmware("2101"); }, false, 0x1406},
     {"ZefOf8192AdcChannels", [] { return ZefOfAdcChannels(8192); }, true, 0x1406},
     {"ZefOf8192McsChannels", [] { return ZefOfMcsChannels(8192); }, true, 0x1406},
+    {"ZefNamingNoModel", ZefNamingNoModel, true, 0x1406},
 };
 
 // Where the file is opened: on another analyser of its model; offline with its model chosen in the File menu;
@@ -192,6 +206,17 @@ public:
             seams.AnswerFileDialog({Out("trend.spe")});
             QTest::mouseClick(trend->CommandSave, Qt::LeftButton);
             QTest::mouseClick(trend->CommandClose, Qt::LeftButton);
+        } else if (auto* preferences = dynamic_cast<setup_dialogs::PreferencesWndw*>(&dialog)) {
+            preferences->CheckOpenOptions[0]->setChecked(readData);
+            preferences->CheckOpenOptions[3]->setChecked(readSetup);
+            QTest::mouseClick(preferences->CommandOk, Qt::LeftButton);
+        } else if (auto* quit = dynamic_cast<core::InOutWindow*>(&dialog)) {
+            // Each question of the quit answered No: the program goes on.
+            for (int answers = 0; quit->isVisible() && answers < 5; ++answers) {
+                quitQuestions.push_back(S().core.nInOutMode);
+                QPushButton* no = quit->CommandCancel->isVisible() ? quit->CommandCancel : quit->CommandOk;
+                QTest::mouseClick(no, Qt::LeftButton);
+            }
         } else {
             ADD_FAILURE() << "unexpected dialog " << dialog.objectName().toStdString();
             dialog.reject();
@@ -254,7 +279,19 @@ public:
     }
     QString Out(const char* name) const { return out.filePath(QString::fromLatin1(name)); }
 
+    // File > Preferences with the open options "Read data" and "Read setup" set so.
+    void SetOpenOptions(bool data, bool setup) {
+        readData = data;
+        readSetup = setup;
+        window->Command(QStringLiteral("CmdFilePreferences"))->trigger();
+        ASSERT_EQ(S().core.bReadData, data);
+        ASSERT_EQ(S().core.bReadSetup, setup);
+    }
+
     QTemporaryDir out;
+    bool readData = true; // what the preferences dialog is left with
+    bool readSetup = true;
+    std::vector<int16_t> quitQuestions; // the modes of the quit dialog, in order
 };
 
 // Compares the saved file with the expected one block by block, leaving out the blocks `skipped`.
@@ -337,10 +374,7 @@ TEST_P(OpenedFileSavedAgain, KeepsEveryLineButThoseTheSaveHasToChange) {
                 dtc.resize(1);
         }
         expected.Set("$DTC:", dtc);
-        // A KIB has no stabilisation: the two blocks hold the records' values, which no file sets.
-        const std::vector<std::string> skipped =
-            file.zef ? std::vector<std::string>{} : std::vector<std::string>{"$STAB:", "$STAB_PARAM:"};
-        ExpectBlocks(saved, expected, skipped, what);
+        ExpectBlocks(saved, expected, {}, what);
     }
 }
 
@@ -354,6 +388,199 @@ INSTANTIATE_TEST_SUITE_P(EachFile, OpenedFileSavedAgain,
                                     (where == Where::Online    ? "Online"
                                      : where == Where::Offline ? "Offline"
                                                                : "OfflineAfterTheOtherModel");
+                         });
+
+// A file opened with the open option "Read data" off, online over a measurement and offline over a file
+// opened before, of either model: the spectrum in memory stays whole. Its next save differs from the save
+// made just before the open only in the blocks of the setup, the ROIs and the calibration the open took;
+// Save as proposes the spectrum's own name; the caption keeps its title; a measurement not saved yet is still
+// asked about at quit.
+class OpenedWithoutItsData : public SavedAgainTest,
+                             public ::testing::WithParamInterface<std::tuple<bool, bool, bool>> {
+public:
+    // The program on an analyser of the model, its high voltage up and last used with this program, set to
+    // one sweep of 128 channels of 0.1 s.
+    void StartOnAnalyser(bool zef) {
+        core::SettingsStore store(core::ApplicationName(1));
+        store.SetText(QStringLiteral("Save Options"), QStringLiteral("Prompt for remarks"),
+                      QStringLiteral("False"));
+        ASSERT_TRUE(store.Save());
+        PrepareSeries(zef ? devlink::sim::DefaultProfile() : devlink::sim::KibProfile(), 128, 1000, 1);
+        StartOn(serial);
+        Show();
+    }
+    // F4, and the poll at its pace until the measurement has ended.
+    void Measure() {
+        Press(Qt::Key_F4);
+        ASSERT_TRUE(S().main.bAcquiring);
+        for (int n = 0; n < 1000 && S().main.bAcquiring; ++n) {
+            clock.Advance(window->TimerComm->interval());
+            Acq().Procedures().TimerComm_Timer();
+        }
+        ASSERT_FALSE(S().main.bAcquiring);
+    }
+    // Ctrl+S answered with `path` (empty: cancelled): the name Save as proposed.
+    QString SaveAs(const QString& path) {
+        seams.AnswerFileDialog(path.isEmpty() ? QStringList{} : QStringList{path});
+        Press(Qt::Key_S, Qt::ControlModifier);
+        return seams.fileRequests.empty() ? QString() : seams.fileRequests.back().fileName;
+    }
+    // Ctrl+O of `file` as "opened.spe", with "Read data" off and "Read setup" as `setup` says: the name the
+    // file would give the spectrum. The setup of a KIB's file read as a ZEF's asks about the blocks only a
+    // ZEF has, answered Yes.
+    QString OpenWithoutItsData(const BlockFile& file, bool setup = true) {
+        SetOpenOptions(false, setup);
+        const bool zef = S().main.tSpectrum.nMcaModel == devlink::model::Zef;
+        if (setup && zef && !file.Has("$MCA_ZEF_OFFSET_DAC:"))
+            input->AnswerMessage(QStringLiteral("The following blocks are missing:"));
+        const QString path = spectrum_file_test::WriteTestFile(file, QStringLiteral("opened.spe"));
+        seams.AnswerFileDialog({path});
+        Press(Qt::Key_O, Qt::ControlModifier);
+        EXPECT_TRUE(input->AllAnswered());
+        SetOpenOptions(true, true);
+        return path.chopped(4);
+    }
+};
+
+// The setup blocks.
+const char* const kSetupKeys[] = {"$ADC:",
+                                  "$PZC_VALUE:",
+                                  "$FAST_DISCR:",
+                                  "$SLOW_DISCR:",
+                                  "$THR:",
+                                  "$GAIN_VALUE:",
+                                  "$MCA_ZEF_OFFSET_DAC:",
+                                  "$MCA_ZEF_TRIGGER_FILTER:",
+                                  "$FLAT_TOP:",
+                                  "$MCA_ZEF_TRIGGER_PARAM:",
+                                  "$MCA_ZEF_BASELINE_RESTORING:",
+                                  "$MCA_ZEF_LF_REJECTION:",
+                                  "$MCA_ZEF_EVALUATION_FILTER:",
+                                  "$MCA_ZEF_JITTER_CORRECTION:",
+                                  "$MCA_ZEF_GATING:",
+                                  "$MCA_ZEF_CORE_CLOCK:",
+                                  "$MCA_ZEF_EXT_PORT:",
+                                  "$MCA_ZEF_EXT_PORT_RS232_SETUP:",
+                                  "$DTC:",
+                                  "$INPUT:",
+                                  "$PUR:",
+                                  "$STAB:",
+                                  "$STAB_PARAM:",
+                                  "$POWER:",
+                                  "$HV:",
+                                  "$MCS_CHANNELS:",
+                                  "$MCS_INPUT:",
+                                  "$MCS_TIME:",
+                                  "$MCS_SWEEPS:",
+                                  "$MODE:",
+                                  "$TDF:"};
+// The ROIs with the figures of their contents, and the calibration.
+const char* const kRoiAndCalibrationKeys[] = {
+    "$ROI:",      "$MCS_AMP_ROI:", "$ROI_INFO:",   "$MCS_AMP_ROI_INFO:",
+    "$ENER_FIT:", "$ENER_DATA:",   "$ENER_DATA_X:"};
+
+bool TakenByTheOpen(const std::string& key) {
+    const auto in = [&key](const auto& keys) {
+        return std::find(std::begin(keys), std::end(keys), key) != std::end(keys);
+    };
+    return in(kSetupKeys) || in(kRoiAndCalibrationKeys);
+}
+
+// A golden file of the model fitted to the spectrum in memory as `before` holds it: its channel counts,
+// inputs, shaping time, gain, high voltage, supplies and stabilisation, so that taking its setup clears no
+// spectrum and draws no notice. It differs in its pole-zero and discriminator settings, its ROIs and its
+// calibration.
+BlockFile FittedFile(bool zef, const BlockFile& before) {
+    BlockFile file = zef ? ConsistentZef("golden_zef.spe") : ConsistentKib("golden_kib.spe");
+    const std::vector<std::string> own = {
+        "$PZC_VALUE:", "$FAST_DISCR:", "$SLOW_DISCR:", "$FLAT_TOP:", "$MCA_ZEF_OFFSET_DAC:"};
+    for (const auto& [key, lines] : before.Blocks())
+        if (std::find(std::begin(kSetupKeys), std::end(kSetupKeys), key) != std::end(kSetupKeys) &&
+            std::find(own.begin(), own.end(), key) == own.end() && file.Has(key))
+            file.Set(key, lines);
+    file.Set("$PZC_VALUE:", {"1234", "15", "7"}).Set("$FAST_DISCR:", {"700"}).Set("$SLOW_DISCR:", {"500"});
+    file.Set("$ROI:", {"1", "   2     9"});
+    if (before.Has("$MCS_AMP_ROI:"))
+        file.Set("$MCS_AMP_ROI:", {"1", "  20    60"});
+    else
+        file.Remove("$MCS_AMP_ROI:");
+    return file;
+}
+
+TEST_P(OpenedWithoutItsData, LeavesTheSpectrumInMemoryWhole) {
+    const auto& [online, zefInMemory, zefFile] = GetParam();
+    if (online) {
+        StartOnAnalyser(zefInMemory);
+        ASSERT_FALSE(HasFatalFailure());
+        Measure();
+    } else {
+        StartProgram(std::nullopt);
+        ChooseModel(zefInMemory);
+        Read(zefInMemory ? ConsistentZef("golden_zef.spe") : ConsistentKib("golden_kib.spe"), false,
+             QStringLiteral("first.spe"));
+    }
+    ASSERT_FALSE(HasFatalFailure());
+    const int16_t model = S().main.tSpectrum.nMcaModel;
+
+    // The save just before the open, and the open.
+    const QString path = Out("before.spe");
+    (void)SaveAs(path);
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const BlockFile before(saved.readAll().toStdString());
+    saved.close();
+    const QString caption = window->windowTitle();
+    const BlockFile file = FittedFile(zefFile, before);
+    const QString opened = OpenWithoutItsData(file);
+    EXPECT_EQ(window->windowTitle(), caption);
+    EXPECT_EQ(S().main.tSpectrum.nMcaModel, model);
+
+    // The next save: Save as proposes the name the spectrum was saved under, and the save takes it again.
+    EXPECT_EQ(SaveAs(path), path.chopped(4));
+    EXPECT_NE(path.chopped(4), opened);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const BlockFile after(saved.readAll().toStdString());
+    // The figures of the ROIs come and go with them.
+    const auto keys = [](const BlockFile& f) {
+        std::string list;
+        for (const auto& block : f.Blocks())
+            if (block.first != "$ROI_INFO:" && block.first != "$MCS_AMP_ROI_INFO:")
+                list += block.first + " ";
+        return list;
+    };
+    EXPECT_EQ(keys(after), keys(before));
+    for (const auto& [key, lines] : before.Blocks())
+        if (!TakenByTheOpen(key) && after.Has(key)) {
+            EXPECT_EQ(after.Lines(key), lines) << key;
+        }
+    // What the open took.
+    for (const char* key : {"$PZC_VALUE:", "$FAST_DISCR:", "$SLOW_DISCR:", "$ROI:", "$ENER_DATA:"})
+        EXPECT_EQ(after.Lines(key), file.Lines(key)) << key;
+
+    if (!online)
+        return;
+    // A measurement not saved yet, opened over without the file's setup: the analyser keeps it, Save as
+    // proposes its own name, and the quit asks about it.
+    Measure();
+    ASSERT_FALSE(HasFatalFailure());
+    const QString measured = SaveAs(QString());
+    injector->ClearLog();
+    EXPECT_NE(measured, OpenWithoutItsData(file, false));
+    EXPECT_EQ(Count(devlink::Routine::ClearMemory), 0);
+    EXPECT_EQ(SaveAs(QString()), measured);
+    main_window::Later().ShowInOutWindow = nullptr; // the real quit dialog
+    EXPECT_FALSE(window->close());
+    EXPECT_NE(std::find(quitQuestions.begin(), quitQuestions.end(), core::inout::mode::QuitUnsaved),
+              quitQuestions.end())
+        << "the quit dialog asked no question about the unsaved measurement";
+}
+
+INSTANTIATE_TEST_SUITE_P(EachModel, OpenedWithoutItsData,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool(), ::testing::Bool()),
+                         [](const auto& param) {
+                             return std::string(std::get<2>(param.param) ? "ZefFile" : "KibFile") +
+                                    (std::get<0>(param.param) ? "OverAMeasurementOnA" : "OverAFileOfA") +
+                                    (std::get<1>(param.param) ? "Zef" : "Kib");
                          });
 
 // Where the trigger parameters come from and in which form: the file's values in the forms of its firmware

@@ -1,11 +1,13 @@
 // Every file the program saves opens again: in each state a user can save in, with a KIB and each ZEF edition
 // connected, File > Save as, then File > Open and Setup > Read setup file on the same analyser show no
-// refusal and no notice, and leave the setup of the program and of the analyser as it was.
+// refusal and no notice, and leave the setup of the program and of the analyser as it was. The TREND99
+// window's file opens so too, and offline.
 #include "core/ProgramState.h"
 #include "core/UserData.h"
 #include "main_window/MainWindowAcquisition.h"
 #include "setup_dialogs/RemarksWindow.h"
 #include "tests/support/SetupDialogFixture.h"
+#include "trend/Trend2Window.h"
 
 #include <QAction>
 #include <QFile>
@@ -95,6 +97,10 @@ protected:
         dialog.show();
         if (auto* remarks = dynamic_cast<setup_dialogs::RemarksWindow*>(&dialog)) {
             Click(remarks->CommandOk);
+        } else if (auto* trend = dynamic_cast<trend::Trend2Window*>(&dialog); trend && !trendFile.isEmpty()) {
+            seams.AnswerFileDialog({trendFile});
+            Click(trend->CommandSave);
+            Click(trend->CommandClose);
         } else if (!dialogUnderTest.isEmpty()) {
             dialogsLeftWithOk << dialog.objectName();
             dialogUnderTest.clear();
@@ -157,6 +163,7 @@ protected:
         if (Zef()) {
             add("ZEF lTimePerChannel", sp.tMcaStateZef.lTimePerChannel);
             add("ZEF byGatingMode", sp.tMcaStateZef.byGatingMode);
+            add("ZEF nCoreClock", sp.tMcaStateZef.nCoreClock);
         }
         add("nRepeatMode", S().main.nRepeatMode);
         if (S().core.bMcaOnline)
@@ -168,14 +175,18 @@ protected:
     void SaveAndReopen(const QString& state) {
         SCOPED_TRACE(state.toStdString());
         seams.messages.clear();
-        const std::string before = SetupNow();
         const QString path = dir.filePath(QStringLiteral("reopened.spe"));
         QFile::remove(path);
         seams.AnswerFileDialog({path});
         Command("CmdFileSave");
         ASSERT_TRUE(QFile::exists(path));
         ASSERT_TRUE(seams.messages.empty()) << seams.MessageTexts().join('|').toStdString();
+        Reopen(path);
+    }
 
+    // File > Open, then Setup > Read setup file of `path`: no message, the setup as it was.
+    void Reopen(const QString& path) {
+        const std::string before = SetupNow();
         seams.AnswerFileDialog({path});
         Command("CmdFileOpen");
         EXPECT_TRUE(seams.messages.empty()) << "Open: " << seams.MessageTexts().join('|').toStdString();
@@ -208,6 +219,7 @@ protected:
     const Stored& Usual() const { return Zef() ? kAutoRoiOn : kAutoTargetOn; }
 
     QTemporaryDir dir;
+    QString trendFile; // where the TREND99 window saves
     QString dialogUnderTest;
     QStringList dialogsLeftWithOk;
 };
@@ -243,6 +255,43 @@ TEST_P(SavedFileReopensTest, AfterOkInEachSetupDialog) {
         SaveAndReopen(QStringLiteral("after OK in %1").arg(QLatin1String(command)));
     }
     EXPECT_FALSE(dialogsLeftWithOk.isEmpty());
+}
+
+// The TREND99 window's file leaves out the core clock: opened again online on the analyser that measured it,
+// and offline, it asks nothing about it and the core clock in force stays.
+TEST_P(SavedFileReopensTest, TheTrendWindowsFileOnlineAndOffline) {
+    StartWith(Usual());
+    dialogUnderTest = QStringLiteral("CmdAnalysisTrend");
+    Command("CmdAnalysisTrend");
+    ASSERT_TRUE(S().main.tSpectrum.bTrendAnalysisOn);
+    Measure();
+    trendFile = dir.filePath(QStringLiteral("trend.spe"));
+    QTest::keyClick(window.get(), Qt::Key_F10);
+    ASSERT_TRUE(QFile::exists(trendFile));
+    ASSERT_TRUE(seams.messages.empty()) << seams.MessageTexts().join('|').toStdString();
+    {
+        SCOPED_TRACE("online");
+        Reopen(trendFile);
+    }
+
+    // A program started with no analyser, the file's model chosen.
+    window.reset();
+    installed.reset();
+    injector.reset();
+    Use(std::vector<Profile>{});
+    Start();
+    ASSERT_FALSE(S().core.bMcaOnline);
+    Command(Zef() ? "CmdFileMcaZef" : "CmdFileMcaKib");
+    const int16_t coreClock = S().main.tSpectrum.tMcaStateZef.nCoreClock;
+    for (const char* command : {"CmdFileOpen", "CmdSetupRead"}) {
+        SCOPED_TRACE(command);
+        seams.AnswerFileDialog({trendFile});
+        Command(command);
+        EXPECT_TRUE(seams.messages.empty()) << seams.MessageTexts().join('|').toStdString();
+        EXPECT_TRUE(S().main.tSpectrum.bTrendAnalysisOn) << "the file was not taken";
+        EXPECT_EQ(S().main.tSpectrum.tMcaStateZef.nCoreClock, coreClock);
+        seams.messages.clear();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EachModel, SavedFileReopensTest, ::testing::Range<size_t>(0, Analysers().size()),

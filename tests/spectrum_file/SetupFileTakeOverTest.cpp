@@ -1,6 +1,7 @@
 // What a read file puts in force with no analyser connected: its setup in the live records, the assumed
 // model, the setup file's high voltage for the high-voltage dialog, and its data in the spectrum in memory.
 #include "core/ProgramState.h"
+#include "spectrum_file/SpectrumFileWriter.h"
 #include "tests/spectrum_file/SetupFileSupport.h"
 #include "tests/support/Fixtures.h"
 
@@ -129,7 +130,7 @@ TEST_F(TakeOver, AZefFileBecomesTheLiveSetupAndTheSpectrumInMemory) {
 }
 
 // The result of the analysis stored in a file comes with the file's data, by Open and by Read setup alike; a
-// read that takes no data, or a file without the analysis, leaves no result behind.
+// file without the analysis leaves no result behind, and a read that takes no data leaves the spectrum's own.
 TEST_F(TakeOver, TheStoredTrendResultComesWithTheData) {
     const struct {
         const char* name;
@@ -142,8 +143,8 @@ TEST_F(TakeOver, TheStoredTrendResultComesWithTheData) {
          "periods 32.5-40.0 s only fitted"},
         {"read as setup file", true, true, true,
          "Periodic trend: T=35.1 s, amplitude 5.2 %, in 3 of 3 intervals", "periods 32.5-40.0 s only fitted"},
-        {"opened without its data", false, false, true, "", ""},
-        {"read as setup file without its data", false, true, true, "", ""},
+        {"opened without its data", false, false, true, "old result", "old errors"},
+        {"read as setup file without its data", false, true, true, "old result", "old errors"},
         {"analysis off in the file", true, false, false, "", ""},
     };
     for (const auto& c : cases) {
@@ -188,6 +189,60 @@ TEST_F(TakeOver, AKibFileReadOfflineMakesTheAssumedModelAKib) {
     EXPECT_FALSE(S().main.bAdditionalSpectrum) << "no $MCS_ADD_DATA: the flag and label are cleared";
 }
 
+// A file read without its data leaves what describes the spectrum in memory: the carried identity of the
+// file opened before and its status figures, the PUR counter and, offline, the model, also where the file
+// names the other one. Its setup, ROIs and calibration are taken as the options say.
+TEST_F(TakeOver, AFileReadWithoutItsDataLeavesTheIdentityAndTheModel) {
+    S().core.bReadData = false;
+    auto& vars = S().spectrumFile;
+    vars.bFileIdentityInForce = true;
+    vars.FileDeviceType = QStringLiteral("MCA-KIB");
+    vars.FileSerialLine = QStringLiteral("SN#  417");
+    vars.FileBtBlock = QStringLiteral("$BT:\r\n12");
+    Spectrum().nMcaModel = devlink::model::Kib;
+    Spectrum().lPurCounter = 99;
+    S().display.nChannels = {512, 128}; // the file's own counts: no spectrum cleared
+    BlockFile zef = ConsistentZefFile();
+    zef.Set("$THR:", {"2"})
+        .Set("$PUR:", {" on"})
+        .Set("$INPUT:", {" Amplifier", "pos"}); // as a KIB takes them
+    ASSERT_TRUE(Read(zef));
+    EXPECT_TRUE(vars.bFileIdentityInForce);
+    EXPECT_EQ(vars.FileDeviceType, QStringLiteral("MCA-KIB"));
+    EXPECT_EQ(vars.FileSerialLine, QStringLiteral("SN#  417"));
+    EXPECT_EQ(vars.FileBtBlock, QStringLiteral("$BT:\r\n12"));
+    EXPECT_EQ(Spectrum().lPurCounter, 99);
+    EXPECT_EQ(Spectrum().nMcaModel, devlink::model::Kib) << "no model assumed from the file";
+    EXPECT_FALSE(windows.assumedModel.has_value());
+    EXPECT_EQ(Spectrum().tMcaState.nPzcValue, 1600) << "its setup taken";
+    EXPECT_EQ(Spectrum().nRoiCount[core::view::Mcs], 2) << "its ROIs taken";
+}
+
+// A KIB's file taken as setup keeps its stabilisation blocks as they stand for the next save; a KIB's file
+// without them leaves the records' values to be written, as a ZEF's file leaves its model's.
+TEST_F(TakeOver, AKibFileKeepsItsOwnStabilisationBlocks) {
+    Spectrum().nMcaModel = devlink::model::Kib;
+    core::SpectrumRecord& sp = Spectrum();
+    sp.tMcaState.nStabCentroid = 0;
+    sp.tMcaState.nStabRoiBegin = 7;
+    sp.tMcaState.nStabRoiEnd = 77;
+    sp.nStabUserSetting = 3;
+    sp.tMcaSystemData.nStabTime = 10;
+    sp.tMcaSystemData.lStabArea = 25000;
+    BlockFile kib(Fixture("golden_kib.spe"));
+    kib.Set("$ADC:", {"4096", "0", "3967"}).Set("$STAB_PARAM:", {"30", "5000"});
+    const auto saved = [] { return BlockFile(SpectrumFileBytes(QStringLiteral("/tmp/saved.spe"))); };
+    ASSERT_TRUE(Read(kib));
+    EXPECT_EQ(saved().Lines("$STAB:"), (std::vector<std::string>{"off", "0", "0", "1", "accepted"}));
+    EXPECT_EQ(saved().Lines("$STAB_PARAM:"), (std::vector<std::string>{"30", "5000"}));
+    EXPECT_EQ(sp.tMcaState.nStabRoiEnd, 77) << "no KIB record takes them";
+
+    kib.Remove("$STAB:").Remove("$STAB_PARAM:");
+    ASSERT_TRUE(Read(kib));
+    EXPECT_EQ(saved().Lines("$STAB:"), (std::vector<std::string>{"off", "7", "77", "3", "accepted"}));
+    EXPECT_EQ(saved().Lines("$STAB_PARAM:"), (std::vector<std::string>{"10", "25000"}));
+}
+
 TEST_F(TakeOver, AKibLowerLevelAtTheFittedUpperLevelGoesBelowIt) {
     Spectrum().nMcaModel = devlink::model::Kib;
     BlockFile file(Fixture("golden_kib.spe"));
@@ -199,7 +254,7 @@ TEST_F(TakeOver, AKibLowerLevelAtTheFittedUpperLevelGoesBelowIt) {
     EXPECT_EQ(Spectrum().tMcaState.nAdcLowerLevel, 990);
 }
 
-TEST_F(TakeOver, OnlyReadRoisReplacesTheRoisAndTheInspectionAlone) {
+TEST_F(TakeOver, OnlyReadRoisReplacesTheRoisAlone) {
     auto& core = S().core;
     core.bReadData = core.bReadEnergyCalibration = core.bReadSetup = false;
     core::SpectrumRecord& sp = Spectrum();
@@ -216,7 +271,8 @@ TEST_F(TakeOver, OnlyReadRoisReplacesTheRoisAndTheInspectionAlone) {
     EXPECT_DOUBLE_EQ(sp.dRealTime, 7.5);
     EXPECT_EQ(sp.cyCounts, 55);
     EXPECT_EQ(sp.sRemark1, QStringLiteral("kept"));
-    EXPECT_EQ(sp.Inspection, core::InspectionInfo{}) << "emptied, its date too";
+    EXPECT_EQ(sp.Inspection.sDate, QStringLiteral("2025/01/01")) << "the spectrum's own inspection stays";
+    EXPECT_EQ(sp.Inspection.sFacilityName, QStringLiteral("old"));
     EXPECT_EQ(sp.nRoiCount[core::view::Mcs], 2);
     EXPECT_EQ(sp.Roi[core::view::Mcs][0], (core::RoiLimits{10, 20}));
     EXPECT_TRUE(S().main.bUnsavedSpectrum) << "the measurement in memory is still unsaved";

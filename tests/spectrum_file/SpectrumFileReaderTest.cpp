@@ -35,7 +35,6 @@ const std::vector<const char*> kAllZefBlocks = {"$MCA_KIB_ID",
                                                 "$MCA_ZEF_LF_REJECTION",
                                                 "$MCA_ZEF_JITTER_CORRECTION",
                                                 "$MCA_ZEF_GATING",
-                                                "$MCA_ZEF_CORE_CLOCK",
                                                 "$MCA_ZEF_EXT_PORT",
                                                 "$MCA_ZEF_EXT_PORT_RS232_SETUP",
                                                 "$MCA_ZEF_EXT_PORT_RS232_INPUT",
@@ -362,6 +361,10 @@ TEST(SpectrumFileReader, OpenOptionsDecideWhichBlocksAreRead) {
     EXPECT_EQ(k.sReadStabSwitch, "");
     EXPECT_EQ(k.lReadStabArea, 0);
     EXPECT_EQ(k.nReadOffsetDac, 0);
+    // Its stabilisation blocks it keeps as they stand.
+    EXPECT_EQ(k.sReadStabBlock, "$STAB:\r\n on\r\n40\r\n90\r\n64\r\nrejected");
+    EXPECT_EQ(k.sReadStabParamBlock, "$STAB_PARAM:\r\n60\r\n5000");
+    EXPECT_EQ(Parse(golden, AllOptions(true)).sReadStabBlock, "") << "a ZEF reads them into its setup";
 }
 
 struct ModelCase {
@@ -390,11 +393,11 @@ TEST(SpectrumFileReader, OfflineAFileIsReadAsTheModelItsIdentityNames) {
     // An older KIB's file names its device in "$MCA_KIB_ID:" alone.
     BlockFile older(kib);
     older.Remove("$APPLICATION_ID:").Remove("$DEVICE_ID:");
-    const auto kibMissingZef = MissingText(
-        {"$MCA_ZEF_OFFSET_DAC", "$MCA_ZEF_TRIGGER_FILTER", "$FLAT_TOP", "$MCA_ZEF_TRIGGER_PARAM",
-         "$MCA_ZEF_BASELINE_RESTORING", "$MCA_ZEF_LF_REJECTION", "$MCA_ZEF_JITTER_CORRECTION",
-         "$MCA_ZEF_GATING", "$MCA_ZEF_CORE_CLOCK", "$MCA_ZEF_EXT_PORT", "$MCA_ZEF_EXT_PORT_RS232_SETUP",
-         "$MCA_ZEF_EXT_PORT_RS232_INPUT", "$MCA_ZEF_EXT_PORT_COUNTERS"});
+    const auto kibMissingZef =
+        MissingText({"$MCA_ZEF_OFFSET_DAC", "$MCA_ZEF_TRIGGER_FILTER", "$FLAT_TOP", "$MCA_ZEF_TRIGGER_PARAM",
+                     "$MCA_ZEF_BASELINE_RESTORING", "$MCA_ZEF_LF_REJECTION", "$MCA_ZEF_JITTER_CORRECTION",
+                     "$MCA_ZEF_GATING", "$MCA_ZEF_EXT_PORT", "$MCA_ZEF_EXT_PORT_RS232_SETUP",
+                     "$MCA_ZEF_EXT_PORT_RS232_INPUT", "$MCA_ZEF_EXT_PORT_COUNTERS"});
     // A KIB writes its records' stabilisation, which no ZEF takes: a ROI of 0..0, a time of 0 s.
     const auto kibStab = FaultyText({"$STAB", "$STAB_PARAM"});
     const auto kib8192 = FaultyText({"$ADC", "$MCS_CHANNELS"});
@@ -428,6 +431,60 @@ TEST(SpectrumFileReader, OfflineAFileIsReadAsTheModelItsIdentityNames) {
             EXPECT_EQ(read.tFileMcaState.nMcsChannels, 8192);
         }
     }
+}
+
+// Offline a file naming no model is read as a ZEF's where it holds a block only a ZEF writes, whatever model
+// is in force; otherwise as the model in force. Online the connected analyser's model rules.
+TEST(SpectrumFileReader, OfflineAFileNamingNoModelWithBlocksOnlyAZefHasIsReadAsAZefs) {
+    BlockFile anonymous(Fixture("golden_kib.spe"));
+    anonymous.Set("$DEVICE_ID:", {"unknown", "SN#    0", "HW# 0000", "FW# 0000"});
+    const struct {
+        const char* name;
+        const char* key;
+        std::vector<std::string> lines;
+        bool offline;
+        bool readAsZef;
+    } cases[] = {
+        {"NoneOfThem", nullptr, {}, true, false},
+        {"AZefGroupSetting", "$MCA_ZEF_OFFSET_DAC:", {"  100"}, true, true},
+        {"TheZefGroupsCounters", "$MCA_ZEF_EXT_PORT_COUNTERS:", {"1", "2", "3"}, true, true},
+        {"FlatTop", "$FLAT_TOP:", {"1.2"}, true, true},
+        {"RejectedMcsRow", "$DATA_REJECTED:", {"0 1", "5", "6"}, true, true},
+        {"RejectedAmplitudeRow", "$MCS_AMP_DATA_REJECTED:", {"0 1", "5", "6"}, true, true},
+        {"PurLineTwo", "$PUR:", {" on", "2.5"}, true, true},
+        {"PurLineTwoAsAnItem", "$PUR:", {" on, 2.5"}, true, true},
+        {"PurOfOneLine", "$PUR:", {" on"}, true, false},
+        {"AZefGroupSettingOnline", "$MCA_ZEF_OFFSET_DAC:", {"  100"}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BlockFile file = anonymous;
+        if (c.key)
+            file.Set(c.key, c.lines);
+        ReadOptions options = AllOptions(false);
+        options.bFileModelRules = c.offline;
+        const SpectrumFileContent read = Parse(file.Text(), options);
+        EXPECT_EQ(read.nIdentityModel, kNoModelNamed);
+        EXPECT_EQ(read.nFileModel, c.readAsZef ? devlink::model::Zef : kNoModelNamed);
+        EXPECT_EQ(read.lSetupRequested, c.readAsZef ? 0xFFFDFFFFu : 0x0001FFFFu);
+    }
+}
+
+// The TREND99 window's file leaves out the core clock: no report names it, and the holder keeps the core
+// clock in force, which the take-over then sets again.
+TEST(SpectrumFileReader, AMissingCoreClockIsNotNamedAndTheOneInForceStays) {
+    BlockFile file(Golden());
+    file.Remove("$MCA_ZEF_CORE_CLOCK:");
+    ReadOptions options = AllOptions(true);
+    options.nCoreClock = 6;
+    const SpectrumFileContent read = Parse(file.Text(), options);
+    EXPECT_EQ(read.sMissingBlocks, "");
+    EXPECT_EQ(read.lSetupToRead & kSetupCoreClock, 0u);
+    EXPECT_EQ(read.lSetupIncomplete & kSetupCoreClock, 0u);
+    EXPECT_EQ(read.nReadCoreClock, 6);
+    // A faulty one is still named.
+    file.Set("$MCA_ZEF_CORE_CLOCK:", {"9"});
+    EXPECT_EQ(Parse(file.Text(), options).sFaultyBlocks, FaultyText({"$MCA_ZEF_CORE_CLOCK"}));
 }
 
 TEST(SpectrumFileReader, ExtensionPortDecidesWhetherTheRs232BlocksAreNeeded) {
