@@ -36,11 +36,13 @@ ControlColors ControlColorsOf(const DisplayVars& vars) {
 }
 
 int32_t TextColorOf(LabelColor color, const DisplayVars& vars) {
+    // Pure blue on black and pure red on white are too faint for figures (2.4 and 4.0 to 1): a lighter
+    // blue and a darker red keep at least 4.5 to 1, while the graphs keep the look's own colours.
     switch (color) {
     case LabelColor::Spectrum:
-        return kBgrRed;
+        return IsColorLook(vars) ? kBgrRed : 0x0000C0;
     case LabelColor::Trace:
-        return kBgrBlue;
+        return IsColorLook(vars) ? 0xFF7070 : kBgrBlue;
     case LabelColor::Look:
         break;
     }

@@ -31,7 +31,8 @@ struct ControlColors {
 ControlColors ControlColorsOf(const DisplayVars& vars);
 
 // The colour of a label that can show the spectrum's or the neutron trace's own figures: the look's label
-// colour, or red and blue, the colours of spectrum and trace in the colour look, in either look.
+// colour, or red and blue, the colours of spectrum and trace in the colour look, in either look, each shaded
+// where its pure colour is too faint to read on the look's back.
 enum class LabelColor { Look, Spectrum, Trace };
 int32_t TextColorOf(LabelColor color, const DisplayVars& vars);
 

@@ -191,12 +191,20 @@ private:
     // The last file the running repeat series wrote; empty before its first.
     QString lastCycleFile_;
     // The analyser's running repeat: its sweep whose cycle was read last (0 before the first), how many of
-    // its sweeps were never read and the last run of them, and how many files its cycles were saved to.
+    // its sweeps were never read, the last run of them and all of them, and how many files its cycles were
+    // saved to.
     int32_t lastSweepRead_ = 0;
     int32_t sweepsNotRead_ = 0;
     int32_t firstNotRead_ = 0;
     int32_t lastNotRead_ = 0;
+    SweepRuns runsNotRead_;
     int32_t filesSaved_ = 0;
+    // The shortest read of a cycle in the series so far, in ms (-1 before the first). Where even that took
+    // longer than a sweep when the first sweeps were lost, the link cannot keep up: both times are kept for
+    // the notices.
+    int64_t shortestReadMs_ = -1;
+    int64_t slowReadMs_ = 0;
+    int64_t slowSweepMs_ = 0;
     // The last start began the analyser's own repeat: its memory holds one sweep of the series, not the
     // whole measurement since the series' start.
     bool analyserSeriesStarted_ = false;

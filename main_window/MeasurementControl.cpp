@@ -269,6 +269,9 @@ bool Acquisition::StartRepeatSeries(uint16_t startFlags) {
     lastCycleFile_.clear();
     lastSweepRead_ = 0;
     sweepsNotRead_ = firstNotRead_ = lastNotRead_ = 0;
+    runsNotRead_ = {};
+    shortestReadMs_ = -1;
+    slowReadMs_ = slowSweepMs_ = 0;
     filesSaved_ = 0;
 
     m.bAcquiring = true;

@@ -211,12 +211,17 @@ Acquisition::CycleOutcome Acquisition::ReadFinishedCycle() {
         // The analyser overwrites its cycle memory at every sweep's end: figures and rows are one sweep's
         // only where the sweep in memory is the same before the figures and after the last row.
         const uint16_t before = SweepInCycleMemory(s.tMcaState);
+        const int64_t startMs = platform::GetClock().NowMs();
         if (devlink::QORN_QUERY_SYSTEM_DATA(s.tMcaSystemData) != devlink::reply::Done)
             return failed();
         if (!TransferCycleSpectrum(again != 0))
             return CycleOutcome::Failed;
         if (devlink::QORN_QUERY_POWER(s.tMcaPower) != devlink::reply::Done || !queryState())
             return failed();
+        // The shortest read, not the last: a stalled program or a late neutron detector lengthens one read,
+        // a link too slow for the sweeps every read.
+        const int64_t readMs = platform::GetClock().NowMs() - startMs;
+        shortestReadMs_ = shortestReadMs_ < 0 ? readMs : std::min(shortestReadMs_, readMs);
         if (SweepInCycleMemory(s.tMcaState) == before)
             return CycleOutcome::Whole;
     }
@@ -319,22 +324,41 @@ void Acquisition::NoteCycleNotReadWhole() {
 void Acquisition::NoteSweepsNotRead(int32_t first, int32_t last) {
     if (last < first)
         return;
+    if (sweepsNotRead_ == 0) {
+        const int64_t sweepMs = SweepMs(core::State().main.tSpectrum);
+        if (shortestReadMs_ > sweepMs) {
+            slowReadMs_ = shortestReadMs_;
+            slowSweepMs_ = sweepMs;
+        }
+    }
     firstNotRead_ = first;
     lastNotRead_ = last;
+    runsNotRead_.Add(first, last);
     sweepsNotRead_ += last - first + 1;
     SpecialMsgBox(SweepsNotReadText(false), kSweepsNotRead);
 }
 
 QString Acquisition::SweepsNotReadText(bool seriesEnded) const {
-    QString text = QStringLiteral("Sweeps of the repeat series have not been read.\r\r");
-    if (firstNotRead_ == lastNotRead_)
-        text += QStringLiteral("The analyser finished sweep %1 before the program could read it")
-                    .arg(firstNotRead_);
-    else
-        text += QStringLiteral("The analyser finished sweeps %1 to %2 before the program could read them")
-                    .arg(firstNotRead_)
-                    .arg(lastNotRead_);
-    text += QStringLiteral("; it keeps only its last sweep.");
+    // A notice names the sweeps just lost; the series' end names all it lost.
+    SweepRuns latest;
+    latest.Add(firstNotRead_, lastNotRead_);
+    const SweepRuns& runs = seriesEnded ? runsNotRead_ : latest;
+    QString text =
+        QStringLiteral("Sweeps of the repeat series have not been read.\r\rThe analyser finished ") +
+        runs.Text() + QStringLiteral(" before the program could read ") +
+        QLatin1String(runs.OneSweep() ? "it" : "them") + QStringLiteral("; it keeps only its last sweep.");
+    if (slowReadMs_ != 0) {
+        // The repeat's offer takes the link as fast while "Interface ID" is 0: the notice says what to
+        // change.
+        const auto seconds = [](int64_t ms) {
+            return core::FormatWithPoint(static_cast<double>(ms) / 1000.0, QStringLiteral("0.00"));
+        };
+        text += QStringLiteral("\r\rReading a cycle takes %1 s, longer than a sweep of %2 s. Choose a longer "
+                               "dwell time or fewer ADC channels; with the setting \"Interface ID\" "
+                               "(Communication) not 0, the repeat by firmware is offered only where the "
+                               "link's speed allows it.")
+                    .arg(seconds(slowReadMs_), seconds(slowSweepMs_));
+    }
     if (seriesEnded)
         text += QStringLiteral("\r\rThe series has ended after sweep %1: ").arg(lastSweepRead_) +
                 Counted(sweepsNotRead_, "sweep has", "sweeps have") + QStringLiteral(" not been read, and ") +

@@ -110,6 +110,38 @@ uint16_t SweepInCycleMemory(const devlink::McaState& state) {
     return static_cast<uint16_t>(static_cast<uint16_t>(state.nCurrentSweep) - (EndedWhole(state) ? 0 : 1));
 }
 
+void SweepRuns::Add(int32_t first, int32_t last) {
+    if (!runs_.empty() && int64_t{runs_.back().last} + 1 >= first) {
+        runs_.back().last = std::max(runs_.back().last, last);
+        return;
+    }
+    if (runs_.size() > kNamed)
+        runs_.back() = {first, last};
+    else
+        runs_.push_back({first, last});
+    if (runs_.size() > kNamed)
+        ++more_;
+}
+
+bool SweepRuns::OneSweep() const {
+    return runs_.size() == 1 && runs_.front().first == runs_.front().last;
+}
+
+QString SweepRuns::Text() const {
+    const std::size_t named = std::min(runs_.size(), kNamed);
+    QString text = QLatin1String(OneSweep() ? "sweep " : "sweeps ");
+    for (std::size_t i = 0; i < named; ++i) {
+        if (i != 0)
+            text += QLatin1String(i + 1 == named && more_ == 0 ? " and " : ", ");
+        text += QString::number(runs_[i].first);
+        if (runs_[i].last != runs_[i].first)
+            text += QStringLiteral(" to ") + QString::number(runs_[i].last);
+    }
+    if (more_ != 0)
+        text += QStringLiteral(" and %1 more").arg(more_);
+    return text;
+}
+
 CycleLabelTexts ComputeCycleLabels(int16_t model, const devlink::McaState& state,
                                    const devlink::McaStateZef& zef, const devlink::McaSystemData& system) {
     CycleLabelTexts texts;

@@ -65,6 +65,29 @@ struct CycleRead {
 // runs (or broke off), or its last sweep where it ran that to its last channel and stopped.
 [[nodiscard]] uint16_t SweepInCycleMemory(const devlink::McaState& state);
 
+// Sweeps of the analyser's repeat, in runs of sweeps that follow each other: the first ten runs and, once
+// more have come, the latest, so that a long series keeps no more than these.
+class SweepRuns {
+public:
+    // The sweeps `first` to `last`, which follow those added before, joined to the latest run where they
+    // touch it.
+    void Add(int32_t first, int32_t last);
+    // One run of one sweep.
+    [[nodiscard]] bool OneSweep() const;
+    // "sweep 5", "sweeps 2 to 8", "sweeps 2 to 8 and 10 to 11", "sweeps 2, 4 to 6 and 9"; past ten runs the
+    // first ten and "and n more".
+    [[nodiscard]] QString Text() const;
+
+private:
+    struct Run {
+        int32_t first = 0;
+        int32_t last = 0;
+    };
+    static constexpr std::size_t kNamed = 10;
+    std::vector<Run> runs_;
+    int32_t more_ = 0; // runs after the first ten, the latest of them the one past them in runs_
+};
+
 struct CycleLabelTexts {
     bool deadTimeShown = false; // the dead-time labels are written; else they keep what they show
     QString deadTimeCaption;

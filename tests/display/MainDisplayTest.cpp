@@ -240,7 +240,8 @@ TEST_F(MainDisplayTest, TraceScaleBesideTheSpectrumScale) {
     EXPECT_EQ(display.LabelYScale(4)->text(), "16");
     EXPECT_TRUE(display.LabelYScale(4)->isVisible());
     EXPECT_EQ(display.LabelYScale(4)->y(), display.LabelYScale(2)->height());
-    EXPECT_EQ(display.LabelYScale(3)->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    // The trace's blue, lighter on the colour look's black.
+    EXPECT_EQ(display.LabelYScale(3)->palette().color(QPalette::WindowText), QColor(0x70, 0x70, 0xFF));
     EXPECT_EQ(display.LabelYScale(1)->palette().color(QPalette::WindowText), QColor(Qt::red));
 }
 

@@ -467,20 +467,21 @@ TEST_F(CursorEditingTest, TheMcsViewWithTheAdditionalTrace) {
     EXPECT_EQ(label("LabelIntegral(1)")->palette().color(QPalette::WindowText), QColor(Qt::red));
     EXPECT_EQ(label("LabelCentroid(0)")->text(), QString());
     EXPECT_EQ(Display().RoiInfo()->height(), 78);
-    // F11: the box's figures come from the trace, in blue.
+    // F11: the box's figures come from the trace, in blue, lighter on the colour look's black.
+    const QColor lightBlue(0x70, 0x70, 0xFF);
     window->SwapKeyPressed();
     ASSERT_TRUE(d.bSwapSpectra);
-    EXPECT_EQ(label("LabelIntegral(0)")->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    EXPECT_EQ(label("LabelIntegral(0)")->palette().color(QPalette::WindowText), lightBlue);
     int traceSum = 0;
     for (int c = 10; c <= 20; ++c)
         traceSum += 60 - c;
     EXPECT_EQ(label("LabelIntegral(1)")->text(), " " + QString::number(traceSum));
-    // Either look keeps the trace's blue; the other figures take the look's label colour.
+    // Either look keeps the trace's blue, in its shade; the other figures take the look's label colour.
     window->MakeGrey();
     EXPECT_EQ(label("LabelArea(1)")->palette().color(QPalette::WindowText), QColor(Qt::blue));
     EXPECT_EQ(label("LabelCentroid(0)")->palette().color(QPalette::WindowText), QColor(Qt::black));
     window->MakeColor();
-    EXPECT_EQ(label("LabelArea(1)")->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    EXPECT_EQ(label("LabelArea(1)")->palette().color(QPalette::WindowText), lightBlue);
     EXPECT_EQ(label("LabelCentroid(0)")->palette().color(QPalette::WindowText), QColor(Qt::white));
 
     // Ctrl+Up changes only the trace's own linear scale.

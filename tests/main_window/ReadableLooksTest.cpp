@@ -1,11 +1,15 @@
-// Every figure of the display can be read in either look: the ROI information box's on each view, with and
-// without the neutron trace, and after the look is switched while the box is shown; and the labels around the
-// diagram. Reached as an inspector reaches them: a file opened with Ctrl+O, the views by F3 and F11, an ROI
-// marked with Shift and the arrow keys, the look chosen in File > Preferences.
+// Every figure of the display can be read in either look, at the contrast text needs (at least 4.5 to 1
+// against its back): the ROI information box's on each view, with and without the neutron trace, and after
+// the look is switched while the box is shown; and the labels around the diagram. Reached as an inspector
+// reaches them: a file opened with Ctrl+O, the views by F3 and F11, an ROI marked with Shift and the arrow
+// keys, the look chosen in File > Preferences.
 #include "tests/main_window/KeyboardSession.h"
 #include "tests/spectrum_file/SetupFileSupport.h"
 
 #include <QRadioButton>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -22,7 +26,7 @@ struct LookCase {
     // The look is switched to the other once the box shows the ROI.
     bool switched;
     // The colour of the box's integral and area rows in the end: the look's label colour, else the
-    // spectrum's red or the trace's blue.
+    // spectrum's red or the trace's blue, a lighter blue on black and a darker red on white.
     QColor figures;
 };
 
@@ -30,20 +34,46 @@ void PrintTo(const LookCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+const QColor kLightBlue(0x70, 0x70, 0xFF);
+const QColor kDarkRed(0xC0, 0x00, 0x00);
+
 const LookCase kLookCases[] = {
     {"ColourMca", Look::Colour, View::Mca, false, Qt::white},
     {"ColourMcs", Look::Colour, View::Mcs, false, Qt::white},
     {"ColourMcsTrace", Look::Colour, View::McsTrace, false, Qt::red},
-    {"ColourMcsTraceSwapped", Look::Colour, View::McsTraceSwapped, false, Qt::blue},
+    {"ColourMcsTraceSwapped", Look::Colour, View::McsTraceSwapped, false, kLightBlue},
     {"GreyMca", Look::Grey, View::Mca, false, Qt::black},
     {"GreyMcs", Look::Grey, View::Mcs, false, Qt::black},
-    {"GreyMcsTrace", Look::Grey, View::McsTrace, false, Qt::red},
+    {"GreyMcsTrace", Look::Grey, View::McsTrace, false, kDarkRed},
     {"GreyMcsTraceSwapped", Look::Grey, View::McsTraceSwapped, false, Qt::blue},
     {"ColourToGreyOnMca", Look::Colour, View::Mca, true, Qt::black},
     {"GreyToColourOnMcs", Look::Grey, View::Mcs, true, Qt::white},
-    {"ColourToGreyOnMcsTrace", Look::Colour, View::McsTrace, true, Qt::red},
-    {"GreyToColourOnMcsTraceSwapped", Look::Grey, View::McsTraceSwapped, true, Qt::blue},
+    {"ColourToGreyOnMcsTrace", Look::Colour, View::McsTrace, true, kDarkRed},
+    {"GreyToColourOnMcsTraceSwapped", Look::Grey, View::McsTraceSwapped, true, kLightBlue},
 };
+
+// WCAG 2's contrast ratio of two colours, from their relative luminance of linearised sRGB.
+double ContrastRatio(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto linear = [](int channel) {
+            const double v = channel / 255.0;
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.red()) + 0.7152 * linear(c.green()) + 0.0722 * linear(c.blue());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST(ContrastRatio, GivesTheFiguresOfHandComputedPairs) {
+    EXPECT_NEAR(ContrastRatio(Qt::white, Qt::black), 21.0, 1e-9);
+    EXPECT_NEAR(ContrastRatio(Qt::black, Qt::blue), 2.44, 0.005);
+    EXPECT_NEAR(ContrastRatio(Qt::red, Qt::white), 4.00, 0.005);
+    EXPECT_NEAR(ContrastRatio(kLightBlue, Qt::black), 5.45, 0.005);
+    EXPECT_NEAR(ContrastRatio(Qt::white, kDarkRed), 6.48, 0.005);
+}
+
+constexpr double kReadable = 4.5;
 
 // The controls whose colours the look sets, outside the ROI information box.
 QStringList DisplayLabels() {
@@ -114,7 +144,7 @@ public:
     }
 };
 
-TEST_P(ReadableLooks, EveryFigureStandsOutFromItsBack) {
+TEST_P(ReadableLooks, EveryFigureHasTheContrastOfReadableTextAgainstItsBack) {
     const LookCase& c = GetParam();
     StartOffline();
     Show();
@@ -141,8 +171,9 @@ TEST_P(ReadableLooks, EveryFigureStandsOutFromItsBack) {
     const QList<QLabel*> figures = box.findChildren<QLabel*>();
     ASSERT_EQ(figures.size(), 15);
     for (const QLabel* label : figures)
-        EXPECT_NE(TextOf(*label), boxBack)
-            << label->objectName().toStdString() << " written in its back colour";
+        EXPECT_GE(ContrastRatio(QColor(TextOf(*label)), QColor(boxBack)), kReadable)
+            << label->objectName().toStdString() << " in " << TextOf(*label).toStdString() << " on "
+            << boxBack.toStdString();
     for (const char* name :
          {"LabelIntegral(0)", "LabelIntegral(1)", "LabelArea(0)", "LabelArea(1)", "LabelArea(2)"}) {
         const QLabel& label = Label(box, QLatin1String(name));
@@ -152,9 +183,11 @@ TEST_P(ReadableLooks, EveryFigureStandsOutFromItsBack) {
 
     const QString displayBack = QColor::fromRgb(Display().SpectrumDisplay()->BackColor()).name();
     EXPECT_EQ(displayBack, boxBack);
-    for (const QString& name : DisplayLabels())
-        EXPECT_NE(TextOf(Label(Display(), name)), displayBack)
-            << name.toStdString() << " written in its back colour";
+    for (const QString& name : DisplayLabels()) {
+        const QString text = TextOf(Label(Display(), name));
+        EXPECT_GE(ContrastRatio(QColor(text), QColor(displayBack)), kReadable)
+            << name.toStdString() << " in " << text.toStdString() << " on " << displayBack.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(LooksAndViews, ReadableLooks, ::testing::ValuesIn(kLookCases),

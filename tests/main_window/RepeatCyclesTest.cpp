@@ -68,6 +68,42 @@ private:
     devlink::Backend& inner_;
 };
 
+// The program's message window, noting every text it is given: a series can go through several notices
+// between two looks at the window.
+class NotedMessageWindow final : public main_window::MessageWindowHost {
+public:
+    explicit NotedMessageWindow(QWidget* mainWindow) : window_(mainWindow) {
+        main_window::InstallMessageWindowHost(this);
+    }
+    ~NotedMessageWindow() override { main_window::InstallMessageWindowHost(nullptr); }
+    NotedMessageWindow(const NotedMessageWindow&) = delete;
+    NotedMessageWindow& operator=(const NotedMessageWindow&) = delete;
+
+    void Show(const main_window::SpecialMessage& message) override {
+        shown_.push_back(message);
+        window_.Show(message);
+    }
+    [[nodiscard]] int32_t HelpContext() const override { return window_.HelpContext(); }
+    void Unload() override { window_.Unload(); }
+
+    // The texts given with this help context, in their order.
+    [[nodiscard]] QStringList Shown(int32_t helpContext) const {
+        QStringList texts;
+        for (const main_window::SpecialMessage& m : shown_)
+            if (m.helpContext == helpContext)
+                texts << m.text;
+        return texts;
+    }
+    // The text the window shows.
+    [[nodiscard]] QString Message() const {
+        return window_.Window() ? window_.Window()->Message() : QString();
+    }
+
+private:
+    main_window::MessageWindowService window_;
+    std::vector<main_window::SpecialMessage> shown_;
+};
+
 class RepeatTest : public MeasurementTest {
 protected:
     // The program started and the series set up as the repeat dialog leaves it.
@@ -866,6 +902,108 @@ TEST_F(RepeatTest, SweepsEndedWhileThePollWasLateAreNamedAndTheSeriesEndsWithThe
             }
 }
 
+// Two stalls of the program lose two runs of sweeps (sweeps of 256 channels of 10 ms, 2.56 s, fourteen of
+// them; the poll late by eight sweeps after the first file and by three after the second): the first stall
+// loses sweeps 2 to 8, the second 10 to 11. Each notice names its own run; the end names both, where it once
+// named the last notice's run beside the nine sweeps lost. The files hold sweeps 1, 9, 12, 13 and 14, which
+// start 0, 20, 28, 30 and 33 s after the series.
+TEST_F(RepeatTest, TheEndOfASeriesNamesEveryRunOfSweepsNotRead) {
+    const QString head =
+        QStringLiteral("Sweeps of the repeat series have not been read.\r\rThe analyser finished ");
+    const QString tail = QStringLiteral(" before the program could read them; it keeps only its last sweep.");
+    for (const bool zef : {false, true})
+        for (const int16_t mode : {int16_t{1}, int16_t{4}}) {
+            SCOPED_TRACE(std::string(zef ? "ZEF" : "KIB") + " mode " + std::to_string(mode));
+            window.reset();
+            PrepareSeries(zef ? devlink::sim::DefaultProfile() : devlink::sim::KibProfile(), 256, 100, 14);
+            StartProgram(mode, 1);
+            QDir(directory).removeRecursively();
+            main_window::MessageWindowService messages(window.get());
+            std::size_t stalls = 0;
+            QStringList notices;
+            RunSeries(40000, [&] {
+                const std::size_t files = std::size_t(Files(directory).size());
+                if (files == stalls + 1 && stalls < 2) {
+                    clock.Advance((stalls == 0 ? 8 : 3) * 2560);
+                    ++stalls;
+                }
+                if (main_window::MessageWindowHelpContext() == kSweepsNotReadContext &&
+                    !notices.contains(messages.Window()->Message()))
+                    notices << messages.Window()->Message();
+            });
+            ASSERT_EQ(S().main.nActiveRepeatMode, 0) << "the series ended";
+            EXPECT_EQ(stalls, 2u);
+            const QString end =
+                head + QStringLiteral("sweeps 2 to 8 and 10 to 11") + tail +
+                QStringLiteral("\r\rThe series has ended after sweep 14: 9 sweeps have not been "
+                               "read, and 5 files have been written.");
+            EXPECT_EQ(notices, (QStringList{head + QStringLiteral("sweeps 2 to 8") + tail,
+                                            head + QStringLiteral("sweeps 10 to 11") + tail, end}));
+            EXPECT_EQ(messages.Window()->Message(), end);
+
+            const QStringList names = {"R000000.spe", "R000001.spe", "R000002.spe", "R000003.spe",
+                                       "R000004.spe"};
+            ASSERT_EQ(Files(directory), names);
+            // Sweep k starts (k - 1) x 2.56 s after the series, in whole seconds.
+            const int32_t series = S().main.tSpectrum.tMcaState.lStartTime;
+            const int32_t starts[] = {0, 20, 28, 30, 33};
+            for (std::size_t i = 0; i < 5; ++i) {
+                const QString& name = names[qsizetype(i)];
+                EXPECT_EQ(Blocks(directory + QLatin1Char('/') + name)[QStringLiteral("$DATE_MEA:")].value(0),
+                          DateText(series + starts[i]))
+                    << name.toStdString();
+            }
+        }
+}
+
+// A KIB whose link reads a cycle more slowly than the analyser sweeps: 4096 ADC channels and 128 MCS
+// channels of 10 ms (1.28 s sweeps, ten of them), on a link twenty times slower than USB's. With "Interface
+// ID" 0 the repeat dialog takes the link as fast and offers the repeat by firmware. A read takes 132 blocks
+// of 32 channels (128 of the amplitude row, 4 of the MCS row) of 144 bytes and three queries of 142 bytes:
+// each call costs its bytes at 3 MBd and 0.5 ms, twenty times, and 1 ms in the analyser, 20.6 and 20.467 ms,
+// 2.78 s in all. The first cycle is read from 1.3 s on, three times, each overtaken by a sweep's end, until
+// 9.7 s: the analyser then runs sweep 8 and keeps 7, and sweeps 1 to 6 are lost. Three more reads, until
+// 18.1 s, see sweeps 8 and 9 end and the series stop with sweep 10 at 12.8 s: the last read takes it whole,
+// and sweeps 7 to 9 are lost, 1 to 9 in all. The first notice says why and what to change, and so do the
+// later ones and the end.
+TEST_F(RepeatTest, SweepsShorterThanACyclesReadAreToldWithBothTimesAndWhatToChange) {
+    const QString head =
+        QStringLiteral("Sweeps of the repeat series have not been read.\r\rThe analyser finished sweeps ");
+    const QString tail = QStringLiteral(" before the program could read them; it keeps only its last sweep.");
+    const QString why = QStringLiteral("\r\rReading a cycle takes 2.78 s, longer than a sweep of 1.28 s. "
+                                       "Choose a longer dwell time or fewer ADC channels; with the setting "
+                                       "\"Interface ID\" (Communication) not 0, the repeat by firmware is "
+                                       "offered only where the link's speed allows it.");
+    for (const int kind : {0, 1}) {
+        SCOPED_TRACE(kind == 0 ? "mode 1" : "mode 4");
+        window.reset();
+        PrepareSeries(devlink::sim::KibProfile(), 128, 100, 10);
+        StartProgram(0, 1);
+        ASSERT_EQ(S().core.nInterfaceId, 0);
+        ASSERT_EQ(S().main.tSpectrum.tMcaState.nAdcChannels, 4096);
+        QDir(directory).removeRecursively();
+        ChooseSeries(kind, 10, QStringLiteral("R"));
+        ASSERT_EQ(S().main.nRepeatMode, kind == 0 ? 1 : 4) << "the repeat by firmware was offered";
+        backend->SetLinkQuality({20.0, 0, 0, 1});
+        NotedMessageWindow messages(window.get());
+        // F4's own polls catch sweeps shorter than the poll period: here they run the series.
+        ShowWindow();
+        testing_support::UserInput input;
+        input.Key(Qt::Key_F4);
+        RunTicks(40000);
+        backend->SetLinkQuality({});
+        ASSERT_EQ(S().main.nActiveRepeatMode, 0) << "the series ended";
+        const QString end = head + QStringLiteral("1 to 9") + tail + why +
+                            QStringLiteral("\r\rThe series has ended after sweep 10: 9 sweeps have not been "
+                                           "read, and 1 file has been written.");
+        EXPECT_EQ(messages.Shown(kSweepsNotReadContext),
+                  (QStringList{head + QStringLiteral("1 to 6") + tail + why,
+                               head + QStringLiteral("7 to 9") + tail + why, end}));
+        EXPECT_EQ(messages.Message(), end);
+        EXPECT_EQ(Files(directory), QStringList{"R000000.spe"});
+    }
+}
+
 // The values of a data block, its range line left out.
 std::vector<uint32_t> DataValues(const QStringList& lines) {
     std::vector<uint32_t> values;
@@ -995,7 +1133,8 @@ TEST_F(RepeatTest, ASweepThatEndsWhileACycleIsReadLeavesEachFileWithTheFiguresAn
 // The analyser ends a sweep during each of the three reads of the second cycle (before the MCS row's second
 // block; sweeps of 200 channels of 10 ms, six of them): the cycle is not saved, the notice names it with the
 // sweeps gone meanwhile, and the spectrum in memory stays the first cycle, whole. The read's last block has
-// handed back the fifth sweep's cycle, so the next file is the sixth sweep's.
+// handed back the fifth sweep's cycle, so the next file is the sixth sweep's, and the end names the fifth
+// with the sweeps lost before it.
 TEST_F(RepeatTest, ACycleNotReadWholeInThreeReadsIsNotSavedAndCountsAmongTheSweepsNotRead) {
     PrepareSeries(devlink::sim::DefaultProfile(), 200, 100, 6);
     StartProgram(1, 1);
@@ -1048,11 +1187,12 @@ TEST_F(RepeatTest, ACycleNotReadWholeInThreeReadsIsNotSavedAndCountsAmongTheSwee
     ASSERT_TRUE(startInMemory.has_value()) << "the notice named the sweeps 2 to 4";
     EXPECT_EQ(*startInMemory, records[0].figures.startStamp) << "the first cycle stays in memory";
     EXPECT_EQ(mcsInMemory, records[0].mcs[0]);
+    // The sweep found lost last joins those lost before it.
     EXPECT_EQ(messages.Window()->Message(),
-              notRead +
-                  QStringLiteral("finished sweep 5 before the program could read it; it keeps only its last "
-                                 "sweep.\r\rThe series has ended after sweep 6: 4 sweeps have not been "
-                                 "read, and 2 files have been written."));
+              notRead + QStringLiteral(
+                            "finished sweeps 2 to 5 before the program could read them; it keeps only its "
+                            "last sweep.\r\rThe series has ended after sweep 6: 4 sweeps have not been "
+                            "read, and 2 files have been written."));
 }
 
 // A read 1.5 s late (the program stalled before it asked for the cycle's end) leaves the next sweeps' reads

@@ -240,3 +240,54 @@ TEST(RepeatRules, TheSweepOfACycleReadIsTheOneBeforeTheAnalysersCurrentUnlessItE
         EXPECT_EQ(SweepInCycleMemory(state), static_cast<uint16_t>(c.read)) << c.name << ": in 16 bits";
     }
 }
+
+// The sweeps a series lost, as its end names them: touching runs joined into one, up to ten runs named and
+// the rest counted.
+TEST(RepeatRules, TheSweepsNotReadAreNamedAsRunsUpToTenAndThenCounted) {
+    using Runs = std::vector<std::pair<int32_t, int32_t>>;
+    Runs twelve;
+    for (int32_t i = 0; i < 12; ++i)
+        twelve.push_back({2 + 3 * i, 2 + 3 * i + (i % 2)});
+    Runs eleventhJoinsTwelfth = twelve;
+    eleventhJoinsTwelfth.back() = {twelve[10].second + 1, twelve[10].second + 4};
+    const struct {
+        const char* name;
+        Runs added;
+        const char* text;
+        bool oneSweep;
+    } cases[] = {
+        {"one sweep", {{5, 5}}, "sweep 5", true},
+        {"one run", {{2, 8}}, "sweeps 2 to 8", false},
+        {"two runs", {{2, 8}, {10, 11}}, "sweeps 2 to 8 and 10 to 11", false},
+        {"two single sweeps", {{2, 2}, {5, 5}}, "sweeps 2 and 5", false},
+        {"runs and single sweeps", {{2, 2}, {4, 6}, {9, 9}}, "sweeps 2, 4 to 6 and 9", false},
+        {"a run that touches the one before", {{2, 4}, {5, 5}}, "sweeps 2 to 5", false},
+        {"touching runs between others",
+         {{2, 2}, {4, 6}, {7, 8}, {9, 9}, {12, 12}},
+         "sweeps 2, 4 to 9 and 12",
+         false},
+        {"ten runs", Runs(twelve.begin(), twelve.begin() + 10),
+         "sweeps 2, 5 to 6, 8, 11 to 12, 14, 17 to 18, 20, 23 to 24, 26 and 29 to 30", false},
+        {"eleven runs", Runs(twelve.begin(), twelve.begin() + 11),
+         "sweeps 2, 5 to 6, 8, 11 to 12, 14, 17 to 18, 20, 23 to 24, 26, 29 to 30 and 1 more", false},
+        {"twelve runs", twelve,
+         "sweeps 2, 5 to 6, 8, 11 to 12, 14, 17 to 18, 20, 23 to 24, 26, 29 to 30 and 2 more", false},
+        {"the twelfth run touches the eleventh", eleventhJoinsTwelfth,
+         "sweeps 2, 5 to 6, 8, 11 to 12, 14, 17 to 18, 20, 23 to 24, 26, 29 to 30 and 1 more", false},
+        {"the largest sweeps",
+         {{2147483640, 2147483645}, {2147483647, 2147483647}},
+         "sweeps 2147483640 to 2147483645 and 2147483647",
+         false},
+        {"up to the largest sweep, joined",
+         {{2147483640, 2147483645}, {2147483646, 2147483647}},
+         "sweeps 2147483640 to 2147483647",
+         false},
+    };
+    for (const auto& c : cases) {
+        SweepRuns runs;
+        for (const auto& [first, last] : c.added)
+            runs.Add(first, last);
+        EXPECT_EQ(runs.Text(), QString::fromLatin1(c.text)) << c.name;
+        EXPECT_EQ(runs.OneSweep(), c.oneSweep) << c.name;
+    }
+}

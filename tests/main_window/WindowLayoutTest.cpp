@@ -393,6 +393,19 @@ TEST_F(WindowLayout, EveryMessageOfTheMessageWindowShowsWhole) {
                         "sweep.\r\rThe series has ended after sweep 2147483647: 2147483647 sweeps have not "
                         "been read, and 2147483647 files have been written."),
          10024, false},
+        {"sweeps not read, at the end of a series the link could not keep up with",
+         QStringLiteral("Sweeps of the repeat series have not been read.\r\rThe analyser finished sweeps "
+                        "2147483600 to 2147483601, 2147483603 to 2147483604, 2147483606 to 2147483607, "
+                        "2147483609 to 2147483610, 2147483612 to 2147483613, 2147483615 to 2147483616, "
+                        "2147483618 to 2147483619, 2147483621 to 2147483622, 2147483624 to 2147483625, "
+                        "2147483627 to 2147483628 and 1073741823 more before the program could read them; it "
+                        "keeps only its last sweep.\r\rReading a cycle takes 2147483.65 s, longer than a "
+                        "sweep of 2147483.64 s. Choose a longer dwell time or fewer ADC channels; with the "
+                        "setting \"Interface ID\" (Communication) not 0, the repeat by firmware is offered "
+                        "only where the link's speed allows it.\r\rThe series has ended after sweep "
+                        "2147483647: 2147483647 sweeps have not been read, and 2147483647 files have been "
+                        "written."),
+         10024, false},
         {"cycle not saved for want of room",
          QStringLiteral("Cannot save the cycle.\r\rThe file ") + longFile +
              QStringLiteral(" could not be written.\rNo space left on device\r\rThe repeat series has been "
