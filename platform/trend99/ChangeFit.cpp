@@ -42,8 +42,9 @@ template <typename Coefficients> struct Solved {
 };
 
 // Least squares in the change with its step at `at` and sines of the given frequencies, each of its own
-// depth.
-Solved<Eigen::VectorXd> FitAt(std::span<const double> x, size_t at, std::span<const double> frequencies) {
+// depth, swinging with `rate` where it is given.
+Solved<Eigen::VectorXd> FitAt(std::span<const double> x, size_t at, std::span<const double> frequencies,
+                              std::span<const double> rate = {}) {
     const size_t n = x.size();
     const std::span<const double> places = Places(n);
     const double centre = (double(n) - 1) / 2;
@@ -57,9 +58,10 @@ Solved<Eigen::VectorXd> FitAt(std::span<const double> x, size_t at, std::span<co
     for (size_t i = 0; i < n; ++i) {
         const double u = places[i];
         v.head(kSmooth + 1) << 1, u, u * u, i >= at ? 1.0 : 0.0;
+        const double w = rate.empty() ? 1.0 : rate[i];
         for (size_t k = 0; k < phases.size(); ++k) {
-            v[kSmooth + 1 + 2 * Eigen::Index(k)] = phases[k].c;
-            v[kSmooth + 2 + 2 * Eigen::Index(k)] = phases[k].s;
+            v[kSmooth + 1 + 2 * Eigen::Index(k)] = w * phases[k].c;
+            v[kSmooth + 2 + 2 * Eigen::Index(k)] = w * phases[k].s;
             phases[k].Next();
         }
         normal.selfadjointView<Eigen::Lower>().rankUpdate(v);
@@ -223,8 +225,35 @@ void RelativeRate(const Coefficients& a, size_t at, double mean, std::vector<dou
 
 } // namespace
 
-double FitChangeAndSines(std::span<const double> x, size_t at, std::span<const double> frequencies) {
-    return FitAt(x, at, frequencies).rss;
+double FitChangeAndSines(std::span<const double> x, size_t at, std::span<const double> frequencies,
+                         std::span<const double> rate) {
+    return FitAt(x, at, frequencies, rate).rss;
+}
+
+std::vector<SineFit> ChangeAndSinesLeave(std::span<const double> x, size_t at,
+                                         std::span<const double> frequencies, std::span<double> left,
+                                         std::span<const double> rate) {
+    const Solved<Eigen::VectorXd> solved = FitAt(x, at, frequencies, rate);
+    ChangeValues(solved.coefficients, at, left);
+    std::vector<SineFit> sines(frequencies.size());
+    std::vector<double> values(x.size());
+    for (size_t k = 0; k < sines.size(); ++k) {
+        sines[k].frequency = frequencies[k];
+        sines[k].cosine = solved.coefficients[kSmooth + 1 + 2 * Eigen::Index(k)];
+        sines[k].sine = solved.coefficients[kSmooth + 2 + 2 * Eigen::Index(k)];
+        SineValues(sines[k], values);
+        for (size_t i = 0; i < x.size(); ++i)
+            left[i] += (rate.empty() ? 1.0 : rate[i]) * values[i];
+    }
+    for (size_t i = 0; i < x.size(); ++i)
+        left[i] = x[i] - left[i];
+    return sines;
+}
+
+std::vector<double> ChangeRate(std::span<const double> x, double mean, size_t at) {
+    std::vector<double> rate(x.size());
+    RelativeRate(FitAt(x, at, {}).coefficients, at, mean, rate);
+    return rate;
 }
 
 void ChangeResiduals(std::span<const double> x, size_t at, std::span<double> left) {
@@ -243,15 +272,12 @@ Change FitChange(std::span<const double> x) {
 }
 
 ChangeFit ClimbBesideChange(std::span<const double> y, size_t at, double start, double step, double lo,
-                            double hi) {
-    // Kept between calls: a fresh block of this size is mapped anew each time.
-    thread_local std::vector<double> same;
-    same.assign(y.size(), 1.0);
-    const SineBesideChange beside(y, at, same);
+                            double hi, std::span<const double> rate) {
+    const SineBesideChange beside(y, at, rate);
     Solved<Vector> solved;
     const SineFit sine = ClimbWith(
         start, step, lo, hi, [&](double f) { return beside.Sine(f, solved); }, kChangeClimbSteps);
-    return {sine, -sine.explained, BestStep(y, sine.frequency, {})};
+    return {sine, -sine.explained, BestStep(y, sine.frequency, rate)};
 }
 
 ChangeFit FitChangeAndSine(std::span<const double> x, double mean, double start, double step, double lo,
@@ -284,6 +310,50 @@ ChangeFit FitChangeAndSine(std::span<const double> x, double mean, double start,
     place();
     sine = fit(sine.frequency);
     return {sine, -sine.explained, at};
+}
+
+Levels FitLevels(std::span<const double> x, double price, size_t most) {
+    const size_t n = x.size();
+    std::vector<double> sums(n + 1, 0.0), squares(n + 1, 0.0);
+    for (size_t i = 0; i < n; ++i) {
+        sums[i + 1] = sums[i] + x[i];
+        squares[i + 1] = squares[i] + x[i] * x[i];
+    }
+    // What a run [a, b) leaves about its mean, and the best cut of it with what the cut takes.
+    const auto leaves = [&](size_t a, size_t b) {
+        const double s = sums[b] - sums[a];
+        return squares[b] - squares[a] - s * s / double(b - a);
+    };
+    struct Cut {
+        size_t a, b, at;
+        double takes;
+    };
+    const auto bestCut = [&](size_t a, size_t b) {
+        Cut cut{a, b, a, 0};
+        const double whole = leaves(a, b);
+        for (size_t c = a + 1; c < b; ++c)
+            if (const double takes = whole - leaves(a, c) - leaves(c, b); takes > cut.takes) {
+                cut.takes = takes;
+                cut.at = c;
+            }
+        return cut;
+    };
+    std::vector<Cut> runs = {bestCut(0, n)};
+    Levels levels{leaves(0, n), 1};
+    // Each cut pays for its height and its place, and a degree more for a place looked for among many.
+    while (levels.dof < double(1 + 3 * most)) {
+        const auto best = std::max_element(runs.begin(), runs.end(),
+                                           [](const Cut& p, const Cut& q) { return p.takes < q.takes; });
+        if (best == runs.end() || best->takes <= 3 * price)
+            break;
+        const Cut cut = *best;
+        levels.rss -= cut.takes;
+        levels.dof += 3;
+        *best = bestCut(cut.a, cut.at);
+        runs.push_back(bestCut(cut.at, cut.b));
+    }
+    levels.rss = std::max(0.0, levels.rss);
+    return levels;
 }
 
 } // namespace trend99::detail

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <span>
+#include <vector>
 
 namespace trend99::detail {
 
@@ -24,6 +25,13 @@ struct Change {
     size_t step = 0; // the channel its step comes at
 };
 Change FitChange(std::span<const double> x);
+// Levels that change at a few channels, each change where it leaves least (cut in two again and again): a
+// slow change of random levels, as an intermittent source or shield makes it. Cuts are made while one takes
+// more than twice `price` (its place and its height), at most `most` of them.
+struct Levels {
+    double rss = 0, dof = 0;
+};
+Levels FitLevels(std::span<const double> x, double price, size_t most);
 // What that change with its step at channel `at` leaves of `x`, in `left`.
 void ChangeResiduals(std::span<const double> x, size_t at, std::span<double> left);
 
@@ -31,14 +39,23 @@ void ChangeResiduals(std::span<const double> x, size_t at, std::span<double> lef
 size_t PlaceStep(std::span<const double> x, double f);
 
 // The residual sum of squares of the change with its step at channel `at` and sines of the given frequencies
-// (each of its own depth), fitted to `x`.
-double FitChangeAndSines(std::span<const double> x, size_t at, std::span<const double> frequencies);
+// (each of its own depth, swinging with `rate` where it is given), fitted to `x`.
+double FitChangeAndSines(std::span<const double> x, size_t at, std::span<const double> frequencies,
+                         std::span<const double> rate = {});
+// The rate relative to the mean `mean` that the change alone, its step at `at`, gives channel by channel.
+std::vector<double> ChangeRate(std::span<const double> x, double mean, size_t at);
+
+// What the change with its step at channel `at` and sines of the given frequencies leave of `x`, in `left`;
+// and the sines as fitted.
+std::vector<SineFit> ChangeAndSinesLeave(std::span<const double> x, size_t at,
+                                         std::span<const double> frequencies, std::span<double> left,
+                                         std::span<const double> rate = {});
 
 // The peak of a sine (of its own depth) fitted to `y` beside the change with its step at channel `at`,
 // climbed from `start` within [lo, hi], `step` either side at a time; and the step placed anew beside that
 // sine.
 ChangeFit ClimbBesideChange(std::span<const double> y, size_t at, double start, double step, double lo,
-                            double hi);
+                            double hi, std::span<const double> rate);
 
 // Fits `x`, the counts less their mean `mean`, starting from a sine of frequency `start`, its frequency
 // climbed within [lo, hi] `step` either side at a time. The swing is a share of the rate, as where a source's

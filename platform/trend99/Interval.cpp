@@ -123,7 +123,7 @@ Interval Evaluate(std::span<const int32_t> counts, double mean, double seconds,
         out.curved->logP = 0;
 
     if (grid)
-        out.periodic = Periodicity(ws, mean, seconds, *grid, squares, turn, threshold);
+        out.periodic = Periodicity(Series{ws.x, ws.residuals, ws.curve, mean, squares, turn}, ws.spectrum, seconds, *grid, threshold);
     return out;
 }
 

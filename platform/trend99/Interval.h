@@ -51,18 +51,24 @@ struct Workspace {
     Polynomials polynomials;
     Spectrum spectrum;
     OneTurnFit oneTurn;
-    // The counts less their mean, the line's residuals, the one-turn curve, and the periodic test's own.
-    std::vector<double> x, residuals, curve, powers, linePowers, y, values;
+    // The counts less their mean, the line's residuals and the one-turn curve.
+    std::vector<double> x, residuals, curve;
 };
 
 // The tests of one interval of counts whose mean is `mean`. `threshold` is the logarithm of the share of the
 // error probability that each test of the series has.
 Interval Evaluate(std::span<const int32_t> counts, double mean, double seconds,
                   const std::optional<Grid>& grid, double threshold, Workspace& ws);
-// The periodic test of one interval, whose counts less their mean are in `ws.x`, whose line's residuals are
-// in `ws.residuals` and whose one-turn curve, `turn`, is in `ws.curve`; `sLine` is the line's residual sum
-// of squares.
-Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid, double sLine,
-                    const OneTurnFit::Result& turn, double threshold);
+
+// What the periodic test reads of one interval: its counts less their mean, what the line leaves of them and
+// its residual sum of squares, and the curve with one turn.
+struct Series {
+    std::span<const double> x, residuals, curve;
+    double mean = 0, lineRss = 0;
+    OneTurnFit::Result turn;
+};
+// The periodic test of one interval.
+Finding Periodicity(const Series& series, Spectrum& spectrum, double seconds, const Grid& grid,
+                    double threshold);
 
 } // namespace trend99::detail

@@ -7,24 +7,32 @@
 #include <array>
 #include <cmath>
 #include <functional>
-#include <initializer_list>
 #include <numbers>
 #include <optional>
 
 namespace trend99::detail {
 namespace {
 
-// The longest sine that competes for the best fit, in cycles per interval: a shorter piece of a sine has at
-// most one turn, which the non-periodic rival follows anyway.
-constexpr double kLongestRival = 0.5;
-// How many standard errors of its frequency a best fit may lie beyond the tested periods and still count as a
+// The longest swing looked for, in cycles per interval: a shorter piece of a sine has at most one turn, which
+// the slow changes follow anyway.
+constexpr double kLongestSwing = 0.5;
+// The lowest frequency of a swing found after the first, in cycles per interval: a shorter piece of a sine
+// is the slow change's, which the line beside it takes in part, and its depth runs away.
+constexpr double kLowestSecond = 0.75;
+// How many standard errors of its frequency a swing may lie beyond the tested periods and still count as a
 // swing at their edge.
 constexpr double kEdgeErrors = 3;
-// Two fits this close, in cycles per interval, lie on one peak.
+// Two fits this close, in cycles per interval, lie on one peak; a swing climbs this far from where it was
+// found.
 constexpr double kSamePeak = 0.5;
-// A rival of fewer cycles an interval than this shares much with the line.
-constexpr double kFewCycles = 3;
-// How many whole fractions of the swing's frequency the spectrum puts forward as a shape's fundamental.
+// Two swings nearer than this, in cycles per interval, are not told apart: swings a Fourier spacing apart are
+// pulled a little nearer by each other and the line.
+constexpr double kResolved = 0.9;
+// The most swings a model holds beside its slow change.
+constexpr size_t kMostSwings = 3;
+// The most changes of level of a slow change of random levels.
+constexpr size_t kMostLevels = 64;
+// How many whole fractions of a swing's frequency the spectrum puts forward as a shape's fundamental.
 constexpr size_t kFractions = 2;
 // How near the swing, in Fourier spacings, a folded fraction's harmonic lies: the tested frequencies' own
 // step. A fold is free between its repeats, and placed farther off it follows the scatter.
@@ -35,32 +43,95 @@ constexpr size_t kHarmonics = 8;
 constexpr int kLooks = 8;
 // The bins of phase a folded shape has: enough for a pulse of a tenth of the cycle.
 constexpr size_t kBins = 20;
-// The fewest cycles an interval holds of a folded shape.
+constexpr size_t kFewerBins[] = {10, 5, 4, 2};
+// The fewest cycles an interval holds of a folded shape, and of one that is named.
 constexpr double kFoldCycles = 1.1;
 constexpr double kNamedFoldCycles = 2;
-// Rounds of the curve with one turn and the swing fitted in turn.
-constexpr int kRounds = 8;
-// The lowest frequency of a swing found, in cycles per interval: a shorter piece of a sine is the slow
-// change's, which the line beside it takes in part, and its amplitude runs away.
-constexpr double kLowestSecond = 0.75;
-// The most rounds of two swings climbed in turn, and how little, in cycles per interval, their frequencies
-// move once they have settled.
+// How far, in cycles per interval, a fold is climbed again once placed.
+constexpr double kFoldFine = 0.05;
+// The most rounds of swings climbed in turn, and how little, in cycles per interval, their frequencies move
+// once they have settled.
 constexpr int kTurns = 8;
 constexpr double kSettled = 0.01;
+// What a model pays beside its degrees of freedom for a place looked for among many: a change's step among
+// the channels, a fold's bins among their offsets.
+constexpr double kPlaced = 1;
+// A fundamental less than this share of the depth of the harmonic it would take is a swing of its own.
+constexpr double kShallowFundamental = 0.5;
 
-// A fit of the interval and what it costs: its residual sum of squares and its degrees of freedom. `sine` is
-// the swing it names: a sine's, or a shape's fundamental.
-struct Fit {
-    enum class Kind { Sine, Harmonics, Folded, Joint };
-    SineFit sine;
-    double rss = 0, dof = 0;
-    Kind kind = Kind::Sine;
-    double reach = 0;      // the frequency the harmonics reach
-    double offset = 0;     // of a folded shape's bins
-    bool fraction = false; // a shape put forward as repeating with a whole fraction of the swing's frequency
-    size_t step = 0;       // the channel a change's step comes at
-    double Variance(double n, double floor) const { return std::max(rss / std::max(1.0, n - dof), floor); }
+// The spectrum's own level beside a swing is read this many Fourier spacings either side of it, leaving out
+// the spacings nearest each fitted frequency.
+constexpr double kLevelReach = 8;
+constexpr double kLevelGap = 1;
+
+// The interval as the periodic test reads it: the counts less their mean, what the line leaves, the tested
+// frequencies, and the scale every fit is judged on.
+struct Reading {
+    std::span<const double> x, residuals;
+    const Grid& grid;
+    double mean, nn;
+    double floor;  // the least variance: a perfectly straight series stays finite
+    double step;   // of the spectrum the fits start from, in cycles per channel
+    double count;  // the logarithm of the number of tested frequencies
+    double lineRss;
+
+    double Variance(double rss, double dof) const { return std::max(rss / std::max(1.0, nn - dof), floor); }
+    // The standard error of a sine's frequency (Cramer-Rao, in white scatter).
+    double Spread(double amplitude, double variance) const {
+        amplitude = std::max(amplitude, 1e-9 * mean);
+        return std::sqrt(24 * variance / (amplitude * amplitude * nn * (nn * nn - 1))) / (2 * std::numbers::pi);
+    }
+    // A swing within kEdgeErrors standard errors of its frequency beyond the tested band's edge is a swing at
+    // that edge. A shape's fundamental, placed by its harmonics or its bins, is at the short edge within the
+    // tested frequencies' own step too: its harmonics lie beyond the band, and none is named in its place.
+    bool Tested(double f, double spread, bool shape = false) const {
+        const double margin = kEdgeErrors * spread;
+        return f >= grid.first - margin && f <= grid.last + std::max(margin, shape ? kNear / nn : 0.0);
+    }
+    // Whether a fundamental of depth `a0` is less than half as deep as its harmonic of depth `ah`, beyond
+    // kEdgeErrors standard errors of the difference: such a fundamental is a swing of its own.
+    bool Shallower(double a0, double ah, double variance) const {
+        const double error = std::sqrt(2 * variance / nn * (1 + kShallowFundamental * kShallowFundamental));
+        return kShallowFundamental * ah - a0 > kEdgeErrors * error;
+    }
+    // Whether `hi` is h times `lo` within kEdgeErrors standard errors of the difference or a quarter of a
+    // Fourier spacing.
+    bool Multiple(double hi, double hiSpread, double lo, double loSpread, double h) const {
+        return std::abs(hi - h * lo) <= std::max(kEdgeErrors * std::hypot(hiSpread, h * loSpread), kNear / nn);
+    }
 };
+
+// A shape that repeats with one frequency: its harmonics fitted beside the line, or the counts folded into
+// bins of its phase.
+struct Shape {
+    SineFit fundamental;  // as the shape names it: frequency and depth
+    bool folded = false;   // folded into bins, or into two levels where `bins` is 0
+    size_t bins = 0;
+    double offset = 0;               // of a fold's bins
+    std::vector<double> harmonics;   // the frequencies fitted, the fundamental first
+    bool atPeak = false;             // named at the peak it was put forward for, not where its harmonics put it
+};
+
+// A whole model of the interval: a slow change (the line, or the change with one step), the swings found
+// beside it, and perhaps a shape; what it leaves and its degrees of freedom.
+struct Model {
+    std::vector<SineFit> swings; // as fitted in the model
+    std::optional<Shape> shape;
+    std::optional<size_t> step;  // the channel the change's step comes at; none: the line
+    double rss = INFINITY, dof = 0;
+    std::vector<double> rate = {}; // on a change, that the swings swing with (relative to the mean)
+};
+
+double Cost(const Model& m, double price) {
+    return m.rss + price * m.dof;
+}
+
+std::vector<double> Frequencies(std::span<const SineFit> sines) {
+    std::vector<double> f;
+    for (const SineFit& s : sines)
+        f.push_back(s.frequency);
+    return f;
+}
 
 // The harmonics of a shape with fundamental `f0` that reach a swing of frequency `f` (1 up to the one nearest
 // it), or of a shape of its own where `f` is 0 (the first kHarmonics); at most kHarmonics, the last moved to
@@ -75,784 +146,835 @@ std::vector<double> Harmonics(double f0, double f) {
     return shape;
 }
 
-} // namespace
-
-Finding Periodicity(Workspace& ws, double mean, double seconds, const Grid& grid, double sLine,
-                    const OneTurnFit::Result& turn, double threshold) {
-    const std::span<const double> x(ws.x);
-    const size_t n = x.size();
-    const double nn = double(n);
-    const double step = ws.spectrum.Step();
-    const double low = kLongestRival / nn;
-    const double floor = 1e-6 * mean;
-    const double count = std::log(double(grid.count));
-
-    // In `ws.y` what the one-turn curve leaves.
-    ws.y.resize(n);
-    for (size_t i = 0; i < n; ++i)
-        ws.y[i] = x[i] - ws.curve[i];
-    // The starts: the strongest sine among the tested periods and outside them, beside the line and beside
-    // the one-turn curve.
-    std::vector<double> starts;
-    const auto look = [&](std::span<const double> y) {
-        ws.spectrum.Powers(y, ws.powers);
-        starts.push_back(ws.spectrum.Strongest(ws.powers, grid.first, grid.last));
-        const double longer = ws.spectrum.Strongest(ws.powers, low, grid.first);
-        const double shorter = ws.spectrum.Strongest(ws.powers, grid.last, 0.5);
-        starts.push_back(
-            ws.spectrum.Power(ws.powers, longer) > ws.spectrum.Power(ws.powers, shorter) ? longer : shorter);
-    };
-    look(ws.residuals);
-    std::swap(ws.powers, ws.linePowers);
-    look(ws.y);
-
-    // The standard error of a sine's frequency (Cramer-Rao, in white scatter), or of a shape's fundamental
-    // where `amplitude` also counts its second harmonic.
-    const auto spread = [&](const SineFit& sine, double variance, double amplitude = 0) {
-        amplitude = std::max(amplitude > 0 ? amplitude : sine.Amplitude(), 1e-9 * mean);
-        return std::sqrt(24 * variance / (amplitude * amplitude * nn * (nn * nn - 1))) /
-               (2 * std::numbers::pi);
-    };
-    // A best fit within kEdgeErrors standard errors of its frequency beyond the tested band's edge is a swing
-    // at that edge; a shape's by its fundamental alike. At the short edge a shape's fundamental, placed by
-    // its harmonics or its bins, is there within the tested frequencies' own step too, a quarter of a
-    // Fourier spacing: its harmonics lie beyond the band, and none is named in its place. A shape's error
-    // counts its second harmonic too, which tells the fundamental's frequency twice as closely for its depth:
-    // a pulse train's fundamental is shallow, and its own error alone would put a shape repeating well
-    // beyond the edge at it.
-    const auto tested = [&](const SineFit& sine, double variance, bool shape = false) {
-        double amplitude = sine.Amplitude();
-        if (shape && 2 * sine.frequency < 0.5) {
-            const double second = FitSine(ws.residuals, 2 * sine.frequency).Amplitude();
-            amplitude = std::hypot(amplitude, 2 * second);
-        }
-        const double margin = kEdgeErrors * spread(sine, variance, amplitude);
-        return sine.frequency >= grid.first - margin &&
-               sine.frequency <= grid.last + std::max(margin, shape ? kNear / nn : 0.0);
-    };
-    // The bins of a folded shape of fundamental f0: kBins, or one a channel where a cycle is shorter.
-    const auto bins = [](double f0) { return std::clamp<size_t>(size_t(1 / f0), 2, kBins); };
-    // Where `leaves(g)` is least in [lo, hi], climbed from the best of `looks` points across it, and (as less
-    // than nothing explained) what it leaves there.
-    const auto place = [&](double lo, double hi, const std::function<double(double)>& leaves,
-                           int looks = kLooks) {
-        const auto fit = [&](double g) {
-            SineFit sum;
-            sum.frequency = g;
-            sum.explained = -leaves(g);
-            return sum;
-        };
-        double start = lo, least = leaves(lo);
-        for (int i = 1; i <= looks; ++i)
-            if (const double g = lo + (hi - lo) * i / looks, v = leaves(g); v < least) {
-                least = v;
-                start = g;
-            }
-        return ClimbWith(start, (hi - lo) / looks, lo, hi, fit, 10);
-    };
-    // The shapes of a fundamental within [lo, hi] whose harmonics reach `f`: the line and those harmonics
-    // (placed by the fundamental and the harmonic nearest f, for speed), and the counts folded.
-    const auto shapeFits = [&](double f0, double f, double lo, double hi, double foldLo, double foldHi,
-                               bool fine = false) {
-        // A shape of its own is placed by its fundamental and second harmonic.
-        const double nearest = f > 0 ? std::max(1.0, std::round(f / f0)) : 2.0;
-        std::vector<double> frequencies(nearest > 1 && nearest * hi < 0.5 ? 2 : 1);
-        const double harmonic = place(lo, hi, [&](double g) {
-                                    frequencies[0] = g;
-                                    if (frequencies.size() > 1)
-                                        frequencies[1] = nearest * g;
-                                    return FitLineAndSines(x, frequencies);
-                                }).frequency;
-        const std::vector<double> shape = Harmonics(harmonic, f);
-        // A fold repeats only where the interval holds more than a cycle.
-        foldLo = std::max(foldLo, kFoldCycles / nn);
-        foldHi = std::max(foldHi, foldLo);
-        // A fold fits only where its repeats meet the shape's within a bin across the interval: its dip is a
-        // bin's width in cycles an interval, which `fine` looks for at a quarter of that step.
-        const int looks =
-            fine ? std::max(kLooks, int(std::ceil((foldHi - foldLo) * nn * 4 * double(kBins)))) : kLooks;
-        const double folded =
-            place(
-                foldLo, foldHi, [&](double g) { return Fold(ws.residuals, g, bins(g)).rss; }, looks)
-                .frequency;
-        const Folding folding = Fold(ws.residuals, folded, bins(folded));
-        return std::array<Fit, 2>{Fit{FitSine(ws.residuals, harmonic), FitLineAndSines(x, shape),
-                                      3 + 2 * double(shape.size()), Fit::Kind::Harmonics, f},
-                                  Fit{FitSine(ws.residuals, folded), folding.rss, 3 + double(bins(folded)),
-                                      Fit::Kind::Folded, f, folding.offset}};
-    };
-    // The residual sum of squares of a fit and a sine of frequency f together.
-    const auto withSwing = [&](const Fit& fit, double f) {
-        const double f0 = fit.sine.frequency;
-        switch (fit.kind) {
-        case Fit::Kind::Folded:
-            return FoldedAndSineRss(ws.residuals, f0, bins(f0), fit.offset, f);
-        case Fit::Kind::Joint: {
-            const double both[] = {f0, f};
-            return FitChangeAndSines(x, fit.step, both);
-        }
-        case Fit::Kind::Harmonics:
-        case Fit::Kind::Sine:
-            break;
-        }
-        std::vector<double> frequencies =
-            fit.kind == Fit::Kind::Harmonics ? Harmonics(f0, fit.reach) : std::vector<double>{f0};
-        frequencies.push_back(f);
-        return FitLineAndSines(x, frequencies);
-    };
-
-    // The strongest peak of `ws.values`, over every frequency looked at but the peaks of the swings at
-    // `peaks`: the gaps between them are looked at from the highest down, and a lower gap's peak is kept only
-    // where it is stronger.
-    const auto strongestBeside = [&](std::initializer_list<double> peaks) {
-        const double apart = kSamePeak / nn, lowest = kLowestSecond / nn;
-        std::vector<double> edges(peaks);
-        std::sort(edges.begin(), edges.end());
-        ws.spectrum.Powers(ws.values, ws.powers);
-        double strongest = ws.spectrum.Strongest(ws.powers, std::min(0.5, edges.back() + apart), 0.5);
-        bool found = edges.back() + apart < 0.5;
-        for (size_t k = edges.size(); k-- > 0;)
-            if (const double lo = k == 0 ? lowest : edges[k - 1] + apart, hi = edges[k] - apart; lo < hi)
-                if (const double at = ws.spectrum.Strongest(ws.powers, lo, hi);
-                    !found || ws.spectrum.Power(ws.powers, at) > ws.spectrum.Power(ws.powers, strongest)) {
-                    strongest = at;
-                    found = true;
-                }
-        return strongest;
-    };
-    // The swings found from a start: the swing there and the strongest peak, over every frequency looked at,
-    // of what the line and that swing leave; the two climbed in turn, each beside the other, for each pulls
-    // the other's peak, and the first kept on its own peak. A shape is made of swings found: its fundamental
-    // must stand beyond the scatter beside them and its further harmonics, each swing standing in for the
-    // harmonic it lies on.
-    struct Found {
-        SineFit own, second;
-        double ownSpread = 0, secondSpread = 0;
-    };
-    // Climbed on what the line leaves of the other swing, a swing held few times lies off its period, for the
-    // line took part of the other; taken less its line (`lineFree`), the two are climbed as the line and both
-    // together would have them. Each way can go wrong in an interval of few cycles (the first pulls a
-    // swing held 1.4 times into the band, the second can settle on neither swing), and a pair is two swings
-    // only where both ways find it so.
-    std::array<std::optional<Found>, 2> foundSwings;
-    std::array<double, 2> foundFor{};
-    const auto swingsFound = [&](double start, bool lineFree = false) -> const Found& {
-        std::optional<Found>& found = foundSwings[lineFree];
-        if (found && foundFor[lineFree] == start)
-            return *found;
-        foundFor[lineFree] = start;
-        ws.values.resize(n);
-        const auto less = [&](const SineFit& sine) {
-            SineValues(sine, ws.values);
-            double level = 0, slope = 0;
-            if (lineFree) {
-                for (size_t i = 0; i < n; ++i) {
-                    level += ws.values[i];
-                    slope += (double(i) - (nn - 1) / 2) * ws.values[i];
-                }
-                level /= nn;
-                slope /= nn * (nn * nn - 1) / 12;
-            }
+// The line and sines fitted to `x`, as a model, and what they leave in `left` where it is given.
+Model LineModel(std::span<const double> x, std::span<const double> frequencies, std::span<double> left = {}) {
+    LineAndSines fit(x);
+    for (const double f : frequencies)
+        fit.Add(f);
+    LineAndSines::Fitted fitted = fit.Fit();
+    if (!left.empty()) {
+        // What the sines leave less its own line: the joint fit's line.
+        const size_t n = x.size();
+        const double centre = (double(n) - 1) / 2;
+        std::vector<double> values(n);
+        std::copy(x.begin(), x.end(), left.begin());
+        for (const SineFit& s : fitted.sines) {
+            SineValues(s, values);
             for (size_t i = 0; i < n; ++i)
-                ws.values[i] = ws.residuals[i] - ws.values[i] + level + slope * (double(i) - (nn - 1) / 2);
-        };
-        const double f = start, apart = kSamePeak / nn, lowest = kLowestSecond / nn;
-        SineFit own = FitSine(ws.residuals, f), second;
-        less(own);
-        second.frequency = strongestBeside({f});
-        for (int round = 0; round < kTurns; ++round) {
-            const double was[] = {own.frequency, second.frequency};
-            less(own);
-            second = Climb(ws.values, second.frequency, step, lowest, 0.5);
-            less(second);
-            own =
-                Climb(ws.values, own.frequency, step, std::max(lowest, f - apart), std::min(0.5, f + apart));
-            if (round > 0 && std::abs(own.frequency - was[0]) < kSettled / nn &&
-                std::abs(second.frequency - was[1]) < kSettled / nn)
-                break;
+                left[i] -= values[i];
         }
-        const double both[] = {own.frequency, second.frequency};
-        const double v = std::max(FitLineAndSines(x, both) / (nn - 6), std::max(floor, mean));
-        found = Found{own, second, spread(own, v), spread(second, v)};
-        return *found;
-    };
-    // Whether `hi` is h times `lo`, two of the swings found, within kEdgeErrors standard errors of the
-    // difference or a quarter of a Fourier spacing.
-    const auto multiple = [&](const Found& found, double hi, double lo, double h) {
-        return std::abs(hi - h * lo) <=
-               std::max(kEdgeErrors * std::hypot(found.ownSpread, h * found.secondSpread), kNear / nn);
-    };
-    const auto standsBeside = [&](double f0, const Found& found) {
-        std::vector<double> others = Harmonics(f0, 0);
-        others.erase(others.begin());
-        // A swing found within kEdgeErrors standard errors or a quarter of a Fourier spacing of the
-        // fundamental is the fundamental (below the tested periods within half a spacing: the line pulls a
-        // fundamental held less than 1.5 times off its peak); one that lies on a harmonic stands in for it;
-        // another counts where it stands beyond the scatter beside the shape, else the shape holds it.
-        std::vector<double> loose;
-        for (const auto& [at, error] : {std::pair{found.own.frequency, found.ownSpread},
-                                        std::pair{found.second.frequency, found.secondSpread}}) {
-            const double same = (f0 < grid.first ? kSamePeak : kNear) / nn;
-            if (std::abs(at - f0) < std::max(kEdgeErrors * error, same))
-                continue;
-            const auto on = std::find_if(others.begin(), others.end(),
-                                         [&](double h) { return std::abs(h - at) < kSamePeak / nn; });
-            if (on != others.end())
-                *on = at;
-            else
-                loose.push_back(at);
+        double level = 0, slope = 0;
+        for (size_t i = 0; i < n; ++i) {
+            level += left[i];
+            slope += (double(i) - centre) * left[i];
         }
-        for (const double at : loose) {
-            std::vector<double> shape = others;
-            shape.push_back(f0);
-            const double held = FitLineAndSines(x, shape);
-            shape.push_back(at);
-            const double both = FitLineAndSines(x, shape);
-            const double v = std::max(both / (nn - 1 - 2 * double(shape.size())), floor);
-            if (count - (held - both) / (2 * v) < threshold)
-                others.push_back(at);
-        }
-        const double without = FitLineAndSines(x, others);
-        others.push_back(f0);
-        const double with = FitLineAndSines(x, others);
-        const double beside = std::max(with / (nn - 1 - 2 * double(others.size())), floor);
-        return count - (without - with) / (2 * beside) < threshold;
-    };
-    // The swings found beside the line may take a shape's fundamental held few times (the second settles at
-    // the lowest frequency looked at, the line beside it) or pull the first off its harmonic; found less
-    // their lines, they do not. A fundamental that stands beside the swings found either way is a swing.
-    const auto fundamentalStands = [&](double f0, double start) {
-        return standsBeside(f0, swingsFound(start)) || standsBeside(f0, swingsFound(start, true));
-    };
-
-    // The peaks beside the line: those among the tested periods are swings, the others their rivals; and each
-    // as the fundamental of a shape that repeats with it, the line and its harmonics, the fundamental placed
-    // within one Fourier spacing of the peak.
-    std::vector<Fit> fits, rivals, shapes;
-    for (size_t k = 0; k < starts.size(); ++k) {
-        // A start among the tested periods climbs within half a Fourier spacing of them, one outside them
-        // anywhere: a swing among the tested periods beside a change is not carried off by the change.
-        const bool inside = k % 2 == 0;
-        const SineFit sine =
-            Climb(ws.residuals, starts[k], step, inside ? std::max(low, grid.first - 0.5 / nn) : low,
-                  inside ? std::min(0.5, grid.last + 0.5 / nn) : 0.5);
-        const auto same = [&](const Fit& f) {
-            return std::abs(f.sine.frequency - sine.frequency) < kSamePeak / nn;
-        };
-        if (std::any_of(fits.begin(), fits.end(), same) || std::any_of(rivals.begin(), rivals.end(), same))
-            continue;
-        Fit fit{sine, sLine - sine.explained, 5};
-        const bool peakTested = tested(sine, fit.Variance(nn, floor));
-        if (peakTested) {
-            fits.push_back(fit);
-        } else if (sine.frequency * nn >= kFewCycles) {
-            rivals.push_back(fit);
-        } else {
-            // A rival of few cycles is placed beside the line, not on what the line leaves of it: the line
-            // takes part of a long swing and moves its peak, and the swing's further fits would gain by that.
-            const SineFit placed =
-                place(std::max(low, sine.frequency - 1 / nn), std::min(0.5, sine.frequency + 1 / nn),
-                      [&](double g) { return FitLineAndSines(x, std::span(&g, 1)); });
-            fit.sine = FitSine(ws.residuals, placed.frequency);
-            fit.rss = std::min(fit.rss, -placed.explained);
-            rivals.push_back(fit);
-        }
-        // A peak is a shape's where a harmonic beside it (the second or the third) is more than the scatter
-        // could make among the tested frequencies.
-        const double noise = 2 * std::max(fit.Variance(nn, floor), mean) * count;
-        const double f = sine.frequency;
-        if (2 * f >= 0.5 || sine.explained <= noise)
-            continue;
-        ws.values.resize(n);
-        SineValues(sine, ws.values);
+        level /= double(n);
+        slope /= double(n) * (double(n) * double(n) - 1) / 12;
         for (size_t i = 0; i < n; ++i)
-            ws.values[i] = ws.residuals[i] - ws.values[i];
-        const bool harmonic = FitSine(ws.values, 2 * f).explained > noise ||
-                              (3 * f < 0.5 && FitSine(ws.values, 3 * f).explained > noise);
-        // The shape's fundamental is placed within a Fourier spacing of the peak, which the line and the
-        // harmonics pull where the interval holds few cycles; where that peak is among the tested periods the
-        // shape is named at it, never at a fundamental moved to meet another swing with a harmonic. A peak
-        // outside them names no shape: the shape's fundamental is its own.
-        if (harmonic)
-            for (Fit shape : shapeFits(f, 0, std::max(low, f - 1 / nn), f + 1 / nn, f - 1 / nn, f + 1 / nn,
-                                       !peakTested)) {
-                if (inside && peakTested &&
-                    shape.sine.frequency >=
-                        grid.first - kEdgeErrors * spread(shape.sine, shape.Variance(nn, floor)))
-                    shape.sine = sine;
-                shapes.push_back(shape);
-            }
+            left[i] -= level + slope * (double(i) - centre);
     }
-    // A folded shape is free between its repeats: it names a period only where the interval holds it
-    // kNamedFoldCycles times.
-    for (const Fit& shape : shapes)
-        if (tested(shape.sine, shape.Variance(nn, floor), true) &&
-            (shape.kind != Fit::Kind::Folded || shape.sine.frequency * nn >= kNamedFoldCycles))
-            fits.push_back(shape);
+    return Model{std::move(fitted.sines), std::nullopt, std::nullopt, fitted.rss,
+                 2 + 3 * double(frequencies.size())};
+}
 
-    // The changes no swing rides on: the line, the curve with one turn, and a smooth change with one step.
-    // Where that change pays for its freedom beside the line, the swing is also fitted together with it:
-    // from the strongest swing beside the line and from the strongest swing that the curve alone leaves.
-    const double scatter = std::max(turn.rss / std::max(1.0, nn - turn.levels), floor);
-    const double price = std::log(nn);
-    const Change alone = FitChange(x);
-    const std::array<Fit, 3> changes = {
-        {{SineFit{}, sLine, 2}, {SineFit{}, turn.rss, turn.levels}, {SineFit{}, alone.rss, 5}}};
-    const auto strongest =
-        std::min_element(fits.begin(), fits.end(), [](const Fit& a, const Fit& b) { return a.rss < b.rss; });
-    std::optional<double> lineSwing; // the strongest sine beside the line among the tested periods
-    for (double least = INFINITY; const Fit& fit : fits)
-        if (fit.kind == Fit::Kind::Sine && fit.rss < least) {
-            least = fit.rss;
-            lineSwing = fit.sine.frequency;
+// The strongest peak of `y`'s spectrum in [lo, hi], at least kResolved Fourier spacings from each of `taken`.
+double StrongestBeside(Spectrum& spectrum, std::span<const double> y, std::span<const double> taken, double lo,
+                       double hi, double nn) {
+    std::vector<double> powers;
+    spectrum.Powers(y, powers);
+    double strongest = lo, most = -1;
+    const size_t last = std::min(powers.size() - 1, size_t(std::floor(hi / spectrum.Step())));
+    for (size_t k = size_t(std::ceil(lo / spectrum.Step())); k <= last; ++k) {
+        const double f = double(k) * spectrum.Step();
+        const bool free = std::none_of(taken.begin(), taken.end(),
+                                       [&](double t) { return std::abs(f - t) < kResolved / nn; });
+        if (free && powers[k] > most) {
+            most = powers[k];
+            strongest = f;
         }
-    const double swingFrequency = strongest != fits.end() ? strongest->sine.frequency : starts[0];
-    // The change pays beside the line, and beside a swing where the strongest swing, the strongest that the
-    // curve leaves or the strongest that the change leaves lies (the change keeps the last two from the
-    // line's residuals, whose spectrum its step fills).
-    const auto changePays = [&](double f) {
-        return FitChangeAndSines(x, alone.step, std::span(&f, 1)) + price * scatter * kChangeFitDegrees <
-               sLine - FitSine(ws.residuals, f).explained + price * scatter * 5;
+    }
+    return strongest;
+}
+
+// `x` less a sine swinging with `rate` (steadily where it is empty).
+std::vector<double> Less(std::span<const double> x, const SineFit& sine, std::span<const double> rate = {}) {
+    std::vector<double> y(x.size());
+    SineValues(sine, y);
+    for (size_t i = 0; i < y.size(); ++i)
+        y[i] = x[i] - (rate.empty() ? 1.0 : rate[i]) * y[i];
+    return y;
+}
+
+// The least of `leaves` near `start`, by the downhill simplex of Nelder and Mead from steps of `size` along
+// each axis, until the simplex spans less than a hundredth of that.
+std::vector<double> Simplex(const std::vector<double>& start, double size,
+                            const std::function<double(const std::vector<double>&)>& leaves) {
+    const size_t d = start.size();
+    std::vector<std::vector<double>> points(d + 1, start);
+    std::vector<double> values(d + 1);
+    for (size_t k = 0; k < d; ++k)
+        points[k + 1][k] += size;
+    for (size_t k = 0; k <= d; ++k)
+        values[k] = leaves(points[k]);
+    const auto along = [&](const std::vector<double>& centre, const std::vector<double>& from, double t) {
+        std::vector<double> p(d);
+        for (size_t k = 0; k < d; ++k)
+            p[k] = centre[k] + t * (from[k] - centre[k]);
+        return p;
     };
-    if (alone.rss + price * scatter * 5 < sLine + price * scatter * 2) {
-        ws.values.resize(n);
-        ChangeResiduals(x, alone.step, ws.values);
-        ws.spectrum.Powers(ws.values, ws.powers);
-        const double changeLeaves = ws.spectrum.Strongest(ws.powers, grid.first, grid.last);
-        const double jointStarts[] = {swingFrequency, starts[2], changeLeaves};
-        if (std::any_of(std::begin(jointStarts), std::end(jointStarts), changePays)) {
-            // The swing climbs half a Fourier spacing beyond the tested periods, as a start among them does:
-            // held at their edge, a sine on the change that a shape beyond it leaves would be named there.
-            const double lo = std::max(low, grid.first - 0.5 / nn), hi = std::min(0.5, grid.last + 0.5 / nn);
-            for (size_t k = 0; k < std::size(jointStarts); ++k) {
-                // A start within a tested step of an earlier one climbs to the same swing.
-                const double start = jointStarts[k];
-                if (std::any_of(jointStarts, jointStarts + k,
-                                [&](double other) { return std::abs(other - start) < step; }))
-                    continue;
-                const ChangeFit joint = FitChangeAndSine(x, mean, start, step, lo, hi);
-                Fit fit{joint.sine, joint.rss, kChangeFitDegrees, Fit::Kind::Joint};
-                fit.step = joint.step;
-                fits.push_back(fit);
-            }
-        }
-    }
-
-    // The swing: the fit with the least residual sum of squares once each degree of freedom pays log(width)
-    // times the scatter.
-    // The scatter is that of the best fit, and never below Poisson's, which a fit of many levels can reach.
-    double least = scatter;
-    for (const Fit& f : fits)
-        least = std::min(least, f.Variance(nn, floor));
-    least = std::max(least, mean);
-    const auto cost = [&](const Fit& f) { return f.rss + price * least * f.dof; };
-    // A shape is the best fit only where its fundamental is a swing of its own beside the swings found from
-    // the strongest peak among the tested periods: its own peak may be a remainder of theirs.
-    std::vector<const Fit*> candidates;
-    for (const Fit& f : fits)
-        if (tested(f.sine, f.Variance(nn, floor),
-                   f.kind == Fit::Kind::Harmonics || f.kind == Fit::Kind::Folded))
-            candidates.push_back(&f);
-    const Fit* chosen = nullptr;
-    for (;;) {
-        chosen = nullptr;
-        for (const Fit* f : candidates)
-            if (!chosen || cost(*f) < cost(*chosen))
-                chosen = f;
-        if (!chosen || chosen->kind == Fit::Kind::Sine || chosen->kind == Fit::Kind::Joint ||
-            fundamentalStands(chosen->sine.frequency, fits.front().sine.frequency))
+    for (int move = 0; move < 60 * int(d); ++move) {
+        std::vector<size_t> order(d + 1);
+        for (size_t k = 0; k <= d; ++k)
+            order[k] = k;
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return values[a] < values[b]; });
+        const size_t best = order[0], worst = order[d], second = order[d - 1];
+        double span = 0;
+        for (size_t k = 0; k <= d; ++k)
+            for (size_t j = 0; j < d; ++j)
+                span = std::max(span, std::abs(points[k][j] - points[best][j]));
+        if (span < size / 100)
             break;
-        std::erase(candidates, chosen);
-    }
-    if (!chosen)
-        return Finding{};
-    Fit best = *chosen;
-    std::vector<SineFit> others; // swings fitted beside the best's own
-    // Two swings whose frequencies stand as whole multiples are one shape's harmonics, not two swings.
-    const auto twoSwings = [&](const Found& found, double v) {
-        const double lo = std::min(found.own.frequency, found.second.frequency);
-        const double hi = std::max(found.own.frequency, found.second.frequency);
-        const double h = std::round(hi / lo);
-        const bool harmonics = h <= double(kHarmonics) && multiple(found, hi, lo, h);
-        return !harmonics && tested(found.own, v) && tested(found.second, v);
-    };
-    // Two swings among the tested periods, fitted together beside the line, where they cost less than the
-    // best fit of one: the deeper is named, as climbed beside the other. A change fitted with one swing
-    // takes part of the other and pulls the first off its peak.
-    if (best.kind == Fit::Kind::Sine || best.kind == Fit::Kind::Joint) {
-        const Found& pair = swingsFound(best.sine.frequency);
-        const double both[] = {pair.own.frequency, pair.second.frequency};
-        const bool ownDeeper = pair.own.Amplitude() >= pair.second.Amplitude();
-        Fit two{ownDeeper ? pair.own : pair.second, FitLineAndSines(x, both), 8};
-        const double v = two.Variance(nn, floor);
-        if (twoSwings(pair, v) && cost(two) < cost(best) &&
-            twoSwings(swingsFound(best.sine.frequency, true), v)) {
-            best = two;
-            others = {ownDeeper ? pair.second : pair.own};
-        }
-    }
-    const double variance = best.Variance(nn, floor);
-    const double f = best.sine.frequency;
-    // A swing fitted with a change alone is pulled by a second swing beside it, which the line cannot tell
-    // from the change's step: two swings are climbed in turn, each beside the change and the other, the
-    // step placed anew beside them, from the step placed with the one swing, from the change's own and from
-    // the two swings found beside the line; where the best pair costs less than the best fit and is no
-    // shape's harmonics, its deeper swing is named.
-    // A shape chosen as the best fit, or a pair beside the line, is so tried from the cheapest swing on the
-    // change too: a shape's harmonics take a step and a second swing near one of them, and the line cannot
-    // tell a step from a third swing. The pair is climbed once, where it is first asked for.
-    const bool shapeBest = best.kind == Fit::Kind::Harmonics || best.kind == Fit::Kind::Folded;
-    const Fit* joint = nullptr;
-    for (const Fit& fit : fits)
-        if (fit.kind == Fit::Kind::Joint && (!joint || fit.rss < joint->rss))
-            joint = &fit;
-    const std::optional<Fit> base = best.kind == Fit::Kind::Joint && others.empty() ? best
-                                    : (shapeBest || !others.empty()) && joint       ? *joint
-                                                                                    : std::optional<Fit>{};
-    struct OnChange {
-        SineFit own, other;
-        double rss = INFINITY;
-        size_t at = 0;
-    };
-    std::optional<Fit> climbedPair;
-    SineFit climbedOther; // the pair's shallower swing
-    bool pairTried = false;
-    const auto pairOnChange = [&](double target) -> std::optional<Fit> {
-        if (!base)
-            return std::nullopt;
-        if (!pairTried) {
-            pairTried = true;
-            ws.values.resize(n);
-            ws.y.resize(n);
-            // `x` less a sine, in ws.y.
-            const auto less = [&](const SineFit& sine) {
-                SineValues(sine, ws.y);
-                for (size_t i = 0; i < n; ++i)
-                    ws.y[i] = x[i] - ws.y[i];
-            };
-            const double apart = kSamePeak / nn, lowest = kLowestSecond / nn;
-            // From a swing and its step, the second the strongest peak of what they leave, or one given.
-            const auto pairFrom = [&](size_t at, const SineFit& start, double given = 0) {
-                const double g0 = start.frequency;
-                OnChange pair{start, {}, INFINITY, at};
-                less(pair.own);
-                ChangeResiduals(ws.y, at, ws.values);
-                pair.other.frequency = given > 0 ? given : strongestBeside({g0});
-                // A second swing stands beyond what the scatter could make among the tested frequencies, and
-                // the two where they were first found already cost less than the best fit.
-                const double first[] = {g0, pair.other.frequency};
-                if (FitSine(ws.values, pair.other.frequency).explained <=
-                        2 * std::max(variance, mean) * count ||
-                    FitChangeAndSines(x, at, first) + price * least * (kChangeFitDegrees + 3) >= cost(best))
-                    return pair;
-                for (int round = 0; round < kTurns; ++round) {
-                    const double reach = round == 0 ? step : step / 4;
-                    const double was[] = {pair.own.frequency, pair.other.frequency};
-                    less(pair.own);
-                    const ChangeFit other =
-                        ClimbBesideChange(ws.y, pair.at, pair.other.frequency, reach, lowest, 0.5);
-                    less(other.sine);
-                    const ChangeFit own =
-                        ClimbBesideChange(ws.y, pair.at, pair.own.frequency, reach,
-                                          std::max(lowest, g0 - apart), std::min(0.5, g0 + apart));
-                    pair.own = own.sine;
-                    pair.other = other.sine;
-                    // Settled only where the step stays too: both were climbed beside it.
-                    const bool stays = own.step == pair.at;
-                    pair.at = own.step;
-                    if (round > 0 && stays && std::abs(pair.own.frequency - was[0]) < kSettled / nn &&
-                        std::abs(pair.other.frequency - was[1]) < kSettled / nn)
-                        break;
-                }
-                const double both[] = {pair.own.frequency, pair.other.frequency};
-                pair.rss = FitChangeAndSines(x, pair.at, both);
-                return pair;
-            };
-            OnChange pair = pairFrom(base->step, base->sine);
-            if (alone.step != base->step)
-                if (OnChange fromChange = pairFrom(alone.step, base->sine); fromChange.rss < pair.rss)
-                    pair = fromChange;
-            // And from the two swings found beside the line, the step placed beside them: placed beside one
-            // swing, or alone, a step can take the other's long cycle and leave neither a peak to start from.
-            // Where the pair climbed already lies on both their peaks, with the step where they place it,
-            // they climb to it again.
-            const Found& found = swingsFound(best.sine.frequency);
-            const SineFit lineOwn = found.own, lineSecond = found.second;
-            less(lineSecond);
-            const size_t at = PlaceStep(ws.y, lineOwn.frequency);
-            const auto onPeak = [&](double a, double b) { return std::abs(a - b) < kSamePeak / nn; };
-            const bool climbed = std::isfinite(pair.rss) && at == pair.at &&
-                                 ((onPeak(lineOwn.frequency, pair.own.frequency) &&
-                                   onPeak(lineSecond.frequency, pair.other.frequency)) ||
-                                  (onPeak(lineOwn.frequency, pair.other.frequency) &&
-                                   onPeak(lineSecond.frequency, pair.own.frequency)));
-            if (!climbed)
-                if (OnChange fromLine = pairFrom(at, lineOwn, lineSecond.frequency); fromLine.rss < pair.rss)
-                    pair = fromLine;
-            if (!std::isfinite(pair.rss)) // no start was climbed
-                return std::nullopt;
-            const double v = std::max(pair.rss / (nn - 10), std::max(floor, mean));
-            const Found onChange{pair.own, pair.other, spread(pair.own, v), spread(pair.other, v)};
-            const bool ownDeeper = pair.own.Amplitude() >= pair.other.Amplitude();
-            if (twoSwings(onChange, v)) {
-                climbedPair =
-                    Fit{ownDeeper ? pair.own : pair.other, pair.rss, kChangeFitDegrees + 3, Fit::Kind::Joint};
-                climbedPair->step = pair.at;
-                climbedOther = ownDeeper ? pair.other : pair.own;
+        std::vector<double> centre(d, 0.0);
+        for (size_t k = 0; k <= d; ++k)
+            if (k != worst)
+                for (size_t j = 0; j < d; ++j)
+                    centre[j] += points[k][j] / double(d);
+        const std::vector<double> reflected = along(centre, points[worst], -1);
+        const double r = leaves(reflected);
+        if (r < values[best]) {
+            const std::vector<double> expanded = along(centre, points[worst], -2);
+            const double e = leaves(expanded);
+            points[worst] = e < r ? expanded : reflected;
+            values[worst] = std::min(e, r);
+        } else if (r < values[second]) {
+            points[worst] = reflected;
+            values[worst] = r;
+        } else {
+            const std::vector<double> contracted = along(centre, points[worst], 0.5);
+            if (const double c = leaves(contracted); c < values[worst]) {
+                points[worst] = contracted;
+                values[worst] = c;
+            } else {
+                for (size_t k = 0; k <= d; ++k)
+                    if (k != best) {
+                        points[k] = along(points[best], points[k], 0.5);
+                        values[k] = leaves(points[k]);
+                    }
             }
         }
-        if (climbedPair && cost(*climbedPair) < target)
-            return climbedPair;
+    }
+    return points[std::min_element(values.begin(), values.end()) - values.begin()];
+}
+
+// Swings looked for in turn, each at the strongest peak within its own [lo, hi] of what the line and the
+// others leave, never nearer another than kResolved Fourier spacings, and climbed there in the least squares
+// of the line and all of them; until they stay. Each swing pulls the others' peaks, and a swing climbed from
+// where a pulled peak lay can settle on its flank.
+void FindInTurn(const Reading& r, Spectrum& spectrum, std::vector<double>& f,
+                std::span<const std::pair<double, double>> room) {
+    std::vector<double> left(r.x.size()), others;
+    for (int round = 0; round < kTurns; ++round) {
+        bool settled = round > 0;
+        for (size_t k = 0; k < f.size(); ++k) {
+            others = f;
+            others.erase(others.begin() + ptrdiff_t(k));
+            LineModel(r.x, others, left);
+            double lo = room[k].first, hi = room[k].second;
+            const double start = StrongestBeside(spectrum, left, others, lo, hi, r.nn);
+            LineAndSines beside(r.x);
+            for (const double g : others) {
+                beside.Add(g);
+                if (g < start)
+                    lo = std::max(lo, g + kResolved / r.nn);
+                else
+                    hi = std::min(hi, g - kResolved / r.nn);
+            }
+            if (!(lo <= start && start <= hi))
+                continue;
+            const double was = f[k];
+            f[k] = ClimbWith(
+                       start, r.step, lo, hi,
+                       [&](double g) {
+                           SineFit fit;
+                           fit.frequency = g;
+                           fit.explained = -beside.Rss(g);
+                           return fit;
+                       },
+                       10)
+                       .frequency;
+            settled = settled && std::abs(f[k] - was) < kSettled / r.nn;
+        }
+        if (settled)
+            break;
+    }
+    // Climbed in turn, swings that pull each other strongly creep along the ridge their fits make together:
+    // a simplex moves them all at once from there.
+    const auto leaves = [&](const std::vector<double>& g) -> double {
+        for (size_t k = 0; k < g.size(); ++k) {
+            if (g[k] < room[k].first || g[k] > room[k].second)
+                return INFINITY;
+            for (size_t j = 0; j < k; ++j)
+                if (std::abs(g[k] - g[j]) < kResolved / r.nn)
+                    return INFINITY;
+        }
+        return FitLineAndSines(r.x, g);
+    };
+    f = Simplex(f, kSettled / r.nn * 25, leaves);
+}
+
+// Swings found beside the line one at a time from a first climbed within [lo, hi]: each next the strongest
+// peak of what the line and those found leave, where it stands beyond what the scatter could make among the
+// tested frequencies (the third: among the frequencies searched); all looked for in turn again each time. One
+// model for each count of swings.
+std::vector<Model> SwingsBesideLine(const Reading& r, Spectrum& spectrum, const SineFit& first, double lo,
+                                    double hi) {
+    std::vector<Model> models = {Model{{first}, std::nullopt, std::nullopt, r.lineRss - first.explained, 5}};
+    std::vector<double> found = {first.frequency};
+    std::vector<std::pair<double, double>> room = {{lo, hi}};
+    std::vector<double> left(r.x.size());
+    const double searched = std::log((0.5 - kLowestSecond / r.nn) * r.nn * kOversampling);
+    while (found.size() < kMostSwings) {
+        const double noise = 2 * std::max(r.Variance(models.back().rss, models.back().dof), r.mean) *
+                             (found.size() == 1 ? r.count : searched);
+        LineModel(r.x, found, left);
+        const double next = StrongestBeside(spectrum, left, found, kLowestSecond / r.nn, 0.5, r.nn);
+        if (FitSine(left, next).explained <= noise)
+            break;
+        found.push_back(next);
+        room.emplace_back(kLowestSecond / r.nn, 0.5);
+        FindInTurn(r, spectrum, found, room);
+        models.push_back(LineModel(r.x, found));
+    }
+    return models;
+}
+
+// Two swings found this near, in Fourier spacings, may be one swing whose depth changes within the interval
+// (one that starts or stops): fitted as two sines, they lie on either side of its peak.
+constexpr double kBeat = 1.5;
+
+// Where two of a model's swings lie within kBeat Fourier spacings, the deeper as one swing whose depth changes
+// at one moment, climbed between the two, beside the model's other swings as fitted: named at its own period
+// with its depth on average over the interval.
+std::optional<Model> ChangingSwing(const Reading& r, const Model& m) {
+    for (size_t a = 0; a < m.swings.size(); ++a)
+        for (size_t b = 0; b < m.swings.size(); ++b) {
+            const SineFit &deeper = m.swings[a], &other = m.swings[b];
+            if (a == b || std::abs(deeper.frequency - other.frequency) >= kBeat / r.nn ||
+                deeper.Amplitude() < other.Amplitude())
+                continue;
+            std::vector<double> y(r.x.begin(), r.x.end());
+            std::vector<SineFit> others;
+            for (size_t k = 0; k < m.swings.size(); ++k)
+                if (k != a && k != b) {
+                    others.push_back(m.swings[k]);
+                    y = Less(y, m.swings[k]);
+                }
+            const double lo = std::min(deeper.frequency, other.frequency) - kSamePeak / r.nn;
+            const double hi = std::max(deeper.frequency, other.frequency) + kSamePeak / r.nn;
+            const SineFit at = ClimbWith(
+                deeper.frequency, r.step, std::max(kLongestSwing / r.nn, lo), std::min(0.5, hi),
+                [&](double g) {
+                    SineFit fit;
+                    fit.frequency = g;
+                    fit.explained = -FitSwingThatChanges(y, g).rss;
+                    return fit;
+                },
+                10);
+            const auto fitted = FitSwingThatChanges(y, at.frequency);
+            // One whose depth changes by less than half is a steady swing, or two swings the moment parts.
+            const double before = fitted.before.Amplitude(), after = fitted.after.Amplitude();
+            if (std::min(before, after) > kShallowFundamental * std::max(before, after))
+                continue;
+            // The swing on average: its two depths, each for its share of the interval.
+            SineFit average = fitted.before;
+            const double scale = (fitted.share * before + (1 - fitted.share) * after) / std::max(before, 1e-300);
+            average.cosine *= scale;
+            average.sine *= scale;
+            const double dof = 8 + 3 * double(others.size());
+            others.insert(others.begin(), average);
+            return Model{std::move(others), std::nullopt, std::nullopt, fitted.rss, dof};
+        }
+    return std::nullopt;
+}
+
+// Two swings on the change from a swing and its step at `at`: the second `given`, or the strongest peak of
+// what they leave where it stands above `noise`; each climbed in turn beside the other and the change, the
+// step placed anew, until both and the step stay. Both must lie among the tested periods: the step and the
+// parabola take part of a slower swing and pull it off the whole fraction it may be of the other.
+std::optional<Model> PairOnChange(const Reading& r, Spectrum& spectrum, size_t at, const SineFit& start,
+                                  double given, double noise, double variance) {
+    const double g0 = start.frequency, lowest = kLowestSecond / r.nn;
+    std::vector<double> rate = ChangeRate(r.x, r.mean, at), left(r.x.size());
+    ChangeResiduals(Less(r.x, start, rate), at, left);
+    SineFit own = start, other;
+    other.frequency = given > 0 ? given : StrongestBeside(spectrum, left, std::span(&g0, 1), lowest, 0.5, r.nn);
+    if (FitSine(left, other.frequency).explained <= noise)
         return std::nullopt;
+    for (int round = 0; round < kTurns; ++round) {
+        const double reach = round == 0 ? r.step : r.step / 4;
+        const double was[] = {own.frequency, other.frequency};
+        const ChangeFit second =
+            ClimbBesideChange(Less(r.x, own, rate), at, other.frequency, reach, lowest, 0.5, rate);
+        const ChangeFit first = ClimbBesideChange(Less(r.x, second.sine, rate), at, own.frequency, reach,
+                                                  std::max(lowest, g0 - kSamePeak / r.nn),
+                                                  std::min(0.5, g0 + kSamePeak / r.nn), rate);
+        own = first.sine;
+        other = second.sine;
+        // Settled only where the step stays too: both were climbed beside it.
+        const bool stays = first.step == at;
+        at = first.step;
+        if (!stays)
+            rate = ChangeRate(r.x, r.mean, at);
+        if (round > 0 && stays && std::abs(own.frequency - was[0]) < kSettled / r.nn &&
+            std::abs(other.frequency - was[1]) < kSettled / r.nn)
+            break;
+    }
+    if (std::abs(own.frequency - other.frequency) < kResolved / r.nn ||
+        !r.Tested(own.frequency, r.Spread(own.Amplitude(), variance)) ||
+        !r.Tested(other.frequency, r.Spread(other.Amplitude(), variance)))
+        return std::nullopt;
+    const double both[] = {own.frequency, other.frequency};
+    std::vector<SineFit> sines = ChangeAndSinesLeave(r.x, at, both, left, rate);
+    return Model{std::move(sines), std::nullopt, at, FitChangeAndSines(r.x, at, both, rate),
+                 kChangeFitDegrees + kPlaced + 3, rate};
+}
+
+// Swings on the one-time change (a parabola and a step), where the change pays for its freedom beside the
+// line: one from each start, the swing a share of the rate; and the cheapest pair on it, from the cheapest
+// one with its own step and the change's, and from the pair found beside the line with the step placed
+// beside them (placed with one swing, or alone, a step can take the other's long cycle).
+std::vector<Model> SwingsOnChange(const Reading& r, Spectrum& spectrum, std::span<const double> starts,
+                                  const std::optional<Model>& linePair, double scatterPrice) {
+    std::vector<Model> models;
+    const Change alone = FitChange(r.x);
+    if (!(alone.rss + scatterPrice * 5 < r.lineRss + scatterPrice * 2))
+        return models;
+    std::vector<double> left(r.x.size());
+    ChangeResiduals(r.x, alone.step, left);
+    std::vector<double> all(starts.begin(), starts.end());
+    all.push_back(StrongestBeside(spectrum, left, {}, r.grid.first, r.grid.last, r.nn));
+    // The change pays beside a swing where the swing fitted with it costs less than beside the line.
+    const auto pays = [&](double f) {
+        return FitChangeAndSines(r.x, alone.step, std::span(&f, 1)) + scatterPrice * kChangeFitDegrees <
+               r.lineRss - FitSine(r.residuals, f).explained + scatterPrice * 5;
     };
-    // Its gain over each change without a swing, whose residual sum of squares is first raised by what its
-    // further degrees of freedom take from scatter (or lowered by what it has fewer), so that a curve of many
-    // levels gains nothing by following the scatter. Against a lone sine, which follows no change, the
-    // curve's further levels pay twice that, as in Mallows's Cp: the curve follows a swing that rises or
-    // falls between its dips, level by level.
-    // `judged` is the fit, `beside` the swings fitted with its own.
-    const auto gainOf = [&](const Fit& judged, const std::vector<SineFit>& beside) {
-        const double judgedVariance = judged.Variance(nn, floor);
-        const auto further = [&](const Fit& change) {
-            const double degrees = change.dof - judged.dof;
-            return (degrees > 0 && judged.kind == Fit::Kind::Sine ? 2 : 1) * degrees * least;
+    if (std::none_of(all.begin(), all.end(), pays))
+        return models;
+    // The swing climbs half a Fourier spacing beyond the tested periods, as a start among them does: held at
+    // their edge, a sine on the change that a shape beyond it leaves would be named there.
+    const double lo = std::max(kLongestSwing / r.nn, r.grid.first - 0.5 / r.nn);
+    const double hi = std::min(0.5, r.grid.last + 0.5 / r.nn);
+    for (size_t k = 0; k < all.size(); ++k) {
+        if (std::any_of(all.begin(), all.begin() + ptrdiff_t(k),
+                        [&](double other) { return std::abs(other - all[k]) < r.step; }))
+            continue;
+        const ChangeFit joint = FitChangeAndSine(r.x, r.mean, all[k], r.step, lo, hi);
+        models.push_back(Model{{joint.sine}, std::nullopt, joint.step, joint.rss, kChangeFitDegrees + kPlaced,
+                               ChangeRate(r.x, r.mean, joint.step)});
+    }
+    if (models.empty())
+        return models;
+    const Model one = *std::min_element(models.begin(), models.end(),
+                                        [](const Model& a, const Model& b) { return a.rss < b.rss; });
+    const double variance = r.Variance(one.rss, one.dof);
+    const double noise = 2 * std::max(variance, r.mean) * r.count;
+    std::vector<std::optional<Model>> pairs = {
+        PairOnChange(r, spectrum, *one.step, one.swings[0], 0, noise, variance)};
+    if (alone.step != *one.step)
+        pairs.push_back(PairOnChange(r, spectrum, alone.step, one.swings[0], 0, noise, variance));
+    if (linePair) {
+        const SineFit &first = linePair->swings[0], &second = linePair->swings[1];
+        const size_t at = PlaceStep(Less(r.x, second), first.frequency);
+        pairs.push_back(PairOnChange(r, spectrum, at, first, second.frequency, noise, variance));
+    }
+    std::optional<Model> pair;
+    for (std::optional<Model>& p : pairs)
+        if (p && (!pair || p->rss < pair->rss))
+            pair = std::move(p);
+    if (pair)
+        models.push_back(std::move(*pair));
+    return models;
+}
+
+// Climbed from the best of kLooks points across [lo, hi], where `leaves(g)` is least; and, as less than nothing
+// explained, what it leaves there.
+SineFit Place(double lo, double hi, const std::function<double(double)>& leaves, int looks = kLooks) {
+    const auto fit = [&](double g) {
+        SineFit sum;
+        sum.frequency = g;
+        sum.explained = -leaves(g);
+        return sum;
+    };
+    double start = lo, least = leaves(lo);
+    for (int i = 1; i <= looks; ++i)
+        if (const double g = lo + (hi - lo) * i / looks, v = leaves(g); v < least) {
+            least = v;
+            start = g;
+        }
+    return ClimbWith(start, (hi - lo) / looks, lo, hi, fit, 10);
+}
+
+// The bins of a folded shape of fundamental f0: kBins, or one a channel where a cycle is shorter.
+size_t BinsOf(double f0) {
+    return std::clamp<size_t>(size_t(1 / f0), 2, kBins);
+}
+
+// The shapes of a fundamental within [lo, hi] whose harmonics reach `f` (of its own where `f` is 0): the line
+// and those harmonics, placed by the fundamental and the harmonic nearest f (the second for a shape of its
+// own); and the counts folded, placed within [foldLo, foldHi], where `fine` at a quarter of a bin's width in
+// cycles an interval (a fold fits only where its repeats meet the shape's within a bin across the interval).
+std::array<Model, 3> ShapesOf(const Reading& r, double f, double lo, double hi, double foldLo, double foldHi,
+                              bool fine, double price) {
+    const double f0 = (lo + hi) / 2;
+    const double nearest = f > 0 ? std::max(1.0, std::round(f / f0)) : 2.0;
+    std::vector<double> placing(nearest > 1 && nearest * hi < 0.5 ? 2 : 1);
+    const double harmonic = Place(lo, hi, [&](double g) {
+                                placing[0] = g;
+                                if (placing.size() > 1)
+                                    placing[1] = nearest * g;
+                                return FitLineAndSines(r.x, placing);
+                            }).frequency;
+    const std::vector<double> harmonics = Harmonics(harmonic, f);
+    Model shaped = LineModel(r.x, harmonics);
+    shaped.dof = 3 + 2 * double(harmonics.size());
+    shaped.shape = Shape{shaped.swings[0], false, 0, 0, harmonics};
+    shaped.swings.clear();
+    // A fold repeats only where the interval holds more than a cycle.
+    foldLo = std::max(foldLo, kFoldCycles / r.nn);
+    foldHi = std::max(foldHi, foldLo);
+    const int looks =
+        fine ? std::max(kLooks, int(std::ceil((foldHi - foldLo) * r.nn * 4 * double(kBins)))) : kLooks;
+    // Placed among the range, or where the peak itself puts it (the middle of the range) or the harmonics
+    // do: a fold's leavings are jagged across the range, and a few looks can miss its dip.
+    const auto folds = [&](double g) { return Fold(r.residuals, g, BinsOf(g)).rss; };
+    double placed = Place(foldLo, foldHi, folds, looks).frequency;
+    for (const double start : {(foldLo + foldHi) / 2, harmonic})
+        if (const double g = std::clamp(start, foldLo, foldHi); folds(g) < folds(placed))
+            placed = g;
+    // As few bins as the shape needs: a square wave two, a pulse of a tenth ten; so that a shape of few
+    // cycles costs less than levels that change at each of its edges.
+    size_t bins = BinsOf(placed);
+    for (const size_t fewer : kFewerBins)
+        if (fewer < bins && Fold(r.residuals, placed, fewer).rss + price * double(fewer) <
+                                Fold(r.residuals, placed, bins).rss + price * double(bins))
+            bins = fewer;
+    // A fold's edges smear where its frequency is off by a hundredth of a cycle an interval: it is climbed
+    // again that finely.
+    const double at = Place(std::max(foldLo, placed - kFoldFine / r.nn), std::min(foldHi, placed + kFoldFine / r.nn),
+                            [&](double g) { return Fold(r.residuals, g, bins).rss; }, 2 * kLooks)
+                          .frequency;
+    const Folding folding = Fold(r.residuals, at, bins, true);
+    Model folded{{}, Shape{FitSine(r.residuals, at), true, bins, folding.offset, Harmonics(at, 0)},
+                 std::nullopt, folding.rss, 3 + kPlaced + double(bins)};
+    // Two levels, one for an arc of the phase: the shape of a pulse train or a square wave in its fewest
+    // terms, so that one held only twice costs less than levels that change at each edge.
+    const double level = Place(std::max(foldLo, at - kFoldFine / r.nn), std::min(foldHi, at + kFoldFine / r.nn),
+                               [&](double g) { return TwoLevelsRss(r.residuals, g); })
+                             .frequency;
+    Model levels{{}, Shape{FitSine(r.residuals, level), true, 0, 0, Harmonics(level, 0)}, std::nullopt,
+                 TwoLevelsRss(r.residuals, level), 3 + 3 * kPlaced};
+    return {shaped, folded, levels};
+}
+
+// A shape is made of the swings found: its harmonics lie at whole multiples of its fundamental, which is climbed
+// again from each swing found on one of them (the h-th harmonic puts it at 1/h of that swing; a swing found
+// and a peak pull each other off it), and a swing found on none is fitted beside it where it stands beyond
+// the scatter. None where its fundamental does not stand beyond the scatter beside the rest, or where it is
+// less than half as deep as a harmonic in the tested periods (beyond three standard errors of the
+// difference): that is an unrelated swing.
+std::optional<Model> MadeOfSwings(const Reading& r, const Model& shape, std::span<const SineFit> found,
+                                  double threshold) {
+    const Shape& s = *shape.shape;
+    double f0 = s.fundamental.frequency;
+    std::vector<double> harmonics = s.folded ? Harmonics(f0, 0) : s.harmonics;
+    std::vector<double> loose, starts = {f0};
+    const double v = r.Variance(shape.rss, shape.dof);
+    const double spread0 = r.Spread(s.fundamental.Amplitude(), v);
+    for (const SineFit& swing : found) {
+        const double at = swing.frequency, h = std::max(1.0, std::round(at / f0));
+        const double near = h == 1 ? kSamePeak / r.nn : 0;
+        if (h > double(harmonics.size()) ||
+            (std::abs(at - h * f0) >= near && !r.Multiple(at, r.Spread(swing.Amplitude(), v), f0, spread0, h))) {
+            // A swing nearer a harmonic than the interval resolves is that harmonic's.
+            if (h > double(harmonics.size()) || std::abs(at - h * f0) >= kResolved / r.nn)
+                loose.push_back(at);
+            continue;
+        }
+        // A start within a step of the climb of another climbs to the same top.
+        if (std::none_of(starts.begin(), starts.end(),
+                         [&](double g) { return std::abs(g - at / h) < r.step / double(harmonics.size()); }))
+            starts.push_back(at / h);
+    }
+    if (!s.folded) {
+        const auto tied = [&](double g) {
+            std::vector<double> multiples(harmonics.size());
+            for (size_t h = 0; h < multiples.size(); ++h)
+                multiples[h] = double(h + 1) * g;
+            SineFit fit;
+            fit.frequency = g;
+            fit.explained = multiples.back() < 0.5 ? -FitLineAndSines(r.x, multiples) : -INFINITY;
+            return fit;
         };
-        double gain = INFINITY;
-        for (const Fit& change : changes)
-            gain = std::min(gain, (change.rss + further(change) - judged.rss) / (2 * judgedVariance));
-        // A swing fitted together with a one-time change must also stand beyond the scatter beside the curve
-        // with one turn fitted anew with it, the two in turn, the curve's further levels paying twice their
-        // scatter as above: at high counts the parabola and step leave a decay's remainder, which a sine
-        // takes, and the curve follows a decay at any rate. The two are fitted from the curve alone and from
-        // the swing's fit, and the better kept, for either can stop short of the joint fit.
-        if (judged.kind == Fit::Kind::Joint || !beside.empty()) {
-            std::vector<SineFit> swings{judged.sine};
-            swings.insert(swings.end(), beside.begin(), beside.end());
-            ws.values.resize(n);
-            ws.y.resize(n);
-            // What the curve and every swing but `skip` leave.
-            const auto leaves = [&](const std::vector<SineFit>& fitted, size_t skip) {
-                for (size_t i = 0; i < n; ++i)
-                    ws.values[i] = x[i] - ws.curve[i];
-                for (size_t k = 0; k < fitted.size(); ++k)
-                    if (k != skip) {
-                        SineValues(fitted[k], ws.y);
-                        for (size_t i = 0; i < n; ++i)
-                            ws.values[i] -= ws.y[i];
-                    }
-            };
-            double withCurve = -INFINITY;
-            for (const bool fromCurve : {true, false}) {
-                std::vector<SineFit> fitted = swings;
-                if (fromCurve)
-                    for (SineFit& sine : fitted)
-                        sine.cosine = sine.sine = 0;
-                OneTurnFit::Result held{INFINITY, 0};
-                for (int round = 0; round < kRounds; ++round) {
-                    std::fill(ws.curve.begin(), ws.curve.end(), 0.0);
-                    leaves(fitted, fitted.size());
-                    const OneTurnFit::Result next = ws.oneTurn.Fit(ws.values, ws.curve);
-                    const bool settled = held.rss - next.rss <= 1e-4 * next.rss;
-                    held = next;
-                    if (settled)
-                        break;
-                    for (size_t k = 0; k < fitted.size(); ++k) {
-                        leaves(fitted, k);
-                        fitted[k] = FitSine(ws.values, fitted[k].frequency);
-                    }
-                }
-                withCurve = std::max(withCurve, (turn.rss - held.rss) / (2 * judgedVariance) +
-                                                    2 * (turn.levels - held.levels));
+        double least = INFINITY;
+        for (const double start : starts) {
+            const double h = double(harmonics.size());
+            const SineFit climbed =
+                ClimbWith(start, r.step / h, std::max(kLongestSwing / r.nn, start - kSamePeak / (h * r.nn)),
+                          start + kSamePeak / (h * r.nn), tied, 10);
+            if (-climbed.explained < least) {
+                least = -climbed.explained;
+                f0 = climbed.frequency;
             }
-            gain = std::min(gain, std::max(0.0, withCurve));
         }
+        for (size_t h = 0; h < harmonics.size(); ++h)
+            harmonics[h] = double(h + 1) * f0;
+    }
+    // The gain of the last of `frequencies` beside the others and the line.
+    const auto stands = [&](std::vector<double> frequencies) {
+        const double with = FitLineAndSines(r.x, frequencies);
+        frequencies.pop_back();
+        const double without = FitLineAndSines(r.x, frequencies);
+        const double beside = r.Variance(with, 3 + 2 * double(frequencies.size()));
+        return r.count - (without - with) / (2 * beside) < threshold;
+    };
+    std::vector<double> fitted = harmonics;
+    for (const double at : loose) {
+        fitted.push_back(at);
+        if (!stands(fitted))
+            fitted.pop_back();
+    }
+    std::vector<double> others(fitted.begin() + 1, fitted.end());
+    others.push_back(f0);
+    if (!stands(others))
+        return std::nullopt;
+    // The depths as the shape fits them: a fundamental much shallower than an in-band harmonic is no
+    // fundamental of it.
+    const Model all = LineModel(r.x, fitted);
+    for (size_t h = 1; h < harmonics.size(); ++h)
+        if (r.Tested(all.swings[h].frequency, 0) &&
+            r.Shallower(all.swings[0].Amplitude(), all.swings[h].Amplitude(), r.Variance(all.rss, all.dof)))
+            return std::nullopt;
+    Model made = shape;
+    if (!s.folded) {
+        made.rss = all.rss;
+        made.dof = 3 + 2 * double(harmonics.size()) + 3 * double(fitted.size() - harmonics.size());
+        made.shape->harmonics = harmonics;
+        if (!s.atPeak)
+            made.shape->fundamental.frequency = f0;
+        made.shape->fundamental.cosine = all.swings[0].cosine;
+        made.shape->fundamental.sine = all.swings[0].sine;
+        made.swings.assign(all.swings.begin() + ptrdiff_t(harmonics.size()), all.swings.end());
+    }
+    return made;
+}
 
-        // Beside each swing outside the tested periods, the swing inside them must explain as much again.
-        for (const Fit& rival : rivals) {
-            const double both[] = {judged.sine.frequency, rival.sine.frequency};
-            const double rss = FitLineAndSines(x, both);
-            gain = std::min(gain, (rival.rss - rss) / (2 * std::max(rss / (nn - 8), floor)));
+// The shapes put forward: where a harmonic beside a peak (the second or the third) stands beyond the scatter,
+// the peak's own, its fundamental placed within a Fourier spacing of it (the line and the harmonics pull a
+// peak held few times), named at the peak where that is among the tested periods; and for each swing named
+// by a fit, the shapes repeating with the two whole fractions of its frequency that the spectrum of the
+// line's residuals ranks highest (a fold placed within a quarter of a Fourier spacing of the swing's
+// multiple), unless the fraction lies among the tested periods and a swing found lies on its peak without
+// being its fundamental.
+std::vector<Model> ShapesPutForward(const Reading& r, Spectrum& spectrum, std::span<const SineFit> peaks,
+                                    std::span<const double> swings, std::span<const SineFit> found, double price) {
+    std::vector<Model> shapes;
+    const double low = kLongestSwing / r.nn;
+    const double noise = 2 * r.mean * r.count;
+    std::vector<double> left(r.x.size());
+    for (const SineFit& peak : peaks) {
+        const double f = peak.frequency;
+        if (2 * f >= 0.5 || peak.explained <= noise)
+            continue;
+        SineValues(peak, left);
+        for (size_t i = 0; i < left.size(); ++i)
+            left[i] = r.residuals[i] - left[i];
+        if (FitSine(left, 2 * f).explained <= noise && !(3 * f < 0.5 && FitSine(left, 3 * f).explained > noise))
+            continue;
+        const bool tested = r.Tested(f, 0);
+        for (Model shape : ShapesOf(r, 0, std::max(low, f - 1 / r.nn), f + 1 / r.nn, f - 1 / r.nn, f + 1 / r.nn,
+                                    !tested, price)) {
+            if (tested && !shape.shape->folded &&
+                shape.shape->fundamental.frequency >=
+                    r.grid.first - kEdgeErrors * r.Spread(shape.shape->fundamental.Amplitude(),
+                                                          r.Variance(shape.rss, shape.dof)))
+            {
+                shape.shape->fundamental.frequency = f;
+                shape.shape->atPeak = true;
+            }
+            shapes.push_back(std::move(shape));
         }
-        return gain;
-    };
-    double gain = gainOf(best, others);
-    // A best fit that does not stand is judged again as the pair on the change, where that costs less: a step
-    // placed with one swing can take another's long cycle.
-    if (count - gain >= threshold)
-        if (const std::optional<Fit> two = pairOnChange(cost(best)))
-            gain = gainOf(*two, {climbedOther});
-    const auto finding = [&](const SineFit& named) {
-        return Finding{std::min(0.0, count - gain),
-                       seconds / std::clamp(named.frequency, grid.first, grid.last),
-                       std::min(named.Amplitude() / mean * 100, 999.0)};
-    };
-    if (count - gain >= threshold)
-        return finding(best.sine);
-
-    // A copy: the swings found from another start refill the same store.
-    const Found found = swingsFound(f);
-    const SineFit& second = found.second;
-    const double g = found.own.frequency;
-    // A swing that is no sine repeats with its fundamental and its harmonics. The fundamentals put forward:
-    // the whole fractions of the swing's frequency that the spectrum of the line's residuals ranks highest,
-    // and the shapes of the peaks beside the line below it. A swing fitted with a change is pulled off the
-    // harmonic where the step takes a shape's sharp edge: the fractions of the strongest swing beside the
-    // line are put forward too.
-    // A fraction among the tested periods on whose peak the second swing lies, but whose multiple the swing
-    // is not (within kEdgeErrors standard errors of the difference or a quarter of a Fourier spacing), is
-    // none: a shape is made of swings found, its fundamental never placed to meet an unrelated swing.
-    const auto putForward = [&](double swing) {
+    }
+    std::vector<double> powers;
+    spectrum.Powers(r.residuals, powers);
+    for (const double swing : swings) {
         std::vector<std::pair<double, int>> fractions; // power, divisor
         for (int k = 2; swing / k >= low; ++k)
-            fractions.emplace_back(ws.spectrum.Power(ws.linePowers, swing / k), k);
+            fractions.emplace_back(spectrum.Power(powers, swing / k), k);
         const size_t ranked = std::min(kFractions, fractions.size());
         std::partial_sort(fractions.begin(), fractions.begin() + ptrdiff_t(ranked), fractions.end(),
                           [](const auto& a, const auto& b) { return a.first > b.first; });
         fractions.resize(ranked);
-        for (const auto& [power, k] : fractions) {
-            const double at = second.frequency, f0 = swing / k;
-            if (f0 >= grid.first && std::abs(at - f0) < kSamePeak / nn && !multiple(found, swing, at, k))
+        for (const auto& fraction : fractions) {
+            const int k = fraction.second;
+            const double f0 = swing / k;
+            const bool unrelated = std::any_of(found.begin(), found.end(), [&](const SineFit& s) {
+                return f0 >= r.grid.first && std::abs(s.frequency - f0) < kSamePeak / r.nn &&
+                       !r.Multiple(swing, 0, s.frequency, 0, k);
+            });
+            if (unrelated)
                 continue;
-            for (Fit shape : shapeFits(f0, swing, std::max(low, (swing - 1 / nn) / k), (swing + 1 / nn) / k,
-                                       (swing - kNear / nn) / k, (swing + kNear / nn) / k)) {
-                shape.fraction = true;
-                shapes.push_back(shape);
-            }
+            for (Model shape : ShapesOf(r, swing, std::max(low, (swing - 1 / r.nn) / k), (swing + 1 / r.nn) / k,
+                                        (swing - kNear / r.nn) / k, (swing + kNear / r.nn) / k, false, price))
+                shapes.push_back(std::move(shape));
         }
-    };
-    putForward(f);
-    if (best.kind == Fit::Kind::Joint && lineSwing && std::abs(*lineSwing - f) >= kNear / nn)
-        putForward(*lineSwing);
-    std::erase_if(shapes, [&](const Fit& shape) { return shape.sine.frequency >= f * (1 - 1e-9); });
-    std::sort(shapes.begin(), shapes.end(),
-              [](const Fit& a, const Fit& b) { return a.sine.frequency < b.sine.frequency; });
+    }
+    return shapes;
+}
 
-    // The swing is part of a shape that repeats with a lower frequency where (1) that frequency is itself a
-    // swing beyond the scatter beside it, (2) the shape, the fundamental with its harmonics, leaves the swing
-    // nothing beyond the scatter, and (3) the shape explains the interval at least as well as the swing's own
-    // fit once each pays for its freedom (a change that the swing rides on is no fundamental). The lowest
-    // such fundamental is the shape's: among the tested periods it is named; above them, no period is.
-    for (const Fit& shape : shapes) {
-        const double f0 = shape.sine.frequency;
-        // (3) A fold at a fraction of a shape's own frequency holds that shape as well: it pays one degree of
-        // freedom more. A change's step is placed among every channel: it pays one more too.
-        const double margin =
-            price * least *
-            ((shape.kind == Fit::Kind::Folded ? 1.0 : 0.0) - (best.kind == Fit::Kind::Joint ? 1.0 : 0.0));
-        // A shape repeating with a fraction of the swing must also cost less than the pair on the change: a
-        // shape of many harmonics, or a fold held barely more than once, takes a step and the swings near its
-        // harmonics.
-        if (cost(shape) + margin > cost(best) || pairOnChange(cost(shape) + margin))
-            continue;
-        // (2) The swing as fitted, or as climbed beside the second swing, whichever adds less: a change
-        // fitted with the swing takes part of a shape and pulls the swing off its harmonic.
-        const double rssBoth = std::max(withSwing(shape, f), withSwing(shape, g));
-        const double v = std::max(rssBoth / std::max(1.0, nn - shape.dof - 2), floor);
-        if (count - (shape.rss - rssBoth) / (2 * v) < threshold)
-            continue;
-        // (1) The fundamental is a swing of its own beside the shape's further harmonics and the swings
-        // found, each of which stands in for the harmonic it lies on. Within a Fourier spacing of the swing a
-        // peak's own shape and the swing are one peak, and the better fit tells which; a whole fraction of
-        // the swing must be a swing of its own.
-        if ((shape.fraction || f - f0 >= 1 / nn) && !fundamentalStands(f0, f))
-            continue;
-        if (!tested(shape.sine, v, true))
-            return Finding{};
-        return finding(shape.sine);
-    }
-    // A third swing pulls both of a pair in an interval that holds them few times: where the strongest peak
-    // of what the line and the two leave stands beyond what the scatter could make among the tested
-    // frequencies, the three are climbed in turn, each beside the line and the other two on its own peak;
-    // where they cost less than the two and the deepest is no whole multiple of either other, it is named.
-    const auto thirdSwing = [&](const SineFit& one, const SineFit& two) -> std::optional<Fit> {
-        std::array<SineFit, 3> three{one, two, {}};
-        ws.values.resize(n);
-        ws.y.resize(n);
-        const auto leaves = [&](size_t skip) {
-            std::copy(ws.residuals.begin(), ws.residuals.end(), ws.values.begin());
-            for (size_t k = 0; k < three.size(); ++k)
-                if (k != skip && three[k].frequency > 0) {
-                    SineValues(three[k], ws.y);
-                    for (size_t i = 0; i < n; ++i)
-                        ws.values[i] -= ws.y[i];
-                }
-        };
-        leaves(2);
-        const double apart = kSamePeak / nn, lowest = kLowestSecond / nn;
-        const double third = strongestBeside({three[0].frequency, three[1].frequency});
-        // The third must stand beyond the scatter, and the three where they were first found already cost
-        // less than the best fit.
-        const std::array<double, 3> peaks{three[0].frequency, three[1].frequency, third};
-        if (FitSine(ws.values, third).explained > 2 * std::max(variance, mean) * count &&
-            FitLineAndSines(x, peaks) + price * least * 11 < cost(best)) {
-            three[2] = FitSine(ws.values, third);
-            // Each climbed in the least squares of the line and all three: the line takes part of a swing
-            // the interval holds twice, and a swing climbed on what the line leaves is pulled.
-            double frequencies[] = {three[0].frequency, three[1].frequency, three[2].frequency};
-            for (int round = 0; round < kTurns; ++round) {
-                bool settled = round > 0;
-                for (size_t k = 0; k < three.size(); ++k) {
-                    const double was = frequencies[k];
-                    frequencies[k] = place(std::max(lowest, std::max(peaks[k] - apart, was - step)),
-                                           std::min(0.5, std::min(peaks[k] + apart, was + step)),
-                                           [&](double at) {
-                                               frequencies[k] = at;
-                                               return FitLineAndSines(x, frequencies);
-                                           })
-                                         .frequency;
-                    settled = settled && std::abs(frequencies[k] - was) < kSettled / nn;
-                }
-                if (settled)
-                    break;
-            }
-            for (size_t k = 0; k < three.size(); ++k) {
-                leaves(k);
-                three[k] = FitSine(ws.values, frequencies[k]);
-            }
-            const double rss = FitLineAndSines(x, frequencies);
-            const double v = std::max(rss / (nn - 11), std::max(floor, mean));
-            const auto deepest =
-                std::max_element(three.begin(), three.end(),
-                                 [](const auto& p, const auto& q) { return p.Amplitude() < q.Amplitude(); });
-            bool unrelated = true;
-            for (const SineFit& other : three)
-                if (&other != &*deepest)
-                    unrelated = unrelated &&
-                                twoSwings(Found{*deepest, other, spread(*deepest, v), spread(other, v)}, v);
-            if (unrelated && rss + price * least * 11 < cost(best))
-                return Fit{*deepest, rss, 11};
+// What a model leaves of the interval, and every frequency it fits. A fold stands here as its harmonics.
+std::vector<double> Leaves(const Reading& r, const Model& m, std::vector<double>& fitted) {
+    std::vector<double> left(r.x.size());
+    fitted = Frequencies(m.swings);
+    if (m.shape)
+        fitted.insert(fitted.end(), m.shape->harmonics.begin(), m.shape->harmonics.end());
+    if (m.step)
+        ChangeAndSinesLeave(r.x, *m.step, fitted, left, m.rate);
+    else
+        LineModel(r.x, fitted, left);
+    return left;
+}
+
+// The spectrum's own level beside a swing of frequency `f`, as the variance of white scatter of that level, and
+// how many independent powers it is read from: the powers of what the model leaves within kLevelReach Fourier
+// spacings of `f` but kLevelGap from every frequency it fits, averaged in their
+// logarithms on either side, the two sides then alike (a spectrum that falls steeply, as a slow change of
+// random levels makes it, is read at `f` itself). A peak of such a change stands out of Poisson scatter but
+// not of its own level; a real swing's stands out of both.
+struct Level {
+    double variance = 0, powers = 0;
+};
+Level LevelBeside(const Reading& r, Spectrum& spectrum, const Model& m, double f) {
+    std::vector<double> harmonics, powers;
+    spectrum.Powers(Leaves(r, m, harmonics), powers);
+    std::array<double, 2> logs{}, counts{};
+    for (size_t k = 1; k < powers.size(); ++k) {
+        const double g = double(k) * spectrum.Step();
+        if (std::abs(g - f) <= kLevelReach / r.nn && std::abs(g - f) >= kLevelGap / r.nn &&
+            g >= kLongestSwing / r.nn && powers[k] > 0 &&
+            std::none_of(harmonics.begin(), harmonics.end(),
+                         [&](double h) { return std::abs(g - h) < kLevelGap / r.nn; })) {
+            logs[g > f] += std::log(powers[k]);
+            ++counts[g > f];
         }
-        return std::nullopt;
+    }
+    // The spectrum the powers come from is oversampled: so many of them are one independent power.
+    const double step = 1 / (r.nn * spectrum.Step());
+    double log = 0, sides = 0;
+    for (size_t side = 0; side < 2; ++side)
+        if (counts[side] >= step) {
+            log += logs[side] / counts[side];
+            ++sides;
+        }
+    if (sides == 0)
+        return {};
+    // The mean logarithm of powers scattered as chi-square with two degrees lies Euler's constant below the
+    // logarithm of their mean.
+    const double level = std::exp(log / sides + std::numbers::egamma) / r.nn;
+    return {level, (counts[0] + counts[1]) / step};
+}
+
+// The swing a model names: the deepest among the tested periods that is no part of a shape repeating outside
+// them; a shape's own where its fundamental is among them (a fold's where the interval holds it twice).
+struct Named {
+    SineFit sine;
+    bool shape = false;
+    size_t index = 0; // among the model's swings
+};
+// The residual sum of squares of a model with its swing `k` tied to the h-th harmonic of its swing `lower`,
+// the lower climbed again within half a Fourier spacing.
+double Tied(const Reading& r, const Model& m, size_t k, size_t lower, double h) {
+    std::vector<double> f = Frequencies(m.swings);
+    const double at = f[lower];
+    const auto fit = [&](double g) {
+        f[lower] = g;
+        f[k] = h * g;
+        SineFit s;
+        s.frequency = g;
+        s.explained = -(m.step ? FitChangeAndSines(r.x, *m.step, f, m.rate) : FitLineAndSines(r.x, f));
+        return s;
     };
-    // A shape chosen as the best fit is named at its fundamental's own peak, or at the pair on the change or
-    // three swings beside the line where they cost less: placed with its harmonics or its bins, the
-    // fundamental is pulled toward another swing near it, and a shape's harmonics take the swings near them.
-    // Where a pair is named beside the line, the pair on the change is named where it costs less than the
-    // pair and the three: the line cannot tell a step from a third swing.
-    SineFit named = best.sine;
-    std::optional<Fit> three;
-    if (shapeBest && std::abs(found.own.frequency - f) < kSamePeak / nn && tested(found.own, variance)) {
-        named = found.own;
-        three = thirdSwing(found.own, found.second);
-    } else if (others.size() == 1) {
-        three = thirdSwing(best.sine, others[0]);
-    } else if (best.kind == Fit::Kind::Joint) {
-        // A change fitted with one swing also takes a third swing: the two found beside the line, which
-        // alone cost more than the one on the change, are tried with a third too.
-        const Found& pair = swingsFound(best.sine.frequency);
-        three = thirdSwing(pair.own, pair.second);
+    return -ClimbWith(at, r.step / h, std::max(kLongestSwing / r.nn, at - kSamePeak / r.nn),
+                      at + kSamePeak / r.nn, fit, 10)
+                .explained;
+}
+
+std::optional<Named> NamedBy(const Reading& r, const Model& m, double threshold) {
+    const double v = r.Variance(m.rss, m.dof);
+    // A swing at a whole multiple of a lower one, no more than twice as deep, is its harmonic unless tied to
+    // that multiple it leaves more than the scatter could at the error probability: the two repeat as one
+    // shape.
+    const auto harmonic = [&](size_t k) {
+        const SineFit& s = m.swings[k];
+        for (size_t j = 0; j < m.swings.size(); ++j) {
+            const SineFit& lower = m.swings[j];
+            const double h = std::round(s.frequency / lower.frequency);
+            if (lower.frequency < s.frequency && h >= 2 && h <= double(kHarmonics) &&
+                std::abs(s.frequency - h * lower.frequency) < kSamePeak * h / r.nn &&
+                !r.Shallower(lower.Amplitude(), s.Amplitude(), v) &&
+                (Tied(r, m, k, j, h) - m.rss) / (2 * v) < r.count - threshold)
+                return true;
+        }
+        return false;
+    };
+    std::optional<Named> named;
+    for (size_t k = 0; k < m.swings.size(); ++k)
+        if (const SineFit& s = m.swings[k]; r.Tested(s.frequency, r.Spread(s.Amplitude(), v)) &&
+                                            (!named || s.Amplitude() > named->sine.Amplitude()) && !harmonic(k))
+            named = Named{s, false, k};
+    if (const std::optional<Shape>& shape = m.shape) {
+        const SineFit& f0 = shape->fundamental;
+        // Its second harmonic tells the fundamental's frequency twice as closely for its depth: a pulse
+        // train's fundamental is shallow, and its own error alone would put a shape repeating well beyond the
+        // edge at it.
+        double amplitude = f0.Amplitude();
+        if (2 * f0.frequency < 0.5)
+            amplitude = std::hypot(amplitude, 2 * FitSine(r.residuals, 2 * f0.frequency).Amplitude());
+        const bool held = !shape->folded || f0.frequency * r.nn >= kNamedFoldCycles;
+        if (r.Tested(f0.frequency, r.Spread(amplitude, v), true) && held &&
+            (!named || f0.Amplitude() > named->sine.Amplitude()))
+            named = Named{f0, true, 0};
     }
-    // And from the strongest sine beside the line, where the best fit lies on another peak: a shape or a
-    // change can take the deepest swing's peak.
-    if (lineSwing && std::abs(*lineSwing - f) >= kSamePeak / nn) {
-        const Found& pair = swingsFound(*lineSwing);
-        if (const std::optional<Fit> fromLine = thirdSwing(pair.own, pair.second);
-            fromLine && (!three || cost(*fromLine) < cost(*three)))
-            three = fromLine;
+    return named;
+}
+
+// The residual sum of squares of a model without its named swing or shape, refitted.
+double Without(const Reading& r, const Model& m, const Named& named, double alone) {
+    std::vector<double> others;
+    for (size_t k = 0; k < m.swings.size(); ++k)
+        if (named.shape || k != named.index)
+            others.push_back(m.swings[k].frequency);
+    if (m.step)
+        return others.empty() ? alone : FitChangeAndSines(r.x, *m.step, others, m.rate);
+    if (m.shape && !named.shape) {
+        if (m.shape->folded)
+            return m.shape->bins == 0 ? TwoLevelsRss(r.residuals, m.shape->fundamental.frequency)
+                                      : Fold(r.residuals, m.shape->fundamental.frequency, m.shape->bins, true).rss;
+        others.insert(others.end(), m.shape->harmonics.begin(), m.shape->harmonics.end());
     }
-    if (const std::optional<Fit> two = pairOnChange(three ? cost(*three) : cost(best)))
-        return finding(two->sine);
-    return finding(three ? three->sine : named);
+    return FitLineAndSines(r.x, others);
+}
+
+} // namespace
+
+Finding Periodicity(const Series& series, Spectrum& spectrum, double seconds, const Grid& grid,
+                    double threshold) {
+    const size_t n = series.x.size();
+    const double nn = double(n);
+    const Reading r{series.x, series.residuals, grid, series.mean, nn, 1e-6 * series.mean, spectrum.Step(),
+                    std::log(double(grid.count)), series.lineRss};
+    const double low = kLongestSwing / nn;
+    // The starts: the strongest peak among the tested periods and the strongest anywhere, of what the line
+    // leaves, and the strongest among the tested periods of what the one-turn curve leaves.
+    std::vector<double> left(n), powers;
+    for (size_t i = 0; i < n; ++i)
+        left[i] = series.x[i] - series.curve[i];
+    spectrum.Powers(series.residuals, powers);
+    const double inBand = spectrum.Strongest(powers, grid.first, grid.last);
+    const double anywhere = spectrum.Strongest(powers, low, 0.5);
+    spectrum.Powers(left, powers);
+    const double besideCurve = spectrum.Strongest(powers, grid.first, grid.last);
+
+    // The models that compete: swings beside the line from each start (a start among the tested periods
+    // climbs within half a Fourier spacing of them), swings on the one-time change, and shapes.
+    const double lo = std::max(low, grid.first - 0.5 / nn), hi = std::min(0.5, grid.last + 0.5 / nn);
+    std::vector<Model> models;
+    std::vector<SineFit> peaks;
+    for (const auto& [start, inside] : {std::pair{inBand, true}, {anywhere, false}, {besideCurve, true}}) {
+        const SineFit first = Climb(r.residuals, start, r.step, inside ? lo : low, inside ? hi : 0.5);
+        if (std::any_of(peaks.begin(), peaks.end(), [&](const SineFit& p) {
+                return std::abs(p.frequency - first.frequency) < kSamePeak / nn;
+            }))
+            continue;
+        peaks.push_back(first);
+        const std::vector<Model> line = SwingsBesideLine(r, spectrum, first, inside ? lo : low, inside ? hi : 0.5);
+        models.insert(models.end(), line.begin(), line.end());
+    }
+    for (size_t k = 0, count = models.size(); k < count; ++k)
+        if (std::optional<Model> changing = ChangingSwing(r, models[k]))
+            models.push_back(std::move(*changing));
+    const double scatter = r.Variance(series.turn.rss, series.turn.levels);
+    const double price = std::log(nn);
+    const auto cheapestOf = [&](std::span<const Model> ms, double least) {
+        return std::min_element(ms.begin(), ms.end(), [&](const Model& a, const Model& b) {
+            return Cost(a, price * least) < Cost(b, price * least);
+        });
+    };
+    const Model lineBest = *cheapestOf(models, r.mean);
+    std::optional<Model> linePair;
+    for (const Model& m : models)
+        if (m.swings.size() == 2 && (!linePair || m.rss < linePair->rss))
+            linePair = m;
+    const std::optional<Named> lineNamed = NamedBy(r, lineBest, threshold);
+    const double starts[] = {lineNamed ? lineNamed->sine.frequency : inBand, besideCurve};
+    std::vector<Model> onChange = SwingsOnChange(r, spectrum, starts, linePair, price * scatter);
+    models.insert(models.end(), onChange.begin(), onChange.end());
+    std::vector<double> named;
+    for (const Model& m : {lineBest, onChange.empty() ? lineBest : *cheapestOf(onChange, r.mean)})
+        if (const std::optional<Named> swing = NamedBy(r, m, threshold);
+            swing && !swing->shape && std::find(named.begin(), named.end(), swing->sine.frequency) == named.end())
+            named.push_back(swing->sine.frequency);
+    // Each swing found beside the line may be a shape's fundamental too.
+    for (const SineFit& swing : lineBest.swings)
+        if (std::none_of(peaks.begin(), peaks.end(), [&](const SineFit& p) {
+                return std::abs(p.frequency - swing.frequency) < kSamePeak / nn;
+            }))
+            peaks.push_back(FitSine(series.residuals, swing.frequency));
+    for (const Model& shape : ShapesPutForward(r, spectrum, peaks, named, lineBest.swings, price * r.mean))
+        if (std::optional<Model> made = MadeOfSwings(r, shape, lineBest.swings, threshold))
+            models.push_back(std::move(*made));
+
+    // The cheapest, once each degree of freedom pays log(width) times the scatter: that of the best fit, and
+    // never below Poisson's, which a fit of many levels can reach.
+    double least = scatter;
+    for (const Model& m : models)
+        least = std::min(least, r.Variance(m.rss, m.dof));
+    least = std::max(least, r.mean);
+    const Model& chosen = *cheapestOf(models, least);
+    const std::optional<Named> swing = NamedBy(r, chosen, threshold);
+    if (!swing)
+        return Finding{};
+
+    // Its own gain: the model against itself without the swing, and against each change without a swing,
+    // whose residual sum of squares is first raised by what its further degrees of freedom take from the
+    // scatter (against a lone sine twice that, as in Mallows's Cp: the curve follows a swing that rises or
+    // falls between its dips, level by level); all judged by the scatter the model leaves, or the spectrum's
+    // own level beside the swing where that is higher.
+    const Change alone = FitChange(series.x);
+    const double variance = r.Variance(chosen.rss, chosen.dof);
+    const double own = Without(r, chosen, *swing, alone.rss) - chosen.rss;
+    double gain = own / (2 * variance);
+    const bool lone = chosen.swings.size() == 1 && !chosen.shape && !chosen.step;
+    for (const auto& [rss, dof] : {std::pair{series.lineRss, 2.0}, {series.turn.rss, series.turn.levels},
+                                   {alone.rss, 5.0}}) {
+        const double degrees = dof - chosen.dof;
+        const double further = (degrees > 0 && lone ? 2 : 1) * degrees * least;
+        gain = std::min(gain, (rss + further - chosen.rss) / (2 * variance));
+    }
+    // A slow change of random levels, each change placed where it leaves least, pays for its freedom as a
+    // model does: where it costs less than the model beyond what the scatter could make at the error
+    // probability, the model's swings are what such levels leave, and no period is named. A shape of sharp
+    // edges held few times costs about as much as levels that change at each edge: it stays named.
+    const Levels levels = FitLevels(series.x, price * least, kMostLevels);
+    if ((Cost(chosen, price * least) - Cost({{}, {}, {}, levels.rss, levels.dof}, price * least)) / (2 * variance) >
+        r.count - threshold)
+        gain = 0;
+    // And against the spectrum's own level beside it, read from a few powers: the ratio of a power to such a
+    // level is scattered as F with two and twice that many degrees.
+    double logP = r.count - gain;
+    if (const Level level = LevelBeside(r, spectrum, chosen, swing->sine.frequency); level.powers > 0)
+        logP = std::max(logP, r.count - level.powers * std::log1p(own / (2 * level.variance) / level.powers));
+    return Finding{std::min(0.0, logP), seconds / std::clamp(swing->sine.frequency, grid.first, grid.last),
+                   std::min(swing->sine.Amplitude() / series.mean * 100, 999.0)};
 }
 
 } // namespace trend99::detail

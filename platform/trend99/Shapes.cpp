@@ -1,13 +1,7 @@
 #include "platform/trend99/Shapes.h"
 
-#include "platform/trend99/Spectrum.h"
-
-#include <Eigen/Dense>
-
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <numbers>
 #include <vector>
 
 namespace trend99::detail {
@@ -17,14 +11,21 @@ namespace {
 // at one of them, or within a channel where a bin holds fewer channels. A sharp edge cut further inside a bin
 // leaves more than a swing beside the fold.
 constexpr size_t kOffsets = 16;
+// Finely, and for two levels' arc ends: among this many steps of the phase, or a quarter of a channel where a
+// cycle holds more channels. An edge a channel off leaves more than levels that change at each edge would.
+constexpr size_t kArcSteps = 4096;
+constexpr double kArcStepsAChannel = 4;
+// The arcs of phase two levels are first looked for among.
+constexpr size_t kCoarseArcs = 40;
 
 } // namespace
 
 // Every offset in one pass: the channels are summed into bins of an offset's share of a bin, and each
 // offset's bins are runs of those; the slope's products are the same for all offsets.
-Folding Fold(std::span<const double> y, double f0, size_t bins) {
+Folding Fold(std::span<const double> y, double f0, size_t bins, bool finely) {
     const size_t n = y.size();
-    const size_t offsets = std::clamp<size_t>(size_t(1 / (f0 * double(bins))), 1, kOffsets);
+    const size_t offsets = finely ? std::clamp<size_t>(size_t(kArcStepsAChannel / (f0 * double(bins))), 1, kArcSteps)
+                                : std::clamp<size_t>(size_t(1 / (f0 * double(bins))), 1, kOffsets);
     const size_t fine = offsets * bins;
     struct Sums {
         double y = 0, u = 0, count = 0;
@@ -98,43 +99,75 @@ Folding Fold(std::span<const double> y, double f0, size_t bins) {
     return best;
 }
 
-// Least squares in the slope and the sine once each is taken less its bins' means.
-double FoldedAndSineRss(std::span<const double> y, double f0, size_t bins, double offset, double f) {
+double TwoLevelsRss(std::span<const double> y, double f0) {
     const size_t n = y.size();
-    constexpr size_t kTerms = 4; // y, the slope, cosine, sine
-    // Per bin: the sums of y and of each function, and the count; overall their products.
-    std::vector<std::array<double, kTerms + 1>> sums(bins, std::array<double, kTerms + 1>{});
-    std::array<double, kTerms * kTerms> products{};
-    const double centre = (double(n) - 1) / 2;
-    Turning phase(2 * std::numbers::pi * f, centre);
-    const double shift = offset / double(bins), scale = double(bins);
-    for (size_t i = 0; i < n; ++i, phase.Next()) {
-        const double cycles = f0 * double(i) + shift;
-        const size_t b = std::min(bins - 1, size_t((cycles - std::floor(cycles)) * scale));
-        const std::array<double, kTerms> at = {y[i], (double(i) - centre) / double(n), phase.c, phase.s};
-        auto& bin = sums[b];
-        for (size_t j = 0; j < kTerms; ++j) {
-            bin[j] += at[j];
-            for (size_t k = 0; k <= j; ++k)
-                products[j * kTerms + k] += at[j] * at[k];
+    const double nn = double(n), centre = (nn - 1) / 2;
+    // The phase of each channel's centre in fine bins, a few to a channel, and their sums of y and of the
+    // channel's place.
+    const size_t fine = std::clamp<size_t>(size_t(kArcStepsAChannel / f0), kCoarseArcs, kArcSteps);
+    std::vector<double> binSums(fine, 0.0), binPlaces(fine, 0.0), binCounts(fine, 0.0);
+    double total = 0, squares = 0, slope = 0, places = 0, cycles = 0.5 * f0;
+    for (size_t i = 0; i < n; ++i) {
+        const size_t b = std::min(fine - 1, size_t((cycles - std::floor(cycles)) * double(fine)));
+        const double u = double(i) - centre;
+        binSums[b] += y[i];
+        binPlaces[b] += u;
+        binCounts[b] += 1;
+        total += y[i];
+        squares += y[i] * y[i];
+        slope += u * y[i];
+        places += u * u;
+        cycles += f0;
+        if (cycles >= 1)
+            cycles -= std::floor(cycles);
+    }
+    // Running sums over the phase twice round, so that an arc is a difference.
+    std::vector<double> sums(2 * fine + 1, 0.0), at(2 * fine + 1, 0.0), counts(2 * fine + 1, 0.0);
+    for (size_t k = 0; k < 2 * fine; ++k) {
+        sums[k + 1] = sums[k] + binSums[k % fine];
+        at[k + 1] = at[k] + binPlaces[k % fine];
+        counts[k + 1] = counts[k] + binCounts[k % fine];
+    }
+    // What the line leaves, and what a level for the arc from fine bin `a` of `length` bins takes from that
+    // beside the line: its sum against what of the arc the line does not stand for.
+    const double line = squares - total * total / nn - slope * slope / places;
+    const auto takes = [&](size_t a, size_t length) {
+        const double c = counts[a + length] - counts[a], p = at[a + length] - at[a];
+        const double beside = c - c * c / nn - p * p / places;
+        if (!(beside > 1e-9 * c))
+            return 0.0;
+        const double d = sums[a + length] - sums[a] - c * total / nn - p * slope / places;
+        return d * d / beside;
+    };
+    // The best arc of whole coarse steps, then each of its ends moved within a step, in turn.
+    const size_t step = fine / kCoarseArcs;
+    size_t a = 0, length = step;
+    double best = -1;
+    for (size_t i = 0; i < kCoarseArcs; ++i)
+        for (size_t l = 1; l < kCoarseArcs; ++l)
+            if (const double t = takes(i * step, l * step); t > best) {
+                best = t;
+                a = i * step;
+                length = l * step;
+            }
+    for (int round = 0; round < 2; ++round) {
+        const size_t end = a + length;
+        for (size_t start = a + fine - step; start <= a + fine + step; ++start) {
+            const size_t s0 = start % fine, l = (end + fine - s0) % fine;
+            if (l > 0 && l < fine)
+                if (const double t = takes(s0, l); t > best) {
+                    best = t;
+                    a = s0;
+                    length = l;
+                }
         }
-        bin[kTerms] += 1;
+        for (size_t l = length > step ? length - step : 1; l <= std::min(fine - 1, length + step); ++l)
+            if (const double t = takes(a, l); t > best) {
+                best = t;
+                length = l;
+            }
     }
-    for (const auto& bin : sums)
-        if (bin[kTerms] > 0)
-            for (size_t j = 0; j < kTerms; ++j)
-                for (size_t k = 0; k <= j; ++k)
-                    products[j * kTerms + k] -= bin[j] * bin[k] / bin[kTerms];
-    constexpr Eigen::Index m = kTerms - 1;
-    Eigen::Matrix<double, m, m> normal;
-    Eigen::Matrix<double, m, 1> against;
-    for (Eigen::Index j = 0; j < m; ++j) {
-        against[j] = products[size_t(j + 1) * kTerms];
-        for (Eigen::Index k = 0; k <= j; ++k)
-            normal(j, k) = normal(k, j) = products[size_t(j + 1) * kTerms + size_t(k + 1)];
-    }
-    const Eigen::Matrix<double, m, 1> coefficients = normal.completeOrthogonalDecomposition().solve(against);
-    return std::max(0.0, products[0] - coefficients.dot(against));
+    return std::max(0.0, line - best);
 }
 
 } // namespace trend99::detail

@@ -7,12 +7,15 @@
 namespace trend99::detail {
 
 // The residual sum of squares of `y` about a line and the means of `bins` bins of the phase of frequency `f0`
-// (cycles per channel), at the best of a few offsets of the bins (a share of a bin).
+// (cycles per channel), at the best of a few offsets of the bins (a share of a bin); `finely`: offsets a quarter
+// of a channel apart.
 struct Folding {
     double offset, rss;
 };
-Folding Fold(std::span<const double> y, double f0, size_t bins);
-// The residual sum of squares of the folded shape and a sine of frequency `f` fitted together.
-double FoldedAndSineRss(std::span<const double> y, double f0, size_t bins, double offset, double f);
+Folding Fold(std::span<const double> y, double f0, size_t bins, bool finely = false);
+// The residual sum of squares of `y` about two levels that repeat with frequency `f0`: one for an arc of the
+// phase, the other for the rest (a pulse train, a square wave), the arc's ends placed within a quarter of a
+// channel.
+double TwoLevelsRss(std::span<const double> y, double f0);
 
 } // namespace trend99::detail

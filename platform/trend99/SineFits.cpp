@@ -2,6 +2,8 @@
 
 #include "platform/trend99/Spectrum.h"
 
+#include <Eigen/Dense>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -187,25 +189,44 @@ void SineValues(const SineFit& fit, std::span<double> values) {
         values[i] = fit.cosine * phase.c + fit.sine * phase.s;
 }
 
-double FitLineAndSines(std::span<const double> y, std::span<const double> frequencies) {
-    const size_t n = y.size();
-    const size_t sines = std::min(frequencies.size(), kMostSines);
-    const double nn = double(n), centre = (nn - 1) / 2;
-    // About the centre the constant and the cosines are even and the line and the sines odd: the normal
-    // equations fall into two blocks, whose products are sums of cosines in closed form. Only the
-    // products with the series need a pass over the channels.
-    constexpr size_t kMost = 1 + kMostSines;
-    const size_t m = 1 + sines;
-    std::array<double, kMost * kMost> even{}, odd{};
-    std::array<double, kMost> evenProducts{}, oddProducts{};
-    const auto e = [&](size_t j, size_t k) -> double& { return even[j * kMost + k]; };
-    const auto o = [&](size_t j, size_t k) -> double& { return odd[j * kMost + k]; };
-    std::array<double, kMostSines> w{};
-    for (size_t k = 0; k < sines; ++k)
-        w[k] = 2 * std::numbers::pi * frequencies[k];
+LineAndSines::LineAndSines(std::span<const double> y) : y_(y) {
+    const double centre = (double(y.size()) - 1) / 2;
+    for (size_t i = 0; i < y.size(); ++i) {
+        const double v = y[i];
+        constant_ += v;
+        line_ += v * (double(i) - centre);
+        squares_ += v * v;
+    }
+}
+
+void LineAndSines::Add(double f) {
+    if (sines_ == kMostSines)
+        return;
+    w_[sines_] = 2 * std::numbers::pi * f;
+    products_[sines_] = PhaseProducts(y_, w_[sines_]);
+    ++sines_;
+}
+
+// About the centre the constant and the cosines are even and the line and the sines odd: the normal equations
+// fall into two blocks, whose products are sums of cosines in closed form. Only the products with the series
+// need a pass over the channels, and they are kept.
+LineAndSines::Blocks LineAndSines::Equations(double f) const {
+    const size_t n = y_.size();
+    const double nn = double(n);
+    Blocks b;
+    std::array<double, kMostSines> w = w_;
+    std::array<std::array<double, 2>, kMostSines> products = products_;
+    b.m = 1 + sines_;
+    if (f > 0 && sines_ < kMostSines) {
+        w[sines_] = 2 * std::numbers::pi * f;
+        products[sines_] = PhaseProducts(y_, w[sines_]);
+        ++b.m;
+    }
+    const auto e = [&](size_t j, size_t k) -> double& { return b.even[j * kMost + k]; };
+    const auto o = [&](size_t j, size_t k) -> double& { return b.odd[j * kMost + k]; };
     e(0, 0) = nn;
     o(0, 0) = (nn * nn - 1) / (12 * nn); // the line runs over t / n
-    for (size_t j = 1; j < m; ++j) {
+    for (size_t j = 1; j < b.m; ++j) {
         const double wj = w[j - 1];
         e(0, j) = e(j, 0) = CosineSum(n, wj);
         o(0, j) = o(j, 0) = RampSineSum(n, wj) / nn;
@@ -216,22 +237,107 @@ double FitLineAndSines(std::span<const double> y, std::span<const double> freque
             o(j, k) = o(k, j) = (apart - together) / 2;
         }
     }
-    double constant = 0, line = 0, squares = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const double v = y[i];
-        constant += v;
-        line += v * (double(i) - centre);
-        squares += v * v;
+    b.evenProducts[0] = constant_;
+    b.oddProducts[0] = line_ / nn;
+    for (size_t k = 0; k + 1 < b.m; ++k) {
+        b.evenProducts[k + 1] = products[k][0];
+        b.oddProducts[k + 1] = products[k][1];
     }
-    evenProducts[0] = constant;
-    oddProducts[0] = line / nn;
-    for (size_t k = 0; k < sines; ++k) {
-        const auto [cosine, sine] = PhaseProducts(y, w[k]);
-        evenProducts[k + 1] = cosine;
-        oddProducts[k + 1] = sine;
+    return b;
+}
+
+double LineAndSines::Rss(double f) const {
+    Blocks b = Equations(f);
+    return std::max(0.0, squares_ - Explained<kMost>(b.even, b.evenProducts, b.m) -
+                             Explained<kMost>(b.odd, b.oddProducts, b.m));
+}
+
+LineAndSines::Fitted LineAndSines::Fit() const {
+    const Blocks b = Equations(0);
+    const auto m = Eigen::Index(b.m);
+    Fitted fitted{squares_, {}};
+    std::array<Eigen::VectorXd, 2> solved;
+    for (const bool even : {true, false}) {
+        Eigen::MatrixXd a(m, m);
+        Eigen::VectorXd products(m);
+        for (Eigen::Index j = 0; j < m; ++j) {
+            products[j] = (even ? b.evenProducts : b.oddProducts)[size_t(j)];
+            for (Eigen::Index k = 0; k < m; ++k)
+                a(j, k) = (even ? b.even : b.odd)[size_t(j) * kMost + size_t(k)];
+        }
+        solved[even] = a.completeOrthogonalDecomposition().solve(products);
+        fitted.rss -= solved[even].dot(products);
     }
-    return std::max(0.0, squares - Explained<kMost>(even, evenProducts, m) -
-                             Explained<kMost>(odd, oddProducts, m));
+    fitted.rss = std::max(0.0, fitted.rss);
+    for (size_t k = 0; k < sines_; ++k) {
+        SineFit sine;
+        sine.frequency = w_[k] / (2 * std::numbers::pi);
+        sine.cosine = solved[true][Eigen::Index(k + 1)];
+        sine.sine = solved[false][Eigen::Index(k + 1)];
+        fitted.sines.push_back(sine);
+    }
+    return fitted;
+}
+
+SwingThatChanges FitSwingThatChanges(std::span<const double> y, double f) {
+    constexpr size_t kBlocks = 128;
+    const size_t n = y.size();
+    const double centre = (double(n) - 1) / 2;
+    // Per block of channels the sums of the products of 1, t, the cosine, the sine and y, so that a change
+    // at any block's start needs no pass over the channels.
+    constexpr size_t kTerms = 5;
+    using Sums = std::array<double, kTerms * kTerms>;
+    const size_t blocks = std::min(kBlocks, n);
+    std::vector<Sums> sums(blocks + 1, Sums{});
+    Turning phase(2 * std::numbers::pi * f, centre);
+    for (size_t i = 0; i < n; ++i, phase.Next()) {
+        const size_t b = i * blocks / n;
+        const double v[kTerms] = {1, (double(i) - centre) / double(n), phase.c, phase.s, y[i]};
+        Sums& to = sums[b + 1];
+        for (size_t j = 0; j < kTerms; ++j)
+            for (size_t k = 0; k <= j; ++k)
+                to[j * kTerms + k] += v[j] * v[k];
+    }
+    for (size_t b = 1; b <= blocks; ++b)
+        for (size_t j = 0; j < kTerms * kTerms; ++j)
+            sums[b][j] += sums[b - 1][j];
+    const auto at = [&](const Sums& s, size_t j, size_t k) { return j >= k ? s[j * kTerms + k] : s[k * kTerms + j]; };
+    const Sums& all = sums[blocks];
+    SwingThatChanges best{INFINITY, {}, {}, 0};
+    for (size_t b = 1; b < blocks; ++b) {
+        // The swing's cosine and sine, and the same again from block b on.
+        Sums after;
+        for (size_t j = 0; j < kTerms * kTerms; ++j)
+            after[j] = all[j] - sums[b][j];
+        Eigen::Matrix<double, 6, 6> a;
+        Eigen::Matrix<double, 6, 1> p;
+        const size_t index[6] = {0, 1, 2, 3, 2, 3};
+        for (size_t j = 0; j < 6; ++j) {
+            for (size_t k = 0; k < 6; ++k)
+                a(Eigen::Index(j), Eigen::Index(k)) =
+                    at(j >= 4 || k >= 4 ? after : all, index[j], index[k]);
+            p[Eigen::Index(j)] = at(j >= 4 ? after : all, index[j], 4);
+        }
+        const Eigen::Matrix<double, 6, 1> c = a.completeOrthogonalDecomposition().solve(p);
+        const double rss = all[kTerms * kTerms - 1] - c.dot(p);
+        if (rss < best.rss) {
+            best.rss = std::max(0.0, rss);
+            best.before.frequency = best.after.frequency = f;
+            best.before.cosine = c[2];
+            best.before.sine = c[3];
+            best.after.cosine = c[2] + c[4];
+            best.after.sine = c[3] + c[5];
+            best.share = double(b) / double(blocks);
+        }
+    }
+    return best;
+}
+
+double FitLineAndSines(std::span<const double> y, std::span<const double> frequencies) {
+    LineAndSines fit(y);
+    for (const double f : frequencies)
+        fit.Add(f);
+    return fit.Rss();
 }
 
 } // namespace trend99::detail

@@ -1,10 +1,12 @@
 #pragma once
 // Sines fitted to an interval's residuals: one at a frequency, climbed to the top of a peak, and several at
 // once beside a line.
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <functional>
 #include <span>
+#include <vector>
 
 namespace trend99::detail {
 
@@ -32,8 +34,49 @@ SineFit ClimbWith(double f, double step, double lo, double hi, const std::functi
 SineFit Climb(std::span<const double> y, double f, double step, double lo, double hi);
 // The most sines fitted beside a line at once.
 inline constexpr size_t kMostSines = 10;
-// The residual sum of squares of a line and sines of the given frequencies (kMostSines at most), least
-// squares.
+
+// Least squares in a line and sines (kMostSines at most). The products of the series with each sine added
+// are kept, so that one more sine can be moved while the others stay.
+class LineAndSines {
+public:
+    explicit LineAndSines(std::span<const double> y);
+    void Add(double f);
+    // The residual sum of squares beside the sines added, and one more of frequency `f` where it is above 0.
+    double Rss(double f = 0) const;
+    // The sines added, each with its depth as fitted beside the line and the others.
+    struct Fitted {
+        double rss;
+        std::vector<SineFit> sines;
+    };
+    Fitted Fit() const;
+
+private:
+    static constexpr size_t kMost = 1 + kMostSines;
+    struct Blocks {
+        std::array<double, kMost * kMost> even{}, odd{};
+        std::array<double, kMost> evenProducts{}, oddProducts{};
+        size_t m = 0;
+    };
+    Blocks Equations(double f) const;
+
+    std::span<const double> y_;
+    double constant_ = 0, line_ = 0, squares_ = 0;
+    size_t sines_ = 0;
+    std::array<double, kMostSines> w_{};
+    std::array<std::array<double, 2>, kMostSines> products_{};
+};
+
+// A line and a sine of frequency `f` whose depth and phase change at one moment (a swing that starts, stops or
+// changes its depth), fitted to `y`, the moment at a 128th of the interval that leaves least: what they
+// leave, the sine before and after, and the share of the interval before.
+struct SwingThatChanges {
+    double rss;
+    SineFit before, after;
+    double share;
+};
+SwingThatChanges FitSwingThatChanges(std::span<const double> y, double f);
+
+// The residual sum of squares of a line and sines of the given frequencies.
 double FitLineAndSines(std::span<const double> y, std::span<const double> frequencies);
 
 } // namespace trend99::detail

@@ -20,6 +20,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -40,6 +41,15 @@ constexpr uint64_t kMoreSeeds[] = {11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
 // Those of several swings at once, of shapes repeating just beyond the tested periods, and of bright decays.
 constexpr uint64_t kSeveralSeeds[] = {31, 32, 33, 34, 35, 36, 37, 38, 39, 40};
 constexpr uint64_t kEdgeSeeds[] = {41, 42, 43, 44, 45, 46, 47, 48, 49, 50};
+// Those of a swing beside a slower one, of a swing that starts or stops, of two swings on a decay, and of
+// random switching.
+constexpr uint64_t kBesideSeeds[] = {61, 62, 63, 64, 65, 66, 67, 68, 69, 70};
+const std::vector<uint64_t> kSwitchingSeeds = [] {
+    std::vector<uint64_t> seeds;
+    for (uint64_t seed = 101; seed <= 150; ++seed)
+        seeds.push_back(seed);
+    return seeds;
+}();
 const std::vector<uint64_t> kDecaySeeds = [] {
     std::vector<uint64_t> seeds;
     for (uint64_t seed = 51; seed <= 100; ++seed)
@@ -94,7 +104,11 @@ enum class Kind {
     TwoSwings,
     SwingOnChange,
     Several,
-    BeyondEdge
+    BeyondEdge,
+    ShapeOfTwo,
+    Partial,
+    OnDecay,
+    Switching
 };
 
 // One of several swings of a series: its period, its depth and where it starts in its cycle.
@@ -118,6 +132,10 @@ struct Family {
     // Several swings drawn for each seed, each a share of `rate` (then the change they ride on); the deepest
     // is to be named, either of them where two are as deep.
     std::function<std::vector<Swing>(uint64_t seed)> swings = {};
+    // A swing present from `from` to `to` seconds only.
+    double from = 0, to = 0;
+    // The moments, in seconds, at which the rate switches between 2 % above and below, drawn for each seed.
+    std::function<std::vector<double>(uint64_t seed)> switches = {};
 };
 
 // The group a family's figures are summed in, and what is asked of it.
@@ -138,6 +156,10 @@ enum class Group {
     SwingOnSteeperChange,
     SeveralSwings,
     ShapeBeyondEdge,
+    ShapeOfTwo,
+    PartSwing,
+    SwingsOnDecay,
+    Switching,
 };
 
 const char* GroupName(Group g) {
@@ -174,6 +196,14 @@ const char* GroupName(Group g) {
         return "several swings in the tested periods";
     case Group::ShapeBeyondEdge:
         return "shapes repeating just beyond the tested periods";
+    case Group::ShapeOfTwo:
+        return "swings with an as deep one at a whole fraction above the tested periods";
+    case Group::PartSwing:
+        return "swings in part of the series";
+    case Group::SwingsOnDecay:
+        return "two swings on a decay";
+    case Group::Switching:
+        return "random switching";
     }
     return "";
 }
@@ -201,6 +231,14 @@ Group GroupOf(const Arrangement& s, const Family& f) {
         return Group::SeveralSwings;
     case Kind::BeyondEdge:
         return Group::ShapeBeyondEdge;
+    case Kind::ShapeOfTwo:
+        return Group::ShapeOfTwo;
+    case Kind::Partial:
+        return Group::PartSwing;
+    case Kind::OnDecay:
+        return Group::SwingsOnDecay;
+    case Kind::Switching:
+        return Group::Switching;
     case Kind::Swing:
         break;
     }
@@ -518,6 +556,143 @@ std::vector<Family> BeyondTheEdge(const Arrangement& s) {
     return families;
 }
 
+// The interval starts of the engine: half an interval apart, and the last ending with the series.
+std::vector<size_t> IntervalStarts(const Arrangement& s) {
+    const size_t width = std::min<size_t>(size_t(s.width), s.channels);
+    std::vector<size_t> starts;
+    for (size_t at = 0; at + width <= s.channels; at += width / 2)
+        starts.push_back(at);
+    if (starts.back() + width < s.channels)
+        starts.push_back(s.channels - width);
+    return starts;
+}
+
+// The frequencies, in cycles per interval, of the band's tested periods.
+std::pair<double, double> Tested(const Arrangement& s) {
+    return {std::max(1.5, s.Interval() / s.maxPeriod), s.Interval() / s.minPeriod};
+}
+
+// A 5 % swing in the band beside a slower swing above the tested periods, near or at a whole fraction (the
+// 2nd, 3rd or 4th) of its frequency: 1 % and 0.5 % 0.2 to 0.5 Fourier spacings off it, and 1 % at it, are
+// unrelated swings, and the band swing is named; 5 % at it repeats with the band swing as one shape above the
+// tested periods, and no period is named. Also two swings of 5 % with 1.5 % and 3 % 0.2 to 0.4 spacings off
+// twice its frequency, where the interval is cut into several, named at the 5 % swing's period and depth. In
+// every set-up with room.
+std::vector<Family> BesideSlowerSwings(const Arrangement& s) {
+    const auto [lo, hi] = HeldTwice(s);
+    const double first = Tested(s).first;
+    std::vector<Family> families;
+    const auto add = [&](const std::string& name, Kind kind, std::vector<double> depths, const Pick& pick,
+                         const Fits& fits) {
+        if (!Room(pick, fits))
+            return;
+        Family f{name, kind, [](double, double) { return kRate; }};
+        f.swings = Drawn(s, std::move(depths), pick, fits);
+        families.push_back(std::move(f));
+    };
+    // The band swing, and the slower near its k-th fraction, `off` spacings either side.
+    const auto nearFraction = [lo = lo, hi = hi](double least, double most) {
+        return [=](std::mt19937_64& rng) {
+            std::uniform_real_distribution<double> cycles(lo, hi), off(least, most);
+            std::uniform_int_distribution<int> fraction(2, 4);
+            std::bernoulli_distribution sign(0.5);
+            const double band = cycles(rng), k = fraction(rng), d = sign(rng) ? off(rng) : -off(rng);
+            return std::vector<double>{band, band / k + d};
+        };
+    };
+    // Well above the tested periods (a quarter of a Fourier spacing: no swing at their edge) and 1.5 spacings
+    // from the band swing, as other swings the interval tells apart.
+    const auto slowerAbove = [first](const std::vector<double>& cycles) {
+        return cycles[1] <= first - 0.25 && cycles[1] >= 0.75 && cycles[0] - cycles[1] >= 1.5;
+    };
+    for (const double depth : {1.0, 0.5})
+        add("swing 5 % and " + Fixed(depth) + " % near a fraction of its frequency", Kind::Several, {5, depth},
+            nearFraction(0.2, 0.5), slowerAbove);
+    add("swing 5 % and 1.0 % at a fraction of its frequency", Kind::Several, {5, 1}, nearFraction(0, 0),
+        slowerAbove);
+    add("swing 5 % and 5.0 % at a fraction of its frequency", Kind::ShapeOfTwo, {5, 5}, nearFraction(0, 0),
+        slowerAbove);
+    if (IntervalStarts(s).size() >= 3) {
+        const auto nearTwice = [lo = lo, hi = hi](std::mt19937_64& rng) {
+            std::uniform_real_distribution<double> cycles(lo, hi), off(0.2, 0.4);
+            std::bernoulli_distribution sign(0.5);
+            const double band = cycles(rng), d = sign(rng) ? off(rng) : -off(rng);
+            return std::vector<double>{band, 2 * band + d};
+        };
+        const auto inBand = [hi = hi](const std::vector<double>& cycles) { return cycles[1] <= hi; };
+        for (const double depth : {1.5, 3.0})
+            add("swing 5 % and " + Fixed(depth) + " % near twice its frequency", Kind::Several, {5, depth},
+                nearTwice, inBand);
+    }
+    return families;
+}
+
+// A 5 % swing in the band present in the first half, the first three quarters or the second half of the
+// series only, where that holds it at least five times: named at its period, its depth the average over an
+// interval that holds it.
+std::vector<Family> SwingsInPart(const Arrangement& s) {
+    std::vector<Family> families;
+    const double duration = s.Duration();
+    const double longest = std::min<double>(s.maxPeriod, s.Interval() / 2);
+    for (const auto& [name, from, to] : {std::tuple{"first half", 0.0, 0.5}, {"first three quarters", 0.0, 0.75},
+                                         {"second half", 0.5, 1.0}}) {
+        const double held = (to - from) * duration;
+        const double period = std::min(longest, held / 5);
+        if (period < s.minPeriod)
+            continue;
+        Family f{"swing " + Fixed(period) + " s 5 % in the " + name, Kind::Partial,
+                 [=](double t, double phase) {
+                     const bool on = t >= from * duration && t < to * duration;
+                     return kRate * (1 + (on ? 0.05 * Sine(t, period, phase) : 0));
+                 },
+                 period, 5};
+        f.from = from * duration;
+        f.to = to * duration;
+        families.push_back(f);
+    }
+    return families;
+}
+
+// Two unrelated swings of 4 % and 2.5 % in the band on a decay of one interval's half-life that starts near
+// 300 kcps, the deeper at least 1.5 times as steep as the decay: the deeper is named.
+std::vector<Family> SwingsOnADecay(const Arrangement& s) {
+    std::vector<Family> families;
+    const auto [lo, hi] = HeldTwice(s);
+    // Steeper: 2 pi 0.04 / period >= 1.5 ln 2 / half-life, so at least this many cycles an interval.
+    const double steep = 1.5 * std::numbers::ln2 / (2 * std::numbers::pi * 0.04);
+    const auto pick = [lo = lo, hi = hi](std::mt19937_64& rng) {
+        std::uniform_real_distribution<double> cycles(lo, hi);
+        return std::vector<double>{cycles(rng), cycles(rng)};
+    };
+    const auto fits = [steep](const std::vector<double>& cycles) {
+        return cycles[0] >= steep && std::abs(cycles[0] - cycles[1]) >= 1.5 && Unrelated(cycles[0], cycles[1]);
+    };
+    if (!Room(pick, fits))
+        return families;
+    // The first interval averages 0.72 of the decay's start.
+    Family f{"swings 4 % and 2.5 % on a decay, half-life " + Fixed(s.Interval()) + " s", Kind::OnDecay,
+             Decay(s, s.Interval(), 216000)};
+    f.swings = Drawn(s, {4, 2.5}, pick, fits);
+    families.push_back(std::move(f));
+    return families;
+}
+
+// A rate that switches between 2 % above and 2 % below 100 kcps after waits drawn from an exponential
+// distribution of mean 30 s, as an intermittent source or shield makes it: no swing.
+std::vector<Family> RandomSwitching(const Arrangement& s) {
+    const double duration = s.Duration();
+    Family f{"random switching by 2 %, mean wait 30 s", Kind::Switching, [](double, double) { return kRate; }};
+    f.switches = [duration](uint64_t seed) {
+        std::mt19937_64 rng(seed * 7919);
+        std::exponential_distribution<double> wait(1.0 / 30);
+        std::vector<double> moments;
+        for (double t = wait(rng); t < duration; t += wait(rng))
+            moments.push_back(t);
+        return moments;
+    };
+    return {f};
+}
+
 // Decays of half an interval's, one and two intervals' half-life whose first interval averages 150 or 480
 // kcps: no period is named. And pure noise on the same seeds.
 std::vector<Family> BrightDecays(const Arrangement& s) {
@@ -537,17 +712,6 @@ void PrintRows(const Arrangement& s, const std::vector<Family>& families) {
     for (const Family& f : families)
         std::printf(" [%s]", f.name.c_str());
     std::printf("\n");
-}
-
-// The interval starts of the engine: half an interval apart, and the last ending with the series.
-std::vector<size_t> IntervalStarts(const Arrangement& s) {
-    const size_t width = std::min<size_t>(size_t(s.width), s.channels);
-    std::vector<size_t> starts;
-    for (size_t at = 0; at + width <= s.channels; at += width / 2)
-        starts.push_back(at);
-    if (starts.back() + width < s.channels)
-        starts.push_back(s.channels - width);
-    return starts;
 }
 
 // The smallest and the largest distance, in per cent of the mean, of the expected rate from its own
@@ -579,6 +743,22 @@ std::pair<double, double> RateDistances(const Arrangement& s, const Family& f) {
     return {smallest, largest};
 }
 
+// The smallest and the largest depth on average over an interval, in per cent, of a swing present in part of
+// the series, over the intervals that hold it.
+std::pair<double, double> PartDepths(const Arrangement& s, const Family& f) {
+    const double width = double(std::min<size_t>(size_t(s.width), s.channels)) * s.Seconds();
+    double least = INFINITY, most = 0;
+    for (const size_t start : IntervalStarts(s)) {
+        const double from = double(start) * s.Seconds();
+        const double held = std::min(f.to, from + width) - std::max(f.from, from);
+        if (held <= 0)
+            continue;
+        least = std::min(least, f.depth * held / width);
+        most = std::max(most, f.depth * held / width);
+    }
+    return {least, most};
+}
+
 struct Figures {
     int series = 0, periodic = 0, right = 0;
     int figures = 0, figuresRight = 0; // non-linear findings of a change, and those that read its distance
@@ -605,16 +785,22 @@ void Study(const Arrangement& s, const std::vector<Family>& families, std::span<
         // The figure reads averages of a 32nd of the interval less twice their own scatter: one seed in ten
         // may lie a standard error beyond the bounds.
         int figuresMissed = 0;
-        std::string figureMisses;
+        std::string figureMisses, misses;
+        int periodics = 0;
         for (const uint64_t seed : seeds) {
             // Each seed meets a swing at another phase.
             const double phase = std::fmod(0.618 * double(seed + 7 * index), 1.0);
             const std::vector<Swing> swings = family.swings ? family.swings(seed) : std::vector<Swing>{};
+            const std::vector<double> switches = family.switches ? family.switches(seed) : std::vector<double>{};
             const auto counts =
                 trend_series::Series(s.channels, s.Seconds(), seed * 1000 + index, [&](double t) {
                     double share = 1;
                     for (const Swing& w : swings)
                         share += w.depth / 100 * Sine(t, w.period, w.phase);
+                    if (family.switches)
+                        share *= (std::upper_bound(switches.begin(), switches.end(), t) - switches.begin()) % 2
+                                     ? 0.98
+                                     : 1.02;
                     return family.rate(t, phase) * share;
                 });
             const TrendOutcome outcome = trend99::AnalyseSeries(counts, s.timePerChannel, s.Parameters());
@@ -643,9 +829,17 @@ void Study(const Arrangement& s, const std::vector<Family>& families, std::span<
                     strange = false;
                     right = right || w.depth == deepest;
                 }
+            // A swing in part of the series is named with its depth on average over an interval that holds it.
+            if (family.kind == Kind::Partial) {
+                const auto [least, most] = PartDepths(s, family);
+                const double depth = DepthOf(outcome.result);
+                right = periodic && std::abs(PeriodOf(outcome.result) - family.period) <= periodBound &&
+                        depth >= least - (0.2 * least + 0.3) && depth <= most + (0.2 * most + 0.3);
+            }
             Figures& f = figures[group];
             ++f.series;
             f.periodic += periodic;
+            periodics += periodic;
             f.right += right;
             f.strange += strange;
             found += right;
@@ -679,10 +873,18 @@ void Study(const Arrangement& s, const std::vector<Family>& families, std::span<
                 break;
             case Group::TwoSwings:
             case Group::ShapeBeyondEdge:
+            case Group::ShapeOfTwo:
                 EXPECT_FALSE(periodic) << where;
                 break;
             case Group::SeveralSwings:
+            case Group::PartSwing:
+            case Group::SwingsOnDecay:
+            case Group::Switching:
                 // Counted over the seeds below.
+                if (!right && group != Group::Switching)
+                    misses += where + "\n";
+                if (periodic && group == Group::Switching)
+                    misses += where + "\n";
                 break;
             case Group::Noise:
                 EXPECT_TRUE(StartsWith(outcome.result, "No trend: ")) << where;
@@ -725,10 +927,17 @@ void Study(const Arrangement& s, const std::vector<Family>& families, std::span<
                     << where;
         }
         EXPECT_LE(figuresMissed, int(seeds.size()) / 10) << figureMisses;
-        if (group == Group::SwingTurnsChange || group == Group::SeveralSwings) {
+        if (group == Group::SwingTurnsChange || group == Group::SeveralSwings || group == Group::PartSwing) {
             EXPECT_GE(found, int(seeds.size()) - 1)
-                << family.name << ": found right on " << found << " seeds";
+                << family.name << ": found right on " << found << " seeds\n" << misses;
         }
+        if (group == Group::SwingsOnDecay)
+            EXPECT_GE(found, int(seeds.size()) - 2)
+                << family.name << ": found right on " << found << " seeds\n" << misses;
+        // Random switching is called periodic in at most one series in ten.
+        if (group == Group::Switching)
+            EXPECT_LE(10 * periodics, int(seeds.size())) << family.name << ": periodic in " << periodics
+                                                           << " of " << seeds.size() << "\n" << misses;
     }
     for (const auto& [group, f] : figures) {
         std::printf("%s, %s: %d series, %d periodic, %d right, %d of %d figures right", s.name,
@@ -771,6 +980,28 @@ TEST_P(TrendFamilies, CallNoBrightDecayPeriodic) {
     const std::vector<Family> families = BrightDecays(GetParam());
     PrintRows(GetParam(), families);
     Study(GetParam(), families, kDecaySeeds);
+}
+
+TEST_P(TrendFamilies, NameTheBandSwingBesideASlowerSwingNearAFractionOrTwiceItsFrequency) {
+    const std::vector<Family> families = BesideSlowerSwings(GetParam());
+    PrintRows(GetParam(), families);
+    Study(GetParam(), families, kBesideSeeds);
+}
+
+TEST_P(TrendFamilies, NameASwingInPartOfTheSeriesAtItsPeriodAndAverageDepth) {
+    const std::vector<Family> families = SwingsInPart(GetParam());
+    PrintRows(GetParam(), families);
+    Study(GetParam(), families, kBesideSeeds);
+}
+
+TEST_P(TrendFamilies, NameTheDeeperOfTwoSwingsOnADecay) {
+    const std::vector<Family> families = SwingsOnADecay(GetParam());
+    PrintRows(GetParam(), families);
+    Study(GetParam(), families, kBesideSeeds);
+}
+
+TEST_P(TrendFamilies, CallRandomSwitchingPeriodicInAtMostOneSeriesInTen) {
+    Study(GetParam(), RandomSwitching(GetParam()), kSwitchingSeeds);
 }
 
 INSTANTIATE_TEST_SUITE_P(SetUps, TrendFamilies, testing::ValuesIn(kArrangements),
