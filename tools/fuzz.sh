@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (tests/fuzz) with clang's libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer
 # and runs each for a given time, a few at once. The normal build needs none of this: its test command
-# replays the seed corpora with the project's own compiler.
+# replays the seed corpora with the project's own compiler and only checks with clang that the targets compile.
 #
 #   tools/fuzz.sh [SECONDS] [TARGET...]
 #     SECONDS   time per target (default 600)

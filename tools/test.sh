@@ -2,7 +2,8 @@
 # Builds Debug with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/deps.sh
+# clang for the test that the fuzz targets (tools/fuzz.sh) still compile with it.
+tools/deps.sh clang-14
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTRA_SANITIZE=ON -DVELTRA_TESTS=ON -DVELTRA_BENCH=ON -DVELTRA_SHARED_LAYERS=ON
 cmake --build build/test
 export QT_QPA_PLATFORM=offscreen
