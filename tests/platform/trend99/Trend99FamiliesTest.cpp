@@ -931,13 +931,15 @@ void Study(const Arrangement& s, const std::vector<Family>& families, std::span<
             EXPECT_GE(found, int(seeds.size()) - 1)
                 << family.name << ": found right on " << found << " seeds\n" << misses;
         }
-        if (group == Group::SwingsOnDecay)
+        if (group == Group::SwingsOnDecay) {
             EXPECT_GE(found, int(seeds.size()) - 2)
                 << family.name << ": found right on " << found << " seeds\n" << misses;
+        }
         // Random switching is called periodic in at most one series in ten.
-        if (group == Group::Switching)
+        if (group == Group::Switching) {
             EXPECT_LE(10 * periodics, int(seeds.size())) << family.name << ": periodic in " << periodics
                                                            << " of " << seeds.size() << "\n" << misses;
+        }
     }
     for (const auto& [group, f] : figures) {
         std::printf("%s, %s: %d series, %d periodic, %d right, %d of %d figures right", s.name,
