@@ -70,16 +70,17 @@ struct Reading {
     std::span<const double> x, residuals;
     const Grid& grid;
     double mean, nn;
-    double floor;  // the least variance: a perfectly straight series stays finite
-    double step;   // of the spectrum the fits start from, in cycles per channel
-    double count;  // the logarithm of the number of tested frequencies
+    double floor; // the least variance: a perfectly straight series stays finite
+    double step;  // of the spectrum the fits start from, in cycles per channel
+    double count; // the logarithm of the number of tested frequencies
     double lineRss;
 
     double Variance(double rss, double dof) const { return std::max(rss / std::max(1.0, nn - dof), floor); }
     // The standard error of a sine's frequency (Cramer-Rao, in white scatter).
     double Spread(double amplitude, double variance) const {
         amplitude = std::max(amplitude, 1e-9 * mean);
-        return std::sqrt(24 * variance / (amplitude * amplitude * nn * (nn * nn - 1))) / (2 * std::numbers::pi);
+        return std::sqrt(24 * variance / (amplitude * amplitude * nn * (nn * nn - 1))) /
+               (2 * std::numbers::pi);
     }
     // A swing within kEdgeErrors standard errors of its frequency beyond the tested band's edge is a swing at
     // that edge. A shape's fundamental, placed by its harmonics or its bins, is at the short edge within the
@@ -97,19 +98,20 @@ struct Reading {
     // Whether `hi` is h times `lo` within kEdgeErrors standard errors of the difference or a quarter of a
     // Fourier spacing.
     bool Multiple(double hi, double hiSpread, double lo, double loSpread, double h) const {
-        return std::abs(hi - h * lo) <= std::max(kEdgeErrors * std::hypot(hiSpread, h * loSpread), kNear / nn);
+        return std::abs(hi - h * lo) <=
+               std::max(kEdgeErrors * std::hypot(hiSpread, h * loSpread), kNear / nn);
     }
 };
 
 // A shape that repeats with one frequency: its harmonics fitted beside the line, or the counts folded into
 // bins of its phase.
 struct Shape {
-    SineFit fundamental;  // as the shape names it: frequency and depth
-    bool folded = false;   // folded into bins, or into two levels where `bins` is 0
+    SineFit fundamental; // as the shape names it: frequency and depth
+    bool folded = false; // folded into bins, or into two levels where `bins` is 0
     size_t bins = 0;
-    double offset = 0;               // of a fold's bins
-    std::vector<double> harmonics;   // the frequencies fitted, the fundamental first
-    bool atPeak = false;             // named at the peak it was put forward for, not where its harmonics put it
+    double offset = 0;             // of a fold's bins
+    std::vector<double> harmonics; // the frequencies fitted, the fundamental first
+    bool atPeak = false;           // named at the peak it was put forward for, not where its harmonics put it
 };
 
 // A whole model of the interval: a slow change (the line, or the change with one step), the swings found
@@ -117,7 +119,7 @@ struct Shape {
 struct Model {
     std::vector<SineFit> swings; // as fitted in the model
     std::optional<Shape> shape;
-    std::optional<size_t> step;  // the channel the change's step comes at; none: the line
+    std::optional<size_t> step; // the channel the change's step comes at; none: the line
     double rss = INFINITY, dof = 0;
     std::vector<double> rate = {}; // on a change, that the swings swing with (relative to the mean)
 };
@@ -178,8 +180,8 @@ Model LineModel(std::span<const double> x, std::span<const double> frequencies, 
 }
 
 // The strongest peak of `y`'s spectrum in [lo, hi], at least kResolved Fourier spacings from each of `taken`.
-double StrongestBeside(Spectrum& spectrum, std::span<const double> y, std::span<const double> taken, double lo,
-                       double hi, double nn) {
+double StrongestBeside(Spectrum& spectrum, std::span<const double> y, std::span<const double> taken,
+                       double lo, double hi, double nn) {
     std::vector<double> powers;
     spectrum.Powers(y, powers);
     double strongest = lo, most = -1;
@@ -352,9 +354,9 @@ std::vector<Model> SwingsBesideLine(const Reading& r, Spectrum& spectrum, const 
 // (one that starts or stops): fitted as two sines, they lie on either side of its peak.
 constexpr double kBeat = 1.5;
 
-// Where two of a model's swings lie within kBeat Fourier spacings, the deeper as one swing whose depth changes
-// at one moment, climbed between the two, beside the model's other swings as fitted: named at its own period
-// with its depth on average over the interval.
+// Where two of a model's swings lie within kBeat Fourier spacings, the deeper as one swing whose depth
+// changes at one moment, climbed between the two, beside the model's other swings as fitted: named at its own
+// period with its depth on average over the interval.
 std::optional<Model> ChangingSwing(const Reading& r, const Model& m) {
     for (size_t a = 0; a < m.swings.size(); ++a)
         for (size_t b = 0; b < m.swings.size(); ++b) {
@@ -387,7 +389,8 @@ std::optional<Model> ChangingSwing(const Reading& r, const Model& m) {
                 continue;
             // The swing on average: its two depths, each for its share of the interval.
             SineFit average = fitted.before;
-            const double scale = (fitted.share * before + (1 - fitted.share) * after) / std::max(before, 1e-300);
+            const double scale =
+                (fitted.share * before + (1 - fitted.share) * after) / std::max(before, 1e-300);
             average.cosine *= scale;
             average.sine *= scale;
             const double dof = 8 + 3 * double(others.size());
@@ -407,7 +410,8 @@ std::optional<Model> PairOnChange(const Reading& r, Spectrum& spectrum, size_t a
     std::vector<double> rate = ChangeRate(r.x, r.mean, at), left(r.x.size());
     ChangeResiduals(Less(r.x, start, rate), at, left);
     SineFit own = start, other;
-    other.frequency = given > 0 ? given : StrongestBeside(spectrum, left, std::span(&g0, 1), lowest, 0.5, r.nn);
+    other.frequency =
+        given > 0 ? given : StrongestBeside(spectrum, left, std::span(&g0, 1), lowest, 0.5, r.nn);
     if (FitSine(left, other.frequency).explained <= noise)
         return std::nullopt;
     for (int round = 0; round < kTurns; ++round) {
@@ -435,8 +439,12 @@ std::optional<Model> PairOnChange(const Reading& r, Spectrum& spectrum, size_t a
         return std::nullopt;
     const double both[] = {own.frequency, other.frequency};
     std::vector<SineFit> sines = ChangeAndSinesLeave(r.x, at, both, left, rate);
-    return Model{std::move(sines), std::nullopt, at, FitChangeAndSines(r.x, at, both, rate),
-                 kChangeFitDegrees + kPlaced + 3, rate};
+    return Model{std::move(sines),
+                 std::nullopt,
+                 at,
+                 FitChangeAndSines(r.x, at, both, rate),
+                 kChangeFitDegrees + kPlaced + 3,
+                 rate};
 }
 
 // Swings on the one-time change (a parabola and a step), where the change pays for its freedom beside the
@@ -469,7 +477,11 @@ std::vector<Model> SwingsOnChange(const Reading& r, Spectrum& spectrum, std::spa
                         [&](double other) { return std::abs(other - all[k]) < r.step; }))
             continue;
         const ChangeFit joint = FitChangeAndSine(r.x, r.mean, all[k], r.step, lo, hi);
-        models.push_back(Model{{joint.sine}, std::nullopt, joint.step, joint.rss, kChangeFitDegrees + kPlaced,
+        models.push_back(Model{{joint.sine},
+                               std::nullopt,
+                               joint.step,
+                               joint.rss,
+                               kChangeFitDegrees + kPlaced,
                                ChangeRate(r.x, r.mean, joint.step)});
     }
     if (models.empty())
@@ -496,8 +508,8 @@ std::vector<Model> SwingsOnChange(const Reading& r, Spectrum& spectrum, std::spa
     return models;
 }
 
-// Climbed from the best of kLooks points across [lo, hi], where `leaves(g)` is least; and, as less than nothing
-// explained, what it leaves there.
+// Climbed from the best of kLooks points across [lo, hi], where `leaves(g)` is least; and, as less than
+// nothing explained, what it leaves there.
 SineFit Place(double lo, double hi, const std::function<double(double)>& leaves, int looks = kLooks) {
     const auto fit = [&](double g) {
         SineFit sum;
@@ -560,27 +572,36 @@ std::array<Model, 3> ShapesOf(const Reading& r, double f, double lo, double hi, 
             bins = fewer;
     // A fold's edges smear where its frequency is off by a hundredth of a cycle an interval: it is climbed
     // again that finely.
-    const double at = Place(std::max(foldLo, placed - kFoldFine / r.nn), std::min(foldHi, placed + kFoldFine / r.nn),
-                            [&](double g) { return Fold(r.residuals, g, bins).rss; }, 2 * kLooks)
-                          .frequency;
+    const double at =
+        Place(
+            std::max(foldLo, placed - kFoldFine / r.nn), std::min(foldHi, placed + kFoldFine / r.nn),
+            [&](double g) { return Fold(r.residuals, g, bins).rss; }, 2 * kLooks)
+            .frequency;
     const Folding folding = Fold(r.residuals, at, bins, true);
-    Model folded{{}, Shape{FitSine(r.residuals, at), true, bins, folding.offset, Harmonics(at, 0)},
-                 std::nullopt, folding.rss, 3 + kPlaced + double(bins)};
+    Model folded{{},
+                 Shape{FitSine(r.residuals, at), true, bins, folding.offset, Harmonics(at, 0)},
+                 std::nullopt,
+                 folding.rss,
+                 3 + kPlaced + double(bins)};
     // Two levels, one for an arc of the phase: the shape of a pulse train or a square wave in its fewest
     // terms, so that one held only twice costs less than levels that change at each edge.
-    const double level = Place(std::max(foldLo, at - kFoldFine / r.nn), std::min(foldHi, at + kFoldFine / r.nn),
-                               [&](double g) { return TwoLevelsRss(r.residuals, g); })
-                             .frequency;
-    Model levels{{}, Shape{FitSine(r.residuals, level), true, 0, 0, Harmonics(level, 0)}, std::nullopt,
-                 TwoLevelsRss(r.residuals, level), 3 + 3 * kPlaced};
+    const double level =
+        Place(std::max(foldLo, at - kFoldFine / r.nn), std::min(foldHi, at + kFoldFine / r.nn),
+              [&](double g) { return TwoLevelsRss(r.residuals, g); })
+            .frequency;
+    Model levels{{},
+                 Shape{FitSine(r.residuals, level), true, 0, 0, Harmonics(level, 0)},
+                 std::nullopt,
+                 TwoLevelsRss(r.residuals, level),
+                 3 + 3 * kPlaced};
     return {shaped, folded, levels};
 }
 
-// A shape is made of the swings found: its harmonics lie at whole multiples of its fundamental, which is climbed
-// again from each swing found on one of them (the h-th harmonic puts it at 1/h of that swing; a swing found
-// and a peak pull each other off it), and a swing found on none is fitted beside it where it stands beyond
-// the scatter. None where its fundamental does not stand beyond the scatter beside the rest, or where it is
-// less than half as deep as a harmonic in the tested periods (beyond three standard errors of the
+// A shape is made of the swings found: its harmonics lie at whole multiples of its fundamental, which is
+// climbed again from each swing found on one of them (the h-th harmonic puts it at 1/h of that swing; a swing
+// found and a peak pull each other off it), and a swing found on none is fitted beside it where it stands
+// beyond the scatter. None where its fundamental does not stand beyond the scatter beside the rest, or where
+// it is less than half as deep as a harmonic in the tested periods (beyond three standard errors of the
 // difference): that is an unrelated swing.
 std::optional<Model> MadeOfSwings(const Reading& r, const Model& shape, std::span<const SineFit> found,
                                   double threshold) {
@@ -594,7 +615,8 @@ std::optional<Model> MadeOfSwings(const Reading& r, const Model& shape, std::spa
         const double at = swing.frequency, h = std::max(1.0, std::round(at / f0));
         const double near = h == 1 ? kSamePeak / r.nn : 0;
         if (h > double(harmonics.size()) ||
-            (std::abs(at - h * f0) >= near && !r.Multiple(at, r.Spread(swing.Amplitude(), v), f0, spread0, h))) {
+            (std::abs(at - h * f0) >= near &&
+             !r.Multiple(at, r.Spread(swing.Amplitude(), v), f0, spread0, h))) {
             // A swing nearer a harmonic than the interval resolves is that harmonic's.
             if (h > double(harmonics.size()) || std::abs(at - h * f0) >= kResolved / r.nn)
                 loose.push_back(at);
@@ -676,7 +698,8 @@ std::optional<Model> MadeOfSwings(const Reading& r, const Model& shape, std::spa
 // multiple), unless the fraction lies among the tested periods and a swing found lies on its peak without
 // being its fundamental.
 std::vector<Model> ShapesPutForward(const Reading& r, Spectrum& spectrum, std::span<const SineFit> peaks,
-                                    std::span<const double> swings, std::span<const SineFit> found, double price) {
+                                    std::span<const double> swings, std::span<const SineFit> found,
+                                    double price) {
     std::vector<Model> shapes;
     const double low = kLongestSwing / r.nn;
     const double noise = 2 * r.mean * r.count;
@@ -688,16 +711,16 @@ std::vector<Model> ShapesPutForward(const Reading& r, Spectrum& spectrum, std::s
         SineValues(peak, left);
         for (size_t i = 0; i < left.size(); ++i)
             left[i] = r.residuals[i] - left[i];
-        if (FitSine(left, 2 * f).explained <= noise && !(3 * f < 0.5 && FitSine(left, 3 * f).explained > noise))
+        if (FitSine(left, 2 * f).explained <= noise &&
+            !(3 * f < 0.5 && FitSine(left, 3 * f).explained > noise))
             continue;
         const bool tested = r.Tested(f, 0);
-        for (Model shape : ShapesOf(r, 0, std::max(low, f - 1 / r.nn), f + 1 / r.nn, f - 1 / r.nn, f + 1 / r.nn,
-                                    !tested, price)) {
+        for (Model shape : ShapesOf(r, 0, std::max(low, f - 1 / r.nn), f + 1 / r.nn, f - 1 / r.nn,
+                                    f + 1 / r.nn, !tested, price)) {
             if (tested && !shape.shape->folded &&
                 shape.shape->fundamental.frequency >=
                     r.grid.first - kEdgeErrors * r.Spread(shape.shape->fundamental.Amplitude(),
-                                                          r.Variance(shape.rss, shape.dof)))
-            {
+                                                          r.Variance(shape.rss, shape.dof))) {
                 shape.shape->fundamental.frequency = f;
                 shape.shape->atPeak = true;
             }
@@ -723,8 +746,9 @@ std::vector<Model> ShapesPutForward(const Reading& r, Spectrum& spectrum, std::s
             });
             if (unrelated)
                 continue;
-            for (Model shape : ShapesOf(r, swing, std::max(low, (swing - 1 / r.nn) / k), (swing + 1 / r.nn) / k,
-                                        (swing - kNear / r.nn) / k, (swing + kNear / r.nn) / k, false, price))
+            for (Model shape :
+                 ShapesOf(r, swing, std::max(low, (swing - 1 / r.nn) / k), (swing + 1 / r.nn) / k,
+                          (swing - kNear / r.nn) / k, (swing + kNear / r.nn) / k, false, price))
                 shapes.push_back(std::move(shape));
         }
     }
@@ -744,12 +768,12 @@ std::vector<double> Leaves(const Reading& r, const Model& m, std::vector<double>
     return left;
 }
 
-// The spectrum's own level beside a swing of frequency `f`, as the variance of white scatter of that level, and
-// how many independent powers it is read from: the powers of what the model leaves within kLevelReach Fourier
-// spacings of `f` but kLevelGap from every frequency it fits, averaged in their
-// logarithms on either side, the two sides then alike (a spectrum that falls steeply, as a slow change of
-// random levels makes it, is read at `f` itself). A peak of such a change stands out of Poisson scatter but
-// not of its own level; a real swing's stands out of both.
+// The spectrum's own level beside a swing of frequency `f`, as the variance of white scatter of that level,
+// and how many independent powers it is read from: the powers of what the model leaves within kLevelReach
+// Fourier spacings of `f` but kLevelGap from every frequency it fits, averaged in their logarithms on either
+// side, the two sides then alike (a spectrum that falls steeply, as a slow change of random levels makes it,
+// is read at `f` itself). A peak of such a change stands out of Poisson scatter but not of its own level; a
+// real swing's stands out of both.
 struct Level {
     double variance = 0, powers = 0;
 };
@@ -829,7 +853,8 @@ std::optional<Named> NamedBy(const Reading& r, const Model& m, double threshold)
     std::optional<Named> named;
     for (size_t k = 0; k < m.swings.size(); ++k)
         if (const SineFit& s = m.swings[k]; r.Tested(s.frequency, r.Spread(s.Amplitude(), v)) &&
-                                            (!named || s.Amplitude() > named->sine.Amplitude()) && !harmonic(k))
+                                            (!named || s.Amplitude() > named->sine.Amplitude()) &&
+                                            !harmonic(k))
             named = Named{s, false, k};
     if (const std::optional<Shape>& shape = m.shape) {
         const SineFit& f0 = shape->fundamental;
@@ -857,8 +882,9 @@ double Without(const Reading& r, const Model& m, const Named& named, double alon
         return others.empty() ? alone : FitChangeAndSines(r.x, *m.step, others, m.rate);
     if (m.shape && !named.shape) {
         if (m.shape->folded)
-            return m.shape->bins == 0 ? TwoLevelsRss(r.residuals, m.shape->fundamental.frequency)
-                                      : Fold(r.residuals, m.shape->fundamental.frequency, m.shape->bins, true).rss;
+            return m.shape->bins == 0
+                       ? TwoLevelsRss(r.residuals, m.shape->fundamental.frequency)
+                       : Fold(r.residuals, m.shape->fundamental.frequency, m.shape->bins, true).rss;
         others.insert(others.end(), m.shape->harmonics.begin(), m.shape->harmonics.end());
     }
     return FitLineAndSines(r.x, others);
@@ -870,8 +896,15 @@ Finding Periodicity(const Series& series, Spectrum& spectrum, double seconds, co
                     double threshold) {
     const size_t n = series.x.size();
     const double nn = double(n);
-    const Reading r{series.x, series.residuals, grid, series.mean, nn, 1e-6 * series.mean, spectrum.Step(),
-                    std::log(double(grid.count)), series.lineRss};
+    const Reading r{series.x,
+                    series.residuals,
+                    grid,
+                    series.mean,
+                    nn,
+                    1e-6 * series.mean,
+                    spectrum.Step(),
+                    std::log(double(grid.count)),
+                    series.lineRss};
     const double low = kLongestSwing / nn;
     // The starts: the strongest peak among the tested periods and the strongest anywhere, of what the line
     // leaves, and the strongest among the tested periods of what the one-turn curve leaves.
@@ -896,7 +929,8 @@ Finding Periodicity(const Series& series, Spectrum& spectrum, double seconds, co
             }))
             continue;
         peaks.push_back(first);
-        const std::vector<Model> line = SwingsBesideLine(r, spectrum, first, inside ? lo : low, inside ? hi : 0.5);
+        const std::vector<Model> line =
+            SwingsBesideLine(r, spectrum, first, inside ? lo : low, inside ? hi : 0.5);
         models.insert(models.end(), line.begin(), line.end());
     }
     for (size_t k = 0, count = models.size(); k < count; ++k)
@@ -921,7 +955,8 @@ Finding Periodicity(const Series& series, Spectrum& spectrum, double seconds, co
     std::vector<double> named;
     for (const Model& m : {lineBest, onChange.empty() ? lineBest : *cheapestOf(onChange, r.mean)})
         if (const std::optional<Named> swing = NamedBy(r, m, threshold);
-            swing && !swing->shape && std::find(named.begin(), named.end(), swing->sine.frequency) == named.end())
+            swing && !swing->shape &&
+            std::find(named.begin(), named.end(), swing->sine.frequency) == named.end())
             named.push_back(swing->sine.frequency);
     // Each swing found beside the line may be a shape's fundamental too.
     for (const SineFit& swing : lineBest.swings)
@@ -954,8 +989,8 @@ Finding Periodicity(const Series& series, Spectrum& spectrum, double seconds, co
     const double own = Without(r, chosen, *swing, alone.rss) - chosen.rss;
     double gain = own / (2 * variance);
     const bool lone = chosen.swings.size() == 1 && !chosen.shape && !chosen.step;
-    for (const auto& [rss, dof] : {std::pair{series.lineRss, 2.0}, {series.turn.rss, series.turn.levels},
-                                   {alone.rss, 5.0}}) {
+    for (const auto& [rss, dof] :
+         {std::pair{series.lineRss, 2.0}, {series.turn.rss, series.turn.levels}, {alone.rss, 5.0}}) {
         const double degrees = dof - chosen.dof;
         const double further = (degrees > 0 && lone ? 2 : 1) * degrees * least;
         gain = std::min(gain, (rss + further - chosen.rss) / (2 * variance));
@@ -965,7 +1000,8 @@ Finding Periodicity(const Series& series, Spectrum& spectrum, double seconds, co
     // probability, the model's swings are what such levels leave, and no period is named. A shape of sharp
     // edges held few times costs about as much as levels that change at each edge: it stays named.
     const Levels levels = FitLevels(series.x, price * least, kMostLevels);
-    if ((Cost(chosen, price * least) - Cost({{}, {}, {}, levels.rss, levels.dof}, price * least)) / (2 * variance) >
+    if ((Cost(chosen, price * least) - Cost({{}, {}, {}, levels.rss, levels.dof}, price * least)) /
+            (2 * variance) >
         r.count - threshold)
         gain = 0;
     // And against the spectrum's own level beside it, read from a few powers: the ratio of a power to such a

@@ -24,8 +24,9 @@ constexpr size_t kCoarseArcs = 40;
 // offset's bins are runs of those; the slope's products are the same for all offsets.
 Folding Fold(std::span<const double> y, double f0, size_t bins, bool finely) {
     const size_t n = y.size();
-    const size_t offsets = finely ? std::clamp<size_t>(size_t(kArcStepsAChannel / (f0 * double(bins))), 1, kArcSteps)
-                                : std::clamp<size_t>(size_t(1 / (f0 * double(bins))), 1, kOffsets);
+    const size_t offsets =
+        finely ? std::clamp<size_t>(size_t(kArcStepsAChannel / (f0 * double(bins))), 1, kArcSteps)
+               : std::clamp<size_t>(size_t(1 / (f0 * double(bins))), 1, kOffsets);
     const size_t fine = offsets * bins;
     struct Sums {
         double y = 0, u = 0, count = 0;

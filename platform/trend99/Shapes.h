@@ -7,8 +7,8 @@
 namespace trend99::detail {
 
 // The residual sum of squares of `y` about a line and the means of `bins` bins of the phase of frequency `f0`
-// (cycles per channel), at the best of a few offsets of the bins (a share of a bin); `finely`: offsets a quarter
-// of a channel apart.
+// (cycles per channel), at the best of a few offsets of the bins (a share of a bin); `finely`: offsets a
+// quarter of a channel apart.
 struct Folding {
     double offset, rss;
 };

@@ -301,7 +301,9 @@ SwingThatChanges FitSwingThatChanges(std::span<const double> y, double f) {
     for (size_t b = 1; b <= blocks; ++b)
         for (size_t j = 0; j < kTerms * kTerms; ++j)
             sums[b][j] += sums[b - 1][j];
-    const auto at = [&](const Sums& s, size_t j, size_t k) { return j >= k ? s[j * kTerms + k] : s[k * kTerms + j]; };
+    const auto at = [&](const Sums& s, size_t j, size_t k) {
+        return j >= k ? s[j * kTerms + k] : s[k * kTerms + j];
+    };
     const Sums& all = sums[blocks];
     SwingThatChanges best{INFINITY, {}, {}, 0};
     for (size_t b = 1; b < blocks; ++b) {
@@ -314,8 +316,7 @@ SwingThatChanges FitSwingThatChanges(std::span<const double> y, double f) {
         const size_t index[6] = {0, 1, 2, 3, 2, 3};
         for (size_t j = 0; j < 6; ++j) {
             for (size_t k = 0; k < 6; ++k)
-                a(Eigen::Index(j), Eigen::Index(k)) =
-                    at(j >= 4 || k >= 4 ? after : all, index[j], index[k]);
+                a(Eigen::Index(j), Eigen::Index(k)) = at(j >= 4 || k >= 4 ? after : all, index[j], index[k]);
             p[Eigen::Index(j)] = at(j >= 4 ? after : all, index[j], 4);
         }
         const Eigen::Matrix<double, 6, 1> c = a.completeOrthogonalDecomposition().solve(p);

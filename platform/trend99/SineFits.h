@@ -66,8 +66,8 @@ private:
     std::array<std::array<double, 2>, kMostSines> products_{};
 };
 
-// A line and a sine of frequency `f` whose depth and phase change at one moment (a swing that starts, stops or
-// changes its depth), fitted to `y`, the moment at a 128th of the interval that leaves least: what they
+// A line and a sine of frequency `f` whose depth and phase change at one moment (a swing that starts, stops
+// or changes its depth), fitted to `y`, the moment at a 128th of the interval that leaves least: what they
 // leave, the sine before and after, and the share of the interval before.
 struct SwingThatChanges {
     double rss;

@@ -82,16 +82,16 @@
 // change with one turn leaves the curve nothing a sine could take beyond the scatter, and a one-time change
 // leaves the swing fitted on it nothing either.
 // Limits: the error probability holds for Poisson scatter; random switching between two levels 2 % apart
-// after waits of 30 s on average is named periodic in at most 5 of 50 series (none of 50 in each of our
-// seven set-ups); a change that turns twice within one interval without repeating (up, down and up again)
-// can be named; a swing on a change at least as steep as the swing is taken for that change, and one less
-// than 1.5 times as steep can be; a swing held less than twice beside a change, or fewer than five cycles
-// within part of the series, can be named off its period; a slow swing at least half as deep as an in-band
-// swing, within a quarter of a Fourier spacing of a fraction of it, makes one shape with it, and no period
-// is named; in an interval that holds the tested periods two to five times three swings pull one another,
-// and the deepest can be named off its period (about one in twenty of 5, 3 and 2 % swings a Fourier spacing
-// apart, 10 ms channels); a shape above the tested periods held less than 1.1 times cannot be folded and can
-// pass for a change beside a swing at its harmonic.
+// after waits of 30 s on average is named periodic in at most 5 of 50 series (3 of 50 at most in each of our
+// seven set-ups); a change that turns twice within one interval without repeating (up, down and up again) can
+// be named; a swing on a change at least as steep as the swing is mostly taken for that change (named at its
+// period in up to 9 of 30), and one less than 1.5 times as steep can be; a swing held less than twice beside
+// a change, or fewer than five cycles within part of the series, can be named off its period; a slow swing at
+// least half as deep as an in-band swing, within a quarter of a Fourier spacing of a fraction of it, makes
+// one shape with it, and no period is named; in an interval that holds the tested periods two to five times
+// three swings pull one another, and the deepest can be named off its period (about one in twenty of 5, 3 and
+// 2 % swings a Fourier spacing apart, 10 ms channels); a shape above the tested periods held less than 1.1
+// times cannot be folded and can pass for a change beside a swing at its harmonic.
 //
 // The errors text names the band's periods that no interval tested: longer than the interval's length over
 // 1.5 ("periods above 68.3 s not tested"), shorter than two channels ("periods below 20.0 s not tested"),
