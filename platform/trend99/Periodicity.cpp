@@ -452,9 +452,9 @@ std::optional<Model> PairOnChange(const Reading& r, Spectrum& spectrum, size_t a
 // one with its own step and the change's, and from the pair found beside the line with the step placed
 // beside them (placed with one swing, or alone, a step can take the other's long cycle).
 std::vector<Model> SwingsOnChange(const Reading& r, Spectrum& spectrum, std::span<const double> starts,
-                                  const std::optional<Model>& linePair, double scatterPrice) {
+                                  const Change& alone, const std::optional<Model>& linePair,
+                                  double scatterPrice) {
     std::vector<Model> models;
-    const Change alone = FitChange(r.x);
     if (!(alone.rss + scatterPrice * 5 < r.lineRss + scatterPrice * 2))
         return models;
     std::vector<double> left(r.x.size());
@@ -566,10 +566,15 @@ std::array<Model, 3> ShapesOf(const Reading& r, double f, double lo, double hi, 
     // As few bins as the shape needs: a square wave two, a pulse of a tenth ten; so that a shape of few
     // cycles costs less than levels that change at each of its edges.
     size_t bins = BinsOf(placed);
-    for (const size_t fewer : kFewerBins)
-        if (fewer < bins && Fold(r.residuals, placed, fewer).rss + price * double(fewer) <
-                                Fold(r.residuals, placed, bins).rss + price * double(bins))
+    double cost = Fold(r.residuals, placed, bins).rss + price * double(bins);
+    for (const size_t fewer : kFewerBins) {
+        if (fewer >= bins)
+            continue;
+        if (const double c = Fold(r.residuals, placed, fewer).rss + price * double(fewer); c < cost) {
             bins = fewer;
+            cost = c;
+        }
+    }
     // A fold's edges smear where its frequency is off by a hundredth of a cycle an interval: it is climbed
     // again that finely.
     const double at =
@@ -950,7 +955,8 @@ Finding Periodicity(const Series& series, Spectrum& spectrum, double seconds, co
             linePair = m;
     const std::optional<Named> lineNamed = NamedBy(r, lineBest, threshold);
     const double starts[] = {lineNamed ? lineNamed->sine.frequency : inBand, besideCurve};
-    std::vector<Model> onChange = SwingsOnChange(r, spectrum, starts, linePair, price * scatter);
+    const Change alone = FitChange(series.x);
+    std::vector<Model> onChange = SwingsOnChange(r, spectrum, starts, alone, linePair, price * scatter);
     models.insert(models.end(), onChange.begin(), onChange.end());
     std::vector<double> named;
     for (const Model& m : {lineBest, onChange.empty() ? lineBest : *cheapestOf(onChange, r.mean)})
@@ -984,7 +990,6 @@ Finding Periodicity(const Series& series, Spectrum& spectrum, double seconds, co
     // scatter (against a lone sine twice that, as in Mallows's Cp: the curve follows a swing that rises or
     // falls between its dips, level by level); all judged by the scatter the model leaves, or the spectrum's
     // own level beside the swing where that is higher.
-    const Change alone = FitChange(series.x);
     const double variance = r.Variance(chosen.rss, chosen.dof);
     const double own = Without(r, chosen, *swing, alone.rss) - chosen.rss;
     double gain = own / (2 * variance);

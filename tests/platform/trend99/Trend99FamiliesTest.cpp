@@ -956,6 +956,12 @@ void Study(const Arrangement& s, const std::vector<Family>& families, std::span<
     }
 }
 
+// The same, the families' rows printed first.
+void StudyWithRows(const Arrangement& s, const std::vector<Family>& families, std::span<const uint64_t> seeds) {
+    PrintRows(s, families);
+    Study(s, families, seeds);
+}
+
 class TrendFamilies : public testing::TestWithParam<Arrangement> {};
 
 TEST_P(TrendFamilies, NamePeriodsOnlyWhereTheSeriesHoldsThem) {
@@ -967,39 +973,27 @@ TEST_P(TrendFamilies, NameTheRepeatOfAShapeAndASwingOnAChange) {
 }
 
 TEST_P(TrendFamilies, NameTheDeepestOfSeveralSwingsAtItsPeriod) {
-    const std::vector<Family> families = SeveralSwings(GetParam());
-    PrintRows(GetParam(), families);
-    Study(GetParam(), families, kSeveralSeeds);
+    StudyWithRows(GetParam(), SeveralSwings(GetParam()), kSeveralSeeds);
 }
 
 TEST_P(TrendFamilies, NameNoShapeRepeatingJustBeyondTheTestedPeriods) {
-    const std::vector<Family> families = BeyondTheEdge(GetParam());
-    PrintRows(GetParam(), families);
-    Study(GetParam(), families, kEdgeSeeds);
+    StudyWithRows(GetParam(), BeyondTheEdge(GetParam()), kEdgeSeeds);
 }
 
 TEST_P(TrendFamilies, CallNoBrightDecayPeriodic) {
-    const std::vector<Family> families = BrightDecays(GetParam());
-    PrintRows(GetParam(), families);
-    Study(GetParam(), families, kDecaySeeds);
+    StudyWithRows(GetParam(), BrightDecays(GetParam()), kDecaySeeds);
 }
 
 TEST_P(TrendFamilies, NameTheBandSwingBesideASlowerSwingNearAFractionOrTwiceItsFrequency) {
-    const std::vector<Family> families = BesideSlowerSwings(GetParam());
-    PrintRows(GetParam(), families);
-    Study(GetParam(), families, kBesideSeeds);
+    StudyWithRows(GetParam(), BesideSlowerSwings(GetParam()), kBesideSeeds);
 }
 
 TEST_P(TrendFamilies, NameASwingInPartOfTheSeriesAtItsPeriodAndAverageDepth) {
-    const std::vector<Family> families = SwingsInPart(GetParam());
-    PrintRows(GetParam(), families);
-    Study(GetParam(), families, kBesideSeeds);
+    StudyWithRows(GetParam(), SwingsInPart(GetParam()), kBesideSeeds);
 }
 
 TEST_P(TrendFamilies, NameTheDeeperOfTwoSwingsOnADecay) {
-    const std::vector<Family> families = SwingsOnADecay(GetParam());
-    PrintRows(GetParam(), families);
-    Study(GetParam(), families, kBesideSeeds);
+    StudyWithRows(GetParam(), SwingsOnADecay(GetParam()), kBesideSeeds);
 }
 
 TEST_P(TrendFamilies, CallRandomSwitchingPeriodicInAtMostOneSeriesInTen) {
