@@ -9,6 +9,7 @@
 #include <functional>
 #include <numbers>
 #include <optional>
+#include <unordered_map>
 
 namespace trend99::detail {
 namespace {
@@ -74,7 +75,21 @@ struct Reading {
     double step;  // of the spectrum the fits start from, in cycles per channel
     double count; // the logarithm of the number of tested frequencies
     double lineRss;
+    LineAndSines line; // the line alone, which every fit beside it starts from
+    // The products of x with each sine fitted beside the line, kept: a model's frequencies are fitted again
+    // and again with one more or one less. Copied out, never referred to.
+    mutable std::unordered_map<double, std::array<double, 2>> products = {};
 
+    // The line and sines of the given frequencies.
+    LineAndSines With(std::span<const double> frequencies) const {
+        LineAndSines fit = line;
+        for (const double f : frequencies) {
+            const auto known = products.find(f);
+            fit.Add(f, known != products.end() ? known->second : products.emplace(f, line.Products(f)).first->second);
+        }
+        return fit;
+    }
+    double Rss(std::span<const double> frequencies) const { return With(frequencies).Rss(); }
     double Variance(double rss, double dof) const { return std::max(rss / std::max(1.0, nn - dof), floor); }
     // The standard error of a sine's frequency (Cramer-Rao, in white scatter).
     double Spread(double amplitude, double variance) const {
@@ -149,11 +164,9 @@ std::vector<double> Harmonics(double f0, double f) {
 }
 
 // The line and sines fitted to `x`, as a model, and what they leave in `left` where it is given.
-Model LineModel(std::span<const double> x, std::span<const double> frequencies, std::span<double> left = {}) {
-    LineAndSines fit(x);
-    for (const double f : frequencies)
-        fit.Add(f);
-    LineAndSines::Fitted fitted = fit.Fit();
+Model LineModel(const Reading& r, std::span<const double> frequencies, std::span<double> left = {}) {
+    const std::span<const double> x = r.x;
+    LineAndSines::Fitted fitted = r.With(frequencies).Fit();
     if (!left.empty()) {
         // What the sines leave less its own line: the joint fit's line.
         const size_t n = x.size();
@@ -280,10 +293,10 @@ void FindInTurn(const Reading& r, Spectrum& spectrum, std::vector<double>& f,
         for (size_t k = 0; k < f.size(); ++k) {
             others = f;
             others.erase(others.begin() + ptrdiff_t(k));
-            LineModel(r.x, others, left);
+            LineModel(r, others, left);
             double lo = room[k].first, hi = room[k].second;
             const double start = StrongestBeside(spectrum, left, others, lo, hi, r.nn);
-            LineAndSines beside(r.x);
+            LineAndSines beside = r.line;
             for (const double g : others) {
                 beside.Add(g);
                 if (g < start)
@@ -319,7 +332,7 @@ void FindInTurn(const Reading& r, Spectrum& spectrum, std::vector<double>& f,
                 if (std::abs(g[k] - g[j]) < kResolved / r.nn)
                     return INFINITY;
         }
-        return FitLineAndSines(r.x, g);
+        return r.Rss(g);
     };
     f = Simplex(f, kSettled / r.nn * 25, leaves);
 }
@@ -338,14 +351,14 @@ std::vector<Model> SwingsBesideLine(const Reading& r, Spectrum& spectrum, const 
     while (found.size() < kMostSwings) {
         const double noise = 2 * std::max(r.Variance(models.back().rss, models.back().dof), r.mean) *
                              (found.size() == 1 ? r.count : searched);
-        LineModel(r.x, found, left);
+        LineModel(r, found, left);
         const double next = StrongestBeside(spectrum, left, found, kLowestSecond / r.nn, 0.5, r.nn);
         if (FitSine(left, next).explained <= noise)
             break;
         found.push_back(next);
         room.emplace_back(kLowestSecond / r.nn, 0.5);
         FindInTurn(r, spectrum, found, room);
-        models.push_back(LineModel(r.x, found));
+        models.push_back(LineModel(r, found));
     }
     return models;
 }
@@ -533,7 +546,7 @@ size_t BinsOf(double f0) {
 
 // The shapes of a fundamental within [lo, hi] whose harmonics reach `f` (of its own where `f` is 0): the line
 // and those harmonics, placed by the fundamental and the harmonic nearest f (the second for a shape of its
-// own); and the counts folded, placed within [foldLo, foldHi], where `fine` at a quarter of a bin's width in
+// own); and the counts folded, placed within [foldLo, foldHi], where `fine` at half a bin's width in
 // cycles an interval (a fold fits only where its repeats meet the shape's within a bin across the interval).
 std::array<Model, 3> ShapesOf(const Reading& r, double f, double lo, double hi, double foldLo, double foldHi,
                               bool fine, double price) {
@@ -544,10 +557,10 @@ std::array<Model, 3> ShapesOf(const Reading& r, double f, double lo, double hi, 
                                 placing[0] = g;
                                 if (placing.size() > 1)
                                     placing[1] = nearest * g;
-                                return FitLineAndSines(r.x, placing);
+                                return r.Rss(placing);
                             }).frequency;
     const std::vector<double> harmonics = Harmonics(harmonic, f);
-    Model shaped = LineModel(r.x, harmonics);
+    Model shaped = LineModel(r, harmonics);
     shaped.dof = 3 + 2 * double(harmonics.size());
     shaped.shape = Shape{shaped.swings[0], false, 0, 0, harmonics};
     shaped.swings.clear();
@@ -555,14 +568,16 @@ std::array<Model, 3> ShapesOf(const Reading& r, double f, double lo, double hi, 
     foldLo = std::max(foldLo, kFoldCycles / r.nn);
     foldHi = std::max(foldHi, foldLo);
     const int looks =
-        fine ? std::max(kLooks, int(std::ceil((foldHi - foldLo) * r.nn * 4 * double(kBins)))) : kLooks;
+        fine ? std::max(kLooks, int(std::ceil((foldHi - foldLo) * r.nn * 2 * double(kBins)))) : kLooks;
     // Placed among the range, or where the peak itself puts it (the middle of the range) or the harmonics
     // do: a fold's leavings are jagged across the range, and a few looks can miss its dip.
     const auto folds = [&](double g) { return Fold(r.residuals, g, BinsOf(g)).rss; };
-    double placed = Place(foldLo, foldHi, folds, looks).frequency;
+    double placed = Place(foldLo, foldHi, folds, looks).frequency, least = folds(placed);
     for (const double start : {(foldLo + foldHi) / 2, harmonic})
-        if (const double g = std::clamp(start, foldLo, foldHi); folds(g) < folds(placed))
+        if (const double g = std::clamp(start, foldLo, foldHi), v = folds(g); v < least) {
             placed = g;
+            least = v;
+        }
     // As few bins as the shape needs: a square wave two, a pulse of a tenth ten; so that a shape of few
     // cycles costs less than levels that change at each of its edges.
     size_t bins = BinsOf(placed);
@@ -580,7 +595,7 @@ std::array<Model, 3> ShapesOf(const Reading& r, double f, double lo, double hi, 
     const double at =
         Place(
             std::max(foldLo, placed - kFoldFine / r.nn), std::min(foldHi, placed + kFoldFine / r.nn),
-            [&](double g) { return Fold(r.residuals, g, bins).rss; }, 2 * kLooks)
+            [&](double g) { return Fold(r.residuals, g, bins).rss; })
             .frequency;
     const Folding folding = Fold(r.residuals, at, bins, true);
     Model folded{{},
@@ -639,7 +654,7 @@ std::optional<Model> MadeOfSwings(const Reading& r, const Model& shape, std::spa
                 multiples[h] = double(h + 1) * g;
             SineFit fit;
             fit.frequency = g;
-            fit.explained = multiples.back() < 0.5 ? -FitLineAndSines(r.x, multiples) : -INFINITY;
+            fit.explained = multiples.back() < 0.5 ? -r.Rss(multiples) : -INFINITY;
             return fit;
         };
         double least = INFINITY;
@@ -658,9 +673,9 @@ std::optional<Model> MadeOfSwings(const Reading& r, const Model& shape, std::spa
     }
     // The gain of the last of `frequencies` beside the others and the line.
     const auto stands = [&](std::vector<double> frequencies) {
-        const double with = FitLineAndSines(r.x, frequencies);
+        const double with = r.Rss(frequencies);
         frequencies.pop_back();
-        const double without = FitLineAndSines(r.x, frequencies);
+        const double without = r.Rss(frequencies);
         const double beside = r.Variance(with, 3 + 2 * double(frequencies.size()));
         return r.count - (without - with) / (2 * beside) < threshold;
     };
@@ -676,7 +691,7 @@ std::optional<Model> MadeOfSwings(const Reading& r, const Model& shape, std::spa
         return std::nullopt;
     // The depths as the shape fits them: a fundamental much shallower than an in-band harmonic is no
     // fundamental of it.
-    const Model all = LineModel(r.x, fitted);
+    const Model all = LineModel(r, fitted);
     for (size_t h = 1; h < harmonics.size(); ++h)
         if (r.Tested(all.swings[h].frequency, 0) &&
             r.Shallower(all.swings[0].Amplitude(), all.swings[h].Amplitude(), r.Variance(all.rss, all.dof)))
@@ -704,7 +719,7 @@ std::optional<Model> MadeOfSwings(const Reading& r, const Model& shape, std::spa
 // being its fundamental.
 std::vector<Model> ShapesPutForward(const Reading& r, Spectrum& spectrum, std::span<const SineFit> peaks,
                                     std::span<const double> swings, std::span<const SineFit> found,
-                                    double price) {
+                                    double price, double threshold) {
     std::vector<Model> shapes;
     const double low = kLongestSwing / r.nn;
     const double noise = 2 * r.mean * r.count;
@@ -735,6 +750,7 @@ std::vector<Model> ShapesPutForward(const Reading& r, Spectrum& spectrum, std::s
     std::vector<double> powers;
     spectrum.Powers(r.residuals, powers);
     for (const double swing : swings) {
+        LineModel(r, std::span(&swing, 1), left);
         std::vector<std::pair<double, int>> fractions; // power, divisor
         for (int k = 2; swing / k >= low; ++k)
             fractions.emplace_back(spectrum.Power(powers, swing / k), k);
@@ -745,6 +761,12 @@ std::vector<Model> ShapesPutForward(const Reading& r, Spectrum& spectrum, std::s
         for (const auto& fraction : fractions) {
             const int k = fraction.second;
             const double f0 = swing / k;
+            // A fraction whose peak beside the swing holds less than half the gain a shape's fundamental needs
+            // to stand is no shape's fundamental. The peak may lie half a spacing off the fraction.
+            const double reach = 0.5 / (k * r.nn);
+            if (std::max({FitSine(left, f0 - reach).explained, FitSine(left, f0).explained,
+                          FitSine(left, f0 + reach).explained}) <= r.mean * (r.count - threshold))
+                continue;
             const bool unrelated = std::any_of(found.begin(), found.end(), [&](const SineFit& s) {
                 return f0 >= r.grid.first && std::abs(s.frequency - f0) < kSamePeak / r.nn &&
                        !r.Multiple(swing, 0, s.frequency, 0, k);
@@ -769,7 +791,7 @@ std::vector<double> Leaves(const Reading& r, const Model& m, std::vector<double>
     if (m.step)
         ChangeAndSinesLeave(r.x, *m.step, fitted, left, m.rate);
     else
-        LineModel(r.x, fitted, left);
+        LineModel(r, fitted, left);
     return left;
 }
 
@@ -829,7 +851,7 @@ double Tied(const Reading& r, const Model& m, size_t k, size_t lower, double h) 
         f[k] = h * g;
         SineFit s;
         s.frequency = g;
-        s.explained = -(m.step ? FitChangeAndSines(r.x, *m.step, f, m.rate) : FitLineAndSines(r.x, f));
+        s.explained = -(m.step ? FitChangeAndSines(r.x, *m.step, f, m.rate) : r.Rss(f));
         return s;
     };
     return -ClimbWith(at, r.step / h, std::max(kLongestSwing / r.nn, at - kSamePeak / r.nn),
@@ -892,24 +914,23 @@ double Without(const Reading& r, const Model& m, const Named& named, double alon
                        : Fold(r.residuals, m.shape->fundamental.frequency, m.shape->bins, true).rss;
         others.insert(others.end(), m.shape->harmonics.begin(), m.shape->harmonics.end());
     }
-    return FitLineAndSines(r.x, others);
+    return r.Rss(others);
 }
 
-} // namespace
+// The cheapest of `models` once each degree of freedom pays `price`.
+const Model& Cheapest(std::span<const Model> models, double price) {
+    return *std::min_element(models.begin(), models.end(),
+                             [&](const Model& a, const Model& b) { return Cost(a, price) < Cost(b, price); });
+}
 
-Finding Periodicity(const Series& series, Spectrum& spectrum, double seconds, const Grid& grid,
-                    double threshold) {
+// The models that compete: swings beside the line from each start (a start among the tested periods climbs
+// within half a Fourier spacing of them), a swing that changes its depth, swings on the one-time change, and
+// shapes.
+std::vector<Model> Candidates(const Reading& r, Spectrum& spectrum, const Series& series, const Change& alone,
+                              double threshold) {
     const size_t n = series.x.size();
     const double nn = double(n);
-    const Reading r{series.x,
-                    series.residuals,
-                    grid,
-                    series.mean,
-                    nn,
-                    1e-6 * series.mean,
-                    spectrum.Step(),
-                    std::log(double(grid.count)),
-                    series.lineRss};
+    const Grid& grid = r.grid;
     const double low = kLongestSwing / nn;
     // The starts: the strongest peak among the tested periods and the strongest anywhere, of what the line
     // leaves, and the strongest among the tested periods of what the one-turn curve leaves.
@@ -922,8 +943,6 @@ Finding Periodicity(const Series& series, Spectrum& spectrum, double seconds, co
     spectrum.Powers(left, powers);
     const double besideCurve = spectrum.Strongest(powers, grid.first, grid.last);
 
-    // The models that compete: swings beside the line from each start (a start among the tested periods
-    // climbs within half a Fourier spacing of them), swings on the one-time change, and shapes.
     const double lo = std::max(low, grid.first - 0.5 / nn), hi = std::min(0.5, grid.last + 0.5 / nn);
     std::vector<Model> models;
     std::vector<SineFit> peaks;
@@ -943,23 +962,17 @@ Finding Periodicity(const Series& series, Spectrum& spectrum, double seconds, co
             models.push_back(std::move(*changing));
     const double scatter = r.Variance(series.turn.rss, series.turn.levels);
     const double price = std::log(nn);
-    const auto cheapestOf = [&](std::span<const Model> ms, double least) {
-        return std::min_element(ms.begin(), ms.end(), [&](const Model& a, const Model& b) {
-            return Cost(a, price * least) < Cost(b, price * least);
-        });
-    };
-    const Model lineBest = *cheapestOf(models, r.mean);
+    const Model lineBest = Cheapest(models, price * r.mean);
     std::optional<Model> linePair;
     for (const Model& m : models)
         if (m.swings.size() == 2 && (!linePair || m.rss < linePair->rss))
             linePair = m;
     const std::optional<Named> lineNamed = NamedBy(r, lineBest, threshold);
     const double starts[] = {lineNamed ? lineNamed->sine.frequency : inBand, besideCurve};
-    const Change alone = FitChange(series.x);
     std::vector<Model> onChange = SwingsOnChange(r, spectrum, starts, alone, linePair, price * scatter);
     models.insert(models.end(), onChange.begin(), onChange.end());
     std::vector<double> named;
-    for (const Model& m : {lineBest, onChange.empty() ? lineBest : *cheapestOf(onChange, r.mean)})
+    for (const Model& m : {lineBest, onChange.empty() ? lineBest : Cheapest(onChange, price * r.mean)})
         if (const std::optional<Named> swing = NamedBy(r, m, threshold);
             swing && !swing->shape &&
             std::find(named.begin(), named.end(), swing->sine.frequency) == named.end())
@@ -970,17 +983,41 @@ Finding Periodicity(const Series& series, Spectrum& spectrum, double seconds, co
                 return std::abs(p.frequency - swing.frequency) < kSamePeak / nn;
             }))
             peaks.push_back(FitSine(series.residuals, swing.frequency));
-    for (const Model& shape : ShapesPutForward(r, spectrum, peaks, named, lineBest.swings, price * r.mean))
+    for (const Model& shape :
+         ShapesPutForward(r, spectrum, peaks, named, lineBest.swings, price * r.mean, threshold))
         if (std::optional<Model> made = MadeOfSwings(r, shape, lineBest.swings, threshold))
             models.push_back(std::move(*made));
+    return models;
+}
 
+
+} // namespace
+
+Finding Periodicity(const Series& series, Spectrum& spectrum, double seconds, const Grid& grid,
+                    double threshold) {
+    const size_t n = series.x.size();
+    const double nn = double(n);
+    const Reading r{series.x,
+                    series.residuals,
+                    grid,
+                    series.mean,
+                    nn,
+                    1e-6 * series.mean,
+                    spectrum.Step(),
+                    std::log(double(grid.count)),
+                    series.lineRss,
+                    LineAndSines(series.x)};
+    const Change alone = FitChange(series.x);
+    const std::vector<Model> models = Candidates(r, spectrum, series, alone, threshold);
+    const double scatter = r.Variance(series.turn.rss, series.turn.levels);
+    const double price = std::log(nn);
     // The cheapest, once each degree of freedom pays log(width) times the scatter: that of the best fit, and
     // never below Poisson's, which a fit of many levels can reach.
     double least = scatter;
     for (const Model& m : models)
         least = std::min(least, r.Variance(m.rss, m.dof));
     least = std::max(least, r.mean);
-    const Model& chosen = *cheapestOf(models, least);
+    const Model& chosen = Cheapest(models, price * least);
     const std::optional<Named> swing = NamedBy(r, chosen, threshold);
     if (!swing)
         return Finding{};

@@ -103,17 +103,20 @@ Folding Fold(std::span<const double> y, double f0, size_t bins, bool finely) {
 double TwoLevelsRss(std::span<const double> y, double f0) {
     const size_t n = y.size();
     const double nn = double(n), centre = (nn - 1) / 2;
-    // The phase of each channel's centre in fine bins, a few to a channel, and their sums of y and of the
-    // channel's place.
+    // The phase of each channel's centre in fine bins, a few to a channel, and their sums of y, of the
+    // channel's place and of channels, running twice round the phase so that an arc is a difference.
     const size_t fine = std::clamp<size_t>(size_t(kArcStepsAChannel / f0), kCoarseArcs, kArcSteps);
-    std::vector<double> binSums(fine, 0.0), binPlaces(fine, 0.0), binCounts(fine, 0.0);
+    struct Sums {
+        double y = 0, at = 0, count = 0;
+    };
+    std::vector<Sums> sums(2 * fine + 1);
     double total = 0, squares = 0, slope = 0, places = 0, cycles = 0.5 * f0;
     for (size_t i = 0; i < n; ++i) {
-        const size_t b = std::min(fine - 1, size_t((cycles - std::floor(cycles)) * double(fine)));
+        Sums& bin = sums[std::min(fine - 1, size_t(cycles * double(fine))) + 1];
         const double u = double(i) - centre;
-        binSums[b] += y[i];
-        binPlaces[b] += u;
-        binCounts[b] += 1;
+        bin.y += y[i];
+        bin.at += u;
+        bin.count += 1;
         total += y[i];
         squares += y[i] * y[i];
         slope += u * y[i];
@@ -122,53 +125,51 @@ double TwoLevelsRss(std::span<const double> y, double f0) {
         if (cycles >= 1)
             cycles -= std::floor(cycles);
     }
-    // Running sums over the phase twice round, so that an arc is a difference.
-    std::vector<double> sums(2 * fine + 1, 0.0), at(2 * fine + 1, 0.0), counts(2 * fine + 1, 0.0);
-    for (size_t k = 0; k < 2 * fine; ++k) {
-        sums[k + 1] = sums[k] + binSums[k % fine];
-        at[k + 1] = at[k] + binPlaces[k % fine];
-        counts[k + 1] = counts[k] + binCounts[k % fine];
-    }
-    // What the line leaves, and what a level for the arc from fine bin `a` of `length` bins takes from that
-    // beside the line: its sum against what of the arc the line does not stand for.
+    for (size_t k = 1; k <= fine; ++k)
+        sums[k] = {sums[k - 1].y + sums[k].y, sums[k - 1].at + sums[k].at, sums[k - 1].count + sums[k].count};
+    for (size_t k = fine + 1; k <= 2 * fine; ++k)
+        sums[k] = {sums[fine].y + sums[k - fine].y, sums[fine].at + sums[k - fine].at,
+                   sums[fine].count + sums[k - fine].count};
+    // What a level for the arc [a, a + length) of fine bins takes from what the line leaves: its sum against
+    // what of the arc the line does not stand for, as a ratio kept apart so that the search need not divide.
     const double line = squares - total * total / nn - slope * slope / places;
-    const auto takes = [&](size_t a, size_t length) {
-        const double c = counts[a + length] - counts[a], p = at[a + length] - at[a];
+    struct Takes {
+        double d2 = 0, beside = 1;
+    };
+    const auto takes = [&](const Sums& from, const Sums& to) {
+        const double c = to.count - from.count, p = to.at - from.at;
         const double beside = c - c * c / nn - p * p / places;
         if (!(beside > 1e-9 * c))
-            return 0.0;
-        const double d = sums[a + length] - sums[a] - c * total / nn - p * slope / places;
-        return d * d / beside;
+            return Takes{};
+        const double d = to.y - from.y - c * total / nn - p * slope / places;
+        return Takes{d * d, beside};
+    };
+    Takes best{-1, 1};
+    size_t a = 0, length = 0;
+    const auto consider = [&](size_t from, size_t l) {
+        if (const Takes t = takes(sums[from], sums[from + l]); t.d2 * best.beside > best.d2 * t.beside) {
+            best = t;
+            a = from;
+            length = l;
+        }
     };
     // The best arc of whole coarse steps, then each of its ends moved within a step, in turn.
     const size_t step = fine / kCoarseArcs;
-    size_t a = 0, length = step;
-    double best = -1;
     for (size_t i = 0; i < kCoarseArcs; ++i)
         for (size_t l = 1; l < kCoarseArcs; ++l)
-            if (const double t = takes(i * step, l * step); t > best) {
-                best = t;
-                a = i * step;
-                length = l * step;
-            }
+            consider(i * step, l * step);
     for (int round = 0; round < 2; ++round) {
         const size_t end = a + length;
         for (size_t start = a + fine - step; start <= a + fine + step; ++start) {
             const size_t s0 = start % fine, l = (end + fine - s0) % fine;
             if (l > 0 && l < fine)
-                if (const double t = takes(s0, l); t > best) {
-                    best = t;
-                    a = s0;
-                    length = l;
-                }
+                consider(s0, l);
         }
+        const size_t from = a;
         for (size_t l = length > step ? length - step : 1; l <= std::min(fine - 1, length + step); ++l)
-            if (const double t = takes(a, l); t > best) {
-                best = t;
-                length = l;
-            }
+            consider(from, l);
     }
-    return std::max(0.0, line - best);
+    return std::max(0.0, line - best.d2 / best.beside);
 }
 
 } // namespace trend99::detail

@@ -148,29 +148,54 @@ SineFit FitSine(std::span<const double> residuals, double f) {
 
 SineFit ClimbWith(double f, double step, double lo, double hi, const std::function<SineFit(double)>& fit,
                   int goldenSteps) {
-    const auto explained = [&](double x) { return fit(x).explained; };
-    const double ratio = (std::sqrt(5.0) - 1) / 2;
+    // Brent's search within a reach of `step` about f: golden sections where a parabola through the three
+    // best points does not hold, until f is known to the width that many golden sections would leave.
+    const double golden = (3 - std::sqrt(5.0)) / 2;
+    const double tolerance = step * std::pow(1 - golden, goldenSteps) / 2;
+    const auto leaves = [&](double x) { return -fit(x).explained; };
     for (int move = 0; move < kClimbMoves; ++move) {
         double a = std::max(lo, f - step), b = std::min(hi, f + step);
         const double from = a, to = b;
-        double x1 = b - ratio * (b - a), x2 = a + ratio * (b - a);
-        double v1 = explained(x1), v2 = explained(x2);
-        for (int i = 0; i < goldenSteps; ++i) {
-            if (v1 > v2) {
-                b = x2;
-                x2 = x1;
-                v2 = v1;
-                x1 = b - ratio * (b - a);
-                v1 = explained(x1);
+        double x = std::clamp(f, a, b), w = x, v = x, fx = leaves(x), fw = fx, fv = fx, d = 0, e = 0;
+        for (int i = 0; i < 4 * goldenSteps; ++i) {
+            const double middle = (a + b) / 2;
+            if (std::abs(x - middle) <= 2 * tolerance - (b - a) / 2)
+                break;
+            bool parabola = false;
+            if (std::abs(e) > tolerance) {
+                const double r = (x - w) * (fx - fv);
+                double q = (x - v) * (fx - fw), p = (x - v) * q - (x - w) * r;
+                q = 2 * (q - r);
+                if (q > 0)
+                    p = -p;
+                q = std::abs(q);
+                if (std::abs(p) < std::abs(q * e / 2) && p > q * (a - x) && p < q * (b - x)) {
+                    e = d;
+                    d = p / q;
+                    parabola = true;
+                    if (x + d - a < 2 * tolerance || b - x - d < 2 * tolerance)
+                        d = middle > x ? tolerance : -tolerance;
+                }
+            }
+            if (!parabola) {
+                e = x >= middle ? a - x : b - x;
+                d = golden * e;
+            }
+            const double u = std::abs(d) >= tolerance ? x + d : x + (d > 0 ? tolerance : -tolerance);
+            const double fu = leaves(u);
+            if (fu <= fx) {
+                (u >= x ? a : b) = x;
+                v = w, fv = fw, w = x, fw = fx, x = u, fx = fu;
             } else {
-                a = x1;
-                x1 = x2;
-                v1 = v2;
-                x2 = a + ratio * (b - a);
-                v2 = explained(x2);
+                (u < x ? a : b) = u;
+                if (fu <= fw || w == x) {
+                    v = w, fv = fw, w = u, fw = fu;
+                } else if (fu <= fv || v == x || v == w) {
+                    v = u, fv = fu;
+                }
             }
         }
-        f = (a + b) / 2;
+        f = x;
         const double edge = 0.05 * step;
         if ((f - from > edge || from <= lo) && (to - f > edge || to >= hi))
             break;
@@ -190,59 +215,61 @@ void SineValues(const SineFit& fit, std::span<double> values) {
 }
 
 LineAndSines::LineAndSines(std::span<const double> y) : y_(y) {
-    const double centre = (double(y.size()) - 1) / 2;
+    const double nn = double(y.size()), centre = (nn - 1) / 2;
+    double constant = 0, line = 0;
     for (size_t i = 0; i < y.size(); ++i) {
         const double v = y[i];
-        constant_ += v;
-        line_ += v * (double(i) - centre);
+        constant += v;
+        line += v * (double(i) - centre);
         squares_ += v * v;
     }
+    blocks_.m = 1;
+    blocks_.even[0] = nn;
+    blocks_.odd[0] = (nn * nn - 1) / (12 * nn); // the line runs over t / n
+    blocks_.evenProducts[0] = constant;
+    blocks_.oddProducts[0] = line / nn;
 }
 
 void LineAndSines::Add(double f) {
+    Add(f, Products(f));
+}
+
+void LineAndSines::Add(double f, const std::array<double, 2>& products) {
     if (sines_ == kMostSines)
         return;
     w_[sines_] = 2 * std::numbers::pi * f;
-    products_[sines_] = PhaseProducts(y_, w_[sines_]);
+    Append(blocks_, w_[sines_], products);
     ++sines_;
+}
+
+std::array<double, 2> LineAndSines::Products(double f) const {
+    return PhaseProducts(y_, 2 * std::numbers::pi * f);
 }
 
 // About the centre the constant and the cosines are even and the line and the sines odd: the normal equations
 // fall into two blocks, whose products are sums of cosines in closed form. Only the products with the series
-// need a pass over the channels, and they are kept.
+// need a pass over the channels; each sine's row is taken once, as it is added.
+void LineAndSines::Append(Blocks& b, double w, const std::array<double, 2>& products) const {
+    const size_t n = y_.size(), j = b.m;
+    const auto e = [&](size_t r, size_t c) -> double& { return b.even[r * kMost + c]; };
+    const auto o = [&](size_t r, size_t c) -> double& { return b.odd[r * kMost + c]; };
+    e(0, j) = e(j, 0) = CosineSum(n, w);
+    o(0, j) = o(j, 0) = RampSineSum(n, w) / double(n);
+    for (size_t k = 1; k <= j; ++k) {
+        const double wk = k == j ? w : w_[k - 1];
+        const double apart = CosineSum(n, w - wk), together = CosineSum(n, w + wk);
+        e(j, k) = e(k, j) = (apart + together) / 2;
+        o(j, k) = o(k, j) = (apart - together) / 2;
+    }
+    b.evenProducts[j] = products[0];
+    b.oddProducts[j] = products[1];
+    ++b.m;
+}
+
 LineAndSines::Blocks LineAndSines::Equations(double f) const {
-    const size_t n = y_.size();
-    const double nn = double(n);
-    Blocks b;
-    std::array<double, kMostSines> w = w_;
-    std::array<std::array<double, 2>, kMostSines> products = products_;
-    b.m = 1 + sines_;
-    if (f > 0 && sines_ < kMostSines) {
-        w[sines_] = 2 * std::numbers::pi * f;
-        products[sines_] = PhaseProducts(y_, w[sines_]);
-        ++b.m;
-    }
-    const auto e = [&](size_t j, size_t k) -> double& { return b.even[j * kMost + k]; };
-    const auto o = [&](size_t j, size_t k) -> double& { return b.odd[j * kMost + k]; };
-    e(0, 0) = nn;
-    o(0, 0) = (nn * nn - 1) / (12 * nn); // the line runs over t / n
-    for (size_t j = 1; j < b.m; ++j) {
-        const double wj = w[j - 1];
-        e(0, j) = e(j, 0) = CosineSum(n, wj);
-        o(0, j) = o(j, 0) = RampSineSum(n, wj) / nn;
-        for (size_t k = 1; k <= j; ++k) {
-            const double wk = w[k - 1];
-            const double apart = CosineSum(n, wj - wk), together = CosineSum(n, wj + wk);
-            e(j, k) = e(k, j) = (apart + together) / 2;
-            o(j, k) = o(k, j) = (apart - together) / 2;
-        }
-    }
-    b.evenProducts[0] = constant_;
-    b.oddProducts[0] = line_ / nn;
-    for (size_t k = 0; k + 1 < b.m; ++k) {
-        b.evenProducts[k + 1] = products[k][0];
-        b.oddProducts[k + 1] = products[k][1];
-    }
+    Blocks b = blocks_;
+    if (f > 0 && sines_ < kMostSines)
+        Append(b, 2 * std::numbers::pi * f, Products(f));
     return b;
 }
 

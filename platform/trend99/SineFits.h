@@ -41,6 +41,9 @@ class LineAndSines {
 public:
     explicit LineAndSines(std::span<const double> y);
     void Add(double f);
+    // A sine whose products with the series, `Products(f)`, are known already.
+    void Add(double f, const std::array<double, 2>& products);
+    std::array<double, 2> Products(double f) const;
     // The residual sum of squares beside the sines added, and one more of frequency `f` where it is above 0.
     double Rss(double f = 0) const;
     // The sines added, each with its depth as fitted beside the line and the others.
@@ -58,12 +61,13 @@ private:
         size_t m = 0;
     };
     Blocks Equations(double f) const;
+    void Append(Blocks& b, double w, const std::array<double, 2>& products) const;
 
     std::span<const double> y_;
-    double constant_ = 0, line_ = 0, squares_ = 0;
+    double squares_ = 0;
     size_t sines_ = 0;
     std::array<double, kMostSines> w_{};
-    std::array<std::array<double, 2>, kMostSines> products_{};
+    Blocks blocks_; // the line's and the sines' added
 };
 
 // A line and a sine of frequency `f` whose depth and phase change at one moment (a swing that starts, stops

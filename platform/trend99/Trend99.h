@@ -42,7 +42,8 @@
 //     periods.
 //   - Shapes: a peak's own where a harmonic beside it (the 2nd or 3rd) stands beyond the scatter, and the two
 //     whole fractions of the swing named by the cheapest swings beside the line and on the change that the
-//     spectrum ranks highest; each fitted as the line with the fundamental and its harmonics up to the 8th,
+//     spectrum ranks highest, where the fraction's peak beside that swing holds at least half the gain a
+//     shape's fundamental needs to stand (below); each fitted as the line with the fundamental and its harmonics up to the 8th,
 //     as the counts folded into 20 bins of its phase (or 10, 5, 4 or 2 where fewer cost less), and as two
 //     levels, one for an arc of the phase (a pulse train, a square wave). The swings found beside the line
 //     at whole multiples of the fundamental (within three standard errors of the difference or a quarter of
