@@ -237,8 +237,11 @@ void LineAndSines::Add(double f) {
 void LineAndSines::Add(double f, const std::array<double, 2>& products) {
     if (sines_ == kMostSines)
         return;
-    w_[sines_] = 2 * std::numbers::pi * f;
-    Append(blocks_, w_[sines_], products);
+    const double w = 2 * std::numbers::pi * f;
+    Append(blocks_, w, products);
+    w_[sines_] = w;
+    halves_[sines_] = {std::sin(w / 2), std::cos(w / 2), std::sin(double(y_.size()) * w / 2),
+                       std::cos(double(y_.size()) * w / 2)};
     ++sines_;
 }
 
@@ -251,13 +254,19 @@ std::array<double, 2> LineAndSines::Products(double f) const {
 // need a pass over the channels; each sine's row is taken once, as it is added.
 void LineAndSines::Append(Blocks& b, double w, const std::array<double, 2>& products) const {
     const size_t n = y_.size(), j = b.m;
+    const double nn = double(n);
     const auto e = [&](size_t r, size_t c) -> double& { return b.even[r * kMost + c]; };
     const auto o = [&](size_t r, size_t c) -> double& { return b.odd[r * kMost + c]; };
-    e(0, j) = e(j, 0) = CosineSum(n, w);
-    o(0, j) = o(j, 0) = RampSineSum(n, w) / double(n);
+    // The sums of cos((w -+ wk) t) from the half turns of each, by the sines of sums and differences:
+    // sin(n x / 2) / sin(x / 2), with no call per pair.
+    const Half h{std::sin(w / 2), std::cos(w / 2), std::sin(nn * w / 2), std::cos(nn * w / 2)};
+    const auto dirichlet = [&](double whole, double half) { return half == 0 ? nn : whole / half; };
+    e(0, j) = e(j, 0) = dirichlet(h.sn, h.s);
+    o(0, j) = o(j, 0) = RampSineSum(n, w) / nn;
     for (size_t k = 1; k <= j; ++k) {
-        const double wk = k == j ? w : w_[k - 1];
-        const double apart = CosineSum(n, w - wk), together = CosineSum(n, w + wk);
+        const Half& g = k == j ? h : halves_[k - 1];
+        const double apart = k == j ? nn : dirichlet(h.sn * g.cn - h.cn * g.sn, h.s * g.c - h.c * g.s);
+        const double together = dirichlet(h.sn * g.cn + h.cn * g.sn, h.s * g.c + h.c * g.s);
         e(j, k) = e(k, j) = (apart + together) / 2;
         o(j, k) = o(k, j) = (apart - together) / 2;
     }

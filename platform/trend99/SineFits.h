@@ -67,6 +67,10 @@ private:
     double squares_ = 0;
     size_t sines_ = 0;
     std::array<double, kMostSines> w_{};
+    struct Half {
+        double s, c, sn, cn; // sin and cos of w / 2 and of n w / 2
+    };
+    std::array<Half, kMostSines> halves_{};
     Blocks blocks_; // the line's and the sines' added
 };
 
