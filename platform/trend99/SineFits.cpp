@@ -50,13 +50,14 @@ double RampSineSum(size_t n, double w) {
            (half * half);
 }
 
-// The products of y with cos(w t) and sin(w t). Four channels at a time, each on a turning of its own,
-// so that no turn waits on the one before.
+// The products of y with cos(w t) and sin(w t). Sixteen channels at a time, each on a turning of its own,
+// so that no turn waits on the one before and the lanes fill the vector registers.
 std::array<double, 2> PhaseProducts(std::span<const double> y, double w) {
-    constexpr size_t kLanes = 4;
+    constexpr size_t kLanes = 16;
     const size_t n = y.size();
     const double centre = (double(n) - 1) / 2;
     const double cw = std::cos(w), sw = std::sin(w);
+    const double cl = std::cos(double(kLanes) * w), sl = std::sin(double(kLanes) * w);
     std::array<double, kLanes> c{}, s{}, sumC{}, sumS{};
     c[0] = std::cos(w * centre);
     s[0] = -std::sin(w * centre);
@@ -64,8 +65,6 @@ std::array<double, 2> PhaseProducts(std::span<const double> y, double w) {
         c[j] = c[j - 1] * cw - s[j - 1] * sw;
         s[j] = s[j - 1] * cw + c[j - 1] * sw;
     }
-    const double c2 = cw * cw - sw * sw, s2 = 2 * sw * cw;
-    const double cl = c2 * c2 - s2 * s2, sl = 2 * s2 * c2; // the turn of kLanes channels
     size_t i = 0;
     for (; i + kLanes <= n; i += kLanes)
         for (size_t j = 0; j < kLanes; ++j) {
@@ -79,7 +78,12 @@ std::array<double, 2> PhaseProducts(std::span<const double> y, double w) {
         sumC[j] += y[i] * c[j];
         sumS[j] += y[i] * s[j];
     }
-    return {(sumC[0] + sumC[1]) + (sumC[2] + sumC[3]), (sumS[0] + sumS[1]) + (sumS[2] + sumS[3])};
+    std::array<double, 2> products{};
+    for (size_t j = 0; j < kLanes; ++j) {
+        products[0] += sumC[j];
+        products[1] += sumS[j];
+    }
+    return products;
 }
 
 // What a least squares fit explains, b' A^-1 b, from its normal equations A c = b of `m` functions: by
