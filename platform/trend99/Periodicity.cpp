@@ -44,7 +44,6 @@ constexpr size_t kHarmonics = 8;
 constexpr int kLooks = 8;
 // The bins of phase a folded shape has: enough for a pulse of a tenth of the cycle.
 constexpr size_t kBins = 20;
-constexpr size_t kFewerBins[] = {10, 5, 4, 2};
 // The fewest cycles an interval holds of a folded shape, and of one that is named.
 constexpr double kFoldCycles = 1.1;
 constexpr double kNamedFoldCycles = 2;
@@ -85,7 +84,8 @@ struct Reading {
         LineAndSines fit = line;
         for (const double f : frequencies) {
             const auto known = products.find(f);
-            fit.Add(f, known != products.end() ? known->second : products.emplace(f, line.Products(f)).first->second);
+            fit.Add(f, known != products.end() ? known->second
+                                               : products.emplace(f, line.Products(f)).first->second);
         }
         return fit;
     }
@@ -549,7 +549,7 @@ size_t BinsOf(double f0) {
 // own); and the counts folded, placed within [foldLo, foldHi], where `fine` at half a bin's width in
 // cycles an interval (a fold fits only where its repeats meet the shape's within a bin across the interval).
 std::array<Model, 3> ShapesOf(const Reading& r, double f, double lo, double hi, double foldLo, double foldHi,
-                              bool fine, double price) {
+                              bool fine) {
     const double f0 = (lo + hi) / 2;
     const double nearest = f > 0 ? std::max(1.0, std::round(f / f0)) : 2.0;
     std::vector<double> placing(nearest > 1 && nearest * hi < 0.5 ? 2 : 1);
@@ -578,24 +578,12 @@ std::array<Model, 3> ShapesOf(const Reading& r, double f, double lo, double hi, 
             placed = g;
             least = v;
         }
-    // As few bins as the shape needs: a square wave two, a pulse of a tenth ten; so that a shape of few
-    // cycles costs less than levels that change at each of its edges.
-    size_t bins = BinsOf(placed);
-    double cost = Fold(r.residuals, placed, bins).rss + price * double(bins);
-    for (const size_t fewer : kFewerBins) {
-        if (fewer >= bins)
-            continue;
-        if (const double c = Fold(r.residuals, placed, fewer).rss + price * double(fewer); c < cost) {
-            bins = fewer;
-            cost = c;
-        }
-    }
+    const size_t bins = BinsOf(placed);
     // A fold's edges smear where its frequency is off by a hundredth of a cycle an interval: it is climbed
     // again that finely.
     const double at =
-        Place(
-            std::max(foldLo, placed - kFoldFine / r.nn), std::min(foldHi, placed + kFoldFine / r.nn),
-            [&](double g) { return Fold(r.residuals, g, bins).rss; })
+        Place(std::max(foldLo, placed - kFoldFine / r.nn), std::min(foldHi, placed + kFoldFine / r.nn),
+              [&](double g) { return Fold(r.residuals, g, bins).rss; })
             .frequency;
     const Folding folding = Fold(r.residuals, at, bins, true);
     Model folded{{},
@@ -719,7 +707,7 @@ std::optional<Model> MadeOfSwings(const Reading& r, const Model& shape, std::spa
 // being its fundamental.
 std::vector<Model> ShapesPutForward(const Reading& r, Spectrum& spectrum, std::span<const SineFit> peaks,
                                     std::span<const double> swings, std::span<const SineFit> found,
-                                    double price, double threshold) {
+                                    double threshold) {
     std::vector<Model> shapes;
     const double low = kLongestSwing / r.nn;
     const double noise = 2 * r.mean * r.count;
@@ -735,8 +723,8 @@ std::vector<Model> ShapesPutForward(const Reading& r, Spectrum& spectrum, std::s
             !(3 * f < 0.5 && FitSine(left, 3 * f).explained > noise))
             continue;
         const bool tested = r.Tested(f, 0);
-        for (Model shape : ShapesOf(r, 0, std::max(low, f - 1 / r.nn), f + 1 / r.nn, f - 1 / r.nn,
-                                    f + 1 / r.nn, !tested, price)) {
+        for (Model shape :
+             ShapesOf(r, 0, std::max(low, f - 1 / r.nn), f + 1 / r.nn, f - 1 / r.nn, f + 1 / r.nn, !tested)) {
             if (tested && !shape.shape->folded &&
                 shape.shape->fundamental.frequency >=
                     r.grid.first - kEdgeErrors * r.Spread(shape.shape->fundamental.Amplitude(),
@@ -761,8 +749,8 @@ std::vector<Model> ShapesPutForward(const Reading& r, Spectrum& spectrum, std::s
         for (const auto& fraction : fractions) {
             const int k = fraction.second;
             const double f0 = swing / k;
-            // A fraction whose peak beside the swing holds less than half the gain a shape's fundamental needs
-            // to stand is no shape's fundamental. The peak may lie half a spacing off the fraction.
+            // A fraction whose peak beside the swing holds less than half the gain a shape's fundamental
+            // needs to stand is no shape's fundamental. The peak may lie half a spacing off the fraction.
             const double reach = 0.5 / (k * r.nn);
             if (std::max({FitSine(left, f0 - reach).explained, FitSine(left, f0).explained,
                           FitSine(left, f0 + reach).explained}) <= r.mean * (r.count - threshold))
@@ -775,7 +763,7 @@ std::vector<Model> ShapesPutForward(const Reading& r, Spectrum& spectrum, std::s
                 continue;
             for (Model shape :
                  ShapesOf(r, swing, std::max(low, (swing - 1 / r.nn) / k), (swing + 1 / r.nn) / k,
-                          (swing - kNear / r.nn) / k, (swing + kNear / r.nn) / k, false, price))
+                          (swing - kNear / r.nn) / k, (swing + kNear / r.nn) / k, false))
                 shapes.push_back(std::move(shape));
         }
     }
@@ -983,13 +971,11 @@ std::vector<Model> Candidates(const Reading& r, Spectrum& spectrum, const Series
                 return std::abs(p.frequency - swing.frequency) < kSamePeak / nn;
             }))
             peaks.push_back(FitSine(series.residuals, swing.frequency));
-    for (const Model& shape :
-         ShapesPutForward(r, spectrum, peaks, named, lineBest.swings, price * r.mean, threshold))
+    for (const Model& shape : ShapesPutForward(r, spectrum, peaks, named, lineBest.swings, threshold))
         if (std::optional<Model> made = MadeOfSwings(r, shape, lineBest.swings, threshold))
             models.push_back(std::move(*made));
     return models;
 }
-
 
 } // namespace
 

@@ -43,15 +43,16 @@
 //   - Shapes: a peak's own where a harmonic beside it (the 2nd or 3rd) stands beyond the scatter, and the two
 //     whole fractions of the swing named by the cheapest swings beside the line and on the change that the
 //     spectrum ranks highest, where the fraction's peak beside that swing holds at least half the gain a
-//     shape's fundamental needs to stand (below); each fitted as the line with the fundamental and its harmonics up to the 8th,
-//     as the counts folded into 20 bins of its phase (or 10, 5, 4 or 2 where fewer cost less), and as two
-//     levels, one for an arc of the phase (a pulse train, a square wave). The swings found beside the line
-//     at whole multiples of the fundamental (within three standard errors of the difference or a quarter of
-//     a Fourier spacing) stand in for those harmonics and set the fundamental, which is never moved to meet
-//     another swing; one on no harmonic stays beside the shape where it stands beyond the scatter. A shape
-//     competes only where its fundamental stands beyond the scatter beside the rest and is at least half as
-//     deep as each harmonic among the tested periods (short of it by more than three standard errors of the
-//     difference, the fundamental is an unrelated swing, at an exact fraction too).
+//     shape's fundamental needs to stand (below); each fitted as the line with the fundamental and its
+//     harmonics up to the 8th, as the counts folded into 20 bins of its phase (one a channel where a cycle is
+//     shorter), and as two levels, one for an arc of the phase (a pulse train, a square wave). The swings
+//     found beside the line at whole multiples of the fundamental (within three standard errors of the
+//     difference or a quarter of a Fourier spacing) stand in for those harmonics and set the fundamental,
+//     which is never moved to meet another swing; one on no harmonic stays beside the shape where it stands
+//     beyond the scatter. A shape competes only where its fundamental stands beyond the scatter beside the
+//     rest and is at least half as deep as each harmonic among the tested periods (short of it by more than
+//     three standard errors of the difference, the fundamental is an unrelated swing, at an exact fraction
+//     too).
 // The changes without a swing are the nulls, not candidates: the line; the best curve with at most one turn
 // (a least-squares rise then fall, or fall then rise, each part monotone, by pooled adjacent violators),
 // which follows every change that turns once, whatever its shape; and the change with one step.
