@@ -296,9 +296,8 @@ void FindInTurn(const Reading& r, Spectrum& spectrum, std::vector<double>& f,
             LineModel(r, others, left);
             double lo = room[k].first, hi = room[k].second;
             const double start = StrongestBeside(spectrum, left, others, lo, hi, r.nn);
-            LineAndSines beside = r.line;
+            const LineAndSines beside = r.With(others);
             for (const double g : others) {
-                beside.Add(g);
                 if (g < start)
                     lo = std::max(lo, g + kResolved / r.nn);
                 else

@@ -242,10 +242,8 @@ void LineAndSines::Add(double f, const std::array<double, 2>& products) {
     if (sines_ == kMostSines)
         return;
     const double w = 2 * std::numbers::pi * f;
-    Append(blocks_, w, products);
     w_[sines_] = w;
-    halves_[sines_] = {std::sin(w / 2), std::cos(w / 2), std::sin(double(y_.size()) * w / 2),
-                       std::cos(double(y_.size()) * w / 2)};
+    halves_[sines_] = Append(blocks_, w, products);
     ++sines_;
 }
 
@@ -256,7 +254,7 @@ std::array<double, 2> LineAndSines::Products(double f) const {
 // About the centre the constant and the cosines are even and the line and the sines odd: the normal equations
 // fall into two blocks, whose products are sums of cosines in closed form. Only the products with the series
 // need a pass over the channels; each sine's row is taken once, as it is added.
-void LineAndSines::Append(Blocks& b, double w, const std::array<double, 2>& products) const {
+LineAndSines::Half LineAndSines::Append(Blocks& b, double w, const std::array<double, 2>& products) const {
     const size_t n = y_.size(), j = b.m;
     const double nn = double(n);
     const auto e = [&](size_t r, size_t c) -> double& { return b.even[r * kMost + c]; };
@@ -277,6 +275,7 @@ void LineAndSines::Append(Blocks& b, double w, const std::array<double, 2>& prod
     b.evenProducts[j] = products[0];
     b.oddProducts[j] = products[1];
     ++b.m;
+    return h;
 }
 
 LineAndSines::Blocks LineAndSines::Equations(double f) const {

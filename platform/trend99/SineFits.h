@@ -60,16 +60,17 @@ private:
         std::array<double, kMost> evenProducts{}, oddProducts{};
         size_t m = 0;
     };
+    struct Half {
+        double s, c, sn, cn; // sin and cos of w / 2 and of n w / 2
+    };
     Blocks Equations(double f) const;
-    void Append(Blocks& b, double w, const std::array<double, 2>& products) const;
+    // The row of a sine of w in `b`; its half turns, which the rows of sines added after it use.
+    Half Append(Blocks& b, double w, const std::array<double, 2>& products) const;
 
     std::span<const double> y_;
     double squares_ = 0;
     size_t sines_ = 0;
     std::array<double, kMostSines> w_{};
-    struct Half {
-        double s, c, sn, cn; // sin and cos of w / 2 and of n w / 2
-    };
     std::array<Half, kMostSines> halves_{};
     Blocks blocks_; // the line's and the sines' added
 };
