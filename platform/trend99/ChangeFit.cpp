@@ -5,6 +5,7 @@
 #include <Eigen/Dense>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -150,37 +151,43 @@ public:
         return s;
     }
     Solved<Vector> At(double f) const {
-        const size_t n = x_.size();
+        constexpr size_t kLanes = 8;
+        const size_t n = x_.size(), at = std::min(at_, n);
         const std::span<const double> places = Places(n);
-        const double centre = (double(n) - 1) / 2;
-        Turning phase(2 * std::numbers::pi * f, centre);
         Matrix normal = normal_;
         Vector products = Vector::Zero();
         products.head<kSmooth + 1>() = change_.head<kSmooth + 1>();
-        // The cross products of the swing with the change's terms: constant, slope, curvature, step.
-        double cc[kSmooth + 1] = {}, ss[kSmooth + 1] = {}, c2 = 0, s2 = 0, cs = 0, xc = 0, xs = 0;
-        // Before the step and from it, so that the step's term needs no test.
-        const auto sum = [&](size_t from, size_t to, double step) {
-            for (size_t i = from; i < to; ++i, phase.Next()) {
-                const double w = rate_[i], c = w * phase.c, sn = w * phase.s;
-                const double u = places[i];
-                cc[0] += c;
-                ss[0] += sn;
-                cc[1] += c * u;
-                ss[1] += sn * u;
-                cc[2] += c * (u * u);
-                ss[2] += sn * (u * u);
-                cc[3] += c * step;
-                ss[3] += sn * step;
-                c2 += c * c;
-                s2 += sn * sn;
-                cs += c * sn;
-                xc += x_[i] * c;
-                xs += x_[i] * sn;
-            }
+        // The swing's products with the change's terms (constant, slope, curvature), with itself and with x,
+        // before the step and from it: the step's are those from it.
+        enum { kC, kS, kCu, kSu, kCuu, kSuu, kCC, kSS, kCS, kXC, kXS, kSums };
+        const auto sums = [&](size_t from, size_t to) {
+            std::array<std::array<double, kLanes>, kSums> l{};
+            Turn<kLanes>(2 * std::numbers::pi * f, (double(n) - 1) / 2, from, to,
+                         [&](size_t i, size_t j, double phaseC, double phaseS) {
+                             const double c = rate_[i] * phaseC, sn = rate_[i] * phaseS, u = places[i];
+                             l[kC][j] += c;
+                             l[kS][j] += sn;
+                             l[kCu][j] += c * u;
+                             l[kSu][j] += sn * u;
+                             l[kCuu][j] += c * (u * u);
+                             l[kSuu][j] += sn * (u * u);
+                             l[kCC][j] += c * c;
+                             l[kSS][j] += sn * sn;
+                             l[kCS][j] += c * sn;
+                             l[kXC][j] += x_[i] * c;
+                             l[kXS][j] += x_[i] * sn;
+                         });
+            std::array<double, kSums> total{};
+            for (size_t k = 0; k < kSums; ++k)
+                for (size_t j = 0; j < kLanes; ++j)
+                    total[k] += l[k][j];
+            return total;
         };
-        sum(0, std::min(at_, n), 0);
-        sum(std::min(at_, n), n, 1);
+        const auto before = sums(0, at), after = sums(at, n);
+        const auto both = [&](size_t k) { return before[k] + after[k]; };
+        const double cc[kSmooth + 1] = {both(kC), both(kCu), both(kCuu), after[kC]};
+        const double ss[kSmooth + 1] = {both(kS), both(kSu), both(kSuu), after[kS]};
+        const double c2 = both(kCC), s2 = both(kSS), cs = both(kCS), xc = both(kXC), xs = both(kXS);
         for (Eigen::Index j = 0; j <= kSmooth; ++j) {
             normal(kTerms - 2, j) = cc[j];
             normal(kTerms - 1, j) = ss[j];

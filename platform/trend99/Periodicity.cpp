@@ -75,6 +75,7 @@ struct Reading {
     double count; // the logarithm of the number of tested frequencies
     double lineRss;
     LineAndSines line; // the line alone, which every fit beside it starts from
+    Running running;   // of the residuals, which shapes are folded from
     // The products of x with each sine fitted beside the line, kept: a model's frequencies are fitted again
     // and again with one more or one less. Copied out, never referred to.
     mutable std::unordered_map<double, std::array<double, 2>> products = {};
@@ -570,7 +571,7 @@ std::array<Model, 3> ShapesOf(const Reading& r, double f, double lo, double hi, 
         fine ? std::max(kLooks, int(std::ceil((foldHi - foldLo) * r.nn * 2 * double(kBins)))) : kLooks;
     // Placed among the range, or where the peak itself puts it (the middle of the range) or the harmonics
     // do: a fold's leavings are jagged across the range, and a few looks can miss its dip.
-    const auto folds = [&](double g) { return Fold(r.residuals, g, BinsOf(g)).rss; };
+    const auto folds = [&](double g) { return Fold(r.running, g, BinsOf(g)).rss; };
     double placed = Place(foldLo, foldHi, folds, looks).frequency, least = folds(placed);
     for (const double start : {(foldLo + foldHi) / 2, harmonic})
         if (const double g = std::clamp(start, foldLo, foldHi), v = folds(g); v < least) {
@@ -582,9 +583,9 @@ std::array<Model, 3> ShapesOf(const Reading& r, double f, double lo, double hi, 
     // again that finely.
     const double at =
         Place(std::max(foldLo, placed - kFoldFine / r.nn), std::min(foldHi, placed + kFoldFine / r.nn),
-              [&](double g) { return Fold(r.residuals, g, bins).rss; })
+              [&](double g) { return Fold(r.running, g, bins).rss; })
             .frequency;
-    const Folding folding = Fold(r.residuals, at, bins, true);
+    const Folding folding = Fold(r.running, at, bins, true);
     Model folded{{},
                  Shape{FitSine(r.residuals, at), true, bins, folding.offset, Harmonics(at, 0)},
                  std::nullopt,
@@ -898,7 +899,7 @@ double Without(const Reading& r, const Model& m, const Named& named, double alon
         if (m.shape->folded)
             return m.shape->bins == 0
                        ? TwoLevelsRss(r.residuals, m.shape->fundamental.frequency)
-                       : Fold(r.residuals, m.shape->fundamental.frequency, m.shape->bins, true).rss;
+                       : Fold(r.running, m.shape->fundamental.frequency, m.shape->bins, true).rss;
         others.insert(others.end(), m.shape->harmonics.begin(), m.shape->harmonics.end());
     }
     return r.Rss(others);
@@ -991,7 +992,8 @@ Finding Periodicity(const Series& series, Spectrum& spectrum, double seconds, co
                     spectrum.Step(),
                     std::log(double(grid.count)),
                     series.lineRss,
-                    LineAndSines(series.x)};
+                    LineAndSines(series.x),
+                    Running(series.residuals)};
     const Change alone = FitChange(series.x);
     const std::vector<Model> models = Candidates(r, spectrum, series, alone, threshold);
     const double scatter = r.Variance(series.turn.rss, series.turn.levels);

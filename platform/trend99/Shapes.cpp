@@ -20,10 +20,19 @@ constexpr size_t kCoarseArcs = 40;
 
 } // namespace
 
+Running::Running(std::span<const double> y) : sums(y.size() + 1) {
+    const double n = double(y.size()), centre = (n - 1) / 2;
+    for (size_t i = 0; i < y.size(); ++i) {
+        sums[i + 1] = sums[i] + y[i];
+        squares += y[i] * y[i];
+        slope += (double(i) - centre) / n * y[i];
+    }
+}
+
 // Every offset in one pass: the channels are summed into bins of an offset's share of a bin, and each
 // offset's bins are runs of those; the slope's products are the same for all offsets.
-Folding Fold(std::span<const double> y, double f0, size_t bins, bool finely) {
-    const size_t n = y.size();
+Folding Fold(const Running& y, double f0, size_t bins, bool finely) {
+    const size_t n = y.sums.size() - 1;
     const size_t offsets =
         finely ? std::clamp<size_t>(size_t(kArcStepsAChannel / (f0 * double(bins))), 1, kArcSteps)
                : std::clamp<size_t>(size_t(1 / (f0 * double(bins))), 1, kOffsets);
@@ -31,34 +40,22 @@ Folding Fold(std::span<const double> y, double f0, size_t bins, bool finely) {
     struct Sums {
         double y = 0, u = 0, count = 0;
     };
-    // Running sums over the fine bins, one more than there are, so that a run is a difference.
+    // Running sums over the fine bins, one more than there are, so that a run is a difference. The channels
+    // of one fine bin in one cycle are a run of channels: where a cycle is long there are far fewer runs than
+    // channels.
     std::vector<Sums> running(fine + 1);
-    double yy = 0, uu = 0, uy = 0;
-    const double centre = (double(n) - 1) / 2;
-    double cycles = 0; // the phase of channel i, in cycles, kept below 1
-    const double scale = double(fine);
-    // The bin that the channels fall in is summed in place and stored when they leave it: neighbours share
-    // a bin, and each would wait on the store of the one before.
-    size_t at = 1;
-    Sums here = running[at];
-    for (size_t i = 0; i < n; ++i) {
-        const double u = (double(i) - centre) / double(n), v = y[i];
-        yy += v * v;
-        uu += u * u;
-        uy += u * v;
-        if (const size_t k = std::min(fine - 1, size_t(cycles * scale)) + 1; k != at) {
-            running[at] = here;
-            at = k;
-            here = running[at];
-        }
-        here.y += v;
-        here.u += u;
-        here.count += 1;
-        cycles += f0;
-        if (cycles >= 1)
-            cycles -= std::floor(cycles);
+    const double nn = double(n), centre = (nn - 1) / 2, perBin = 1 / (f0 * double(fine));
+    for (size_t g = 1, from = 0, bin = 1; from < n; ++g, bin = bin == fine ? 1 : bin + 1) {
+        // The first channel of the next run: its phase's bin reaches g (ceil, without a call to round).
+        const double end = std::min(nn, double(g) * perBin);
+        const size_t to = size_t(end) + (double(size_t(end)) < end);
+        const double count = double(to - from);
+        running[bin].y += y.sums[to] - y.sums[from];
+        running[bin].u += count * (double(from + to - 1) / 2 - centre) / nn;
+        running[bin].count += count;
+        from = to;
     }
-    running[at] = here;
+    const double yy = y.squares, uu = (nn * nn - 1) / (12 * nn), uy = y.slope;
     for (size_t k = 1; k <= fine; ++k) {
         running[k].y += running[k - 1].y;
         running[k].u += running[k - 1].u;

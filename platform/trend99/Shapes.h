@@ -3,16 +3,23 @@
 // into bins of its phase, each bin's mean (beside the line) the shape there.
 #include <cstddef>
 #include <span>
+#include <vector>
 
 namespace trend99::detail {
 
 // The residual sum of squares of `y` about a line and the means of `bins` bins of the phase of frequency `f0`
 // (cycles per channel), at the best of a few offsets of the bins (a share of a bin); `finely`: offsets a
 // quarter of a channel apart.
+// A series' running sums, so that a run of channels' sum is a difference.
+struct Running {
+    explicit Running(std::span<const double> y);
+    std::vector<double> sums;      // of the first i channels
+    double squares = 0, slope = 0; // of y with itself and with the channel's place about the centre
+};
 struct Folding {
     double offset, rss;
 };
-Folding Fold(std::span<const double> y, double f0, size_t bins, bool finely = false);
+Folding Fold(const Running& y, double f0, size_t bins, bool finely = false);
 // The residual sum of squares of `y` about two levels that repeat with frequency `f0`: one for an arc of the
 // phase, the other for the rest (a pulse train, a square wave), the arc's ends placed within a quarter of a
 // channel.

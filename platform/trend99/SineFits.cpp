@@ -50,34 +50,14 @@ double RampSineSum(size_t n, double w) {
            (half * half);
 }
 
-// The products of y with cos(w t) and sin(w t). Sixteen channels at a time, each on a turning of its own,
-// so that no turn waits on the one before and the lanes fill the vector registers.
+// The products of y with cos(w t) and sin(w t), sixteen lanes at a time.
 std::array<double, 2> PhaseProducts(std::span<const double> y, double w) {
     constexpr size_t kLanes = 16;
-    const size_t n = y.size();
-    const double centre = (double(n) - 1) / 2;
-    const double cw = std::cos(w), sw = std::sin(w);
-    const double cl = std::cos(double(kLanes) * w), sl = std::sin(double(kLanes) * w);
-    std::array<double, kLanes> c{}, s{}, sumC{}, sumS{};
-    c[0] = std::cos(w * centre);
-    s[0] = -std::sin(w * centre);
-    for (size_t j = 1; j < kLanes; ++j) {
-        c[j] = c[j - 1] * cw - s[j - 1] * sw;
-        s[j] = s[j - 1] * cw + c[j - 1] * sw;
-    }
-    size_t i = 0;
-    for (; i + kLanes <= n; i += kLanes)
-        for (size_t j = 0; j < kLanes; ++j) {
-            sumC[j] += y[i + j] * c[j];
-            sumS[j] += y[i + j] * s[j];
-            const double next = c[j] * cl - s[j] * sl;
-            s[j] = s[j] * cl + c[j] * sl;
-            c[j] = next;
-        }
-    for (size_t j = 0; i < n; ++i, ++j) {
-        sumC[j] += y[i] * c[j];
-        sumS[j] += y[i] * s[j];
-    }
+    std::array<double, kLanes> sumC{}, sumS{};
+    Turn<kLanes>(w, (double(y.size()) - 1) / 2, 0, y.size(), [&](size_t i, size_t j, double c, double s) {
+        sumC[j] += y[i] * c;
+        sumS[j] += y[i] * s;
+    });
     std::array<double, 2> products{};
     for (size_t j = 0; j < kLanes; ++j) {
         products[0] += sumC[j];
@@ -344,29 +324,53 @@ SwingThatChanges FitSwingThatChanges(std::span<const double> y, double f) {
         return j >= k ? s[j * kTerms + k] : s[k * kTerms + j];
     };
     const Sums& all = sums[blocks];
+    // The line and the sine over the whole interval are the same for every moment: solved once, each moment
+    // adds only the change of the sine beside them (its Schur complement, two by two).
+    using Matrix42 = Eigen::Matrix<double, 4, 2>;
+    Eigen::Matrix4d whole;
+    Eigen::Vector4d products;
+    for (size_t j = 0; j < 4; ++j) {
+        for (size_t k = 0; k < 4; ++k)
+            whole(Eigen::Index(j), Eigen::Index(k)) = at(all, j, k);
+        products[Eigen::Index(j)] = at(all, j, 4);
+    }
+    const Eigen::Matrix4d inverse = whole.completeOrthogonalDecomposition().pseudoInverse();
+    const Eigen::Vector4d alone = inverse * products;
+    const double explained = products.dot(alone);
     SwingThatChanges best{INFINITY, {}, {}, 0};
     for (size_t b = 1; b < blocks; ++b) {
-        // The swing's cosine and sine, and the same again from block b on.
-        Sums after;
-        for (size_t j = 0; j < kTerms * kTerms; ++j)
-            after[j] = all[j] - sums[b][j];
-        Eigen::Matrix<double, 6, 6> a;
-        Eigen::Matrix<double, 6, 1> p;
-        const size_t index[6] = {0, 1, 2, 3, 2, 3};
-        for (size_t j = 0; j < 6; ++j) {
-            for (size_t k = 0; k < 6; ++k)
-                a(Eigen::Index(j), Eigen::Index(k)) = at(j >= 4 || k >= 4 ? after : all, index[j], index[k]);
-            p[Eigen::Index(j)] = at(j >= 4 ? after : all, index[j], 4);
+        // The change's products, from block b on.
+        Matrix42 cross;
+        Eigen::Matrix2d own;
+        Eigen::Vector2d y2;
+        for (size_t j = 0; j < 4; ++j)
+            for (size_t k = 0; k < 2; ++k)
+                cross(Eigen::Index(j), Eigen::Index(k)) = at(all, j, k + 2) - at(sums[b], j, k + 2);
+        for (size_t j = 0; j < 2; ++j) {
+            for (size_t k = 0; k < 2; ++k)
+                own(Eigen::Index(j), Eigen::Index(k)) = at(all, j + 2, k + 2) - at(sums[b], j + 2, k + 2);
+            y2[Eigen::Index(j)] = at(all, j + 2, 4) - at(sums[b], j + 2, 4);
         }
-        const Eigen::Matrix<double, 6, 1> c = a.completeOrthogonalDecomposition().solve(p);
-        const double rss = all[kTerms * kTerms - 1] - c.dot(p);
+        const Matrix42 taken = inverse * cross;
+        const Eigen::Matrix2d beside = own - cross.transpose() * taken;
+        const Eigen::Vector2d left = y2 - cross.transpose() * alone;
+        // Solved in its eigenvectors, one the rest stand for to within rounding left out.
+        Eigen::SelfAdjointEigenSolver<Eigen::Matrix2d> solver;
+        solver.computeDirect(beside);
+        Eigen::Vector2d change = Eigen::Vector2d::Zero();
+        for (Eigen::Index k = 0; k < 2; ++k)
+            if (const double e = solver.eigenvalues()[k];
+                e > 1e-12 * solver.eigenvalues().cwiseAbs().maxCoeff())
+                change += solver.eigenvectors().col(k) * (solver.eigenvectors().col(k).dot(left) / e);
+        const double rss = all[kTerms * kTerms - 1] - explained - left.dot(change);
         if (rss < best.rss) {
+            const Eigen::Vector4d c = alone - taken * change;
             best.rss = std::max(0.0, rss);
             best.before.frequency = best.after.frequency = f;
             best.before.cosine = c[2];
             best.before.sine = c[3];
-            best.after.cosine = c[2] + c[4];
-            best.after.sine = c[3] + c[5];
+            best.after.cosine = c[2] + change[0];
+            best.after.sine = c[3] + change[1];
             best.share = double(b) / double(blocks);
         }
     }

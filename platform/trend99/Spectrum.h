@@ -3,6 +3,7 @@
 #include <unsupported/Eigen/FFT>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <complex>
@@ -27,6 +28,32 @@ struct Turning {
         c = next;
     }
 };
+
+// Calls visit(i, lane, cos, sin) for the channels [from, to) of that phase, kLanes at a time, each lane on a
+// turning of its own: no turn waits on the one before, and a visit that sums into arrays by lane fills the
+// vector registers.
+template <size_t kLanes, typename Visit>
+void Turn(double w, double centre, size_t from, size_t to, Visit&& visit) {
+    std::array<double, kLanes> c, s;
+    c[0] = std::cos(w * (double(from) - centre));
+    s[0] = std::sin(w * (double(from) - centre));
+    const double cw = std::cos(w), sw = std::sin(w);
+    for (size_t j = 1; j < kLanes; ++j) {
+        c[j] = c[j - 1] * cw - s[j - 1] * sw;
+        s[j] = s[j - 1] * cw + c[j - 1] * sw;
+    }
+    const double cl = std::cos(double(kLanes) * w), sl = std::sin(double(kLanes) * w);
+    size_t i = from;
+    for (; i + kLanes <= to; i += kLanes)
+        for (size_t j = 0; j < kLanes; ++j) {
+            visit(i + j, j, c[j], s[j]);
+            const double next = c[j] * cl - s[j] * sl;
+            s[j] = s[j] * cl + c[j] * sl;
+            c[j] = next;
+        }
+    for (size_t j = 0; i < to; ++i, ++j)
+        visit(i, j, c[j], s[j]);
+}
 
 // The periodogram |sum of y[j] exp(-2 pi i k j / size)|^2 of a zero-padded interval, k = 0 .. size / 2: every
 // frequency the interval resolves, kStartOversampling times finer than its Fourier spacing or more.
