@@ -222,7 +222,7 @@ std::vector<double> Less(std::span<const double> x, const SineFit& sine, std::sp
 }
 
 // The least of `leaves` near `start`, by the downhill simplex of Nelder and Mead from steps of `size` along
-// each axis, until the simplex spans less than a hundredth of that.
+// each axis, until the simplex spans less than a twentieth of that.
 std::vector<double> Simplex(const std::vector<double>& start, double size,
                             const std::function<double(const std::vector<double>&)>& leaves) {
     const size_t d = start.size();
@@ -248,7 +248,7 @@ std::vector<double> Simplex(const std::vector<double>& start, double size,
         for (size_t k = 0; k <= d; ++k)
             for (size_t j = 0; j < d; ++j)
                 span = std::max(span, std::abs(points[k][j] - points[best][j]));
-        if (span < size / 100)
+        if (span < size / 20)
             break;
         std::vector<double> centre(d, 0.0);
         for (size_t k = 0; k <= d; ++k)
@@ -418,7 +418,8 @@ std::optional<Model> ChangingSwing(const Reading& r, const Model& m) {
 // step placed anew, until both and the step stay. Both must lie among the tested periods: the step and the
 // parabola take part of a slower swing and pull it off the whole fraction it may be of the other.
 std::optional<Model> PairOnChange(const Reading& r, Spectrum& spectrum, size_t at, const SineFit& start,
-                                  double given, double noise, double variance) {
+                                  double given, double noise, double variance,
+                                  std::vector<std::array<double, 3>>& reached) {
     const double g0 = start.frequency, lowest = kLowestSecond / r.nn;
     std::vector<double> rate = ChangeRate(r.x, r.mean, at), left(r.x.size());
     ChangeResiduals(Less(r.x, start, rate), at, left);
@@ -442,6 +443,16 @@ std::optional<Model> PairOnChange(const Reading& r, Spectrum& spectrum, size_t a
         at = first.step;
         if (!stays)
             rate = ChangeRate(r.x, r.mean, at);
+        // A start whose first round ends where an earlier start's did goes on as that one did.
+        if (round == 0) {
+            const std::array<double, 3> here = {double(at), own.frequency, other.frequency};
+            if (std::any_of(reached.begin(), reached.end(), [&](const std::array<double, 3>& e) {
+                    return e[0] == here[0] && std::abs(e[1] - here[1]) < kSettled / r.nn &&
+                           std::abs(e[2] - here[2]) < kSettled / r.nn;
+                }))
+                return std::nullopt;
+            reached.push_back(here);
+        }
         if (round > 0 && stays && std::abs(own.frequency - was[0]) < kSettled / r.nn &&
             std::abs(other.frequency - was[1]) < kSettled / r.nn)
             break;
@@ -503,14 +514,15 @@ std::vector<Model> SwingsOnChange(const Reading& r, Spectrum& spectrum, std::spa
                                         [](const Model& a, const Model& b) { return a.rss < b.rss; });
     const double variance = r.Variance(one.rss, one.dof);
     const double noise = 2 * std::max(variance, r.mean) * r.count;
+    std::vector<std::array<double, 3>> reached;
     std::vector<std::optional<Model>> pairs = {
-        PairOnChange(r, spectrum, *one.step, one.swings[0], 0, noise, variance)};
+        PairOnChange(r, spectrum, *one.step, one.swings[0], 0, noise, variance, reached)};
     if (alone.step != *one.step)
-        pairs.push_back(PairOnChange(r, spectrum, alone.step, one.swings[0], 0, noise, variance));
+        pairs.push_back(PairOnChange(r, spectrum, alone.step, one.swings[0], 0, noise, variance, reached));
     if (linePair) {
         const SineFit &first = linePair->swings[0], &second = linePair->swings[1];
         const size_t at = PlaceStep(Less(r.x, second), first.frequency);
-        pairs.push_back(PairOnChange(r, spectrum, at, first, second.frequency, noise, variance));
+        pairs.push_back(PairOnChange(r, spectrum, at, first, second.frequency, noise, variance, reached));
     }
     std::optional<Model> pair;
     for (std::optional<Model>& p : pairs)
