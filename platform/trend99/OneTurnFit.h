@@ -24,33 +24,24 @@ public:
         tail_.resize(n + 1);
         double best = std::numeric_limits<double>::infinity();
         size_t split = 0;
-        bool peak = true;
+        double sign = +1;
         // A rise then a fall, and a fall then a rise: the residuals of every head and every tail.
-        for (const bool rise : {true, false}) {
-            Pool(y, false, rise ? +1 : -1, head_.data(), nullptr);
-            Pool(y, true, rise ? +1 : -1, tail_.data(), nullptr);
+        for (const double s : {+1.0, -1.0}) {
+            Pool(y, false, s, head_.data(), nullptr);
+            Pool(y, true, s, tail_.data(), nullptr);
             for (size_t m = 0; m <= n; ++m)
                 if (const double v = head_[m] + tail_[n - m]; v < best) {
                     best = v;
                     split = m;
-                    peak = rise;
+                    sign = s;
                 }
         }
-        split_ = split;
-        peak_ = peak;
-        return Refit(y, fit);
-    }
-    // The curve with its turn where the last Fit put it, for data that moved a little since.
-    Result Refit(std::span<const double> y, std::vector<double>& fit) {
-        const size_t n = y.size();
-        const size_t split = std::min(split_, n);
         fit.resize(n);
         Result result;
-        result.levels = double(Pool(y.first(split), false, peak_ ? +1 : -1, nullptr, fit.data()) +
-                               Pool(y.subspan(split), true, peak_ ? +1 : -1, nullptr, fit.data() + split));
-        const double *v = y.data(), *f = fit.data();
+        result.levels = double(Pool(y.first(split), false, sign, nullptr, fit.data()) +
+                               Pool(y.subspan(split), true, sign, nullptr, fit.data() + split));
         for (size_t i = 0; i < n; ++i)
-            result.rss += (v[i] - f[i]) * (v[i] - f[i]);
+            result.rss += (y[i] - fit[i]) * (y[i] - fit[i]);
         return result;
     }
 
@@ -97,8 +88,6 @@ private:
     }
 
     std::vector<Block> blocks_;
-    size_t split_ = 0;
-    bool peak_ = true;
     std::vector<double> head_, tail_;
 };
 

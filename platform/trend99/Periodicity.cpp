@@ -67,6 +67,9 @@ constexpr double kLevelGap = 1;
 // The interval as the periodic test reads it: the counts less their mean, what the line leaves, the tested
 // frequencies, and the scale every fit is judged on.
 struct Reading {
+    Reading(const Series& s, const Grid& g, double spectrumStep)
+        : x(s.x), residuals(s.residuals), grid(g), mean(s.mean), nn(double(s.x.size())), floor(1e-6 * s.mean),
+          step(spectrumStep), count(std::log(double(g.count))), lineRss(s.lineRss), line(s.x) {}
     std::span<const double> x, residuals;
     const Grid& grid;
     double mean, nn;
@@ -163,21 +166,26 @@ std::vector<double> Harmonics(double f0, double f) {
     return shape;
 }
 
+// `x` less a sine swinging with `rate` (steadily where it is empty).
+std::vector<double> Less(std::span<const double> x, const SineFit& sine, std::span<const double> rate = {}) {
+    std::vector<double> y(x.size());
+    SineValues(sine, y);
+    for (size_t i = 0; i < y.size(); ++i)
+        y[i] = x[i] - (rate.empty() ? 1.0 : rate[i]) * y[i];
+    return y;
+}
+
 // The line and sines fitted to `x`, as a model, and what they leave in `left` where it is given.
 Model LineModel(const Reading& r, std::span<const double> frequencies, std::span<double> left = {}) {
-    const std::span<const double> x = r.x;
     LineAndSines::Fitted fitted = r.With(frequencies).Fit();
     if (!left.empty()) {
         // What the sines leave less its own line: the joint fit's line.
-        const size_t n = x.size();
+        const size_t n = left.size();
         const double centre = (double(n) - 1) / 2;
-        std::vector<double> values(n);
-        std::copy(x.begin(), x.end(), left.begin());
-        for (const SineFit& s : fitted.sines) {
-            SineValues(s, values);
-            for (size_t i = 0; i < n; ++i)
-                left[i] -= values[i];
-        }
+        std::vector<double> y(r.x.begin(), r.x.end());
+        for (const SineFit& s : fitted.sines)
+            y = Less(y, s);
+        std::copy(y.begin(), y.end(), left.begin());
         double level = 0, slope = 0;
         for (size_t i = 0; i < n; ++i) {
             level += left[i];
@@ -209,15 +217,6 @@ double StrongestBeside(Spectrum& spectrum, std::span<const double> y, std::span<
         }
     }
     return strongest;
-}
-
-// `x` less a sine swinging with `rate` (steadily where it is empty).
-std::vector<double> Less(std::span<const double> x, const SineFit& sine, std::span<const double> rate = {}) {
-    std::vector<double> y(x.size());
-    SineValues(sine, y);
-    for (size_t i = 0; i < y.size(); ++i)
-        y[i] = x[i] - (rate.empty() ? 1.0 : rate[i]) * y[i];
-    return y;
 }
 
 // The least of `leaves` near `start`, by the downhill simplex of Nelder and Mead from steps of `size` along
@@ -306,16 +305,7 @@ void FindInTurn(const Reading& r, Spectrum& spectrum, std::vector<double>& f,
             if (!(lo <= start && start <= hi))
                 continue;
             const double was = f[k];
-            f[k] = ClimbWith(
-                       start, r.step, lo, hi,
-                       [&](double g) {
-                           SineFit fit;
-                           fit.frequency = g;
-                           fit.explained = -beside.Rss(g);
-                           return fit;
-                       },
-                       10)
-                       .frequency;
+            f[k] = ClimbLeast(start, r.step, lo, hi, [&](double g) { return beside.Rss(g); }).frequency;
             settled = settled && std::abs(f[k] - was) < kSettled / r.nn;
         }
         if (settled)
@@ -385,15 +375,9 @@ std::optional<Model> ChangingSwing(const Reading& r, const Model& m) {
                 }
             const double lo = std::min(deeper.frequency, other.frequency) - kSamePeak / r.nn;
             const double hi = std::max(deeper.frequency, other.frequency) + kSamePeak / r.nn;
-            const SineFit at = ClimbWith(
-                deeper.frequency, r.step, std::max(kLongestSwing / r.nn, lo), std::min(0.5, hi),
-                [&](double g) {
-                    SineFit fit;
-                    fit.frequency = g;
-                    fit.explained = -FitSwingThatChanges(y, g).rss;
-                    return fit;
-                },
-                10);
+            const SineFit at =
+                ClimbLeast(deeper.frequency, r.step, std::max(kLongestSwing / r.nn, lo), std::min(0.5, hi),
+                           [&](double g) { return FitSwingThatChanges(y, g).rss; });
             const auto fitted = FitSwingThatChanges(y, at.frequency);
             // One whose depth changes by less than half is a steady swing, or two swings the moment parts.
             const double before = fitted.before.Amplitude(), after = fitted.after.Amplitude();
@@ -523,19 +507,13 @@ std::vector<Model> SwingsOnChange(const Reading& r, Spectrum& spectrum, std::spa
 // Climbed from the best of kLooks points across [lo, hi], where `leaves(g)` is least; and, as less than
 // nothing explained, what it leaves there.
 SineFit Place(double lo, double hi, const std::function<double(double)>& leaves, int looks = kLooks) {
-    const auto fit = [&](double g) {
-        SineFit sum;
-        sum.frequency = g;
-        sum.explained = -leaves(g);
-        return sum;
-    };
     double start = lo, least = leaves(lo);
     for (int i = 1; i <= looks; ++i)
         if (const double g = lo + (hi - lo) * i / looks, v = leaves(g); v < least) {
             least = v;
             start = g;
         }
-    return ClimbWith(start, (hi - lo) / looks, lo, hi, fit, 10);
+    return ClimbLeast(start, (hi - lo) / looks, lo, hi, leaves);
 }
 
 // The bins of a folded shape of fundamental f0: kBins, or one a channel where a cycle is shorter.
@@ -639,17 +617,14 @@ std::optional<Model> MadeOfSwings(const Reading& r, const Model& shape, std::spa
             std::vector<double> multiples(harmonics.size());
             for (size_t h = 0; h < multiples.size(); ++h)
                 multiples[h] = double(h + 1) * g;
-            SineFit fit;
-            fit.frequency = g;
-            fit.explained = multiples.back() < 0.5 ? -r.Rss(multiples) : -INFINITY;
-            return fit;
+            return multiples.back() < 0.5 ? r.Rss(multiples) : INFINITY;
         };
         double least = INFINITY;
         for (const double start : starts) {
             const double h = double(harmonics.size());
             const SineFit climbed =
-                ClimbWith(start, r.step / h, std::max(kLongestSwing / r.nn, start - kSamePeak / (h * r.nn)),
-                          start + kSamePeak / (h * r.nn), tied, 10);
+                ClimbLeast(start, r.step / h, std::max(kLongestSwing / r.nn, start - kSamePeak / (h * r.nn)),
+                           start + kSamePeak / (h * r.nn), tied);
             if (-climbed.explained < least) {
                 least = -climbed.explained;
                 f0 = climbed.frequency;
@@ -715,9 +690,7 @@ std::vector<Model> ShapesPutForward(const Reading& r, Spectrum& spectrum, std::s
         const double f = peak.frequency;
         if (2 * f >= 0.5 || peak.explained <= noise)
             continue;
-        SineValues(peak, left);
-        for (size_t i = 0; i < left.size(); ++i)
-            left[i] = r.residuals[i] - left[i];
+        left = Less(r.residuals, peak);
         if (FitSine(left, 2 * f).explained <= noise &&
             !(3 * f < 0.5 && FitSine(left, 3 * f).explained > noise))
             continue;
@@ -833,16 +806,13 @@ struct Named {
 double Tied(const Reading& r, const Model& m, size_t k, size_t lower, double h) {
     std::vector<double> f = Frequencies(m.swings);
     const double at = f[lower];
-    const auto fit = [&](double g) {
+    const auto leaves = [&](double g) {
         f[lower] = g;
         f[k] = h * g;
-        SineFit s;
-        s.frequency = g;
-        s.explained = -(m.step ? FitChangeAndSines(r.x, *m.step, f, m.rate) : r.Rss(f));
-        return s;
+        return m.step ? FitChangeAndSines(r.x, *m.step, f, m.rate) : r.Rss(f);
     };
-    return -ClimbWith(at, r.step / h, std::max(kLongestSwing / r.nn, at - kSamePeak / r.nn),
-                      at + kSamePeak / r.nn, fit, 10)
+    return -ClimbLeast(at, r.step / h, std::max(kLongestSwing / r.nn, at - kSamePeak / r.nn),
+                       at + kSamePeak / r.nn, leaves)
                 .explained;
 }
 
@@ -982,16 +952,7 @@ Finding Periodicity(const Series& series, Spectrum& spectrum, double seconds, co
                     double threshold) {
     const size_t n = series.x.size();
     const double nn = double(n);
-    const Reading r{series.x,
-                    series.residuals,
-                    grid,
-                    series.mean,
-                    nn,
-                    1e-6 * series.mean,
-                    spectrum.Step(),
-                    std::log(double(grid.count)),
-                    series.lineRss,
-                    LineAndSines(series.x)};
+    const Reading r(series, grid, spectrum.Step());
     const Change alone = FitChange(series.x);
     const std::vector<Model> models = Candidates(r, spectrum, series, alone, threshold);
     const double scatter = r.Variance(series.turn.rss, series.turn.levels);

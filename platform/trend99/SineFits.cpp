@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <numeric>
 
 namespace trend99::detail {
 namespace {
@@ -128,10 +129,7 @@ SineFit FitSine(std::span<const double> residuals, double f) {
     const size_t width = residuals.size();
     const double n = double(width);
     const double w = 2 * std::numbers::pi * f;
-    const double* r = residuals.data();
-    double sumR = 0;
-    for (size_t i = 0; i < width; ++i)
-        sumR += r[i];
+    const double sumR = std::accumulate(residuals.begin(), residuals.end(), 0.0);
     auto [rc, rs] = PhaseProducts(residuals, w);
     const double sumC = CosineSum(width, w), sumCC = (n + CosineSum(width, 2 * w)) / 2;
     const double sumTS = RampSineSum(width, w);
@@ -205,6 +203,16 @@ SineFit ClimbWith(double f, double step, double lo, double hi, const std::functi
             break;
     }
     return fit(f);
+}
+
+SineFit ClimbLeast(double f, double step, double lo, double hi, const std::function<double(double)>& leaves,
+                   int goldenSteps) {
+    return ClimbWith(
+        f, step, lo, hi,
+        [&](double g) {
+            return SineFit{g, -leaves(g)};
+        },
+        goldenSteps);
 }
 
 SineFit Climb(std::span<const double> y, double f, double step, double lo, double hi) {
@@ -294,27 +302,22 @@ double LineAndSines::Rss(double f) const {
 LineAndSines::Fitted LineAndSines::Fit() const {
     const Blocks b = Equations(0);
     const auto m = Eigen::Index(b.m);
+    using Square = Eigen::Matrix<double, kMost, kMost, Eigen::RowMajor>;
+    using Column = Eigen::Matrix<double, kMost, 1>;
     Fitted fitted{squares_, {}};
     std::array<Eigen::VectorXd, 2> solved;
     for (const bool even : {true, false}) {
-        Eigen::MatrixXd a(m, m);
-        Eigen::VectorXd products(m);
-        for (Eigen::Index j = 0; j < m; ++j) {
-            products[j] = (even ? b.evenProducts : b.oddProducts)[size_t(j)];
-            for (Eigen::Index k = 0; k < m; ++k)
-                a(j, k) = (even ? b.even : b.odd)[size_t(j) * kMost + size_t(k)];
-        }
+        const Eigen::MatrixXd a =
+            Eigen::Map<const Square>((even ? b.even : b.odd).data()).topLeftCorner(m, m);
+        const Eigen::VectorXd products =
+            Eigen::Map<const Column>((even ? b.evenProducts : b.oddProducts).data()).head(m);
         solved[even] = a.completeOrthogonalDecomposition().solve(products);
         fitted.rss -= solved[even].dot(products);
     }
     fitted.rss = std::max(0.0, fitted.rss);
-    for (size_t k = 0; k < sines_; ++k) {
-        SineFit sine;
-        sine.frequency = w_[k] / (2 * std::numbers::pi);
-        sine.cosine = solved[true][Eigen::Index(k + 1)];
-        sine.sine = solved[false][Eigen::Index(k + 1)];
-        fitted.sines.push_back(sine);
-    }
+    for (size_t k = 0; k < sines_; ++k)
+        fitted.sines.push_back({w_[k] / (2 * std::numbers::pi), 0, solved[true][Eigen::Index(k + 1)],
+                                solved[false][Eigen::Index(k + 1)]});
     return fitted;
 }
 

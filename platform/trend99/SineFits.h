@@ -29,6 +29,9 @@ void SineValues(const SineFit& fit, std::span<double> values);
 // its top.
 SineFit ClimbWith(double f, double step, double lo, double hi, const std::function<SineFit(double)>& fit,
                   int goldenSteps = 14);
+// The same climb to the least of `leaves(f)`, returned as less than nothing explained.
+SineFit ClimbLeast(double f, double step, double lo, double hi, const std::function<double(double)>& leaves,
+                   int goldenSteps = 10);
 
 // The peak of the sine fitted to `y` that `f` lies on.
 SineFit Climb(std::span<const double> y, double f, double step, double lo, double hi);
