@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <numeric>
 #include <optional>
 #include <unordered_map>
 
@@ -20,35 +21,28 @@ constexpr double kLongestSwing = 0.5;
 // The lowest frequency of a swing found after the first, in cycles per interval: a shorter piece of a sine
 // is the slow change's, which the line beside it takes in part, and its depth runs away.
 constexpr double kLowestSecond = 0.75;
-// How many standard errors of its frequency a swing may lie beyond the tested periods and still count as a
-// swing at their edge.
+// Standard errors of its frequency a swing may lie beyond the tested periods and count as at their edge.
 constexpr double kEdgeErrors = 3;
-// Two fits this close, in cycles per interval, lie on one peak; a swing climbs this far from where it was
-// found.
+// In cycles per interval: two fits this close lie on one peak, and a swing climbs this far from where found.
 constexpr double kSamePeak = 0.5;
-// Two swings nearer than this, in cycles per interval, are not told apart: swings a Fourier spacing apart are
+// Swings nearer than this, in cycles per interval, are not told apart: swings a Fourier spacing apart are
 // pulled a little nearer by each other and the line.
 constexpr double kResolved = 0.9;
-// The most swings a model holds beside its slow change.
-constexpr size_t kMostSwings = 3;
-// The most changes of level of a slow change of random levels.
-constexpr size_t kMostLevels = 64;
-// How many whole fractions of a swing's frequency the spectrum puts forward as a shape's fundamental.
-constexpr size_t kFractions = 2;
+constexpr size_t kMostSwings = 3;  // beside a model's slow change
+constexpr size_t kMostLevels = 64; // changes of a slow change of random levels
+constexpr size_t kFractions = 2;   // of a swing's frequency, that the spectrum puts forward as fundamentals
 // How near the swing, in Fourier spacings, a folded fraction's harmonic lies: the tested frequencies' own
 // step. A fold is free between its repeats, and placed farther off it follows the scatter.
 constexpr double kNear = 1 / kOversampling;
 // The harmonics a shape is fitted with: enough for a square wave, a sawtooth or a short pulse.
 constexpr size_t kHarmonics = 8;
-// Points looked at across a fundamental's range before it is climbed.
-constexpr int kLooks = 8;
+constexpr int kLooks = 8; // points looked at across a fundamental's range before it is climbed
 // The bins of phase a folded shape has: enough for a pulse of a tenth of the cycle.
 constexpr size_t kBins = 20;
 // The fewest cycles an interval holds of a folded shape, and of one that is named.
 constexpr double kFoldCycles = 1.1;
 constexpr double kNamedFoldCycles = 2;
-// How far, in cycles per interval, a fold is climbed again once placed.
-constexpr double kFoldFine = 0.05;
+constexpr double kFoldFine = 0.05; // in cycles per interval: how far a fold is climbed again once placed
 // The most rounds of swings climbed in turn, and how little, in cycles per interval, their frequencies move
 // once they have settled.
 constexpr int kTurns = 8;
@@ -58,11 +52,13 @@ constexpr double kSettled = 0.01;
 constexpr double kPlaced = 1;
 // A fundamental less than this share of the depth of the harmonic it would take is a swing of its own.
 constexpr double kShallowFundamental = 0.5;
-
 // The spectrum's own level beside a swing is read this many Fourier spacings either side of it, leaving out
 // the spacings nearest each fitted frequency.
 constexpr double kLevelReach = 8;
 constexpr double kLevelGap = 1;
+// Two swings found this near, in Fourier spacings, may be one swing whose depth changes within the interval
+// (one that starts or stops): fitted as two sines, they lie on either side of its peak.
+constexpr double kBeat = 1.5;
 
 // The interval as the periodic test reads it: the counts less their mean, what the line leaves, the tested
 // frequencies, and the scale every fit is judged on.
@@ -135,9 +131,9 @@ struct Shape {
 // A whole model of the interval: a slow change (the line, or the change with one step), the swings found
 // beside it, and perhaps a shape; what it leaves and its degrees of freedom.
 struct Model {
-    std::vector<SineFit> swings; // as fitted in the model
-    std::optional<Shape> shape;
-    std::optional<size_t> step; // the channel the change's step comes at; none: the line
+    std::vector<SineFit> swings = {}; // as fitted in the model
+    std::optional<Shape> shape = {};
+    std::optional<size_t> step = {}; // the channel the change's step comes at; none: the line
     double rss = INFINITY, dof = 0;
     std::vector<double> rate = {}; // on a change, that the swings swing with (relative to the mean)
 };
@@ -180,24 +176,21 @@ Model LineModel(const Reading& r, std::span<const double> frequencies, std::span
     LineAndSines::Fitted fitted = r.With(frequencies).Fit();
     if (!left.empty()) {
         // What the sines leave less its own line: the joint fit's line.
-        const size_t n = left.size();
-        const double centre = (double(n) - 1) / 2;
+        const double nn = double(left.size()), centre = (nn - 1) / 2;
         std::vector<double> y(r.x.begin(), r.x.end());
         for (const SineFit& s : fitted.sines)
             y = Less(y, s);
-        std::copy(y.begin(), y.end(), left.begin());
         double level = 0, slope = 0;
-        for (size_t i = 0; i < n; ++i) {
-            level += left[i];
-            slope += (double(i) - centre) * left[i];
+        for (size_t i = 0; i < y.size(); ++i) {
+            level += y[i];
+            slope += (double(i) - centre) * y[i];
         }
-        level /= double(n);
-        slope /= double(n) * (double(n) * double(n) - 1) / 12;
-        for (size_t i = 0; i < n; ++i)
-            left[i] -= level + slope * (double(i) - centre);
+        level /= nn;
+        slope /= nn * (nn * nn - 1) / 12;
+        for (size_t i = 0; i < y.size(); ++i)
+            left[i] = y[i] - (level + slope * (double(i) - centre));
     }
-    return Model{std::move(fitted.sines), std::nullopt, std::nullopt, fitted.rss,
-                 2 + 3 * double(frequencies.size())};
+    return {.swings = std::move(fitted.sines), .rss = fitted.rss, .dof = 2 + 3 * double(frequencies.size())};
 }
 
 // The strongest peak of `y`'s spectrum in [lo, hi], at least kResolved Fourier spacings from each of `taken`.
@@ -209,9 +202,8 @@ double StrongestBeside(Spectrum& spectrum, std::span<const double> y, std::span<
     const size_t last = std::min(powers.size() - 1, size_t(std::floor(hi / spectrum.Step())));
     for (size_t k = size_t(std::ceil(lo / spectrum.Step())); k <= last; ++k) {
         const double f = double(k) * spectrum.Step();
-        const bool free = std::none_of(taken.begin(), taken.end(),
-                                       [&](double t) { return std::abs(f - t) < kResolved / nn; });
-        if (free && powers[k] > most) {
+        if (powers[k] > most && std::none_of(taken.begin(), taken.end(),
+                                             [&](double t) { return std::abs(f - t) < kResolved / nn; })) {
             most = powers[k];
             strongest = f;
         }
@@ -225,34 +217,32 @@ std::vector<double> Simplex(const std::vector<double>& start, double size,
                             const std::function<double(const std::vector<double>&)>& leaves) {
     const size_t d = start.size();
     std::vector<std::vector<double>> points(d + 1, start);
-    std::vector<double> values(d + 1);
     for (size_t k = 0; k < d; ++k)
         points[k + 1][k] += size;
-    for (size_t k = 0; k <= d; ++k)
-        values[k] = leaves(points[k]);
+    std::vector<double> values(d + 1);
+    std::transform(points.begin(), points.end(), values.begin(), leaves);
+    // The point at `t` along the line from `centre` through `from`.
     const auto along = [&](const std::vector<double>& centre, const std::vector<double>& from, double t) {
         std::vector<double> p(d);
-        for (size_t k = 0; k < d; ++k)
-            p[k] = centre[k] + t * (from[k] - centre[k]);
+        std::transform(centre.begin(), centre.end(), from.begin(), p.begin(),
+                       [t](double c, double f) { return c + t * (f - c); });
         return p;
     };
     for (int move = 0; move < 60 * int(d); ++move) {
         std::vector<size_t> order(d + 1);
-        for (size_t k = 0; k <= d; ++k)
-            order[k] = k;
+        std::iota(order.begin(), order.end(), size_t(0));
         std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return values[a] < values[b]; });
         const size_t best = order[0], worst = order[d], second = order[d - 1];
         double span = 0;
-        for (size_t k = 0; k <= d; ++k)
+        for (const std::vector<double>& p : points)
             for (size_t j = 0; j < d; ++j)
-                span = std::max(span, std::abs(points[k][j] - points[best][j]));
+                span = std::max(span, std::abs(p[j] - points[best][j]));
         if (span < size / 100)
             break;
         std::vector<double> centre(d, 0.0);
         for (size_t k = 0; k <= d; ++k)
-            if (k != worst)
-                for (size_t j = 0; j < d; ++j)
-                    centre[j] += points[k][j] / double(d);
+            for (size_t j = 0; j < d && k != worst; ++j)
+                centre[j] += points[k][j] / double(d);
         const std::vector<double> reflected = along(centre, points[worst], -1);
         const double r = leaves(reflected);
         if (r < values[best]) {
@@ -296,12 +286,11 @@ void FindInTurn(const Reading& r, Spectrum& spectrum, std::vector<double>& f,
             double lo = room[k].first, hi = room[k].second;
             const double start = StrongestBeside(spectrum, left, others, lo, hi, r.nn);
             const LineAndSines beside = r.With(others);
-            for (const double g : others) {
+            for (const double g : others)
                 if (g < start)
                     lo = std::max(lo, g + kResolved / r.nn);
                 else
                     hi = std::min(hi, g - kResolved / r.nn);
-            }
             if (!(lo <= start && start <= hi))
                 continue;
             const double was = f[k];
@@ -313,7 +302,7 @@ void FindInTurn(const Reading& r, Spectrum& spectrum, std::vector<double>& f,
     }
     // Climbed in turn, swings that pull each other strongly creep along the ridge their fits make together:
     // a simplex moves them all at once from there.
-    const auto leaves = [&](const std::vector<double>& g) -> double {
+    f = Simplex(f, kSettled / r.nn * 25, [&](const std::vector<double>& g) -> double {
         for (size_t k = 0; k < g.size(); ++k) {
             if (g[k] < room[k].first || g[k] > room[k].second)
                 return INFINITY;
@@ -322,8 +311,7 @@ void FindInTurn(const Reading& r, Spectrum& spectrum, std::vector<double>& f,
                     return INFINITY;
         }
         return r.Rss(g);
-    };
-    f = Simplex(f, kSettled / r.nn * 25, leaves);
+    });
 }
 
 // Swings found beside the line one at a time from a first climbed within [lo, hi]: each next the strongest
@@ -332,10 +320,9 @@ void FindInTurn(const Reading& r, Spectrum& spectrum, std::vector<double>& f,
 // model for each count of swings.
 std::vector<Model> SwingsBesideLine(const Reading& r, Spectrum& spectrum, const SineFit& first, double lo,
                                     double hi) {
-    std::vector<Model> models = {Model{{first}, std::nullopt, std::nullopt, r.lineRss - first.explained, 5}};
-    std::vector<double> found = {first.frequency};
+    std::vector<Model> models = {{.swings = {first}, .rss = r.lineRss - first.explained, .dof = 5}};
+    std::vector<double> found = {first.frequency}, left(r.x.size());
     std::vector<std::pair<double, double>> room = {{lo, hi}};
-    std::vector<double> left(r.x.size());
     const double searched = std::log((0.5 - kLowestSecond / r.nn) * r.nn * kOversampling);
     while (found.size() < kMostSwings) {
         const double noise = 2 * std::max(r.Variance(models.back().rss, models.back().dof), r.mean) *
@@ -351,10 +338,6 @@ std::vector<Model> SwingsBesideLine(const Reading& r, Spectrum& spectrum, const 
     }
     return models;
 }
-
-// Two swings found this near, in Fourier spacings, may be one swing whose depth changes within the interval
-// (one that starts or stops): fitted as two sines, they lie on either side of its peak.
-constexpr double kBeat = 1.5;
 
 // Where two of a model's swings lie within kBeat Fourier spacings, the deeper as one swing whose depth
 // changes at one moment, climbed between the two, beside the model's other swings as fitted: named at its own
@@ -391,7 +374,7 @@ std::optional<Model> ChangingSwing(const Reading& r, const Model& m) {
             average.sine *= scale;
             const double dof = 8 + 3 * double(others.size());
             others.insert(others.begin(), average);
-            return Model{std::move(others), std::nullopt, std::nullopt, fitted.rss, dof};
+            return Model{.swings = std::move(others), .rss = fitted.rss, .dof = dof};
         }
     return std::nullopt;
 }
@@ -557,29 +540,24 @@ std::array<Model, 3> ShapesOf(const Reading& r, double f, double lo, double hi, 
         }
     const size_t bins = BinsOf(placed);
     // A fold's edges smear where its frequency is off by a hundredth of a cycle an interval: it is climbed
-    // again that finely.
-    const double at =
-        Place(std::max(foldLo, placed - kFoldFine / r.nn), std::min(foldHi, placed + kFoldFine / r.nn),
-              [&](double g) { return Fold(r.residuals, g, bins).rss; })
+    // again that finely, and so are two levels.
+    const auto closer = [&](double around, const std::function<double(double)>& leaves) {
+        return Place(std::max(foldLo, around - kFoldFine / r.nn), std::min(foldHi, around + kFoldFine / r.nn),
+                     leaves)
             .frequency;
+    };
+    const double at = closer(placed, [&](double g) { return Fold(r.residuals, g, bins).rss; });
     const Folding folding = Fold(r.residuals, at, bins, true);
-    Model folded{{},
-                 Shape{FitSine(r.residuals, at), true, bins, folding.offset, Harmonics(at, 0)},
-                 std::nullopt,
-                 folding.rss,
-                 3 + kPlaced + double(bins)};
     // Two levels, one for an arc of the phase: the shape of a pulse train or a square wave in its fewest
     // terms, so that one held only twice costs less than levels that change at each edge.
-    const double level =
-        Place(std::max(foldLo, at - kFoldFine / r.nn), std::min(foldHi, at + kFoldFine / r.nn),
-              [&](double g) { return TwoLevelsRss(r.residuals, g); })
-            .frequency;
-    Model levels{{},
-                 Shape{FitSine(r.residuals, level), true, 0, 0, Harmonics(level, 0)},
-                 std::nullopt,
-                 TwoLevelsRss(r.residuals, level),
-                 3 + 3 * kPlaced};
-    return {shaped, folded, levels};
+    const double level = closer(at, [&](double g) { return TwoLevelsRss(r.residuals, g); });
+    const auto fold = [&](double g, size_t b, double offset, double rss, double dof) {
+        return Model{.shape = Shape{FitSine(r.residuals, g), true, b, offset, Harmonics(g, 0)},
+                     .rss = rss,
+                     .dof = dof};
+    };
+    return {shaped, fold(at, bins, folding.offset, folding.rss, 3 + kPlaced + double(bins)),
+            fold(level, 0, 0, TwoLevelsRss(r.residuals, level), 3 + 3 * kPlaced)};
 }
 
 // A shape is made of the swings found: its harmonics lie at whole multiples of its fundamental, which is
@@ -593,45 +571,47 @@ std::optional<Model> MadeOfSwings(const Reading& r, const Model& shape, std::spa
     const Shape& s = *shape.shape;
     double f0 = s.fundamental.frequency;
     std::vector<double> harmonics = s.folded ? Harmonics(f0, 0) : s.harmonics;
+    const double count = double(harmonics.size());
     std::vector<double> loose, starts = {f0};
     const double v = r.Variance(shape.rss, shape.dof);
     const double spread0 = r.Spread(s.fundamental.Amplitude(), v);
     for (const SineFit& swing : found) {
         const double at = swing.frequency, h = std::max(1.0, std::round(at / f0));
         const double near = h == 1 ? kSamePeak / r.nn : 0;
-        if (h > double(harmonics.size()) ||
-            (std::abs(at - h * f0) >= near &&
-             !r.Multiple(at, r.Spread(swing.Amplitude(), v), f0, spread0, h))) {
+        if (h > count || (std::abs(at - h * f0) >= near &&
+                          !r.Multiple(at, r.Spread(swing.Amplitude(), v), f0, spread0, h))) {
             // A swing nearer a harmonic than the interval resolves is that harmonic's.
-            if (h > double(harmonics.size()) || std::abs(at - h * f0) >= kResolved / r.nn)
+            if (h > count || std::abs(at - h * f0) >= kResolved / r.nn)
                 loose.push_back(at);
             continue;
         }
         // A start within a step of the climb of another climbs to the same top.
         if (std::none_of(starts.begin(), starts.end(),
-                         [&](double g) { return std::abs(g - at / h) < r.step / double(harmonics.size()); }))
+                         [&](double g) { return std::abs(g - at / h) < r.step / count; }))
             starts.push_back(at / h);
     }
+    // The first harmonics of a fundamental g.
+    const auto multiples = [&](double g) {
+        std::vector<double> m(harmonics.size());
+        for (size_t h = 0; h < m.size(); ++h)
+            m[h] = double(h + 1) * g;
+        return m;
+    };
     if (!s.folded) {
-        const auto tied = [&](double g) {
-            std::vector<double> multiples(harmonics.size());
-            for (size_t h = 0; h < multiples.size(); ++h)
-                multiples[h] = double(h + 1) * g;
-            return multiples.back() < 0.5 ? r.Rss(multiples) : INFINITY;
-        };
         double least = INFINITY;
         for (const double start : starts) {
-            const double h = double(harmonics.size());
-            const SineFit climbed =
-                ClimbLeast(start, r.step / h, std::max(kLongestSwing / r.nn, start - kSamePeak / (h * r.nn)),
-                           start + kSamePeak / (h * r.nn), tied);
+            const SineFit climbed = ClimbLeast(
+                start, r.step / count, std::max(kLongestSwing / r.nn, start - kSamePeak / (count * r.nn)),
+                start + kSamePeak / (count * r.nn), [&](double g) {
+                    const std::vector<double> m = multiples(g);
+                    return m.back() < 0.5 ? r.Rss(m) : INFINITY;
+                });
             if (-climbed.explained < least) {
                 least = -climbed.explained;
                 f0 = climbed.frequency;
             }
         }
-        for (size_t h = 0; h < harmonics.size(); ++h)
-            harmonics[h] = double(h + 1) * f0;
+        harmonics = multiples(f0);
     }
     // The gain of the last of `frequencies` beside the others and the line.
     const auto stands = [&](std::vector<double> frequencies) {
@@ -661,12 +641,10 @@ std::optional<Model> MadeOfSwings(const Reading& r, const Model& shape, std::spa
     Model made = shape;
     if (!s.folded) {
         made.rss = all.rss;
-        made.dof = 3 + 2 * double(harmonics.size()) + 3 * double(fitted.size() - harmonics.size());
+        made.dof = 3 + 2 * count + 3 * double(fitted.size() - harmonics.size());
         made.shape->harmonics = harmonics;
-        if (!s.atPeak)
-            made.shape->fundamental.frequency = f0;
-        made.shape->fundamental.cosine = all.swings[0].cosine;
-        made.shape->fundamental.sine = all.swings[0].sine;
+        made.shape->fundamental = {s.atPeak ? s.fundamental.frequency : f0, s.fundamental.explained,
+                                   all.swings[0].cosine, all.swings[0].sine};
         made.swings.assign(all.swings.begin() + ptrdiff_t(harmonics.size()), all.swings.end());
     }
     return made;
@@ -697,11 +675,11 @@ std::vector<Model> ShapesPutForward(const Reading& r, Spectrum& spectrum, std::s
         const bool tested = r.Tested(f, 0);
         for (Model shape :
              ShapesOf(r, 0, std::max(low, f - 1 / r.nn), f + 1 / r.nn, f - 1 / r.nn, f + 1 / r.nn, !tested)) {
+            SineFit& f0 = shape.shape->fundamental;
             if (tested && !shape.shape->folded &&
-                shape.shape->fundamental.frequency >=
-                    r.grid.first - kEdgeErrors * r.Spread(shape.shape->fundamental.Amplitude(),
-                                                          r.Variance(shape.rss, shape.dof))) {
-                shape.shape->fundamental.frequency = f;
+                f0.frequency >=
+                    r.grid.first - kEdgeErrors * r.Spread(f0.Amplitude(), r.Variance(shape.rss, shape.dof))) {
+                f0.frequency = f;
                 shape.shape->atPeak = true;
             }
             shapes.push_back(std::move(shape));
@@ -725,13 +703,11 @@ std::vector<Model> ShapesPutForward(const Reading& r, Spectrum& spectrum, std::s
             // needs to stand is no shape's fundamental. The peak may lie half a spacing off the fraction.
             const double reach = 0.5 / (k * r.nn);
             if (std::max({FitSine(left, f0 - reach).explained, FitSine(left, f0).explained,
-                          FitSine(left, f0 + reach).explained}) <= r.mean * (r.count - threshold))
-                continue;
-            const bool unrelated = std::any_of(found.begin(), found.end(), [&](const SineFit& s) {
-                return f0 >= r.grid.first && std::abs(s.frequency - f0) < kSamePeak / r.nn &&
-                       !r.Multiple(swing, 0, s.frequency, 0, k);
-            });
-            if (unrelated)
+                          FitSine(left, f0 + reach).explained}) <= r.mean * (r.count - threshold) ||
+                std::any_of(found.begin(), found.end(), [&](const SineFit& s) {
+                    return f0 >= r.grid.first && std::abs(s.frequency - f0) < kSamePeak / r.nn &&
+                           !r.Multiple(swing, 0, s.frequency, 0, k);
+                }))
                 continue;
             for (Model shape :
                  ShapesOf(r, swing, std::max(low, (swing - 1 / r.nn) / k), (swing + 1 / r.nn) / k,
@@ -790,8 +766,7 @@ Level LevelBeside(const Reading& r, Spectrum& spectrum, const Model& m, double f
         return {};
     // The mean logarithm of powers scattered as chi-square with two degrees lies Euler's constant below the
     // logarithm of their mean.
-    const double level = std::exp(log / sides + std::numbers::egamma) / r.nn;
-    return {level, (counts[0] + counts[1]) / step};
+    return {std::exp(log / sides + std::numbers::egamma) / r.nn, (counts[0] + counts[1]) / step};
 }
 
 // The swing a model names: the deepest among the tested periods that is no part of a shape repeating outside
@@ -885,15 +860,12 @@ const Model& Cheapest(std::span<const Model> models, double price) {
 // shapes.
 std::vector<Model> Candidates(const Reading& r, Spectrum& spectrum, const Series& series, const Change& alone,
                               double threshold) {
-    const size_t n = series.x.size();
-    const double nn = double(n);
+    const double nn = r.nn, low = kLongestSwing / nn;
     const Grid& grid = r.grid;
-    const double low = kLongestSwing / nn;
     // The starts: the strongest peak among the tested periods and the strongest anywhere, of what the line
     // leaves, and the strongest among the tested periods of what the one-turn curve leaves.
-    std::vector<double> left(n), powers;
-    for (size_t i = 0; i < n; ++i)
-        left[i] = series.x[i] - series.curve[i];
+    std::vector<double> left(series.x.size()), powers;
+    std::transform(series.x.begin(), series.x.end(), series.curve.begin(), left.begin(), std::minus<>());
     spectrum.Powers(series.residuals, powers);
     const double inBand = spectrum.Strongest(powers, grid.first, grid.last);
     const double anywhere = spectrum.Strongest(powers, low, 0.5);
@@ -903,11 +875,13 @@ std::vector<Model> Candidates(const Reading& r, Spectrum& spectrum, const Series
     const double lo = std::max(low, grid.first - 0.5 / nn), hi = std::min(0.5, grid.last + 0.5 / nn);
     std::vector<Model> models;
     std::vector<SineFit> peaks;
+    const auto known = [&](double f) {
+        return std::any_of(peaks.begin(), peaks.end(),
+                           [&](const SineFit& p) { return std::abs(p.frequency - f) < kSamePeak / nn; });
+    };
     for (const auto& [start, inside] : {std::pair{inBand, true}, {anywhere, false}, {besideCurve, true}}) {
         const SineFit first = Climb(r.residuals, start, r.step, inside ? lo : low, inside ? hi : 0.5);
-        if (std::any_of(peaks.begin(), peaks.end(), [&](const SineFit& p) {
-                return std::abs(p.frequency - first.frequency) < kSamePeak / nn;
-            }))
+        if (known(first.frequency))
             continue;
         peaks.push_back(first);
         const std::vector<Model> line =
@@ -936,9 +910,7 @@ std::vector<Model> Candidates(const Reading& r, Spectrum& spectrum, const Series
             named.push_back(swing->sine.frequency);
     // Each swing found beside the line may be a shape's fundamental too.
     for (const SineFit& swing : lineBest.swings)
-        if (std::none_of(peaks.begin(), peaks.end(), [&](const SineFit& p) {
-                return std::abs(p.frequency - swing.frequency) < kSamePeak / nn;
-            }))
+        if (!known(swing.frequency))
             peaks.push_back(FitSine(series.residuals, swing.frequency));
     for (const Model& shape : ShapesPutForward(r, spectrum, peaks, named, lineBest.swings, threshold))
         if (std::optional<Model> made = MadeOfSwings(r, shape, lineBest.swings, threshold))
@@ -950,20 +922,17 @@ std::vector<Model> Candidates(const Reading& r, Spectrum& spectrum, const Series
 
 Finding Periodicity(const Series& series, Spectrum& spectrum, double seconds, const Grid& grid,
                     double threshold) {
-    const size_t n = series.x.size();
-    const double nn = double(n);
     const Reading r(series, grid, spectrum.Step());
     const Change alone = FitChange(series.x);
     const std::vector<Model> models = Candidates(r, spectrum, series, alone, threshold);
-    const double scatter = r.Variance(series.turn.rss, series.turn.levels);
-    const double price = std::log(nn);
     // The cheapest, once each degree of freedom pays log(width) times the scatter: that of the best fit, and
     // never below Poisson's, which a fit of many levels can reach.
-    double least = scatter;
+    double least = r.Variance(series.turn.rss, series.turn.levels);
     for (const Model& m : models)
         least = std::min(least, r.Variance(m.rss, m.dof));
     least = std::max(least, r.mean);
-    const Model& chosen = Cheapest(models, price * least);
+    const double price = std::log(r.nn) * least;
+    const Model& chosen = Cheapest(models, price);
     const std::optional<Named> swing = NamedBy(r, chosen, threshold);
     if (!swing)
         return Finding{};
@@ -987,10 +956,8 @@ Finding Periodicity(const Series& series, Spectrum& spectrum, double seconds, co
     // model does: where it costs less than the model beyond what the scatter could make at the error
     // probability, the model's swings are what such levels leave, and no period is named. A shape of sharp
     // edges held few times costs about as much as levels that change at each edge: it stays named.
-    const Levels levels = FitLevels(series.x, price * least, kMostLevels);
-    if ((Cost(chosen, price * least) - Cost({{}, {}, {}, levels.rss, levels.dof}, price * least)) /
-            (2 * variance) >
-        r.count - threshold)
+    const Levels levels = FitLevels(series.x, price, kMostLevels);
+    if ((Cost(chosen, price) - (levels.rss + price * levels.dof)) / (2 * variance) > r.count - threshold)
         gain = 0;
     // And against the spectrum's own level beside it, read from a few powers: the ratio of a power to such a
     // level is scattered as F with two and twice that many degrees.
