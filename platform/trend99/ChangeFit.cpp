@@ -34,7 +34,7 @@ std::span<const double> Places(size_t n) {
     return places;
 }
 
-// A least squares fit: what it leaves, and its coefficients, the change's (constant, slope, curvature, step)
+// A least squares fit: what it leaves, and its coefficients, the change's (constant, slope, curve, step)
 // first.
 template <typename Coefficients> struct Solved {
     double rss;
@@ -238,9 +238,8 @@ std::vector<SineFit> ChangeAndSinesLeave(std::span<const double> x, size_t at,
     std::vector<SineFit> sines(frequencies.size());
     std::vector<double> values(x.size());
     for (size_t k = 0; k < sines.size(); ++k) {
-        sines[k].frequency = frequencies[k];
-        sines[k].cosine = solved.coefficients[kSmooth + 1 + 2 * Eigen::Index(k)];
-        sines[k].sine = solved.coefficients[kSmooth + 2 + 2 * Eigen::Index(k)];
+        sines[k] = {frequencies[k], 0, solved.coefficients[kSmooth + 1 + 2 * Eigen::Index(k)],
+                    solved.coefficients[kSmooth + 2 + 2 * Eigen::Index(k)]};
         SineValues(sines[k], values);
         for (size_t i = 0; i < x.size(); ++i)
             left[i] += (rate.empty() ? 1.0 : rate[i]) * values[i];
@@ -257,9 +256,7 @@ std::vector<double> ChangeRate(std::span<const double> x, double mean, size_t at
 }
 
 void ChangeResiduals(std::span<const double> x, size_t at, std::span<double> left) {
-    ChangeValues(FitAt(x, at, {}).coefficients, at, left);
-    for (size_t i = 0; i < x.size(); ++i)
-        left[i] = x[i] - left[i];
+    ChangeAndSinesLeave(x, at, {}, left);
 }
 
 size_t PlaceStep(std::span<const double> x, double f) {

@@ -1,5 +1,8 @@
 #pragma once
-// The curve with at most one turn that the periodic test weighs every swing against.
+// The least-squares curve with at most one turn that the periodic test weighs every swing against: the better
+// of a rise then a fall and a fall then a rise, each part monotone by pooling adjacent violators. It follows
+// every ramp, step, decay and S-shaped rise, a ramp that stops, and a decay on a ramp of either sign; not a
+// swing that turns twice or more.
 #include <algorithm>
 #include <cstddef>
 #include <limits>
@@ -8,9 +11,6 @@
 
 namespace trend99::detail {
 
-// The least-squares curve with at most one turn: the better of a rise then a fall and a fall then a rise,
-// each part monotone by pooling adjacent violators. It follows every ramp, step, decay and S-shaped rise, a
-// ramp that stops, and a decay on a ramp of either sign; a swing that turns twice or more it cannot follow.
 class OneTurnFit {
 public:
     struct Result {

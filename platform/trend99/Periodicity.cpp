@@ -25,8 +25,7 @@ constexpr double kLowestSecond = 0.75;
 constexpr double kEdgeErrors = 3;
 // In cycles per interval: two fits this close lie on one peak, and a swing climbs this far from where found.
 constexpr double kSamePeak = 0.5;
-// Swings nearer than this, in cycles per interval, are not told apart: swings a Fourier spacing apart are
-// pulled a little nearer by each other and the line.
+// Swings nearer than this, in cycles per interval, are not told apart: each and the line pull the other in.
 constexpr double kResolved = 0.9;
 constexpr size_t kMostSwings = 3;  // beside a model's slow change
 constexpr size_t kMostLevels = 64; // changes of a slow change of random levels
@@ -43,8 +42,7 @@ constexpr size_t kBins = 20;
 constexpr double kFoldCycles = 1.1;
 constexpr double kNamedFoldCycles = 2;
 constexpr double kFoldFine = 0.05; // in cycles per interval: how far a fold is climbed again once placed
-// The most rounds of swings climbed in turn, and how little, in cycles per interval, their frequencies move
-// once they have settled.
+// The most rounds of swings climbed in turn, and how little (cycles per interval) settled ones move.
 constexpr int kTurns = 8;
 constexpr double kSettled = 0.01;
 // What a model pays beside its degrees of freedom for a place looked for among many: a change's step among
@@ -52,16 +50,15 @@ constexpr double kSettled = 0.01;
 constexpr double kPlaced = 1;
 // A fundamental less than this share of the depth of the harmonic it would take is a swing of its own.
 constexpr double kShallowFundamental = 0.5;
-// The spectrum's own level beside a swing is read this many Fourier spacings either side of it, leaving out
-// the spacings nearest each fitted frequency.
+// The Fourier spacings either side of a swing its spectrum's level is read in, and those left out by each
+// fit.
 constexpr double kLevelReach = 8;
 constexpr double kLevelGap = 1;
 // Two swings found this near, in Fourier spacings, may be one swing whose depth changes within the interval
 // (one that starts or stops): fitted as two sines, they lie on either side of its peak.
 constexpr double kBeat = 1.5;
 
-// The interval as the periodic test reads it: the counts less their mean, what the line leaves, the tested
-// frequencies, and the scale every fit is judged on.
+// The interval as the periodic test reads it, and the scale every fit is judged on.
 struct Reading {
     Reading(const Series& s, const Grid& g, double spectrumStep)
         : x(s.x), residuals(s.residuals), grid(g), mean(s.mean), nn(double(s.x.size())), floor(1e-6 * s.mean),
@@ -74,8 +71,7 @@ struct Reading {
     double count; // the logarithm of the number of tested frequencies
     double lineRss;
     LineAndSines line; // the line alone, which every fit beside it starts from
-    // The products of x with each sine fitted beside the line, kept: a model's frequencies are fitted again
-    // and again with one more or one less. Copied out, never referred to.
+    // Each sine's products with x, kept for the refits of models with one more or one less; copied out.
     mutable std::unordered_map<double, std::array<double, 2>> products = {};
 
     // The line and sines of the given frequencies.
@@ -96,29 +92,25 @@ struct Reading {
         return std::sqrt(24 * variance / (amplitude * amplitude * nn * (nn * nn - 1))) /
                (2 * std::numbers::pi);
     }
-    // A swing within kEdgeErrors standard errors of its frequency beyond the tested band's edge is a swing at
-    // that edge. A shape's fundamental, placed by its harmonics or its bins, is at the short edge within the
-    // tested frequencies' own step too: its harmonics lie beyond the band, and none is named in its place.
+    // A swing within kEdgeErrors standard errors of its frequency beyond an edge is at that edge; a shape's
+    // fundamental also within the tested step beyond the short edge, where its harmonics can stand for none.
     bool Tested(double f, double spread, bool shape = false) const {
         const double margin = kEdgeErrors * spread;
         return f >= grid.first - margin && f <= grid.last + std::max(margin, shape ? kNear / nn : 0.0);
     }
-    // Whether a fundamental of depth `a0` is less than half as deep as its harmonic of depth `ah`, beyond
-    // kEdgeErrors standard errors of the difference: such a fundamental is a swing of its own.
+    // Whether depth `a0` is less than half `ah` beyond kEdgeErrors standard errors: a swing of its own.
     bool Shallower(double a0, double ah, double variance) const {
         const double error = std::sqrt(2 * variance / nn * (1 + kShallowFundamental * kShallowFundamental));
         return kShallowFundamental * ah - a0 > kEdgeErrors * error;
     }
-    // Whether `hi` is h times `lo` within kEdgeErrors standard errors of the difference or a quarter of a
-    // Fourier spacing.
+    // Whether `hi` is h times `lo` within kEdgeErrors standard errors of the difference or kNear spacings.
     bool Multiple(double hi, double hiSpread, double lo, double loSpread, double h) const {
         return std::abs(hi - h * lo) <=
                std::max(kEdgeErrors * std::hypot(hiSpread, h * loSpread), kNear / nn);
     }
 };
 
-// A shape that repeats with one frequency: its harmonics fitted beside the line, or the counts folded into
-// bins of its phase.
+// A shape repeating with one frequency: harmonics beside the line, or the counts folded into bins of phase.
 struct Shape {
     SineFit fundamental; // as the shape names it: frequency and depth
     bool folded = false; // folded into bins, or into two levels where `bins` is 0
@@ -128,8 +120,7 @@ struct Shape {
     bool atPeak = false;           // named at the peak it was put forward for, not where its harmonics put it
 };
 
-// A whole model of the interval: a slow change (the line, or the change with one step), the swings found
-// beside it, and perhaps a shape; what it leaves and its degrees of freedom.
+// A whole model: a slow change (the line, or the change with one step), swings beside it, perhaps a shape.
 struct Model {
     std::vector<SineFit> swings = {}; // as fitted in the model
     std::optional<Shape> shape = {};
@@ -149,9 +140,8 @@ std::vector<double> Frequencies(std::span<const SineFit> sines) {
     return f;
 }
 
-// The harmonics of a shape with fundamental `f0` that reach a swing of frequency `f` (1 up to the one nearest
-// it), or of a shape of its own where `f` is 0 (the first kHarmonics); at most kHarmonics, the last moved to
-// the one nearest f; none at or above two channels a cycle.
+// The harmonics of `f0` up to the one nearest `f` (where `f` is 0, its own first kHarmonics): at most
+// kHarmonics, the last moved to the one nearest f; none at or above two channels a cycle.
 std::vector<double> Harmonics(double f0, double f) {
     const double nearest = f > 0 ? std::max(1.0, std::round(f / f0)) : double(kHarmonics);
     std::vector<double> shape;
@@ -211,8 +201,7 @@ double StrongestBeside(Spectrum& spectrum, std::span<const double> y, std::span<
     return strongest;
 }
 
-// The least of `leaves` near `start`, by the downhill simplex of Nelder and Mead from steps of `size` along
-// each axis, until the simplex spans less than a hundredth of that.
+// The least of `leaves` by Nelder and Mead's simplex, from `start` and steps of `size`, to a hundredth of it.
 std::vector<double> Simplex(const std::vector<double>& start, double size,
                             const std::function<double(const std::vector<double>&)>& leaves) {
     const size_t d = start.size();
@@ -221,7 +210,7 @@ std::vector<double> Simplex(const std::vector<double>& start, double size,
         points[k + 1][k] += size;
     std::vector<double> values(d + 1);
     std::transform(points.begin(), points.end(), values.begin(), leaves);
-    // The point at `t` along the line from `centre` through `from`.
+
     const auto along = [&](const std::vector<double>& centre, const std::vector<double>& from, double t) {
         std::vector<double> p(d);
         std::transform(centre.begin(), centre.end(), from.begin(), p.begin(),
@@ -270,10 +259,9 @@ std::vector<double> Simplex(const std::vector<double>& start, double size,
     return points[std::min_element(values.begin(), values.end()) - values.begin()];
 }
 
-// Swings looked for in turn, each at the strongest peak within its own [lo, hi] of what the line and the
-// others leave, never nearer another than kResolved Fourier spacings, and climbed there in the least squares
-// of the line and all of them; until they stay. Each swing pulls the others' peaks, and a swing climbed from
-// where a pulled peak lay can settle on its flank.
+// Swings climbed in turn, until they stay, each from the strongest peak of what the line and the others
+// leave within its [lo, hi], kResolved spacings from them, in the least squares of the line and all: each
+// swing pulls the others' peaks, and one climbed from where a pulled peak lay can settle on its flank.
 void FindInTurn(const Reading& r, Spectrum& spectrum, std::vector<double>& f,
                 std::span<const std::pair<double, double>> room) {
     std::vector<double> left(r.x.size()), others;
@@ -300,8 +288,7 @@ void FindInTurn(const Reading& r, Spectrum& spectrum, std::vector<double>& f,
         if (settled)
             break;
     }
-    // Climbed in turn, swings that pull each other strongly creep along the ridge their fits make together:
-    // a simplex moves them all at once from there.
+    // Swings that pull each other strongly creep along their joint ridge: a simplex moves them all at once.
     f = Simplex(f, kSettled / r.nn * 25, [&](const std::vector<double>& g) -> double {
         for (size_t k = 0; k < g.size(); ++k) {
             if (g[k] < room[k].first || g[k] > room[k].second)
@@ -314,10 +301,9 @@ void FindInTurn(const Reading& r, Spectrum& spectrum, std::vector<double>& f,
     });
 }
 
-// Swings found beside the line one at a time from a first climbed within [lo, hi]: each next the strongest
-// peak of what the line and those found leave, where it stands beyond what the scatter could make among the
-// tested frequencies (the third: among the frequencies searched); all looked for in turn again each time. One
-// model for each count of swings.
+// Swings beside the line after `first` (climbed within [lo, hi]): each next the strongest peak of what the
+// line and those found leave while it stands beyond the scatter among the tested frequencies (the third:
+// among all searched), all climbed in turn again; a model for each count of swings.
 std::vector<Model> SwingsBesideLine(const Reading& r, Spectrum& spectrum, const SineFit& first, double lo,
                                     double hi) {
     std::vector<Model> models = {{.swings = {first}, .rss = r.lineRss - first.explained, .dof = 5}};
@@ -339,9 +325,8 @@ std::vector<Model> SwingsBesideLine(const Reading& r, Spectrum& spectrum, const 
     return models;
 }
 
-// Where two of a model's swings lie within kBeat Fourier spacings, the deeper as one swing whose depth
-// changes at one moment, climbed between the two, beside the model's other swings as fitted: named at its own
-// period with its depth on average over the interval.
+// Where two swings lie within kBeat spacings, the deeper as one whose depth changes at one moment, climbed
+// between them beside the others: named at its period with its depth averaged over the interval.
 std::optional<Model> ChangingSwing(const Reading& r, const Model& m) {
     for (size_t a = 0; a < m.swings.size(); ++a)
         for (size_t b = 0; b < m.swings.size(); ++b) {
@@ -487,8 +472,8 @@ std::vector<Model> SwingsOnChange(const Reading& r, Spectrum& spectrum, std::spa
     return models;
 }
 
-// Climbed from the best of kLooks points across [lo, hi], where `leaves(g)` is least; and, as less than
-// nothing explained, what it leaves there.
+// The least of `leaves` climbed from the best of `looks` points across [lo, hi], as less than nothing
+// explained.
 SineFit Place(double lo, double hi, const std::function<double(double)>& leaves, int looks = kLooks) {
     double start = lo, least = leaves(lo);
     for (int i = 1; i <= looks; ++i)
@@ -504,10 +489,10 @@ size_t BinsOf(double f0) {
     return std::clamp<size_t>(size_t(1 / f0), 2, kBins);
 }
 
-// The shapes of a fundamental within [lo, hi] whose harmonics reach `f` (of its own where `f` is 0): the line
-// and those harmonics, placed by the fundamental and the harmonic nearest f (the second for a shape of its
-// own); and the counts folded, placed within [foldLo, foldHi], where `fine` at half a bin's width in
-// cycles an interval (a fold fits only where its repeats meet the shape's within a bin across the interval).
+// The shapes of a fundamental within [lo, hi] whose harmonics reach `f` (its own where `f` is 0): the line
+// and those harmonics, placed by the fundamental and the harmonic nearest f (the second for its own); and the
+// counts folded within [foldLo, foldHi], looked at every half bin where `fine` (a fold fits only where its
+// repeats meet the shape's within a bin across the interval).
 std::array<Model, 3> ShapesOf(const Reading& r, double f, double lo, double hi, double foldLo, double foldHi,
                               bool fine) {
     const double f0 = (lo + hi) / 2;
@@ -539,8 +524,8 @@ std::array<Model, 3> ShapesOf(const Reading& r, double f, double lo, double hi, 
             least = v;
         }
     const size_t bins = BinsOf(placed);
-    // A fold's edges smear where its frequency is off by a hundredth of a cycle an interval: it is climbed
-    // again that finely, and so are two levels.
+    // A fold's edges smear a hundredth of a cycle an interval off: it and two levels are climbed again
+    // finely.
     const auto closer = [&](double around, const std::function<double(double)>& leaves) {
         return Place(std::max(foldLo, around - kFoldFine / r.nn), std::min(foldHi, around + kFoldFine / r.nn),
                      leaves)
@@ -560,12 +545,10 @@ std::array<Model, 3> ShapesOf(const Reading& r, double f, double lo, double hi, 
             fold(level, 0, 0, TwoLevelsRss(r.residuals, level), 3 + 3 * kPlaced)};
 }
 
-// A shape is made of the swings found: its harmonics lie at whole multiples of its fundamental, which is
-// climbed again from each swing found on one of them (the h-th harmonic puts it at 1/h of that swing; a swing
-// found and a peak pull each other off it), and a swing found on none is fitted beside it where it stands
-// beyond the scatter. None where its fundamental does not stand beyond the scatter beside the rest, or where
-// it is less than half as deep as a harmonic in the tested periods (beyond three standard errors of the
-// difference): that is an unrelated swing.
+// A shape made of the swings found: its fundamental climbed again from each found on a harmonic (the h-th at
+// 1/h of it: a swing and a peak pull each other off it), one on none fitted beside it where it stands beyond
+// the scatter. None where the fundamental does not stand beyond the scatter beside the rest, or is less than
+// half as deep as an in-band harmonic beyond three standard errors: it is an unrelated swing.
 std::optional<Model> MadeOfSwings(const Reading& r, const Model& shape, std::span<const SineFit> found,
                                   double threshold) {
     const Shape& s = *shape.shape;
@@ -590,7 +573,7 @@ std::optional<Model> MadeOfSwings(const Reading& r, const Model& shape, std::spa
                          [&](double g) { return std::abs(g - at / h) < r.step / count; }))
             starts.push_back(at / h);
     }
-    // The first harmonics of a fundamental g.
+
     const auto multiples = [&](double g) {
         std::vector<double> m(harmonics.size());
         for (size_t h = 0; h < m.size(); ++h)
@@ -631,8 +614,7 @@ std::optional<Model> MadeOfSwings(const Reading& r, const Model& shape, std::spa
     others.push_back(f0);
     if (!stands(others))
         return std::nullopt;
-    // The depths as the shape fits them: a fundamental much shallower than an in-band harmonic is no
-    // fundamental of it.
+    // As the shape fits them, a fundamental much shallower than an in-band harmonic is none of it.
     const Model all = LineModel(r, fitted);
     for (size_t h = 1; h < harmonics.size(); ++h)
         if (r.Tested(all.swings[h].frequency, 0) &&
@@ -650,13 +632,11 @@ std::optional<Model> MadeOfSwings(const Reading& r, const Model& shape, std::spa
     return made;
 }
 
-// The shapes put forward: where a harmonic beside a peak (the second or the third) stands beyond the scatter,
-// the peak's own, its fundamental placed within a Fourier spacing of it (the line and the harmonics pull a
-// peak held few times), named at the peak where that is among the tested periods; and for each swing named
-// by a fit, the shapes repeating with the two whole fractions of its frequency that the spectrum of the
-// line's residuals ranks highest (a fold placed within a quarter of a Fourier spacing of the swing's
-// multiple), unless the fraction lies among the tested periods and a swing found lies on its peak without
-// being its fundamental.
+// The shapes put forward: a peak's own where its 2nd or 3rd harmonic beside it stands beyond the scatter,
+// placed within a Fourier spacing (the line and harmonics pull a peak held few times), named at the peak
+// where that is tested; and for each swing named, the shapes at the two whole fractions of it that the
+// spectrum of the line's residuals ranks highest (a fold within kNear spacings of the swing's multiple),
+// unless the fraction is tested and a swing found on its peak is not its fundamental.
 std::vector<Model> ShapesPutForward(const Reading& r, Spectrum& spectrum, std::span<const SineFit> peaks,
                                     std::span<const double> swings, std::span<const SineFit> found,
                                     double threshold) {
@@ -731,12 +711,10 @@ std::vector<double> Leaves(const Reading& r, const Model& m, std::vector<double>
     return left;
 }
 
-// The spectrum's own level beside a swing of frequency `f`, as the variance of white scatter of that level,
-// and how many independent powers it is read from: the powers of what the model leaves within kLevelReach
-// Fourier spacings of `f` but kLevelGap from every frequency it fits, averaged in their logarithms on either
-// side, the two sides then alike (a spectrum that falls steeply, as a slow change of random levels makes it,
-// is read at `f` itself). A peak of such a change stands out of Poisson scatter but not of its own level; a
-// real swing's stands out of both.
+// The spectrum's own level beside a swing at `f`, as a white scatter's variance, and the independent powers
+// it is read from: those of what the model leaves within kLevelReach spacings of `f` but kLevelGap from each
+// fit, their logarithms averaged on either side and the sides alike (read so at `f`, a steep spectrum of
+// random levels gives its peak no gain over its level; a real swing's peak stands out of both).
 struct Level {
     double variance = 0, powers = 0;
 };
@@ -776,8 +754,8 @@ struct Named {
     bool shape = false;
     size_t index = 0; // among the model's swings
 };
-// The residual sum of squares of a model with its swing `k` tied to the h-th harmonic of its swing `lower`,
-// the lower climbed again within half a Fourier spacing.
+// What a model leaves with swing `k` tied to the h-th harmonic of `lower`, that climbed again within
+// kSamePeak.
 double Tied(const Reading& r, const Model& m, size_t k, size_t lower, double h) {
     std::vector<double> f = Frequencies(m.swings);
     const double at = f[lower];
@@ -793,9 +771,8 @@ double Tied(const Reading& r, const Model& m, size_t k, size_t lower, double h) 
 
 std::optional<Named> NamedBy(const Reading& r, const Model& m, double threshold) {
     const double v = r.Variance(m.rss, m.dof);
-    // A swing at a whole multiple of a lower one, no more than twice as deep, is its harmonic unless tied to
-    // that multiple it leaves more than the scatter could at the error probability: the two repeat as one
-    // shape.
+    // A swing at a whole multiple of a lower one at least half as deep is its harmonic (the two repeat as one
+    // shape) unless, tied to it, they leave more than the scatter could at the error probability.
     const auto harmonic = [&](size_t k) {
         const SineFit& s = m.swings[k];
         for (size_t j = 0; j < m.swings.size(); ++j) {
@@ -817,9 +794,8 @@ std::optional<Named> NamedBy(const Reading& r, const Model& m, double threshold)
             named = Named{s, false, k};
     if (const std::optional<Shape>& shape = m.shape) {
         const SineFit& f0 = shape->fundamental;
-        // Its second harmonic tells the fundamental's frequency twice as closely for its depth: a pulse
-        // train's fundamental is shallow, and its own error alone would put a shape repeating well beyond the
-        // edge at it.
+        // Its second harmonic tells its frequency twice as closely for its depth: a pulse train's fundamental
+        // is shallow, and its own error alone would put a shape repeating well beyond the edge at it.
         double amplitude = f0.Amplitude();
         if (2 * f0.frequency < 0.5)
             amplitude = std::hypot(amplitude, 2 * FitSine(r.residuals, 2 * f0.frequency).Amplitude());
@@ -855,9 +831,8 @@ const Model& Cheapest(std::span<const Model> models, double price) {
                              [&](const Model& a, const Model& b) { return Cost(a, price) < Cost(b, price); });
 }
 
-// The models that compete: swings beside the line from each start (a start among the tested periods climbs
-// within half a Fourier spacing of them), a swing that changes its depth, swings on the one-time change, and
-// shapes.
+// The models that compete: swings beside the line from each start (one among the tested periods climbs within
+// half a spacing of them), a swing that changes its depth, swings on the one-time change, and shapes.
 std::vector<Model> Candidates(const Reading& r, Spectrum& spectrum, const Series& series, const Change& alone,
                               double threshold) {
     const double nn = r.nn, low = kLongestSwing / nn;
@@ -937,11 +912,10 @@ Finding Periodicity(const Series& series, Spectrum& spectrum, double seconds, co
     if (!swing)
         return Finding{};
 
-    // Its own gain: the model against itself without the swing, and against each change without a swing,
-    // whose residual sum of squares is first raised by what its further degrees of freedom take from the
-    // scatter (against a lone sine twice that, as in Mallows's Cp: the curve follows a swing that rises or
-    // falls between its dips, level by level); all judged by the scatter the model leaves, or the spectrum's
-    // own level beside the swing where that is higher.
+    // Its own gain: the model against itself without the swing, and against each null, whose residual sum is
+    // first raised by what its further degrees of freedom take from the scatter (twice against a lone sine,
+    // as in Mallows's Cp: the curve follows a swing that rises or falls between its dips); judged by the
+    // scatter the model leaves, or the spectrum's own level beside the swing where that is higher.
     const double variance = r.Variance(chosen.rss, chosen.dof);
     const double own = Without(r, chosen, *swing, alone.rss) - chosen.rss;
     double gain = own / (2 * variance);
@@ -952,10 +926,9 @@ Finding Periodicity(const Series& series, Spectrum& spectrum, double seconds, co
         const double further = (degrees > 0 && lone ? 2 : 1) * degrees * least;
         gain = std::min(gain, (rss + further - chosen.rss) / (2 * variance));
     }
-    // A slow change of random levels, each change placed where it leaves least, pays for its freedom as a
-    // model does: where it costs less than the model beyond what the scatter could make at the error
-    // probability, the model's swings are what such levels leave, and no period is named. A shape of sharp
-    // edges held few times costs about as much as levels that change at each edge: it stays named.
+    // Random levels, each change placed where it leaves least, pay as a model does: costing less than the
+    // model beyond what the scatter could make at the error probability, they name no period. A shape of
+    // sharp edges held few times costs about as much as levels changing at each edge: it stays named.
     const Levels levels = FitLevels(series.x, price, kMostLevels);
     if ((Cost(chosen, price) - (levels.rss + price * levels.dof)) / (2 * variance) > r.count - threshold)
         gain = 0;

@@ -242,10 +242,6 @@ LineAndSines::LineAndSines(std::span<const double> y) : y_(y) {
     blocks_.oddProducts[0] = line / nn;
 }
 
-void LineAndSines::Add(double f) {
-    Add(f, Products(f));
-}
-
 void LineAndSines::Add(double f, const std::array<double, 2>& products) {
     if (sines_ == kMostSines)
         return;
@@ -379,7 +375,7 @@ SwingThatChanges FitSwingThatChanges(std::span<const double> y, double f) {
 double FitLineAndSines(std::span<const double> y, std::span<const double> frequencies) {
     LineAndSines fit(y);
     for (const double f : frequencies)
-        fit.Add(f);
+        fit.Add(f, fit.Products(f));
     return fit.Rss();
 }
 

@@ -1,6 +1,5 @@
 #pragma once
-// Sines fitted to an interval's residuals: one at a frequency, climbed to the top of a peak, and several at
-// once beside a line.
+// Sines fitted to an interval: one at a frequency, climbed to the top of a peak, and several beside a line.
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -24,9 +23,8 @@ SineFit FitSine(std::span<const double> residuals, double f);
 // The fitted sine's values at each channel of `values`, without the constant.
 void SineValues(const SineFit& fit, std::span<double> values);
 
-// The top of the peak of `fit(f).explained` that `f` lies on, within [lo, hi]: golden-section searches `step`
-// either side, moved on while the best lies at a search's end, so that a start on a peak's flank climbs to
-// its top.
+// The top of the peak of `fit(f).explained` that `f` lies on, within [lo, hi]: searches `step` either side,
+// moved on while the best lies at a search's end, so that a start on a peak's flank climbs to its top.
 SineFit ClimbWith(double f, double step, double lo, double hi, const std::function<SineFit(double)>& fit,
                   int goldenSteps = 14);
 // The same climb to the least of `leaves(f)`, returned as less than nothing explained.
@@ -35,16 +33,13 @@ SineFit ClimbLeast(double f, double step, double lo, double hi, const std::funct
 
 // The peak of the sine fitted to `y` that `f` lies on.
 SineFit Climb(std::span<const double> y, double f, double step, double lo, double hi);
-// The most sines fitted beside a line at once.
-inline constexpr size_t kMostSines = 10;
+inline constexpr size_t kMostSines = 10; // fitted beside a line at once
 
-// Least squares in a line and sines (kMostSines at most). The products of the series with each sine added
-// are kept, so that one more sine can be moved while the others stay.
+// Least squares in a line and sines (kMostSines at most), each sine's row kept as it is added.
 class LineAndSines {
 public:
     explicit LineAndSines(std::span<const double> y);
-    void Add(double f);
-    // A sine whose products with the series, `Products(f)`, are known already.
+    // A sine with its products with the series, `Products(f)`.
     void Add(double f, const std::array<double, 2>& products);
     std::array<double, 2> Products(double f) const;
     // The residual sum of squares beside the sines added, and one more of frequency `f` where it is above 0.
@@ -79,12 +74,11 @@ private:
 };
 
 // A line and a sine of frequency `f` whose depth and phase change at one moment (a swing that starts, stops
-// or changes its depth), fitted to `y`, the moment at a 128th of the interval that leaves least: what they
-// leave, the sine before and after, and the share of the interval before.
+// or changes its depth) fitted to `y`, the moment at the 128th of the interval that leaves least.
 struct SwingThatChanges {
     double rss;
     SineFit before, after;
-    double share;
+    double share; // of the interval before the moment
 };
 SwingThatChanges FitSwingThatChanges(std::span<const double> y, double f);
 
