@@ -698,19 +698,6 @@ std::vector<Model> ShapesPutForward(const Reading& r, Spectrum& spectrum, std::s
     return shapes;
 }
 
-// What a model leaves of the interval, and every frequency it fits. A fold stands here as its harmonics.
-std::vector<double> Leaves(const Reading& r, const Model& m, std::vector<double>& fitted) {
-    std::vector<double> left(r.x.size());
-    fitted = Frequencies(m.swings);
-    if (m.shape)
-        fitted.insert(fitted.end(), m.shape->harmonics.begin(), m.shape->harmonics.end());
-    if (m.step)
-        ChangeAndSinesLeave(r.x, *m.step, fitted, left, m.rate);
-    else
-        LineModel(r, fitted, left);
-    return left;
-}
-
 // The spectrum's own level beside a swing at `f`, as a white scatter's variance, and the independent powers
 // it is read from: those of what the model leaves within kLevelReach spacings of `f` but kLevelGap from each
 // fit, their logarithms averaged on either side and the sides alike (read so at `f`, a steep spectrum of
@@ -719,8 +706,15 @@ struct Level {
     double variance = 0, powers = 0;
 };
 Level LevelBeside(const Reading& r, Spectrum& spectrum, const Model& m, double f) {
-    std::vector<double> harmonics, powers;
-    spectrum.Powers(Leaves(r, m, harmonics), powers);
+    // What the model leaves, and every frequency it fits: a fold stands here as its harmonics.
+    std::vector<double> harmonics = Frequencies(m.swings), left(r.x.size()), powers;
+    if (m.shape)
+        harmonics.insert(harmonics.end(), m.shape->harmonics.begin(), m.shape->harmonics.end());
+    if (m.step)
+        ChangeAndSinesLeave(r.x, *m.step, harmonics, left, m.rate);
+    else
+        LineModel(r, harmonics, left);
+    spectrum.Powers(left, powers);
     std::array<double, 2> logs{}, counts{};
     for (size_t k = 1; k < powers.size(); ++k) {
         const double g = double(k) * spectrum.Step();
@@ -754,23 +748,19 @@ struct Named {
     bool shape = false;
     size_t index = 0; // among the model's swings
 };
-// What a model leaves with swing `k` tied to the h-th harmonic of `lower`, that climbed again within
-// kSamePeak.
-double Tied(const Reading& r, const Model& m, size_t k, size_t lower, double h) {
-    std::vector<double> f = Frequencies(m.swings);
-    const double at = f[lower];
-    const auto leaves = [&](double g) {
-        f[lower] = g;
-        f[k] = h * g;
-        return m.step ? FitChangeAndSines(r.x, *m.step, f, m.rate) : r.Rss(f);
-    };
-    return -ClimbLeast(at, r.step / h, std::max(kLongestSwing / r.nn, at - kSamePeak / r.nn),
-                       at + kSamePeak / r.nn, leaves)
-                .explained;
-}
-
 std::optional<Named> NamedBy(const Reading& r, const Model& m, double threshold) {
     const double v = r.Variance(m.rss, m.dof);
+    // What the model leaves with swing `k` tied to the h-th harmonic of swing `j`, climbed within kSamePeak.
+    const auto tied = [&](size_t k, size_t j, double h) {
+        std::vector<double> f = Frequencies(m.swings);
+        const double at = f[j];
+        return ClimbLeast(at, r.step / h, std::max(kLongestSwing / r.nn, at - kSamePeak / r.nn),
+                          at + kSamePeak / r.nn, [&](double g) {
+                              f[j] = g;
+                              f[k] = h * g;
+                              return m.step ? FitChangeAndSines(r.x, *m.step, f, m.rate) : r.Rss(f);
+                          });
+    };
     // A swing at a whole multiple of a lower one at least half as deep is its harmonic (the two repeat as one
     // shape) unless, tied to it, they leave more than the scatter could at the error probability.
     const auto harmonic = [&](size_t k) {
@@ -781,7 +771,7 @@ std::optional<Named> NamedBy(const Reading& r, const Model& m, double threshold)
             if (lower.frequency < s.frequency && h >= 2 && h <= double(kHarmonics) &&
                 std::abs(s.frequency - h * lower.frequency) < kSamePeak * h / r.nn &&
                 !r.Shallower(lower.Amplitude(), s.Amplitude(), v) &&
-                (Tied(r, m, k, j, h) - m.rss) / (2 * v) < r.count - threshold)
+                (-tied(k, j, h).explained - m.rss) / (2 * v) < r.count - threshold)
                 return true;
         }
         return false;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <numbers>
 #include <numeric>
+#include <utility>
 
 namespace trend99::detail {
 namespace {
@@ -18,10 +19,7 @@ constexpr int kClimbMoves = 16;
 // Sums over the centred channels t = i - (n - 1) / 2 of an interval of n channels, in closed form, so that
 // the products of a line and sines need no pass over the channels. Both are taken at w less a whole number
 // of turns: t is whole for odd n and half a channel off for even n, where each turn flips the sign.
-struct Reduced {
-    double w, sign;
-};
-Reduced Reduce(size_t n, double w) {
+std::pair<double, double> Reduce(size_t n, double w) {
     const double turns = std::round(w / (2 * std::numbers::pi));
     const bool flips = n % 2 == 0 && std::fmod(std::abs(turns), 2.0) == 1;
     return {w - 2 * std::numbers::pi * turns, flips ? -1.0 : 1.0};

@@ -26,11 +26,6 @@ std::string Fixed(double value, int decimals) {
     return std::string(buffer, r.ptr);
 }
 
-std::string Signed(double value, int decimals) {
-    const std::string text = Fixed(value, decimals);
-    return text.front() == '-' ? text : "+" + text;
-}
-
 // The band's periods that no interval could test, and none when the grid spans the band. At most 41
 // characters, which the rate notes leave with four-digit counts, and no comma, which would split the text
 // where the spectrum file is read back by items.
@@ -172,8 +167,8 @@ TrendOutcome AnalyseSeries(std::span<const int32_t> counts, uint16_t timePerChan
         result = "Non-linear trend: up to " + Fixed(curved.finding->value, 1) +
                  " % off a straight line, in " + Of(curved.hits, evaluated);
     else if (linear.finding)
-        result =
-            "Linear trend: " + Signed(linear.finding->value, 2) + " %/min, in " + Of(linear.hits, evaluated);
+        result = "Linear trend: " + std::string(std::signbit(linear.finding->value) ? "" : "+") +
+                 Fixed(linear.finding->value, 2) + " %/min, in " + Of(linear.hits, evaluated);
     else if (scatter.finding)
         result = "Excess scatter: variance " + Fixed(scatter.finding->value, 2) + " x Poisson, in " +
                  Of(scatter.hits, evaluated);
