@@ -21,8 +21,7 @@ constexpr int kChangeClimbSteps = 10;
 using Vector = Eigen::Matrix<double, kTerms, 1>;
 using Matrix = Eigen::Matrix<double, kTerms, kTerms>;
 
-// The channels' places about the interval's centre, in intervals, `u` of the change's terms: the same for
-// every fit of one width, and a division a channel apart.
+// `u` of the change's terms, each channel's place about the centre by its own division: kept for the width.
 std::span<const double> Places(size_t n) {
     thread_local std::vector<double> places;
     if (places.size() != n) {
@@ -34,8 +33,7 @@ std::span<const double> Places(size_t n) {
     return places;
 }
 
-// A least squares fit: what it leaves, and its coefficients, the change's (constant, slope, curve, step)
-// first.
+// What a least squares fit leaves, and its coefficients: the change's constant, slope, curve and step first.
 template <typename Coefficients> struct Solved {
     double rss;
     Coefficients coefficients;
@@ -284,8 +282,7 @@ ChangeFit FitChangeAndSine(std::span<const double> x, double mean, double start,
     size_t at = BestStep(x, start, {});
     std::vector<double> rate(x.size());
     RelativeRate(FitAt(x, at, std::span(&start, 1)).coefficients, at, mean, rate);
-    SineFit sine;
-    sine.frequency = start;
+    SineFit sine{start};
     Solved<Vector> solved{};
     std::optional<SineBesideChange> beside;
     const auto fit = [&](double f) { return beside->Sine(f, solved); };

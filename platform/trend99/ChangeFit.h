@@ -43,8 +43,7 @@ double FitChangeAndSines(std::span<const double> x, size_t at, std::span<const d
 // The rate relative to the mean `mean` that the change alone, its step at `at`, gives channel by channel.
 std::vector<double> ChangeRate(std::span<const double> x, double mean, size_t at);
 
-// What the change with its step at `at` and sines of the given frequencies leave of `x`, in `left`; the
-// sines.
+// What the change at `at` and sines of the given frequencies leave of `x`, in `left`; the sines fitted.
 std::vector<SineFit> ChangeAndSinesLeave(std::span<const double> x, size_t at,
                                          std::span<const double> frequencies, std::span<double> left,
                                          std::span<const double> rate = {});
@@ -54,9 +53,8 @@ std::vector<SineFit> ChangeAndSinesLeave(std::span<const double> x, size_t at,
 ChangeFit ClimbBesideChange(std::span<const double> y, size_t at, double start, double step, double lo,
                             double hi, std::span<const double> rate);
 
-// The change and a sine fitted to `x`, the counts less their mean `mean`, the sine climbed from `start`
-// within [lo, hi], `step` either side at a time. The swing is a share of the rate, as a source's: its depth
-// follows the change.
+// The change and a sine fitted to `x` (less its mean `mean`), the sine climbed from `start` within [lo, hi],
+// `step` either side at a time, swinging by a share of the rate as a source's does.
 ChangeFit FitChangeAndSine(std::span<const double> x, double mean, double start, double step, double lo,
                            double hi);
 

@@ -30,8 +30,8 @@ double LogChiSquareTail(double x, double k) {
     return LogUpperNormalTail((std::cbrt(x / k) - (1 - v)) / std::sqrt(v));
 }
 
-// Chi-square's with 3 degrees of freedom at x, exactly: erfc(z) + sqrt(2 x / pi) exp(-x / 2) with
-// z = sqrt(x / 2).
+// Chi-square's with 3 degrees of freedom at x, exactly: erfc(z) + sqrt(2 x / pi) exp(-x / 2), z = sqrt(x /
+// 2).
 double LogChiSquare3Tail(double x) {
     if (!(x > 0))
         return 0;
@@ -42,9 +42,8 @@ double LogChiSquare3Tail(double x) {
                              (1 - 1 / (2 * z * z)) / (z * std::sqrt(std::numbers::pi)));
 }
 
-// The largest distance of `curve` from the line through 0 at the centre with `slope`, the curve averaged over
-// `span` channels about each channel (fewer at the ends), beyond kFigureErrors standard errors of each
-// average in scatter of `variance` a channel.
+// The largest distance from the line through 0 at the centre with `slope` of `curve` averaged over `span`
+// channels about each (fewer at the ends), beyond kFigureErrors standard errors in `variance` a channel.
 double LargestDistance(std::span<const double> curve, double slope, size_t span, double variance) {
     const size_t n = curve.size();
     std::vector<double> sums(n + 1, 0.0);
@@ -69,9 +68,7 @@ std::optional<Grid> SearchGrid(size_t width, double seconds, const TrendParamete
     const double n = double(width);
     const double shortest = std::min(p.nMinPeriod, p.nMaxPeriod);
     const double longest = std::max(p.nMinPeriod, p.nMaxPeriod);
-    Grid grid;
-    grid.first = std::max(seconds / longest, kCyclesHeld / n);
-    grid.last = std::min(seconds / shortest, 0.5);
+    Grid grid{std::max(seconds / longest, kCyclesHeld / n), std::min(seconds / shortest, 0.5)};
     if (!(grid.first <= grid.last))
         return std::nullopt;
     grid.count = size_t(std::floor((grid.last - grid.first) * kOversampling * n)) + 1;
@@ -83,8 +80,7 @@ std::optional<Grid> SearchGrid(size_t width, double seconds, const TrendParamete
 Interval Evaluate(std::span<const int32_t> counts, double mean, double seconds,
                   const std::optional<Grid>& grid, double threshold, Workspace& ws) {
     const size_t width = counts.size();
-    const double n = double(width);
-    const double centre = (n - 1) / 2;
+    const double n = double(width), centre = (n - 1) / 2;
     ws.x.resize(width);
     double stc = 0, constant = 0;
     for (size_t i = 0; i < width; ++i) {
@@ -103,7 +99,6 @@ Interval Evaluate(std::span<const int32_t> counts, double mean, double seconds,
     // Slope, curve and period are judged against the interval's own scatter, so that extra-Poisson noise
     // shows as excess scatter and not as a trend; the floor keeps a perfectly straight series finite.
     const double variance = std::max(squares / (n - 2), 1e-6 * mean);
-
     Interval out;
     const double z = slope / std::sqrt(variance / stt);
     out.linear =
@@ -113,7 +108,6 @@ Interval Evaluate(std::span<const int32_t> counts, double mean, double seconds,
     const OneTurnFit::Result turn = ws.oneTurn.Fit(ws.x, ws.curve);
     const double free = std::max(1.0, n - turn.levels);
     out.dispersion = Finding{LogChiSquareTail(turn.rss / mean, free), turn.rss / mean / free, 0};
-
     // The curve: what the polynomials of degree 2 and above take from the line's residuals.
     const Polynomials& poly = ws.polynomials;
     constexpr size_t kTerms = Polynomials::kTerms;

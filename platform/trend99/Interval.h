@@ -83,8 +83,7 @@ struct Workspace {
     std::vector<double> x, residuals, curve;
 };
 
-// The tests of one interval of counts of mean `mean`; `threshold`: the log of each test's share of the error
-// probability.
+// The tests of one interval of mean `mean`; `threshold`: log of each test's share of the error probability.
 Interval Evaluate(std::span<const int32_t> counts, double mean, double seconds,
                   const std::optional<Grid>& grid, double threshold, Workspace& ws);
 

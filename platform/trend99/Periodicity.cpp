@@ -21,8 +21,7 @@ constexpr double kLongestSwing = 0.5;
 // The lowest frequency of a swing found after the first, in cycles per interval: a shorter piece of a sine
 // is the slow change's, which the line beside it takes in part, and its depth runs away.
 constexpr double kLowestSecond = 0.75;
-// Standard errors of its frequency a swing may lie beyond the tested periods and count as at their edge.
-constexpr double kEdgeErrors = 3;
+constexpr double kEdgeErrors = 3; // of its frequency a swing may lie beyond the tested periods, at their edge
 // In cycles per interval: two fits this close lie on one peak, and a swing climbs this far from where found.
 constexpr double kSamePeak = 0.5;
 // Swings nearer than this, in cycles per interval, are not told apart: each and the line pull the other in.
@@ -33,11 +32,9 @@ constexpr size_t kFractions = 2;   // of a swing's frequency, that the spectrum 
 // How near the swing, in Fourier spacings, a folded fraction's harmonic lies: the tested frequencies' own
 // step. A fold is free between its repeats, and placed farther off it follows the scatter.
 constexpr double kNear = 1 / kOversampling;
-// The harmonics a shape is fitted with: enough for a square wave, a sawtooth or a short pulse.
-constexpr size_t kHarmonics = 8;
-constexpr int kLooks = 8; // points looked at across a fundamental's range before it is climbed
-// The bins of phase a folded shape has: enough for a pulse of a tenth of the cycle.
-constexpr size_t kBins = 20;
+constexpr size_t kHarmonics = 8; // a shape is fitted with: enough for a square wave, sawtooth or short pulse
+constexpr int kLooks = 8;        // points looked at across a fundamental's range before it is climbed
+constexpr size_t kBins = 20;     // of phase a folded shape has: enough for a pulse of a tenth of the cycle
 // The fewest cycles an interval holds of a folded shape, and of one that is named.
 constexpr double kFoldCycles = 1.1;
 constexpr double kNamedFoldCycles = 2;
@@ -45,13 +42,12 @@ constexpr double kFoldFine = 0.05; // in cycles per interval: how far a fold is 
 // The most rounds of swings climbed in turn, and how little (cycles per interval) settled ones move.
 constexpr int kTurns = 8;
 constexpr double kSettled = 0.01;
-// What a model pays beside its degrees of freedom for a place looked for among many: a change's step among
-// the channels, a fold's bins among their offsets.
+// What a model pays beyond its degrees of freedom for a place looked for among many (a step, a fold's
+// offset).
 constexpr double kPlaced = 1;
 // A fundamental less than this share of the depth of the harmonic it would take is a swing of its own.
 constexpr double kShallowFundamental = 0.5;
-// The Fourier spacings either side of a swing its spectrum's level is read in, and those left out by each
-// fit.
+// Spacings either side of a swing its spectrum's level is read in, and those left out about each fit.
 constexpr double kLevelReach = 8;
 constexpr double kLevelGap = 1;
 // Two swings found this near, in Fourier spacings, may be one swing whose depth changes within the interval
@@ -127,16 +123,12 @@ struct Model {
     std::optional<size_t> step = {}; // the channel the change's step comes at; none: the line
     double rss = INFINITY, dof = 0;
     std::vector<double> rate = {}; // on a change, that the swings swing with (relative to the mean)
+    double Cost(double price) const { return rss + price * dof; }
 };
 
-double Cost(const Model& m, double price) {
-    return m.rss + price * m.dof;
-}
-
 std::vector<double> Frequencies(std::span<const SineFit> sines) {
-    std::vector<double> f;
-    for (const SineFit& s : sines)
-        f.push_back(s.frequency);
+    std::vector<double> f(sines.size());
+    std::transform(sines.begin(), sines.end(), f.begin(), [](const SineFit& s) { return s.frequency; });
     return f;
 }
 
@@ -210,7 +202,6 @@ std::vector<double> Simplex(const std::vector<double>& start, double size,
         points[k + 1][k] += size;
     std::vector<double> values(d + 1);
     std::transform(points.begin(), points.end(), values.begin(), leaves);
-
     const auto along = [&](const std::vector<double>& centre, const std::vector<double>& from, double t) {
         std::vector<double> p(d);
         std::transform(centre.begin(), centre.end(), from.begin(), p.begin(),
@@ -484,11 +475,6 @@ SineFit Place(double lo, double hi, const std::function<double(double)>& leaves,
     return ClimbLeast(start, (hi - lo) / looks, lo, hi, leaves);
 }
 
-// The bins of a folded shape of fundamental f0: kBins, or one a channel where a cycle is shorter.
-size_t BinsOf(double f0) {
-    return std::clamp<size_t>(size_t(1 / f0), 2, kBins);
-}
-
 // The shapes of a fundamental within [lo, hi] whose harmonics reach `f` (its own where `f` is 0): the line
 // and those harmonics, placed by the fundamental and the harmonic nearest f (the second for its own); and the
 // counts folded within [foldLo, foldHi], looked at every half bin where `fine` (a fold fits only where its
@@ -516,14 +502,16 @@ std::array<Model, 3> ShapesOf(const Reading& r, double f, double lo, double hi, 
         fine ? std::max(kLooks, int(std::ceil((foldHi - foldLo) * r.nn * 2 * double(kBins)))) : kLooks;
     // Placed among the range, or where the peak itself puts it (the middle of the range) or the harmonics
     // do: a fold's leavings are jagged across the range, and a few looks can miss its dip.
-    const auto folds = [&](double g) { return Fold(r.residuals, g, BinsOf(g)).rss; };
+    // A fold of `g` has kBins bins, or one a channel where a cycle is shorter.
+    const auto binsOf = [](double g) { return std::clamp<size_t>(size_t(1 / g), 2, kBins); };
+    const auto folds = [&](double g) { return Fold(r.residuals, g, binsOf(g)).rss; };
     double placed = Place(foldLo, foldHi, folds, looks).frequency, least = folds(placed);
     for (const double start : {(foldLo + foldHi) / 2, harmonic})
         if (const double g = std::clamp(start, foldLo, foldHi), v = folds(g); v < least) {
             placed = g;
             least = v;
         }
-    const size_t bins = BinsOf(placed);
+    const size_t bins = binsOf(placed);
     // A fold's edges smear a hundredth of a cycle an interval off: it and two levels are climbed again
     // finely.
     const auto closer = [&](double around, const std::function<double(double)>& leaves) {
@@ -573,7 +561,6 @@ std::optional<Model> MadeOfSwings(const Reading& r, const Model& shape, std::spa
                          [&](double g) { return std::abs(g - at / h) < r.step / count; }))
             starts.push_back(at / h);
     }
-
     const auto multiples = [&](double g) {
         std::vector<double> m(harmonics.size());
         for (size_t h = 0; h < m.size(); ++h)
@@ -818,7 +805,7 @@ double Without(const Reading& r, const Model& m, const Named& named, double alon
 // The cheapest of `models` once each degree of freedom pays `price`.
 const Model& Cheapest(std::span<const Model> models, double price) {
     return *std::min_element(models.begin(), models.end(),
-                             [&](const Model& a, const Model& b) { return Cost(a, price) < Cost(b, price); });
+                             [&](const Model& a, const Model& b) { return a.Cost(price) < b.Cost(price); });
 }
 
 // The models that compete: swings beside the line from each start (one among the tested periods climbs within
@@ -845,7 +832,8 @@ std::vector<Model> Candidates(const Reading& r, Spectrum& spectrum, const Series
                            [&](const SineFit& p) { return std::abs(p.frequency - f) < kSamePeak / nn; });
     };
     for (const auto& [start, inside] : {std::pair{inBand, true}, {anywhere, false}, {besideCurve, true}}) {
-        const SineFit first = Climb(r.residuals, start, r.step, inside ? lo : low, inside ? hi : 0.5);
+        const SineFit first = ClimbWith(start, r.step, inside ? lo : low, inside ? hi : 0.5,
+                                        [&](double g) { return FitSine(r.residuals, g); });
         if (known(first.frequency))
             continue;
         peaks.push_back(first);
@@ -920,7 +908,7 @@ Finding Periodicity(const Series& series, Spectrum& spectrum, double seconds, co
     // model beyond what the scatter could make at the error probability, they name no period. A shape of
     // sharp edges held few times costs about as much as levels changing at each edge: it stays named.
     const Levels levels = FitLevels(series.x, price, kMostLevels);
-    if ((Cost(chosen, price) - (levels.rss + price * levels.dof)) / (2 * variance) > r.count - threshold)
+    if ((chosen.Cost(price) - (levels.rss + price * levels.dof)) / (2 * variance) > r.count - threshold)
         gain = 0;
     // And against the spectrum's own level beside it, read from a few powers: the ratio of a power to such a
     // level is scattered as F with two and twice that many degrees.

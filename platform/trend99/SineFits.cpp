@@ -16,9 +16,9 @@ namespace {
 
 constexpr int kClimbMoves = 16;
 
-// Sums over the centred channels t = i - (n - 1) / 2 of an interval of n channels, in closed form, so that
-// the products of a line and sines need no pass over the channels. Both are taken at w less a whole number
-// of turns: t is whole for odd n and half a channel off for even n, where each turn flips the sign.
+// Sums over the centred channels t = i - (n - 1) / 2, in closed form so that a line's and sines' products
+// need no pass, at w less whole turns: t is whole for odd n, and for even n half a channel off, where each
+// turn flips the sign.
 std::pair<double, double> Reduce(size_t n, double w) {
     const double turns = std::round(w / (2 * std::numbers::pi));
     const bool flips = n % 2 == 0 && std::fmod(std::abs(turns), 2.0) == 1;
@@ -85,9 +85,8 @@ std::array<double, 2> PhaseProducts(std::span<const double> y, double w) {
     return products;
 }
 
-// What a least squares fit explains, b' A^-1 b, from its normal equations A c = b of `m` functions: by
-// elimination with the largest remaining diagonal as pivot, and a function the others stand for to within
-// rounding (two sines less than a frequency apart, say) left out.
+// What a least squares fit of `m` functions explains, b' A^-1 b, by elimination pivoting on the largest
+// diagonal; a function the others stand for to within rounding (two sines barely apart, say) left out.
 template <size_t kMost>
 double Explained(std::array<double, kMost * kMost>& a, std::array<double, kMost>& b, size_t m) {
     const auto at = [&](size_t r, size_t c) -> double& { return a[r * kMost + c]; };
@@ -188,11 +187,10 @@ SineFit ClimbWith(double f, double step, double lo, double hi, const std::functi
                 v = w, fv = fw, w = x, fw = fx, x = u, fx = fu;
             } else {
                 (u < x ? a : b) = u;
-                if (fu <= fw || w == x) {
+                if (fu <= fw || w == x)
                     v = w, fv = fw, w = u, fw = fu;
-                } else if (fu <= fv || v == x || v == w) {
+                else if (fu <= fv || v == x || v == w)
                     v = u, fv = fu;
-                }
             }
         }
         f = x;
@@ -211,10 +209,6 @@ SineFit ClimbLeast(double f, double step, double lo, double hi, const std::funct
             return SineFit{g, -leaves(g)};
         },
         goldenSteps);
-}
-
-SineFit Climb(std::span<const double> y, double f, double step, double lo, double hi) {
-    return ClimbWith(f, step, lo, hi, [&](double x) { return FitSine(y, x); });
 }
 
 void SineValues(const SineFit& fit, std::span<double> values) {
@@ -253,9 +247,8 @@ std::array<double, 2> LineAndSines::Products(double f) const {
     return PhaseProducts(y_, 2 * std::numbers::pi * f);
 }
 
-// About the centre the constant and the cosines are even and the line and the sines odd: the normal equations
-// fall into two blocks, whose products are sums of cosines in closed form. Only the products with the series
-// need a pass over the channels; each sine's row is taken once, as it is added.
+// About the centre the constant and cosines are even, the line and sines odd: the normal equations fall into
+// two blocks of sums of cosines in closed form. Only the products with the series need a pass.
 LineAndSines::Half LineAndSines::Append(Blocks& b, double w, const std::array<double, 2>& products) const {
     const size_t n = y_.size(), j = b.m;
     const double nn = double(n);

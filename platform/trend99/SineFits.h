@@ -31,8 +31,6 @@ SineFit ClimbWith(double f, double step, double lo, double hi, const std::functi
 SineFit ClimbLeast(double f, double step, double lo, double hi, const std::function<double(double)>& leaves,
                    int goldenSteps = 10);
 
-// The peak of the sine fitted to `y` that `f` lies on.
-SineFit Climb(std::span<const double> y, double f, double step, double lo, double hi);
 inline constexpr size_t kMostSines = 10; // fitted beside a line at once
 
 // Least squares in a line and sines (kMostSines at most), each sine's row kept as it is added.
