@@ -285,23 +285,20 @@ ChangeFit FitChangeAndSine(std::span<const double> x, double mean, double start,
     SineFit sine{start};
     Solved<Vector> solved{};
     std::optional<SineBesideChange> beside;
-    const auto fit = [&](double f) { return beside->Sine(f, solved); };
     // The change's own products are taken anew only where the step moved: the rate is read as it stands.
-    const auto place = [&] {
+    const auto fit = [&](double f) {
         if (!beside || beside->Step() != at)
             beside.emplace(x, at, rate);
+        return beside->Sine(f, solved);
     };
     // The step placed beside the sine, the rate that the sine swings with taken from the change, and the sine
     // climbed beside them, twice: the second time from close by.
     for (const double reach : {step, step / 4}) {
-        place();
         sine = ClimbWith(sine.frequency, reach, lo, hi, fit, kChangeClimbSteps);
         at = BestStep(x, sine.frequency, rate);
-        place();
         fit(sine.frequency);
         RelativeRate(solved.coefficients, at, mean, rate);
     }
-    place();
     sine = fit(sine.frequency);
     return {sine, -sine.explained, at};
 }

@@ -65,8 +65,7 @@ double LargestDistance(std::span<const double> curve, double slope, size_t span,
 std::optional<Grid> SearchGrid(size_t width, double seconds, const TrendParameters& p) {
     if (p.nMinPeriod <= 0 || p.nMaxPeriod <= 0)
         return std::nullopt;
-    const double n = double(width);
-    const double shortest = std::min(p.nMinPeriod, p.nMaxPeriod);
+    const double n = double(width), shortest = std::min(p.nMinPeriod, p.nMaxPeriod);
     const double longest = std::max(p.nMinPeriod, p.nMaxPeriod);
     Grid grid{std::max(seconds / longest, kCyclesHeld / n), std::min(seconds / shortest, 0.5)};
     if (!(grid.first <= grid.last))
@@ -88,8 +87,7 @@ Interval Evaluate(std::span<const int32_t> counts, double mean, double seconds,
         stc += (double(i) - centre) * ws.x[i];
         constant += ws.x[i] * ws.x[i];
     }
-    const double stt = n * (n * n - 1) / 12;
-    const double slope = stc / stt;
+    const double stt = n * (n * n - 1) / 12, slope = stc / stt;
     ws.residuals.resize(width);
     double squares = 0;
     for (size_t i = 0; i < width; ++i) {

@@ -57,13 +57,12 @@ private:
         if (blocks_.size() < n)
             blocks_.resize(n);
         Block* stack = blocks_.data();
-        const double* v = y.data();
         size_t top = 0;
         double squares = 0, pooled = 0; // sum of y^2, and of sum^2 / count over the blocks
         if (rss)
             rss[0] = 0;
         for (size_t k = 0; k < n; ++k) {
-            const double value = sign * v[backwards ? n - 1 - k : k];
+            const double value = sign * y[backwards ? n - 1 - k : k];
             double sum = value, count = 1;
             squares += value * value;
             pooled += value * value;

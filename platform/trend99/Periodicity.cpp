@@ -42,8 +42,7 @@ constexpr double kFoldFine = 0.05; // in cycles per interval: how far a fold is 
 // The most rounds of swings climbed in turn, and how little (cycles per interval) settled ones move.
 constexpr int kTurns = 8;
 constexpr double kSettled = 0.01;
-// What a model pays beyond its degrees of freedom for a place looked for among many (a step, a fold's
-// offset).
+// Paid beyond a model's degrees of freedom for a place looked for among many (a step, a fold's offset).
 constexpr double kPlaced = 1;
 // A fundamental less than this share of the depth of the harmonic it would take is a swing of its own.
 constexpr double kShallowFundamental = 0.5;
@@ -343,13 +342,12 @@ std::optional<Model> ChangingSwing(const Reading& r, const Model& m) {
             if (std::min(before, after) > kShallowFundamental * std::max(before, after))
                 continue;
             // The swing on average: its two depths, each for its share of the interval.
-            SineFit average = fitted.before;
+            const SineFit& early = fitted.before;
             const double scale =
                 (fitted.share * before + (1 - fitted.share) * after) / std::max(before, 1e-300);
-            average.cosine *= scale;
-            average.sine *= scale;
             const double dof = 8 + 3 * double(others.size());
-            others.insert(others.begin(), average);
+            others.insert(others.begin(),
+                          {early.frequency, early.explained, early.cosine * scale, early.sine * scale});
             return Model{.swings = std::move(others), .rss = fitted.rss, .dof = dof};
         }
     return std::nullopt;
@@ -463,8 +461,7 @@ std::vector<Model> SwingsOnChange(const Reading& r, Spectrum& spectrum, std::spa
     return models;
 }
 
-// The least of `leaves` climbed from the best of `looks` points across [lo, hi], as less than nothing
-// explained.
+// Climbed from the best of `looks` points in [lo, hi] to the least of `leaves`, as less than none explained.
 SineFit Place(double lo, double hi, const std::function<double(double)>& leaves, int looks = kLooks) {
     double start = lo, least = leaves(lo);
     for (int i = 1; i <= looks; ++i)
@@ -475,20 +472,16 @@ SineFit Place(double lo, double hi, const std::function<double(double)>& leaves,
     return ClimbLeast(start, (hi - lo) / looks, lo, hi, leaves);
 }
 
-// The shapes of a fundamental within [lo, hi] whose harmonics reach `f` (its own where `f` is 0): the line
-// and those harmonics, placed by the fundamental and the harmonic nearest f (the second for its own); and the
-// counts folded within [foldLo, foldHi], looked at every half bin where `fine` (a fold fits only where its
-// repeats meet the shape's within a bin across the interval).
+// The shapes of a fundamental in [lo, hi] whose harmonics reach `f` (its own where 0): the line and harmonics
+// placed by the fundamental and the one nearest f (the second for its own); the counts folded in [foldLo,
+// foldHi], looked at every half bin where `fine` (a fold fits where its repeats meet the shape's in a bin).
 std::array<Model, 3> ShapesOf(const Reading& r, double f, double lo, double hi, double foldLo, double foldHi,
                               bool fine) {
-    const double f0 = (lo + hi) / 2;
-    const double nearest = f > 0 ? std::max(1.0, std::round(f / f0)) : 2.0;
-    std::vector<double> placing(nearest > 1 && nearest * hi < 0.5 ? 2 : 1);
+    const double f0 = (lo + hi) / 2, nearest = f > 0 ? std::max(1.0, std::round(f / f0)) : 2.0;
+    const size_t placing = nearest > 1 && nearest * hi < 0.5 ? 2 : 1;
     const double harmonic = Place(lo, hi, [&](double g) {
-                                placing[0] = g;
-                                if (placing.size() > 1)
-                                    placing[1] = nearest * g;
-                                return r.Rss(placing);
+                                const double fitted[] = {g, nearest * g};
+                                return r.Rss(std::span(fitted, placing));
                             }).frequency;
     const std::vector<double> harmonics = Harmonics(harmonic, f);
     Model shaped = LineModel(r, harmonics);
@@ -544,8 +537,7 @@ std::optional<Model> MadeOfSwings(const Reading& r, const Model& shape, std::spa
     std::vector<double> harmonics = s.folded ? Harmonics(f0, 0) : s.harmonics;
     const double count = double(harmonics.size());
     std::vector<double> loose, starts = {f0};
-    const double v = r.Variance(shape.rss, shape.dof);
-    const double spread0 = r.Spread(s.fundamental.Amplitude(), v);
+    const double v = r.Variance(shape.rss, shape.dof), spread0 = r.Spread(s.fundamental.Amplitude(), v);
     for (const SineFit& swing : found) {
         const double at = swing.frequency, h = std::max(1.0, std::round(at / f0));
         const double near = h == 1 ? kSamePeak / r.nn : 0;
@@ -619,17 +611,15 @@ std::optional<Model> MadeOfSwings(const Reading& r, const Model& shape, std::spa
     return made;
 }
 
-// The shapes put forward: a peak's own where its 2nd or 3rd harmonic beside it stands beyond the scatter,
-// placed within a Fourier spacing (the line and harmonics pull a peak held few times), named at the peak
-// where that is tested; and for each swing named, the shapes at the two whole fractions of it that the
-// spectrum of the line's residuals ranks highest (a fold within kNear spacings of the swing's multiple),
-// unless the fraction is tested and a swing found on its peak is not its fundamental.
+// The shapes put forward: a peak's own where its 2nd or 3rd harmonic stands beyond the scatter, placed within
+// a spacing (the line and harmonics pull a peak held few times), named at the peak where that is tested; for
+// each swing named, the shapes at the two fractions of it the line residuals' spectrum ranks highest (a fold
+// within kNear spacings of its multiple), unless tested and a swing found on its peak is not its fundamental.
 std::vector<Model> ShapesPutForward(const Reading& r, Spectrum& spectrum, std::span<const SineFit> peaks,
                                     std::span<const double> swings, std::span<const SineFit> found,
                                     double threshold) {
     std::vector<Model> shapes;
-    const double low = kLongestSwing / r.nn;
-    const double noise = 2 * r.mean * r.count;
+    const double low = kLongestSwing / r.nn, noise = 2 * r.mean * r.count;
     std::vector<double> left(r.x.size());
     for (const SineFit& peak : peaks) {
         const double f = peak.frequency;
@@ -844,8 +834,7 @@ std::vector<Model> Candidates(const Reading& r, Spectrum& spectrum, const Series
     for (size_t k = 0, count = models.size(); k < count; ++k)
         if (std::optional<Model> changing = ChangingSwing(r, models[k]))
             models.push_back(std::move(*changing));
-    const double scatter = r.Variance(series.turn.rss, series.turn.levels);
-    const double price = std::log(nn);
+    const double scatter = r.Variance(series.turn.rss, series.turn.levels), price = std::log(nn);
     const Model lineBest = Cheapest(models, price * r.mean);
     std::optional<Model> linePair;
     for (const Model& m : models)
@@ -900,8 +889,7 @@ Finding Periodicity(const Series& series, Spectrum& spectrum, double seconds, co
     const bool lone = chosen.swings.size() == 1 && !chosen.shape && !chosen.step;
     for (const auto& [rss, dof] :
          {std::pair{series.lineRss, 2.0}, {series.turn.rss, series.turn.levels}, {alone.rss, 5.0}}) {
-        const double degrees = dof - chosen.dof;
-        const double further = (degrees > 0 && lone ? 2 : 1) * degrees * least;
+        const double degrees = dof - chosen.dof, further = (degrees > 0 && lone ? 2 : 1) * degrees * least;
         gain = std::min(gain, (rss + further - chosen.rss) / (2 * variance));
     }
     // Random levels, each change placed where it leaves least, pay as a model does: costing less than the

@@ -124,18 +124,14 @@ double Explained(std::array<double, kMost * kMost>& a, std::array<double, kMost>
 
 SineFit FitSine(std::span<const double> residuals, double f) {
     const size_t width = residuals.size();
-    const double n = double(width);
-    const double w = 2 * std::numbers::pi * f;
+    const double n = double(width), w = 2 * std::numbers::pi * f;
     const double sumR = std::accumulate(residuals.begin(), residuals.end(), 0.0);
     auto [rc, rs] = PhaseProducts(residuals, w);
     const double sumC = CosineSum(width, w), sumCC = (n + CosineSum(width, 2 * w)) / 2;
-    const double sumTS = RampSineSum(width, w);
-    const double stt = n * (n * n - 1) / 12;
-    const double dc = sumCC - sumC * sumC / n;
-    const double ds = (n - sumCC) - sumTS * sumTS / stt;
+    const double sumTS = RampSineSum(width, w), stt = n * (n * n - 1) / 12;
+    const double dc = sumCC - sumC * sumC / n, ds = (n - sumCC) - sumTS * sumTS / stt;
     rc -= sumC * sumR / n;
-    SineFit fit;
-    fit.frequency = f;
+    SineFit fit{f};
     // A sine the line or the constant can stand for carries no swing of its own.
     if (dc > 1e-9 * n)
         fit.cosine = rc / dc;
@@ -149,8 +145,7 @@ SineFit ClimbWith(double f, double step, double lo, double hi, const std::functi
                   int goldenSteps) {
     // Brent's search within a reach of `step` about f: golden sections where a parabola through the three
     // best points does not hold, until f is known to the width that many golden sections would leave.
-    const double golden = (3 - std::sqrt(5.0)) / 2;
-    const double tolerance = step * std::pow(1 - golden, goldenSteps) / 2;
+    const double golden = (3 - std::sqrt(5.0)) / 2, tolerance = step * std::pow(1 - golden, goldenSteps) / 2;
     const auto leaves = [&](double x) { return -fit(x).explained; };
     for (int move = 0; move < kClimbMoves; ++move) {
         double a = std::max(lo, f - step), b = std::min(hi, f + step);
@@ -237,9 +232,8 @@ LineAndSines::LineAndSines(std::span<const double> y) : y_(y) {
 void LineAndSines::Add(double f, const std::array<double, 2>& products) {
     if (sines_ == kMostSines)
         return;
-    const double w = 2 * std::numbers::pi * f;
-    w_[sines_] = w;
-    halves_[sines_] = Append(blocks_, w, products);
+    w_[sines_] = 2 * std::numbers::pi * f;
+    halves_[sines_] = Append(blocks_, w_[sines_], products);
     ++sines_;
 }
 

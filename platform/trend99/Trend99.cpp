@@ -46,8 +46,7 @@ std::string CoverageNote(const std::optional<Grid>& grid, double seconds) {
 std::string Clip(std::string text) {
     std::replace_if(
         text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
-    if (text.size() > kTextRoom)
-        text.resize(kTextRoom);
+    text.resize(std::min(text.size(), kTextRoom));
     return text;
 }
 
