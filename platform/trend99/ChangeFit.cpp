@@ -39,8 +39,7 @@ template <typename Coefficients> struct Solved {
     Coefficients coefficients;
 };
 
-// Least squares in the change with its step at `at` and sines of the given frequencies, each of its own
-// depth, swinging with `rate` where it is given.
+// Least squares in the change at `at` and sines of the given frequencies, each swinging with `rate` if given.
 Solved<Eigen::VectorXd> FitAt(std::span<const double> x, size_t at, std::span<const double> frequencies,
                               std::span<const double> rate = {}) {
     const size_t n = x.size();

@@ -36,8 +36,7 @@ void ChangeResiduals(std::span<const double> x, size_t at, std::span<double> lef
 
 // The channel the change's step comes at beside a sine of frequency `f`, fitted to `x` together.
 size_t PlaceStep(std::span<const double> x, double f);
-// The residual sum of squares of the change with its step at channel `at` and sines of the given frequencies
-// (each of its own depth, swinging with `rate` where it is given), fitted to `x`.
+// What the change at `at` and sines of the given frequencies (swinging with `rate` if given) leave of `x`.
 double FitChangeAndSines(std::span<const double> x, size_t at, std::span<const double> frequencies,
                          std::span<const double> rate = {});
 // The rate relative to the mean `mean` that the change alone, its step at `at`, gives channel by channel.
@@ -48,8 +47,7 @@ std::vector<SineFit> ChangeAndSinesLeave(std::span<const double> x, size_t at,
                                          std::span<const double> frequencies, std::span<double> left,
                                          std::span<const double> rate = {});
 
-// The peak of a sine fitted to `y` beside the change with its step at `at`, climbed from `start` within
-// [lo, hi], `step` either side at a time; and the step placed anew beside that sine.
+// A sine on `y` climbed beside the change at `at` from `start` in [lo, hi], `step` a side; the step anew.
 ChangeFit ClimbBesideChange(std::span<const double> y, size_t at, double start, double step, double lo,
                             double hi, std::span<const double> rate);
 

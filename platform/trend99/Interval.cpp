@@ -30,8 +30,7 @@ double LogChiSquareTail(double x, double k) {
     return LogUpperNormalTail((std::cbrt(x / k) - (1 - v)) / std::sqrt(v));
 }
 
-// Chi-square's with 3 degrees of freedom at x, exactly: erfc(z) + sqrt(2 x / pi) exp(-x / 2), z = sqrt(x /
-// 2).
+// Chi-square's with 3 degrees at x, exactly: erfc(z) + sqrt(2 x / pi) exp(-x / 2), z = sqrt(x / 2).
 double LogChiSquare3Tail(double x) {
     if (!(x > 0))
         return 0;

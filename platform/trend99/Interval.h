@@ -86,8 +86,7 @@ struct Workspace {
 Interval Evaluate(std::span<const int32_t> counts, double mean, double seconds,
                   const std::optional<Grid>& grid, double threshold, Workspace& ws);
 
-// What the periodic test of one interval reads: its counts less their mean, what the line leaves of them and
-// its residual sum of squares, and the curve with one turn.
+// What the periodic test reads: the counts less their mean, the line's residuals and rss, the one-turn curve.
 struct Series {
     std::span<const double> x, residuals, curve;
     double mean = 0, lineRss = 0;

@@ -827,9 +827,8 @@ std::vector<Model> Candidates(const Reading& r, Spectrum& spectrum, const Series
         if (known(first.frequency))
             continue;
         peaks.push_back(first);
-        const std::vector<Model> line =
-            SwingsBesideLine(r, spectrum, first, inside ? lo : low, inside ? hi : 0.5);
-        models.insert(models.end(), line.begin(), line.end());
+        for (Model& m : SwingsBesideLine(r, spectrum, first, inside ? lo : low, inside ? hi : 0.5))
+            models.push_back(std::move(m));
     }
     for (size_t k = 0, count = models.size(); k < count; ++k)
         if (std::optional<Model> changing = ChangingSwing(r, models[k]))

@@ -9,9 +9,8 @@
 
 namespace trend99::detail {
 
-// A sine of one frequency fitted beside a line: on the line's residuals, with the phase counted from the
-// interval's centre, so that the cosine is even and the sine odd; the constant then takes only the
-// cosine's mean and the slope only the sine's trend, and the two amplitudes separate.
+// A sine fitted beside a line, its phase counted from the centre: the cosine even and the sine odd, the
+// constant takes only the cosine's mean and the slope only the sine's trend, and the two amplitudes separate.
 struct SineFit {
     double frequency = 0; // cycles per channel
     double explained = 0; // the sum of squares the sine takes from the residuals
