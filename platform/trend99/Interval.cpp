@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <numeric>
 #include <vector>
 
 namespace trend99::detail {
@@ -46,8 +47,7 @@ double LogChiSquare3Tail(double x) {
 double LargestDistance(std::span<const double> curve, double slope, size_t span, double variance) {
     const size_t n = curve.size();
     std::vector<double> sums(n + 1, 0.0);
-    for (size_t i = 0; i < n; ++i)
-        sums[i + 1] = sums[i] + curve[i];
+    std::partial_sum(curve.begin(), curve.end(), sums.begin() + 1);
     const double centre = (double(n) - 1) / 2;
     double largest = 0;
     for (size_t i = 0; i < n; ++i) {

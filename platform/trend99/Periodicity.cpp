@@ -56,15 +56,14 @@ constexpr double kBeat = 1.5;
 // The interval as the periodic test reads it, and the scale every fit is judged on.
 struct Reading {
     Reading(const Series& s, const Grid& g, double spectrumStep)
-        : x(s.x), residuals(s.residuals), grid(g), mean(s.mean), nn(double(s.x.size())), floor(1e-6 * s.mean),
-          step(spectrumStep), count(std::log(double(g.count))), lineRss(s.lineRss), line(s.x) {}
+        : x(s.x), residuals(s.residuals), grid(g), mean(s.mean), nn(double(s.x.size())), lineRss(s.lineRss),
+          floor(1e-6 * s.mean), step(spectrumStep), count(std::log(double(g.count))), line(s.x) {}
     std::span<const double> x, residuals;
     const Grid& grid;
-    double mean, nn;
-    double floor; // the least variance: a perfectly straight series stays finite
-    double step;  // of the spectrum the fits start from, in cycles per channel
-    double count; // the logarithm of the number of tested frequencies
-    double lineRss;
+    double mean, nn, lineRss;
+    double floor;      // the least variance: a perfectly straight series stays finite
+    double step;       // of the spectrum the fits start from, in cycles per channel
+    double count;      // the logarithm of the number of tested frequencies
     LineAndSines line; // the line alone, which every fit beside it starts from
     // Each sine's products with x, kept for the refits of models with one more or one less; copied out.
     mutable std::unordered_map<double, std::array<double, 2>> products = {};

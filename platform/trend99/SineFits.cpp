@@ -213,19 +213,16 @@ void SineValues(const SineFit& fit, std::span<double> values) {
         values[i] = fit.cosine * phase.c + fit.sine * phase.s;
 }
 
-LineAndSines::LineAndSines(std::span<const double> y) : y_(y) {
+LineAndSines::LineAndSines(std::span<const double> y)
+    : y_(y), squares_(std::inner_product(y.begin(), y.end(), y.begin(), 0.0)) {
     const double nn = double(y.size()), centre = (nn - 1) / 2;
-    double constant = 0, line = 0;
-    for (size_t i = 0; i < y.size(); ++i) {
-        const double v = y[i];
-        constant += v;
-        line += v * (double(i) - centre);
-        squares_ += v * v;
-    }
+    double line = 0;
+    for (size_t i = 0; i < y.size(); ++i)
+        line += y[i] * (double(i) - centre);
     blocks_.m = 1;
     blocks_.even[0] = nn;
     blocks_.odd[0] = (nn * nn - 1) / (12 * nn); // the line runs over t / n
-    blocks_.evenProducts[0] = constant;
+    blocks_.evenProducts[0] = std::accumulate(y.begin(), y.end(), 0.0);
     blocks_.oddProducts[0] = line / nn;
 }
 
