@@ -483,19 +483,18 @@ std::array<Model, 3> ShapesOf(const Reading& r, double f, double lo, double hi, 
                                 return r.Rss(std::span(fitted, placing));
                             }).frequency;
     const std::vector<double> harmonics = Harmonics(harmonic, f);
-    Model shaped = LineModel(r, harmonics);
-    shaped.dof = 3 + 2 * double(harmonics.size());
-    shaped.shape = Shape{shaped.swings[0], false, 0, 0, harmonics};
-    shaped.swings.clear();
+    const Model line = LineModel(r, harmonics);
+    const Model shaped{
+        {}, Shape{line.swings[0], false, 0, 0, harmonics}, {}, line.rss, 3 + 2 * double(harmonics.size())};
     // A fold repeats only where the interval holds more than a cycle.
     foldLo = std::max(foldLo, kFoldCycles / r.nn);
     foldHi = std::max(foldHi, foldLo);
     const int looks =
         fine ? std::max(kLooks, int(std::ceil((foldHi - foldLo) * r.nn * 2 * double(kBins)))) : kLooks;
-    // Placed among the range, or where the peak itself puts it (the middle of the range) or the harmonics
-    // do: a fold's leavings are jagged across the range, and a few looks can miss its dip.
     // A fold of `g` has kBins bins, or one a channel where a cycle is shorter.
     const auto binsOf = [](double g) { return std::clamp<size_t>(size_t(1 / g), 2, kBins); };
+    // Placed among the range, or where the peak itself puts it (the middle of the range) or the harmonics
+    // do: a fold's leavings are jagged across the range, and a few looks can miss its dip.
     const auto folds = [&](double g) { return Fold(r.residuals, g, binsOf(g)).rss; };
     double placed = Place(foldLo, foldHi, folds, looks).frequency, least = folds(placed);
     for (const double start : {(foldLo + foldHi) / 2, harmonic})
@@ -504,8 +503,7 @@ std::array<Model, 3> ShapesOf(const Reading& r, double f, double lo, double hi, 
             least = v;
         }
     const size_t bins = binsOf(placed);
-    // A fold's edges smear a hundredth of a cycle an interval off: it and two levels are climbed again
-    // finely.
+    // A fold's edges smear a hundredth of a cycle an interval off: it and two levels climb again finely.
     const auto closer = [&](double around, const std::function<double(double)>& leaves) {
         return Place(std::max(foldLo, around - kFoldFine / r.nn), std::min(foldHi, around + kFoldFine / r.nn),
                      leaves)
@@ -517,9 +515,7 @@ std::array<Model, 3> ShapesOf(const Reading& r, double f, double lo, double hi, 
     // terms, so that one held only twice costs less than levels that change at each edge.
     const double level = closer(at, [&](double g) { return TwoLevelsRss(r.residuals, g); });
     const auto fold = [&](double g, size_t b, double offset, double rss, double dof) {
-        return Model{.shape = Shape{FitSine(r.residuals, g), true, b, offset, Harmonics(g, 0)},
-                     .rss = rss,
-                     .dof = dof};
+        return Model{{}, Shape{FitSine(r.residuals, g), true, b, offset, Harmonics(g, 0)}, {}, rss, dof};
     };
     return {shaped, fold(at, bins, folding.offset, folding.rss, 3 + kPlaced + double(bins)),
             fold(level, 0, 0, TwoLevelsRss(r.residuals, level), 3 + 3 * kPlaced)};
