@@ -1,8 +1,7 @@
 #pragma once
 // The least-squares curve with at most one turn that the periodic test weighs every swing against: the better
 // of a rise then a fall and a fall then a rise, each part monotone by pooling adjacent violators. It follows
-// every ramp, step, decay and S-shaped rise, a ramp that stops, and a decay on a ramp of either sign; not a
-// swing that turns twice or more.
+// any ramp, step, decay, S-shaped rise or ramp that stops, a decay on either ramp; no swing turning twice.
 #include <algorithm>
 #include <cstddef>
 #include <limits>

@@ -16,9 +16,8 @@ namespace {
 
 constexpr int kClimbMoves = 16;
 
-// Sums over the centred channels t = i - (n - 1) / 2, in closed form so that a line's and sines' products
-// need no pass, at w less whole turns: t is whole for odd n, and for even n half a channel off, where each
-// turn flips the sign.
+// Sums over t = i - (n - 1) / 2 in closed form, so that products of a line and sines need no pass; at w less
+// whole turns: t is whole for odd n, half a channel off for even n, where each turn flips the sign.
 std::pair<double, double> Reduce(size_t n, double w) {
     const double turns = std::round(w / (2 * std::numbers::pi));
     const bool flips = n % 2 == 0 && std::fmod(std::abs(turns), 2.0) == 1;
