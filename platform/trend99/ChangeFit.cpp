@@ -22,8 +22,7 @@ constexpr int kChangeClimbSteps = 10;
 using Vector = Eigen::Matrix<double, kTerms, 1>;
 using Matrix = Eigen::Matrix<double, kTerms, kTerms>;
 
-// The channels' places about the interval's centre, in intervals, `u` of the change's terms: the same for
-// every fit of one width, and a division a channel apart.
+// `u` of the change's terms, each channel's place about the centre by its own division: kept for the width.
 std::span<const double> Places(size_t n) {
     thread_local std::vector<double> places;
     if (places.size() != n) {
@@ -35,15 +34,13 @@ std::span<const double> Places(size_t n) {
     return places;
 }
 
-// A least squares fit: what it leaves, and its coefficients, the change's (constant, slope, curvature, step)
-// first.
+// What a least squares fit leaves, and its coefficients: the change's constant, slope, curve and step first.
 template <typename Coefficients> struct Solved {
     double rss;
     Coefficients coefficients;
 };
 
-// Least squares in the change with its step at `at` and sines of the given frequencies, each of its own
-// depth, swinging with `rate` where it is given.
+// Least squares in the change at `at` and sines of the given frequencies, each swinging with `rate` if given.
 Solved<Eigen::VectorXd> FitAt(std::span<const double> x, size_t at, std::span<const double> frequencies,
                               std::span<const double> rate = {}) {
     const size_t n = x.size();
@@ -245,9 +242,8 @@ std::vector<SineFit> ChangeAndSinesLeave(std::span<const double> x, size_t at,
     std::vector<SineFit> sines(frequencies.size());
     std::vector<double> values(x.size());
     for (size_t k = 0; k < sines.size(); ++k) {
-        sines[k].frequency = frequencies[k];
-        sines[k].cosine = solved.coefficients[kSmooth + 1 + 2 * Eigen::Index(k)];
-        sines[k].sine = solved.coefficients[kSmooth + 2 + 2 * Eigen::Index(k)];
+        sines[k] = {frequencies[k], 0, solved.coefficients[kSmooth + 1 + 2 * Eigen::Index(k)],
+                    solved.coefficients[kSmooth + 2 + 2 * Eigen::Index(k)]};
         SineValues(sines[k], values);
         for (size_t i = 0; i < x.size(); ++i)
             left[i] += (rate.empty() ? 1.0 : rate[i]) * values[i];
@@ -264,9 +260,7 @@ std::vector<double> ChangeRate(std::span<const double> x, double mean, size_t at
 }
 
 void ChangeResiduals(std::span<const double> x, size_t at, std::span<double> left) {
-    ChangeValues(FitAt(x, at, {}).coefficients, at, left);
-    for (size_t i = 0; i < x.size(); ++i)
-        left[i] = x[i] - left[i];
+    ChangeAndSinesLeave(x, at, {}, left);
 }
 
 size_t PlaceStep(std::span<const double> x, double f) {
@@ -294,27 +288,23 @@ ChangeFit FitChangeAndSine(std::span<const double> x, double mean, double start,
     size_t at = BestStep(x, start, {});
     std::vector<double> rate(x.size());
     RelativeRate(FitAt(x, at, std::span(&start, 1)).coefficients, at, mean, rate);
-    SineFit sine;
-    sine.frequency = start;
+    SineFit sine{start};
     Solved<Vector> solved{};
     std::optional<SineBesideChange> beside;
-    const auto fit = [&](double f) { return beside->Sine(f, solved); };
     // The change's own products are taken anew only where the step moved: the rate is read as it stands.
-    const auto place = [&] {
+    const auto fit = [&](double f) {
         if (!beside || beside->Step() != at)
             beside.emplace(x, at, rate);
+        return beside->Sine(f, solved);
     };
     // The step placed beside the sine, the rate that the sine swings with taken from the change, and the sine
     // climbed beside them, twice: the second time from close by.
     for (const double reach : {step, step / 4}) {
-        place();
         sine = ClimbWith(sine.frequency, reach, lo, hi, fit, kChangeClimbSteps);
         at = BestStep(x, sine.frequency, rate);
-        place();
         fit(sine.frequency);
         RelativeRate(solved.coefficients, at, mean, rate);
     }
-    place();
     sine = fit(sine.frequency);
     return {sine, -sine.explained, at};
 }

@@ -1,7 +1,6 @@
 #pragma once
-// A swing riding on a one-time change, fitted together with it: the change as a parabola and one step, the
-// swing as a sine, least squares in all of them at once, so that the change pulls neither the swing's period
-// nor its depth and cannot take part of the swing as a free curve would.
+// A swing on a one-time change (a parabola and one step), least squares in both at once, so that the change
+// pulls neither the swing's period nor its depth and cannot take part of the swing as a free curve would.
 #include "platform/trend99/SineFits.h"
 
 #include <cstddef>
@@ -25,9 +24,9 @@ struct Change {
     size_t step = 0; // the channel its step comes at
 };
 Change FitChange(std::span<const double> x);
-// Levels that change at a few channels, each change where it leaves least (cut in two again and again): a
-// slow change of random levels, as an intermittent source or shield makes it. Cuts are made while one takes
-// more than twice `price` (its place and its height), at most `most` of them.
+// Levels changing at a few channels, each change where it leaves least (cut in two again and again): random
+// levels, as an intermittent source or shield makes them. Cut while a cut takes more than three `price` (its
+// height, its place and a degree more for a place looked for among many), at most `most` times.
 struct Levels {
     double rss = 0, dof = 0;
 };
@@ -37,29 +36,23 @@ void ChangeResiduals(std::span<const double> x, size_t at, std::span<double> lef
 
 // The channel the change's step comes at beside a sine of frequency `f`, fitted to `x` together.
 size_t PlaceStep(std::span<const double> x, double f);
-
-// The residual sum of squares of the change with its step at channel `at` and sines of the given frequencies
-// (each of its own depth, swinging with `rate` where it is given), fitted to `x`.
+// What the change at `at` and sines of the given frequencies (swinging with `rate` if given) leave of `x`.
 double FitChangeAndSines(std::span<const double> x, size_t at, std::span<const double> frequencies,
                          std::span<const double> rate = {});
 // The rate relative to the mean `mean` that the change alone, its step at `at`, gives channel by channel.
 std::vector<double> ChangeRate(std::span<const double> x, double mean, size_t at);
 
-// What the change with its step at channel `at` and sines of the given frequencies leave of `x`, in `left`;
-// and the sines as fitted.
+// What the change at `at` and sines of the given frequencies leave of `x`, in `left`; the sines fitted.
 std::vector<SineFit> ChangeAndSinesLeave(std::span<const double> x, size_t at,
                                          std::span<const double> frequencies, std::span<double> left,
                                          std::span<const double> rate = {});
 
-// The peak of a sine (of its own depth) fitted to `y` beside the change with its step at channel `at`,
-// climbed from `start` within [lo, hi], `step` either side at a time; and the step placed anew beside that
-// sine.
+// A sine on `y` climbed beside the change at `at` from `start` in [lo, hi], `step` a side; the step anew.
 ChangeFit ClimbBesideChange(std::span<const double> y, size_t at, double start, double step, double lo,
                             double hi, std::span<const double> rate);
 
-// Fits `x`, the counts less their mean `mean`, starting from a sine of frequency `start`, its frequency
-// climbed within [lo, hi] `step` either side at a time. The swing is a share of the rate, as where a source's
-// rate swings: its depth follows the change.
+// The change and a sine fitted to `x` (less its mean `mean`), the sine climbed from `start` within [lo, hi],
+// `step` either side at a time, swinging by a share of the rate as a source's does.
 ChangeFit FitChangeAndSine(std::span<const double> x, double mean, double start, double step, double lo,
                            double hi);
 

@@ -1,30 +1,53 @@
 #include "platform/trend99/Interval.h"
 
-#include "platform/trend99/Statistics.h"
-
 #include <algorithm>
 #include <cmath>
+#include <numbers>
+#include <numeric>
 #include <vector>
 
 namespace trend99::detail {
 namespace {
 
 constexpr double kTrendShare = 0.5; // of the departure from the mean beyond Poisson scatter
-// The non-linear figure reads the one-turn curve averaged over this share of the interval.
+// The non-linear figure reads the one-turn curve averaged over this share of the interval, each average
+// beyond this many standard errors of its own scatter: about the largest the averages of one interval reach.
 constexpr double kFigureSpan = 1.0 / 32;
-
-// How many standard errors of its own scatter an average of the curve may lie off the line by chance: about
-// the largest that the averages of one interval reach.
 constexpr double kFigureErrors = 2;
 
-// The largest distance of `curve` from the line through 0 at the centre with `slope`, the curve averaged over
-// `span` channels about each channel (fewer at the ends), beyond kFigureErrors standard errors of each
-// average in scatter of `variance` a channel.
+// The tails of the distributions, as logarithms, so that far-out findings keep their order instead of
+// underflowing to zero. The standard normal's upper tail at z:
+double LogUpperNormalTail(double z) {
+    if (z < 8)
+        return std::log(0.5 * std::erfc(z / std::numbers::sqrt2));
+    const double z2 = z * z;
+    return -0.5 * z2 - std::log(z) - 0.5 * std::log(2 * std::numbers::pi) +
+           std::log(1 - 1 / z2 + 3 / (z2 * z2));
+}
+
+// Chi-square's with k degrees of freedom at x (Wilson-Hilferty).
+double LogChiSquareTail(double x, double k) {
+    const double v = 2 / (9 * k);
+    return LogUpperNormalTail((std::cbrt(x / k) - (1 - v)) / std::sqrt(v));
+}
+
+// Chi-square's with 3 degrees at x, exactly: erfc(z) + sqrt(2 x / pi) exp(-x / 2), z = sqrt(x / 2).
+double LogChiSquare3Tail(double x) {
+    if (!(x > 0))
+        return 0;
+    const double z = std::sqrt(x / 2);
+    if (z < 8)
+        return std::log(std::erfc(z) + std::sqrt(2 * x / std::numbers::pi) * std::exp(-x / 2));
+    return -x / 2 + std::log(std::sqrt(2 * x / std::numbers::pi) +
+                             (1 - 1 / (2 * z * z)) / (z * std::sqrt(std::numbers::pi)));
+}
+
+// The largest distance from the line through 0 at the centre with `slope` of `curve` averaged over `span`
+// channels about each (fewer at the ends), beyond kFigureErrors standard errors in `variance` a channel.
 double LargestDistance(std::span<const double> curve, double slope, size_t span, double variance) {
     const size_t n = curve.size();
     std::vector<double> sums(n + 1, 0.0);
-    for (size_t i = 0; i < n; ++i)
-        sums[i + 1] = sums[i] + curve[i];
+    std::partial_sum(curve.begin(), curve.end(), sums.begin() + 1);
     const double centre = (double(n) - 1) / 2;
     double largest = 0;
     for (size_t i = 0; i < n; ++i) {
@@ -41,12 +64,9 @@ double LargestDistance(std::span<const double> curve, double slope, size_t span,
 std::optional<Grid> SearchGrid(size_t width, double seconds, const TrendParameters& p) {
     if (p.nMinPeriod <= 0 || p.nMaxPeriod <= 0)
         return std::nullopt;
-    const double n = double(width);
-    const double shortest = std::min(p.nMinPeriod, p.nMaxPeriod);
+    const double n = double(width), shortest = std::min(p.nMinPeriod, p.nMaxPeriod);
     const double longest = std::max(p.nMinPeriod, p.nMaxPeriod);
-    Grid grid;
-    grid.first = std::max(seconds / longest, kCyclesHeld / n);
-    grid.last = std::min(seconds / shortest, 0.5);
+    Grid grid{std::max(seconds / longest, kCyclesHeld / n), std::min(seconds / shortest, 0.5)};
     if (!(grid.first <= grid.last))
         return std::nullopt;
     grid.count = size_t(std::floor((grid.last - grid.first) * kOversampling * n)) + 1;
@@ -58,8 +78,7 @@ std::optional<Grid> SearchGrid(size_t width, double seconds, const TrendParamete
 Interval Evaluate(std::span<const int32_t> counts, double mean, double seconds,
                   const std::optional<Grid>& grid, double threshold, Workspace& ws) {
     const size_t width = counts.size();
-    const double n = double(width);
-    const double centre = (n - 1) / 2;
+    const double n = double(width), centre = (n - 1) / 2;
     ws.x.resize(width);
     double stc = 0, constant = 0;
     for (size_t i = 0; i < width; ++i) {
@@ -67,9 +86,7 @@ Interval Evaluate(std::span<const int32_t> counts, double mean, double seconds,
         stc += (double(i) - centre) * ws.x[i];
         constant += ws.x[i] * ws.x[i];
     }
-    const double stt = n * (n * n - 1) / 12;
-    const double slope = stc / stt;
-
+    const double stt = n * (n * n - 1) / 12, slope = stc / stt;
     ws.residuals.resize(width);
     double squares = 0;
     for (size_t i = 0; i < width; ++i) {
@@ -79,7 +96,6 @@ Interval Evaluate(std::span<const int32_t> counts, double mean, double seconds,
     // Slope, curve and period are judged against the interval's own scatter, so that extra-Poisson noise
     // shows as excess scatter and not as a trend; the floor keeps a perfectly straight series finite.
     const double variance = std::max(squares / (n - 2), 1e-6 * mean);
-
     Interval out;
     const double z = slope / std::sqrt(variance / stt);
     out.linear =
@@ -89,10 +105,10 @@ Interval Evaluate(std::span<const int32_t> counts, double mean, double seconds,
     const OneTurnFit::Result turn = ws.oneTurn.Fit(ws.x, ws.curve);
     const double free = std::max(1.0, n - turn.levels);
     out.dispersion = Finding{LogChiSquareTail(turn.rss / mean, free), turn.rss / mean / free, 0};
-
     // The curve: what the polynomials of degree 2 and above take from the line's residuals.
     const Polynomials& poly = ws.polynomials;
     constexpr size_t kTerms = Polynomials::kTerms;
+    static_assert(kTerms - 2 == 3, "the curve's test is chi-square with 3 degrees of freedom");
     double projections[kTerms] = {}, p[kTerms];
     for (size_t i = 0; i < width; ++i) {
         poly.Values(i, p);
@@ -102,28 +118,23 @@ Interval Evaluate(std::span<const int32_t> counts, double mean, double seconds,
     double curved = 0;
     for (size_t d = 2; d < kTerms; ++d)
         curved += projections[d] * projections[d] / poly.Norm(d);
-    // Its figure: the largest distance from the line of a curve that follows the change and not the scatter:
-    // the counts averaged over a share of the interval (which follow a step, a decay or an S-shaped rise),
-    // counted beyond kFigureErrors standard errors of each average, which keeps out about the largest that
-    // the averages' own scatter reaches.
+    // Its figure: averages of the counts follow the change (a step, a decay, an S-shaped rise) and not the
+    // scatter, counted beyond about the largest their own scatter reaches.
     const double deviation = std::max(
         0.0, LargestDistance(ws.x, slope, std::max<size_t>(1, size_t(kFigureSpan * n)), turn.rss / free));
-    const double degrees = double(kTerms - 2);
-    const double curveVariance = std::max((squares - curved) / (n - 2 - degrees), 1e-6 * mean);
-    static_assert(kTerms - 2 == 3, "the curve's test is chi-square with 3 degrees of freedom");
+    const double curveVariance = std::max((squares - curved) / (n - 2 - double(kTerms - 2)), 1e-6 * mean);
     out.curved =
         Finding{LogChiSquare3Tail(curved / curveVariance), std::min(deviation / mean * 100, 999.0), 0};
     // A line, or a line and the curve, that take less than half of the departure from the mean beyond Poisson
-    // scatter name no trend: the rate moves faster than they do (a swing outside the band, say), and that is
-    // excess scatter.
+    // scatter name no trend: the rate moves faster than they do (a swing outside the band, say).
     const double departure = constant - (n - 1) * mean, line = constant - squares;
     if (line < kTrendShare * departure)
         out.linear->logP = 0;
     if (line + curved < kTrendShare * departure)
         out.curved->logP = 0;
-
     if (grid)
-        out.periodic = Periodicity(Series{ws.x, ws.residuals, ws.curve, mean, squares, turn}, ws.spectrum, seconds, *grid, threshold);
+        out.periodic = Periodicity(Series{ws.x, ws.residuals, ws.curve, mean, squares, turn}, ws.spectrum,
+                                   seconds, *grid, threshold);
     return out;
 }
 

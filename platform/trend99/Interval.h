@@ -1,8 +1,6 @@
 #pragma once
-// One interval's tests (the header Trend99.h states the rule) and what they share across the intervals of a
-// series.
+// One interval's tests (Trend99.h states the rule) and what they share across the intervals of a series.
 #include "platform/trend99/OneTurnFit.h"
-#include "platform/trend99/Polynomials.h"
 #include "platform/trend99/Spectrum.h"
 #include "platform/trend99/TrendParameters.h"
 
@@ -26,15 +24,13 @@ struct Finding {
 };
 
 struct Interval {
-    std::optional<Finding> linear;
-    std::optional<Finding> curved;
+    std::optional<Finding> linear, curved;
     std::optional<Finding> periodic; // empty when the period band does not fit the interval
     Finding dispersion;
 };
 
-// The tested frequencies of every interval of one series, in cycles per channel: the band's, where the
-// interval holds them at least kCyclesHeld times and two channels resolve them. `count` of them lie a
-// quarter of the interval's Fourier spacing apart.
+// The tested frequencies of a series' intervals, in cycles per channel: the band's that an interval holds
+// kCyclesHeld times and two channels resolve, `count` of them a quarter of a Fourier spacing apart.
 struct Grid {
     double first = 0, last = 0;
     size_t count = 0;
@@ -44,6 +40,37 @@ struct Grid {
 
 // The grid of the intervals of `width` channels of `seconds` each; none when the band lies outside them.
 std::optional<Grid> SearchGrid(size_t width, double seconds, const TrendParameters& p);
+
+// The non-linear test's polynomials of degree 0 to 4, orthogonal over the interval's channels (symmetric
+// about its centre), by their recurrence p[d] = t p[d-1] - beta[d] p[d-2], t from -1 to 1 over the interval.
+class Polynomials {
+public:
+    static constexpr size_t kTerms = 5;
+    explicit Polynomials(size_t width) : width_(width) {
+        norms_[0] = double(width);
+        for (size_t d = 1; d < kTerms; ++d) {
+            if (d >= 2)
+                beta_[d] = norms_[d - 1] / norms_[d - 2];
+            double sum = 0, p[kTerms];
+            for (size_t i = 0; i < width; ++i) {
+                Values(i, p);
+                sum += p[d] * p[d];
+            }
+            norms_[d] = sum;
+        }
+    }
+    void Values(size_t i, double* p) const {
+        p[0] = 1;
+        p[1] = (2 * double(i) - (double(width_) - 1)) / double(width_);
+        for (size_t d = 2; d < kTerms; ++d)
+            p[d] = p[1] * p[d - 1] - beta_[d] * p[d - 2];
+    }
+    double Norm(size_t d) const { return norms_[d]; }
+
+private:
+    size_t width_;
+    double norms_[kTerms] = {}, beta_[kTerms] = {};
+};
 
 // Buffers and transforms shared by the intervals of one series, all of one width.
 struct Workspace {
@@ -55,19 +82,16 @@ struct Workspace {
     std::vector<double> x, residuals, curve;
 };
 
-// The tests of one interval of counts whose mean is `mean`. `threshold` is the logarithm of the share of the
-// error probability that each test of the series has.
+// The tests of one interval of mean `mean`; `threshold`: log of each test's share of the error probability.
 Interval Evaluate(std::span<const int32_t> counts, double mean, double seconds,
                   const std::optional<Grid>& grid, double threshold, Workspace& ws);
 
-// What the periodic test reads of one interval: its counts less their mean, what the line leaves of them and
-// its residual sum of squares, and the curve with one turn.
+// What the periodic test reads: the counts less their mean, the line's residuals and rss, the one-turn curve.
 struct Series {
     std::span<const double> x, residuals, curve;
     double mean = 0, lineRss = 0;
     OneTurnFit::Result turn;
 };
-// The periodic test of one interval.
 Finding Periodicity(const Series& series, Spectrum& spectrum, double seconds, const Grid& grid,
                     double threshold);
 

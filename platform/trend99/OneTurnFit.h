@@ -1,5 +1,7 @@
 #pragma once
-// The curve with at most one turn that the periodic test weighs every swing against.
+// The least-squares curve with at most one turn that the periodic test weighs every swing against: the better
+// of a rise then a fall and a fall then a rise, each part monotone by pooling adjacent violators. It follows
+// any ramp, step, decay, S-shaped rise or ramp that stops, a decay on either ramp; no swing turning twice.
 #include <algorithm>
 #include <cstddef>
 #include <limits>
@@ -8,9 +10,6 @@
 
 namespace trend99::detail {
 
-// The least-squares curve with at most one turn: the better of a rise then a fall and a fall then a rise,
-// each part monotone by pooling adjacent violators. It follows every ramp, step, decay and S-shaped rise, a
-// ramp that stops, and a decay on a ramp of either sign; a swing that turns twice or more it cannot follow.
 class OneTurnFit {
 public:
     struct Result {
@@ -24,33 +23,24 @@ public:
         tail_.resize(n + 1);
         double best = std::numeric_limits<double>::infinity();
         size_t split = 0;
-        bool peak = true;
+        double sign = +1;
         // A rise then a fall, and a fall then a rise: the residuals of every head and every tail.
-        for (const bool rise : {true, false}) {
-            Pool(y, false, rise ? +1 : -1, head_.data(), nullptr);
-            Pool(y, true, rise ? +1 : -1, tail_.data(), nullptr);
+        for (const double s : {+1.0, -1.0}) {
+            Pool(y, false, s, head_.data(), nullptr);
+            Pool(y, true, s, tail_.data(), nullptr);
             for (size_t m = 0; m <= n; ++m)
                 if (const double v = head_[m] + tail_[n - m]; v < best) {
                     best = v;
                     split = m;
-                    peak = rise;
+                    sign = s;
                 }
         }
-        split_ = split;
-        peak_ = peak;
-        return Refit(y, fit);
-    }
-    // The curve with its turn where the last Fit put it, for data that moved a little since.
-    Result Refit(std::span<const double> y, std::vector<double>& fit) {
-        const size_t n = y.size();
-        const size_t split = std::min(split_, n);
         fit.resize(n);
         Result result;
-        result.levels = double(Pool(y.first(split), false, peak_ ? +1 : -1, nullptr, fit.data()) +
-                               Pool(y.subspan(split), true, peak_ ? +1 : -1, nullptr, fit.data() + split));
-        const double *v = y.data(), *f = fit.data();
+        result.levels = double(Pool(y.first(split), false, sign, nullptr, fit.data()) +
+                               Pool(y.subspan(split), true, sign, nullptr, fit.data() + split));
         for (size_t i = 0; i < n; ++i)
-            result.rss += (v[i] - f[i]) * (v[i] - f[i]);
+            result.rss += (y[i] - fit[i]) * (y[i] - fit[i]);
         return result;
     }
 
@@ -66,13 +56,12 @@ private:
         if (blocks_.size() < n)
             blocks_.resize(n);
         Block* stack = blocks_.data();
-        const double* v = y.data();
         size_t top = 0;
         double squares = 0, pooled = 0; // sum of y^2, and of sum^2 / count over the blocks
         if (rss)
             rss[0] = 0;
         for (size_t k = 0; k < n; ++k) {
-            const double value = sign * v[backwards ? n - 1 - k : k];
+            const double value = sign * y[backwards ? n - 1 - k : k];
             double sum = value, count = 1;
             squares += value * value;
             pooled += value * value;
@@ -97,8 +86,6 @@ private:
     }
 
     std::vector<Block> blocks_;
-    size_t split_ = 0;
-    bool peak_ = true;
     std::vector<double> head_, tail_;
 };
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <numeric>
 #include <optional>
 #include <unordered_map>
 
@@ -20,64 +21,53 @@ constexpr double kLongestSwing = 0.5;
 // The lowest frequency of a swing found after the first, in cycles per interval: a shorter piece of a sine
 // is the slow change's, which the line beside it takes in part, and its depth runs away.
 constexpr double kLowestSecond = 0.75;
-// How many standard errors of its frequency a swing may lie beyond the tested periods and still count as a
-// swing at their edge.
-constexpr double kEdgeErrors = 3;
-// Two fits this close, in cycles per interval, lie on one peak; a swing climbs this far from where it was
-// found.
+constexpr double kEdgeErrors = 3; // of its frequency a swing may lie beyond the tested periods, at their edge
+// In cycles per interval: two fits this close lie on one peak, and a swing climbs this far from where found.
 constexpr double kSamePeak = 0.5;
-// Two swings nearer than this, in cycles per interval, are not told apart: swings a Fourier spacing apart are
-// pulled a little nearer by each other and the line.
+// Swings nearer than this, in cycles per interval, are not told apart: each and the line pull the other in.
 constexpr double kResolved = 0.9;
-// The most swings a model holds beside its slow change.
-constexpr size_t kMostSwings = 3;
-// The most changes of level of a slow change of random levels.
-constexpr size_t kMostLevels = 64;
-// How many whole fractions of a swing's frequency the spectrum puts forward as a shape's fundamental.
-constexpr size_t kFractions = 2;
+constexpr size_t kMostSwings = 3;  // beside a model's slow change
+constexpr size_t kMostLevels = 64; // changes of a slow change of random levels
+constexpr size_t kFractions = 2;   // of a swing's frequency, that the spectrum puts forward as fundamentals
 // How near the swing, in Fourier spacings, a folded fraction's harmonic lies: the tested frequencies' own
 // step. A fold is free between its repeats, and placed farther off it follows the scatter.
 constexpr double kNear = 1 / kOversampling;
-// The harmonics a shape is fitted with: enough for a square wave, a sawtooth or a short pulse.
-constexpr size_t kHarmonics = 8;
-// Points looked at across a fundamental's range before it is climbed.
-constexpr int kLooks = 8;
-// The bins of phase a folded shape has: enough for a pulse of a tenth of the cycle.
-constexpr size_t kBins = 20;
+constexpr size_t kHarmonics = 8; // a shape is fitted with: enough for a square wave, sawtooth or short pulse
+constexpr int kLooks = 8;        // points looked at across a fundamental's range before it is climbed
+constexpr size_t kBins = 20;     // of phase a folded shape has: enough for a pulse of a tenth of the cycle
 // The fewest cycles an interval holds of a folded shape, and of one that is named.
 constexpr double kFoldCycles = 1.1;
 constexpr double kNamedFoldCycles = 2;
-// How far, in cycles per interval, a fold is climbed again once placed.
-constexpr double kFoldFine = 0.05;
-// The most rounds of swings climbed in turn, and how little, in cycles per interval, their frequencies move
-// once they have settled.
+constexpr double kFoldFine = 0.05; // in cycles per interval: how far a fold is climbed again once placed
+// The most rounds of swings climbed in turn, and how little (cycles per interval) settled ones move.
 constexpr int kTurns = 8;
 constexpr double kSettled = 0.01;
-// What a model pays beside its degrees of freedom for a place looked for among many: a change's step among
-// the channels, a fold's bins among their offsets.
+// Paid beyond a model's degrees of freedom for a place looked for among many (a step, a fold's offset).
 constexpr double kPlaced = 1;
 // A fundamental less than this share of the depth of the harmonic it would take is a swing of its own.
 constexpr double kShallowFundamental = 0.5;
-
-// The spectrum's own level beside a swing is read this many Fourier spacings either side of it, leaving out
-// the spacings nearest each fitted frequency.
+// Spacings either side of a swing its spectrum's level is read in, and those left out about each fit.
 constexpr double kLevelReach = 8;
 constexpr double kLevelGap = 1;
+// Two swings found this near, in Fourier spacings, may be one swing whose depth changes within the interval
+// (one that starts or stops): fitted as two sines, they lie on either side of its peak.
+constexpr double kBeat = 1.5;
 
-// The interval as the periodic test reads it: the counts less their mean, what the line leaves, the tested
-// frequencies, and the scale every fit is judged on.
+// The interval as the periodic test reads it, and the scale every fit is judged on.
 struct Reading {
+    Reading(const Series& s, const Grid& g, double spectrumStep)
+        : x(s.x), residuals(s.residuals), grid(g), mean(s.mean), nn(double(s.x.size())), lineRss(s.lineRss),
+          floor(1e-6 * s.mean), step(spectrumStep), count(std::log(double(g.count))), line(s.x),
+          running(s.residuals) {}
     std::span<const double> x, residuals;
     const Grid& grid;
-    double mean, nn;
-    double floor; // the least variance: a perfectly straight series stays finite
-    double step;  // of the spectrum the fits start from, in cycles per channel
-    double count; // the logarithm of the number of tested frequencies
-    double lineRss;
+    double mean, nn, lineRss;
+    double floor;      // the least variance: a perfectly straight series stays finite
+    double step;       // of the spectrum the fits start from, in cycles per channel
+    double count;      // the logarithm of the number of tested frequencies
     LineAndSines line; // the line alone, which every fit beside it starts from
     Running running;   // of the residuals, which shapes are folded from
-    // The products of x with each sine fitted beside the line, kept: a model's frequencies are fitted again
-    // and again with one more or one less. Copied out, never referred to.
+    // Each sine's products with x, kept for the refits of models with one more or one less; copied out.
     mutable std::unordered_map<double, std::array<double, 2>> products = {};
 
     // The line and sines of the given frequencies.
@@ -98,29 +88,25 @@ struct Reading {
         return std::sqrt(24 * variance / (amplitude * amplitude * nn * (nn * nn - 1))) /
                (2 * std::numbers::pi);
     }
-    // A swing within kEdgeErrors standard errors of its frequency beyond the tested band's edge is a swing at
-    // that edge. A shape's fundamental, placed by its harmonics or its bins, is at the short edge within the
-    // tested frequencies' own step too: its harmonics lie beyond the band, and none is named in its place.
+    // A swing within kEdgeErrors standard errors of its frequency beyond an edge is at that edge; a shape's
+    // fundamental also within the tested step beyond the short edge, where its harmonics can stand for none.
     bool Tested(double f, double spread, bool shape = false) const {
         const double margin = kEdgeErrors * spread;
         return f >= grid.first - margin && f <= grid.last + std::max(margin, shape ? kNear / nn : 0.0);
     }
-    // Whether a fundamental of depth `a0` is less than half as deep as its harmonic of depth `ah`, beyond
-    // kEdgeErrors standard errors of the difference: such a fundamental is a swing of its own.
+    // Whether depth `a0` is less than half `ah` beyond kEdgeErrors standard errors: a swing of its own.
     bool Shallower(double a0, double ah, double variance) const {
         const double error = std::sqrt(2 * variance / nn * (1 + kShallowFundamental * kShallowFundamental));
         return kShallowFundamental * ah - a0 > kEdgeErrors * error;
     }
-    // Whether `hi` is h times `lo` within kEdgeErrors standard errors of the difference or a quarter of a
-    // Fourier spacing.
+    // Whether `hi` is h times `lo` within kEdgeErrors standard errors of the difference or kNear spacings.
     bool Multiple(double hi, double hiSpread, double lo, double loSpread, double h) const {
         return std::abs(hi - h * lo) <=
                std::max(kEdgeErrors * std::hypot(hiSpread, h * loSpread), kNear / nn);
     }
 };
 
-// A shape that repeats with one frequency: its harmonics fitted beside the line, or the counts folded into
-// bins of its phase.
+// A shape repeating with one frequency: harmonics beside the line, or the counts folded into bins of phase.
 struct Shape {
     SineFit fundamental; // as the shape names it: frequency and depth
     bool folded = false; // folded into bins, or into two levels where `bins` is 0
@@ -130,30 +116,24 @@ struct Shape {
     bool atPeak = false;           // named at the peak it was put forward for, not where its harmonics put it
 };
 
-// A whole model of the interval: a slow change (the line, or the change with one step), the swings found
-// beside it, and perhaps a shape; what it leaves and its degrees of freedom.
+// A whole model: a slow change (the line, or the change with one step), swings beside it, perhaps a shape.
 struct Model {
-    std::vector<SineFit> swings; // as fitted in the model
-    std::optional<Shape> shape;
-    std::optional<size_t> step; // the channel the change's step comes at; none: the line
+    std::vector<SineFit> swings = {}; // as fitted in the model
+    std::optional<Shape> shape = {};
+    std::optional<size_t> step = {}; // the channel the change's step comes at; none: the line
     double rss = INFINITY, dof = 0;
     std::vector<double> rate = {}; // on a change, that the swings swing with (relative to the mean)
+    double Cost(double price) const { return rss + price * dof; }
 };
 
-double Cost(const Model& m, double price) {
-    return m.rss + price * m.dof;
-}
-
 std::vector<double> Frequencies(std::span<const SineFit> sines) {
-    std::vector<double> f;
-    for (const SineFit& s : sines)
-        f.push_back(s.frequency);
+    std::vector<double> f(sines.size());
+    std::transform(sines.begin(), sines.end(), f.begin(), [](const SineFit& s) { return s.frequency; });
     return f;
 }
 
-// The harmonics of a shape with fundamental `f0` that reach a swing of frequency `f` (1 up to the one nearest
-// it), or of a shape of its own where `f` is 0 (the first kHarmonics); at most kHarmonics, the last moved to
-// the one nearest f; none at or above two channels a cycle.
+// The harmonics of `f0` up to the one nearest `f` (where `f` is 0, its own first kHarmonics): at most
+// kHarmonics, the last moved to the one nearest f; none at or above two channels a cycle.
 std::vector<double> Harmonics(double f0, double f) {
     const double nearest = f > 0 ? std::max(1.0, std::round(f / f0)) : double(kHarmonics);
     std::vector<double> shape;
@@ -162,54 +142,6 @@ std::vector<double> Harmonics(double f0, double f) {
     if (nearest > double(kHarmonics) && nearest * f0 < 0.5)
         shape.back() = nearest * f0;
     return shape;
-}
-
-// The line and sines fitted to `x`, as a model, and what they leave in `left` where it is given.
-Model LineModel(const Reading& r, std::span<const double> frequencies, std::span<double> left = {}) {
-    const std::span<const double> x = r.x;
-    LineAndSines::Fitted fitted = r.With(frequencies).Fit();
-    if (!left.empty()) {
-        // What the sines leave less its own line: the joint fit's line.
-        const size_t n = x.size();
-        const double centre = (double(n) - 1) / 2;
-        std::vector<double> values(n);
-        std::copy(x.begin(), x.end(), left.begin());
-        for (const SineFit& s : fitted.sines) {
-            SineValues(s, values);
-            for (size_t i = 0; i < n; ++i)
-                left[i] -= values[i];
-        }
-        double level = 0, slope = 0;
-        for (size_t i = 0; i < n; ++i) {
-            level += left[i];
-            slope += (double(i) - centre) * left[i];
-        }
-        level /= double(n);
-        slope /= double(n) * (double(n) * double(n) - 1) / 12;
-        for (size_t i = 0; i < n; ++i)
-            left[i] -= level + slope * (double(i) - centre);
-    }
-    return Model{std::move(fitted.sines), std::nullopt, std::nullopt, fitted.rss,
-                 2 + 3 * double(frequencies.size())};
-}
-
-// The strongest peak of `y`'s spectrum in [lo, hi], at least kResolved Fourier spacings from each of `taken`.
-double StrongestBeside(Spectrum& spectrum, std::span<const double> y, std::span<const double> taken,
-                       double lo, double hi, double nn) {
-    std::vector<double> powers;
-    spectrum.Powers(y, powers);
-    double strongest = lo, most = -1;
-    const size_t last = std::min(powers.size() - 1, size_t(std::floor(hi / spectrum.Step())));
-    for (size_t k = size_t(std::ceil(lo / spectrum.Step())); k <= last; ++k) {
-        const double f = double(k) * spectrum.Step();
-        const bool free = std::none_of(taken.begin(), taken.end(),
-                                       [&](double t) { return std::abs(f - t) < kResolved / nn; });
-        if (free && powers[k] > most) {
-            most = powers[k];
-            strongest = f;
-        }
-    }
-    return strongest;
 }
 
 // `x` less a sine swinging with `rate` (steadily where it is empty).
@@ -221,40 +153,76 @@ std::vector<double> Less(std::span<const double> x, const SineFit& sine, std::sp
     return y;
 }
 
-// The least of `leaves` near `start`, by the downhill simplex of Nelder and Mead from steps of `size` along
-// each axis, until the simplex spans less than a twentieth of that.
+// The line and sines fitted to `x`, as a model, and what they leave in `left` where it is given.
+Model LineModel(const Reading& r, std::span<const double> frequencies, std::span<double> left = {}) {
+    LineAndSines::Fitted fitted = r.With(frequencies).Fit();
+    if (!left.empty()) {
+        // What the sines leave less its own line: the joint fit's line.
+        const double nn = double(left.size()), centre = (nn - 1) / 2;
+        std::vector<double> y(r.x.begin(), r.x.end());
+        for (const SineFit& s : fitted.sines)
+            y = Less(y, s);
+        double level = 0, slope = 0;
+        for (size_t i = 0; i < y.size(); ++i) {
+            level += y[i];
+            slope += (double(i) - centre) * y[i];
+        }
+        level /= nn;
+        slope /= nn * (nn * nn - 1) / 12;
+        for (size_t i = 0; i < y.size(); ++i)
+            left[i] = y[i] - (level + slope * (double(i) - centre));
+    }
+    return {.swings = std::move(fitted.sines), .rss = fitted.rss, .dof = 2 + 3 * double(frequencies.size())};
+}
+
+// The strongest peak of `y`'s spectrum in [lo, hi], at least kResolved Fourier spacings from each of `taken`.
+double StrongestBeside(Spectrum& spectrum, std::span<const double> y, std::span<const double> taken,
+                       double lo, double hi, double nn) {
+    std::vector<double> powers;
+    spectrum.Powers(y, powers);
+    double strongest = lo, most = -1;
+    const size_t last = std::min(powers.size() - 1, size_t(std::floor(hi / spectrum.Step())));
+    for (size_t k = size_t(std::ceil(lo / spectrum.Step())); k <= last; ++k) {
+        const double f = double(k) * spectrum.Step();
+        if (powers[k] > most && std::none_of(taken.begin(), taken.end(),
+                                             [&](double t) { return std::abs(f - t) < kResolved / nn; })) {
+            most = powers[k];
+            strongest = f;
+        }
+    }
+    return strongest;
+}
+
+// The least of `leaves` by Nelder and Mead's simplex, from `start` and steps of `size`, to a twentieth of it.
 std::vector<double> Simplex(const std::vector<double>& start, double size,
                             const std::function<double(const std::vector<double>&)>& leaves) {
     const size_t d = start.size();
     std::vector<std::vector<double>> points(d + 1, start);
-    std::vector<double> values(d + 1);
     for (size_t k = 0; k < d; ++k)
         points[k + 1][k] += size;
-    for (size_t k = 0; k <= d; ++k)
-        values[k] = leaves(points[k]);
+    std::vector<double> values(d + 1);
+    std::transform(points.begin(), points.end(), values.begin(), leaves);
     const auto along = [&](const std::vector<double>& centre, const std::vector<double>& from, double t) {
         std::vector<double> p(d);
-        for (size_t k = 0; k < d; ++k)
-            p[k] = centre[k] + t * (from[k] - centre[k]);
+        std::transform(centre.begin(), centre.end(), from.begin(), p.begin(),
+                       [t](double c, double f) { return c + t * (f - c); });
         return p;
     };
     for (int move = 0; move < 60 * int(d); ++move) {
         std::vector<size_t> order(d + 1);
-        for (size_t k = 0; k <= d; ++k)
-            order[k] = k;
+        std::iota(order.begin(), order.end(), size_t(0));
         std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return values[a] < values[b]; });
         const size_t best = order[0], worst = order[d], second = order[d - 1];
         double span = 0;
-        for (size_t k = 0; k <= d; ++k)
+        for (const std::vector<double>& p : points)
             for (size_t j = 0; j < d; ++j)
-                span = std::max(span, std::abs(points[k][j] - points[best][j]));
+                span = std::max(span, std::abs(p[j] - points[best][j]));
         if (span < size / 20)
             break;
         std::vector<double> centre(d, 0.0);
         for (size_t k = 0; k <= d; ++k)
-            if (k != worst)
-                for (size_t j = 0; j < d; ++j)
-                    centre[j] += points[k][j] / double(d);
+            for (size_t j = 0; j < d && k != worst; ++j)
+                centre[j] += points[k][j] / double(d);
         const std::vector<double> reflected = along(centre, points[worst], -1);
         const double r = leaves(reflected);
         if (r < values[best]) {
@@ -282,10 +250,9 @@ std::vector<double> Simplex(const std::vector<double>& start, double size,
     return points[std::min_element(values.begin(), values.end()) - values.begin()];
 }
 
-// Swings looked for in turn, each at the strongest peak within its own [lo, hi] of what the line and the
-// others leave, never nearer another than kResolved Fourier spacings, and climbed there in the least squares
-// of the line and all of them; until they stay. Each swing pulls the others' peaks, and a swing climbed from
-// where a pulled peak lay can settle on its flank.
+// Swings climbed in turn, until they stay, each from the strongest peak of what the line and the others
+// leave within its [lo, hi], kResolved spacings from them, in the least squares of the line and all: each
+// swing pulls the others' peaks, and one climbed from where a pulled peak lay can settle on its flank.
 void FindInTurn(const Reading& r, Spectrum& spectrum, std::vector<double>& f,
                 std::span<const std::pair<double, double>> room) {
     std::vector<double> left(r.x.size()), others;
@@ -298,33 +265,22 @@ void FindInTurn(const Reading& r, Spectrum& spectrum, std::vector<double>& f,
             double lo = room[k].first, hi = room[k].second;
             const double start = StrongestBeside(spectrum, left, others, lo, hi, r.nn);
             const LineAndSines beside = r.With(others);
-            for (const double g : others) {
+            for (const double g : others)
                 if (g < start)
                     lo = std::max(lo, g + kResolved / r.nn);
                 else
                     hi = std::min(hi, g - kResolved / r.nn);
-            }
             if (!(lo <= start && start <= hi))
                 continue;
             const double was = f[k];
-            f[k] = ClimbWith(
-                       start, r.step, lo, hi,
-                       [&](double g) {
-                           SineFit fit;
-                           fit.frequency = g;
-                           fit.explained = -beside.Rss(g);
-                           return fit;
-                       },
-                       10)
-                       .frequency;
+            f[k] = ClimbLeast(start, r.step, lo, hi, [&](double g) { return beside.Rss(g); }).frequency;
             settled = settled && std::abs(f[k] - was) < kSettled / r.nn;
         }
         if (settled)
             break;
     }
-    // Climbed in turn, swings that pull each other strongly creep along the ridge their fits make together:
-    // a simplex moves them all at once from there.
-    const auto leaves = [&](const std::vector<double>& g) -> double {
+    // Swings that pull each other strongly creep along their joint ridge: a simplex moves them all at once.
+    f = Simplex(f, kSettled / r.nn * 25, [&](const std::vector<double>& g) -> double {
         for (size_t k = 0; k < g.size(); ++k) {
             if (g[k] < room[k].first || g[k] > room[k].second)
                 return INFINITY;
@@ -333,20 +289,17 @@ void FindInTurn(const Reading& r, Spectrum& spectrum, std::vector<double>& f,
                     return INFINITY;
         }
         return r.Rss(g);
-    };
-    f = Simplex(f, kSettled / r.nn * 25, leaves);
+    });
 }
 
-// Swings found beside the line one at a time from a first climbed within [lo, hi]: each next the strongest
-// peak of what the line and those found leave, where it stands beyond what the scatter could make among the
-// tested frequencies (the third: among the frequencies searched); all looked for in turn again each time. One
-// model for each count of swings.
+// Swings beside the line after `first` (climbed within [lo, hi]): each next the strongest peak of what the
+// line and those found leave while it stands beyond the scatter among the tested frequencies (the third:
+// among all searched), all climbed in turn again; a model for each count of swings.
 std::vector<Model> SwingsBesideLine(const Reading& r, Spectrum& spectrum, const SineFit& first, double lo,
                                     double hi) {
-    std::vector<Model> models = {Model{{first}, std::nullopt, std::nullopt, r.lineRss - first.explained, 5}};
-    std::vector<double> found = {first.frequency};
+    std::vector<Model> models = {{.swings = {first}, .rss = r.lineRss - first.explained, .dof = 5}};
+    std::vector<double> found = {first.frequency}, left(r.x.size());
     std::vector<std::pair<double, double>> room = {{lo, hi}};
-    std::vector<double> left(r.x.size());
     const double searched = std::log((0.5 - kLowestSecond / r.nn) * r.nn * kOversampling);
     while (found.size() < kMostSwings) {
         const double noise = 2 * std::max(r.Variance(models.back().rss, models.back().dof), r.mean) *
@@ -363,13 +316,8 @@ std::vector<Model> SwingsBesideLine(const Reading& r, Spectrum& spectrum, const 
     return models;
 }
 
-// Two swings found this near, in Fourier spacings, may be one swing whose depth changes within the interval
-// (one that starts or stops): fitted as two sines, they lie on either side of its peak.
-constexpr double kBeat = 1.5;
-
-// Where two of a model's swings lie within kBeat Fourier spacings, the deeper as one swing whose depth
-// changes at one moment, climbed between the two, beside the model's other swings as fitted: named at its own
-// period with its depth on average over the interval.
+// Where two swings lie within kBeat spacings, the deeper as one whose depth changes at one moment, climbed
+// between them beside the others: named at its period with its depth averaged over the interval.
 std::optional<Model> ChangingSwing(const Reading& r, const Model& m) {
     for (size_t a = 0; a < m.swings.size(); ++a)
         for (size_t b = 0; b < m.swings.size(); ++b) {
@@ -386,29 +334,22 @@ std::optional<Model> ChangingSwing(const Reading& r, const Model& m) {
                 }
             const double lo = std::min(deeper.frequency, other.frequency) - kSamePeak / r.nn;
             const double hi = std::max(deeper.frequency, other.frequency) + kSamePeak / r.nn;
-            const SineFit at = ClimbWith(
-                deeper.frequency, r.step, std::max(kLongestSwing / r.nn, lo), std::min(0.5, hi),
-                [&](double g) {
-                    SineFit fit;
-                    fit.frequency = g;
-                    fit.explained = -FitSwingThatChanges(y, g).rss;
-                    return fit;
-                },
-                10);
+            const SineFit at =
+                ClimbLeast(deeper.frequency, r.step, std::max(kLongestSwing / r.nn, lo), std::min(0.5, hi),
+                           [&](double g) { return FitSwingThatChanges(y, g).rss; });
             const auto fitted = FitSwingThatChanges(y, at.frequency);
             // One whose depth changes by less than half is a steady swing, or two swings the moment parts.
             const double before = fitted.before.Amplitude(), after = fitted.after.Amplitude();
             if (std::min(before, after) > kShallowFundamental * std::max(before, after))
                 continue;
             // The swing on average: its two depths, each for its share of the interval.
-            SineFit average = fitted.before;
+            const SineFit& early = fitted.before;
             const double scale =
                 (fitted.share * before + (1 - fitted.share) * after) / std::max(before, 1e-300);
-            average.cosine *= scale;
-            average.sine *= scale;
             const double dof = 8 + 3 * double(others.size());
-            others.insert(others.begin(), average);
-            return Model{std::move(others), std::nullopt, std::nullopt, fitted.rss, dof};
+            others.insert(others.begin(),
+                          {early.frequency, early.explained, early.cosine * scale, early.sine * scale});
+            return Model{.swings = std::move(others), .rss = fitted.rss, .dof = dof};
         }
     return std::nullopt;
 }
@@ -533,143 +474,115 @@ std::vector<Model> SwingsOnChange(const Reading& r, Spectrum& spectrum, std::spa
     return models;
 }
 
-// Climbed from the best of kLooks points across [lo, hi], where `leaves(g)` is least; and, as less than
-// nothing explained, what it leaves there.
+// Climbed from the best of `looks` points in [lo, hi] to the least of `leaves`, as less than none explained.
 SineFit Place(double lo, double hi, const std::function<double(double)>& leaves, int looks = kLooks) {
-    const auto fit = [&](double g) {
-        SineFit sum;
-        sum.frequency = g;
-        sum.explained = -leaves(g);
-        return sum;
-    };
     double start = lo, least = leaves(lo);
     for (int i = 1; i <= looks; ++i)
         if (const double g = lo + (hi - lo) * i / looks, v = leaves(g); v < least) {
             least = v;
             start = g;
         }
-    return ClimbWith(start, (hi - lo) / looks, lo, hi, fit, 10);
+    return ClimbLeast(start, (hi - lo) / looks, lo, hi, leaves);
 }
 
-// The bins of a folded shape of fundamental f0: kBins, or one a channel where a cycle is shorter.
-size_t BinsOf(double f0) {
-    return std::clamp<size_t>(size_t(1 / f0), 2, kBins);
-}
-
-// The shapes of a fundamental within [lo, hi] whose harmonics reach `f` (of its own where `f` is 0): the line
-// and those harmonics, placed by the fundamental and the harmonic nearest f (the second for a shape of its
-// own); and the counts folded, placed within [foldLo, foldHi], where `fine` at half a bin's width in
-// cycles an interval (a fold fits only where its repeats meet the shape's within a bin across the interval).
+// The shapes of a fundamental in [lo, hi] whose harmonics reach `f` (its own where 0): the line and harmonics
+// placed by the fundamental and the one nearest f (the second for its own); the counts folded in [foldLo,
+// foldHi], looked at every half bin where `fine` (a fold fits where its repeats meet the shape's in a bin).
 std::array<Model, 3> ShapesOf(const Reading& r, double f, double lo, double hi, double foldLo, double foldHi,
                               bool fine) {
-    const double f0 = (lo + hi) / 2;
-    const double nearest = f > 0 ? std::max(1.0, std::round(f / f0)) : 2.0;
-    std::vector<double> placing(nearest > 1 && nearest * hi < 0.5 ? 2 : 1);
+    const double f0 = (lo + hi) / 2, nearest = f > 0 ? std::max(1.0, std::round(f / f0)) : 2.0;
+    const size_t placing = nearest > 1 && nearest * hi < 0.5 ? 2 : 1;
     const double harmonic = Place(lo, hi, [&](double g) {
-                                placing[0] = g;
-                                if (placing.size() > 1)
-                                    placing[1] = nearest * g;
-                                return r.Rss(placing);
+                                const double fitted[] = {g, nearest * g};
+                                return r.Rss(std::span(fitted, placing));
                             }).frequency;
     const std::vector<double> harmonics = Harmonics(harmonic, f);
-    Model shaped = LineModel(r, harmonics);
-    shaped.dof = 3 + 2 * double(harmonics.size());
-    shaped.shape = Shape{shaped.swings[0], false, 0, 0, harmonics};
-    shaped.swings.clear();
+    const Model line = LineModel(r, harmonics);
+    const Model shaped{
+        {}, Shape{line.swings[0], false, 0, 0, harmonics}, {}, line.rss, 3 + 2 * double(harmonics.size())};
     // A fold repeats only where the interval holds more than a cycle.
     foldLo = std::max(foldLo, kFoldCycles / r.nn);
     foldHi = std::max(foldHi, foldLo);
     const int looks =
         fine ? std::max(kLooks, int(std::ceil((foldHi - foldLo) * r.nn * 2 * double(kBins)))) : kLooks;
+    // A fold of `g` has kBins bins, or one a channel where a cycle is shorter.
+    const auto binsOf = [](double g) { return std::clamp<size_t>(size_t(1 / g), 2, kBins); };
     // Placed among the range, or where the peak itself puts it (the middle of the range) or the harmonics
     // do: a fold's leavings are jagged across the range, and a few looks can miss its dip.
-    const auto folds = [&](double g) { return Fold(r.running, g, BinsOf(g)).rss; };
+    const auto folds = [&](double g) { return Fold(r.running, g, binsOf(g)).rss; };
     double placed = Place(foldLo, foldHi, folds, looks).frequency, least = folds(placed);
     for (const double start : {(foldLo + foldHi) / 2, harmonic})
         if (const double g = std::clamp(start, foldLo, foldHi), v = folds(g); v < least) {
             placed = g;
             least = v;
         }
-    const size_t bins = BinsOf(placed);
-    // A fold's edges smear where its frequency is off by a hundredth of a cycle an interval: it is climbed
-    // again that finely.
-    const double at =
-        Place(std::max(foldLo, placed - kFoldFine / r.nn), std::min(foldHi, placed + kFoldFine / r.nn),
-              [&](double g) { return Fold(r.running, g, bins).rss; })
+    const size_t bins = binsOf(placed);
+    // A fold's edges smear a hundredth of a cycle an interval off: it and two levels climb again finely.
+    const auto closer = [&](double around, const std::function<double(double)>& leaves) {
+        return Place(std::max(foldLo, around - kFoldFine / r.nn), std::min(foldHi, around + kFoldFine / r.nn),
+                     leaves)
             .frequency;
+    };
+    const double at = closer(placed, [&](double g) { return Fold(r.running, g, bins).rss; });
     const Folding folding = Fold(r.running, at, bins, true);
-    Model folded{{},
-                 Shape{FitSine(r.residuals, at), true, bins, folding.offset, Harmonics(at, 0)},
-                 std::nullopt,
-                 folding.rss,
-                 3 + kPlaced + double(bins)};
     // Two levels, one for an arc of the phase: the shape of a pulse train or a square wave in its fewest
     // terms, so that one held only twice costs less than levels that change at each edge.
-    const double level =
-        Place(std::max(foldLo, at - kFoldFine / r.nn), std::min(foldHi, at + kFoldFine / r.nn),
-              [&](double g) { return TwoLevelsRss(r.residuals, g); })
-            .frequency;
-    Model levels{{},
-                 Shape{FitSine(r.residuals, level), true, 0, 0, Harmonics(level, 0)},
-                 std::nullopt,
-                 TwoLevelsRss(r.residuals, level),
-                 3 + 3 * kPlaced};
-    return {shaped, folded, levels};
+    const double level = closer(at, [&](double g) { return TwoLevelsRss(r.residuals, g); });
+    const auto fold = [&](double g, size_t b, double offset, double rss, double dof) {
+        return Model{{}, Shape{FitSine(r.residuals, g), true, b, offset, Harmonics(g, 0)}, {}, rss, dof};
+    };
+    return {shaped, fold(at, bins, folding.offset, folding.rss, 3 + kPlaced + double(bins)),
+            fold(level, 0, 0, TwoLevelsRss(r.residuals, level), 3 + 3 * kPlaced)};
 }
 
-// A shape is made of the swings found: its harmonics lie at whole multiples of its fundamental, which is
-// climbed again from each swing found on one of them (the h-th harmonic puts it at 1/h of that swing; a swing
-// found and a peak pull each other off it), and a swing found on none is fitted beside it where it stands
-// beyond the scatter. None where its fundamental does not stand beyond the scatter beside the rest, or where
-// it is less than half as deep as a harmonic in the tested periods (beyond three standard errors of the
-// difference): that is an unrelated swing.
+// A shape made of the swings found: its fundamental climbed again from each found on a harmonic (the h-th at
+// 1/h of it: a swing and a peak pull each other off it), one on none fitted beside it where it stands beyond
+// the scatter. None where the fundamental does not stand beyond the scatter beside the rest, or is less than
+// half as deep as an in-band harmonic beyond three standard errors: it is an unrelated swing.
 std::optional<Model> MadeOfSwings(const Reading& r, const Model& shape, std::span<const SineFit> found,
                                   double threshold) {
     const Shape& s = *shape.shape;
     double f0 = s.fundamental.frequency;
     std::vector<double> harmonics = s.folded ? Harmonics(f0, 0) : s.harmonics;
+    const double count = double(harmonics.size());
     std::vector<double> loose, starts = {f0};
-    const double v = r.Variance(shape.rss, shape.dof);
-    const double spread0 = r.Spread(s.fundamental.Amplitude(), v);
+    const double v = r.Variance(shape.rss, shape.dof), spread0 = r.Spread(s.fundamental.Amplitude(), v);
     for (const SineFit& swing : found) {
         const double at = swing.frequency, h = std::max(1.0, std::round(at / f0));
         const double near = h == 1 ? kSamePeak / r.nn : 0;
-        if (h > double(harmonics.size()) ||
-            (std::abs(at - h * f0) >= near &&
-             !r.Multiple(at, r.Spread(swing.Amplitude(), v), f0, spread0, h))) {
+        if (h > count || (std::abs(at - h * f0) >= near &&
+                          !r.Multiple(at, r.Spread(swing.Amplitude(), v), f0, spread0, h))) {
             // A swing nearer a harmonic than the interval resolves is that harmonic's.
-            if (h > double(harmonics.size()) || std::abs(at - h * f0) >= kResolved / r.nn)
+            if (h > count || std::abs(at - h * f0) >= kResolved / r.nn)
                 loose.push_back(at);
             continue;
         }
         // A start within a step of the climb of another climbs to the same top.
         if (std::none_of(starts.begin(), starts.end(),
-                         [&](double g) { return std::abs(g - at / h) < r.step / double(harmonics.size()); }))
+                         [&](double g) { return std::abs(g - at / h) < r.step / count; }))
             starts.push_back(at / h);
     }
+    const auto multiples = [&](double g) {
+        std::vector<double> m(harmonics.size());
+        for (size_t h = 0; h < m.size(); ++h)
+            m[h] = double(h + 1) * g;
+        return m;
+    };
     if (!s.folded) {
-        const auto tied = [&](double g) {
-            std::vector<double> multiples(harmonics.size());
-            for (size_t h = 0; h < multiples.size(); ++h)
-                multiples[h] = double(h + 1) * g;
-            SineFit fit;
-            fit.frequency = g;
-            fit.explained = multiples.back() < 0.5 ? -r.Rss(multiples) : -INFINITY;
-            return fit;
-        };
         double least = INFINITY;
         for (const double start : starts) {
-            const double h = double(harmonics.size());
-            const SineFit climbed =
-                ClimbWith(start, r.step / h, std::max(kLongestSwing / r.nn, start - kSamePeak / (h * r.nn)),
-                          start + kSamePeak / (h * r.nn), tied, 10);
+            const SineFit climbed = ClimbLeast(
+                start, r.step / count, std::max(kLongestSwing / r.nn, start - kSamePeak / (count * r.nn)),
+                start + kSamePeak / (count * r.nn), [&](double g) {
+                    const std::vector<double> m = multiples(g);
+                    return m.back() < 0.5 ? r.Rss(m) : INFINITY;
+                });
             if (-climbed.explained < least) {
                 least = -climbed.explained;
                 f0 = climbed.frequency;
             }
         }
-        for (size_t h = 0; h < harmonics.size(); ++h)
-            harmonics[h] = double(h + 1) * f0;
+        harmonics = multiples(f0);
     }
     // The gain of the last of `frequencies` beside the others and the line.
     const auto stands = [&](std::vector<double> frequencies) {
@@ -689,8 +602,7 @@ std::optional<Model> MadeOfSwings(const Reading& r, const Model& shape, std::spa
     others.push_back(f0);
     if (!stands(others))
         return std::nullopt;
-    // The depths as the shape fits them: a fundamental much shallower than an in-band harmonic is no
-    // fundamental of it.
+    // As the shape fits them, a fundamental much shallower than an in-band harmonic is none of it.
     const Model all = LineModel(r, fitted);
     for (size_t h = 1; h < harmonics.size(); ++h)
         if (r.Tested(all.swings[h].frequency, 0) &&
@@ -699,49 +611,41 @@ std::optional<Model> MadeOfSwings(const Reading& r, const Model& shape, std::spa
     Model made = shape;
     if (!s.folded) {
         made.rss = all.rss;
-        made.dof = 3 + 2 * double(harmonics.size()) + 3 * double(fitted.size() - harmonics.size());
+        made.dof = 3 + 2 * count + 3 * double(fitted.size() - harmonics.size());
         made.shape->harmonics = harmonics;
-        if (!s.atPeak)
-            made.shape->fundamental.frequency = f0;
-        made.shape->fundamental.cosine = all.swings[0].cosine;
-        made.shape->fundamental.sine = all.swings[0].sine;
+        made.shape->fundamental = {s.atPeak ? s.fundamental.frequency : f0, s.fundamental.explained,
+                                   all.swings[0].cosine, all.swings[0].sine};
         made.swings.assign(all.swings.begin() + ptrdiff_t(harmonics.size()), all.swings.end());
     }
     return made;
 }
 
-// The shapes put forward: where a harmonic beside a peak (the second or the third) stands beyond the scatter,
-// the peak's own, its fundamental placed within a Fourier spacing of it (the line and the harmonics pull a
-// peak held few times), named at the peak where that is among the tested periods; and for each swing named
-// by a fit, the shapes repeating with the two whole fractions of its frequency that the spectrum of the
-// line's residuals ranks highest (a fold placed within a quarter of a Fourier spacing of the swing's
-// multiple), unless the fraction lies among the tested periods and a swing found lies on its peak without
-// being its fundamental.
+// The shapes put forward: a peak's own where its 2nd or 3rd harmonic stands beyond the scatter, placed within
+// a spacing (the line and harmonics pull a peak held few times), named at the peak where that is tested; for
+// each swing named, the shapes at the two fractions of it the line residuals' spectrum ranks highest (a fold
+// within kNear spacings of its multiple), unless tested and a swing found on its peak is not its fundamental.
 std::vector<Model> ShapesPutForward(const Reading& r, Spectrum& spectrum, std::span<const SineFit> peaks,
                                     std::span<const double> swings, std::span<const SineFit> found,
                                     double threshold) {
     std::vector<Model> shapes;
-    const double low = kLongestSwing / r.nn;
-    const double noise = 2 * r.mean * r.count;
+    const double low = kLongestSwing / r.nn, noise = 2 * r.mean * r.count;
     std::vector<double> left(r.x.size());
     for (const SineFit& peak : peaks) {
         const double f = peak.frequency;
         if (2 * f >= 0.5 || peak.explained <= noise)
             continue;
-        SineValues(peak, left);
-        for (size_t i = 0; i < left.size(); ++i)
-            left[i] = r.residuals[i] - left[i];
+        left = Less(r.residuals, peak);
         if (FitSine(left, 2 * f).explained <= noise &&
             !(3 * f < 0.5 && FitSine(left, 3 * f).explained > noise))
             continue;
         const bool tested = r.Tested(f, 0);
         for (Model shape :
              ShapesOf(r, 0, std::max(low, f - 1 / r.nn), f + 1 / r.nn, f - 1 / r.nn, f + 1 / r.nn, !tested)) {
+            SineFit& f0 = shape.shape->fundamental;
             if (tested && !shape.shape->folded &&
-                shape.shape->fundamental.frequency >=
-                    r.grid.first - kEdgeErrors * r.Spread(shape.shape->fundamental.Amplitude(),
-                                                          r.Variance(shape.rss, shape.dof))) {
-                shape.shape->fundamental.frequency = f;
+                f0.frequency >=
+                    r.grid.first - kEdgeErrors * r.Spread(f0.Amplitude(), r.Variance(shape.rss, shape.dof))) {
+                f0.frequency = f;
                 shape.shape->atPeak = true;
             }
             shapes.push_back(std::move(shape));
@@ -765,13 +669,11 @@ std::vector<Model> ShapesPutForward(const Reading& r, Spectrum& spectrum, std::s
             // needs to stand is no shape's fundamental. The peak may lie half a spacing off the fraction.
             const double reach = 0.5 / (k * r.nn);
             if (std::max({FitSine(left, f0 - reach).explained, FitSine(left, f0).explained,
-                          FitSine(left, f0 + reach).explained}) <= r.mean * (r.count - threshold))
-                continue;
-            const bool unrelated = std::any_of(found.begin(), found.end(), [&](const SineFit& s) {
-                return f0 >= r.grid.first && std::abs(s.frequency - f0) < kSamePeak / r.nn &&
-                       !r.Multiple(swing, 0, s.frequency, 0, k);
-            });
-            if (unrelated)
+                          FitSine(left, f0 + reach).explained}) <= r.mean * (r.count - threshold) ||
+                std::any_of(found.begin(), found.end(), [&](const SineFit& s) {
+                    return f0 >= r.grid.first && std::abs(s.frequency - f0) < kSamePeak / r.nn &&
+                           !r.Multiple(swing, 0, s.frequency, 0, k);
+                }))
                 continue;
             for (Model shape :
                  ShapesOf(r, swing, std::max(low, (swing - 1 / r.nn) / k), (swing + 1 / r.nn) / k,
@@ -782,31 +684,23 @@ std::vector<Model> ShapesPutForward(const Reading& r, Spectrum& spectrum, std::s
     return shapes;
 }
 
-// What a model leaves of the interval, and every frequency it fits. A fold stands here as its harmonics.
-std::vector<double> Leaves(const Reading& r, const Model& m, std::vector<double>& fitted) {
-    std::vector<double> left(r.x.size());
-    fitted = Frequencies(m.swings);
-    if (m.shape)
-        fitted.insert(fitted.end(), m.shape->harmonics.begin(), m.shape->harmonics.end());
-    if (m.step)
-        ChangeAndSinesLeave(r.x, *m.step, fitted, left, m.rate);
-    else
-        LineModel(r, fitted, left);
-    return left;
-}
-
-// The spectrum's own level beside a swing of frequency `f`, as the variance of white scatter of that level,
-// and how many independent powers it is read from: the powers of what the model leaves within kLevelReach
-// Fourier spacings of `f` but kLevelGap from every frequency it fits, averaged in their logarithms on either
-// side, the two sides then alike (a spectrum that falls steeply, as a slow change of random levels makes it,
-// is read at `f` itself). A peak of such a change stands out of Poisson scatter but not of its own level; a
-// real swing's stands out of both.
+// The spectrum's own level beside a swing at `f`, as a white scatter's variance, and the independent powers
+// it is read from: those of what the model leaves within kLevelReach spacings of `f` but kLevelGap from each
+// fit, their logarithms averaged on either side and the sides alike (read so at `f`, a steep spectrum of
+// random levels gives its peak no gain over its level; a real swing's peak stands out of both).
 struct Level {
     double variance = 0, powers = 0;
 };
 Level LevelBeside(const Reading& r, Spectrum& spectrum, const Model& m, double f) {
-    std::vector<double> harmonics, powers;
-    spectrum.Powers(Leaves(r, m, harmonics), powers);
+    // What the model leaves, and every frequency it fits: a fold stands here as its harmonics.
+    std::vector<double> harmonics = Frequencies(m.swings), left(r.x.size()), powers;
+    if (m.shape)
+        harmonics.insert(harmonics.end(), m.shape->harmonics.begin(), m.shape->harmonics.end());
+    if (m.step)
+        ChangeAndSinesLeave(r.x, *m.step, harmonics, left, m.rate);
+    else
+        LineModel(r, harmonics, left);
+    spectrum.Powers(left, powers);
     std::array<double, 2> logs{}, counts{};
     for (size_t k = 1; k < powers.size(); ++k) {
         const double g = double(k) * spectrum.Step();
@@ -830,8 +724,7 @@ Level LevelBeside(const Reading& r, Spectrum& spectrum, const Model& m, double f
         return {};
     // The mean logarithm of powers scattered as chi-square with two degrees lies Euler's constant below the
     // logarithm of their mean.
-    const double level = std::exp(log / sides + std::numbers::egamma) / r.nn;
-    return {level, (counts[0] + counts[1]) / step};
+    return {std::exp(log / sides + std::numbers::egamma) / r.nn, (counts[0] + counts[1]) / step};
 }
 
 // The swing a model names: the deepest among the tested periods that is no part of a shape repeating outside
@@ -841,29 +734,21 @@ struct Named {
     bool shape = false;
     size_t index = 0; // among the model's swings
 };
-// The residual sum of squares of a model with its swing `k` tied to the h-th harmonic of its swing `lower`,
-// the lower climbed again within half a Fourier spacing.
-double Tied(const Reading& r, const Model& m, size_t k, size_t lower, double h) {
-    std::vector<double> f = Frequencies(m.swings);
-    const double at = f[lower];
-    const auto fit = [&](double g) {
-        f[lower] = g;
-        f[k] = h * g;
-        SineFit s;
-        s.frequency = g;
-        s.explained = -(m.step ? FitChangeAndSines(r.x, *m.step, f, m.rate) : r.Rss(f));
-        return s;
-    };
-    return -ClimbWith(at, r.step / h, std::max(kLongestSwing / r.nn, at - kSamePeak / r.nn),
-                      at + kSamePeak / r.nn, fit, 10)
-                .explained;
-}
-
 std::optional<Named> NamedBy(const Reading& r, const Model& m, double threshold) {
     const double v = r.Variance(m.rss, m.dof);
-    // A swing at a whole multiple of a lower one, no more than twice as deep, is its harmonic unless tied to
-    // that multiple it leaves more than the scatter could at the error probability: the two repeat as one
-    // shape.
+    // What the model leaves with swing `k` tied to the h-th harmonic of swing `j`, climbed within kSamePeak.
+    const auto tied = [&](size_t k, size_t j, double h) {
+        std::vector<double> f = Frequencies(m.swings);
+        const double at = f[j];
+        return ClimbLeast(at, r.step / h, std::max(kLongestSwing / r.nn, at - kSamePeak / r.nn),
+                          at + kSamePeak / r.nn, [&](double g) {
+                              f[j] = g;
+                              f[k] = h * g;
+                              return m.step ? FitChangeAndSines(r.x, *m.step, f, m.rate) : r.Rss(f);
+                          });
+    };
+    // A swing at a whole multiple of a lower one at least half as deep is its harmonic (the two repeat as one
+    // shape) unless, tied to it, they leave more than the scatter could at the error probability.
     const auto harmonic = [&](size_t k) {
         const SineFit& s = m.swings[k];
         for (size_t j = 0; j < m.swings.size(); ++j) {
@@ -872,7 +757,7 @@ std::optional<Named> NamedBy(const Reading& r, const Model& m, double threshold)
             if (lower.frequency < s.frequency && h >= 2 && h <= double(kHarmonics) &&
                 std::abs(s.frequency - h * lower.frequency) < kSamePeak * h / r.nn &&
                 !r.Shallower(lower.Amplitude(), s.Amplitude(), v) &&
-                (Tied(r, m, k, j, h) - m.rss) / (2 * v) < r.count - threshold)
+                (-tied(k, j, h).explained - m.rss) / (2 * v) < r.count - threshold)
                 return true;
         }
         return false;
@@ -885,9 +770,8 @@ std::optional<Named> NamedBy(const Reading& r, const Model& m, double threshold)
             named = Named{s, false, k};
     if (const std::optional<Shape>& shape = m.shape) {
         const SineFit& f0 = shape->fundamental;
-        // Its second harmonic tells the fundamental's frequency twice as closely for its depth: a pulse
-        // train's fundamental is shallow, and its own error alone would put a shape repeating well beyond the
-        // edge at it.
+        // Its second harmonic tells its frequency twice as closely for its depth: a pulse train's fundamental
+        // is shallow, and its own error alone would put a shape repeating well beyond the edge at it.
         double amplitude = f0.Amplitude();
         if (2 * f0.frequency < 0.5)
             amplitude = std::hypot(amplitude, 2 * FitSine(r.residuals, 2 * f0.frequency).Amplitude());
@@ -920,23 +804,19 @@ double Without(const Reading& r, const Model& m, const Named& named, double alon
 // The cheapest of `models` once each degree of freedom pays `price`.
 const Model& Cheapest(std::span<const Model> models, double price) {
     return *std::min_element(models.begin(), models.end(),
-                             [&](const Model& a, const Model& b) { return Cost(a, price) < Cost(b, price); });
+                             [&](const Model& a, const Model& b) { return a.Cost(price) < b.Cost(price); });
 }
 
-// The models that compete: swings beside the line from each start (a start among the tested periods climbs
-// within half a Fourier spacing of them), a swing that changes its depth, swings on the one-time change, and
-// shapes.
+// The models that compete: swings beside the line from each start (one among the tested periods climbs within
+// half a spacing of them), a swing that changes its depth, swings on the one-time change, and shapes.
 std::vector<Model> Candidates(const Reading& r, Spectrum& spectrum, const Series& series, const Change& alone,
                               double threshold) {
-    const size_t n = series.x.size();
-    const double nn = double(n);
+    const double nn = r.nn, low = kLongestSwing / nn;
     const Grid& grid = r.grid;
-    const double low = kLongestSwing / nn;
     // The starts: the strongest peak among the tested periods and the strongest anywhere, of what the line
     // leaves, and the strongest among the tested periods of what the one-turn curve leaves.
-    std::vector<double> left(n), powers;
-    for (size_t i = 0; i < n; ++i)
-        left[i] = series.x[i] - series.curve[i];
+    std::vector<double> left(series.x.size()), powers;
+    std::transform(series.x.begin(), series.x.end(), series.curve.begin(), left.begin(), std::minus<>());
     spectrum.Powers(series.residuals, powers);
     const double inBand = spectrum.Strongest(powers, grid.first, grid.last);
     const double anywhere = spectrum.Strongest(powers, low, 0.5);
@@ -946,22 +826,23 @@ std::vector<Model> Candidates(const Reading& r, Spectrum& spectrum, const Series
     const double lo = std::max(low, grid.first - 0.5 / nn), hi = std::min(0.5, grid.last + 0.5 / nn);
     std::vector<Model> models;
     std::vector<SineFit> peaks;
+    const auto known = [&](double f) {
+        return std::any_of(peaks.begin(), peaks.end(),
+                           [&](const SineFit& p) { return std::abs(p.frequency - f) < kSamePeak / nn; });
+    };
     for (const auto& [start, inside] : {std::pair{inBand, true}, {anywhere, false}, {besideCurve, true}}) {
-        const SineFit first = Climb(r.residuals, start, r.step, inside ? lo : low, inside ? hi : 0.5);
-        if (std::any_of(peaks.begin(), peaks.end(), [&](const SineFit& p) {
-                return std::abs(p.frequency - first.frequency) < kSamePeak / nn;
-            }))
+        const SineFit first = ClimbWith(start, r.step, inside ? lo : low, inside ? hi : 0.5,
+                                        [&](double g) { return FitSine(r.residuals, g); });
+        if (known(first.frequency))
             continue;
         peaks.push_back(first);
-        const std::vector<Model> line =
-            SwingsBesideLine(r, spectrum, first, inside ? lo : low, inside ? hi : 0.5);
-        models.insert(models.end(), line.begin(), line.end());
+        for (Model& m : SwingsBesideLine(r, spectrum, first, inside ? lo : low, inside ? hi : 0.5))
+            models.push_back(std::move(m));
     }
     for (size_t k = 0, count = models.size(); k < count; ++k)
         if (std::optional<Model> changing = ChangingSwing(r, models[k]))
             models.push_back(std::move(*changing));
-    const double scatter = r.Variance(series.turn.rss, series.turn.levels);
-    const double price = std::log(nn);
+    const double scatter = r.Variance(series.turn.rss, series.turn.levels), price = std::log(nn);
     const Model lineBest = Cheapest(models, price * r.mean);
     std::optional<Model> linePair;
     for (const Model& m : models)
@@ -979,9 +860,7 @@ std::vector<Model> Candidates(const Reading& r, Spectrum& spectrum, const Series
             named.push_back(swing->sine.frequency);
     // Each swing found beside the line may be a shape's fundamental too.
     for (const SineFit& swing : lineBest.swings)
-        if (std::none_of(peaks.begin(), peaks.end(), [&](const SineFit& p) {
-                return std::abs(p.frequency - swing.frequency) < kSamePeak / nn;
-            }))
+        if (!known(swing.frequency))
             peaks.push_back(FitSine(series.residuals, swing.frequency));
     for (const Model& shape : ShapesPutForward(r, spectrum, peaks, named, lineBest.swings, threshold))
         if (std::optional<Model> made = MadeOfSwings(r, shape, lineBest.swings, threshold))
@@ -993,57 +872,39 @@ std::vector<Model> Candidates(const Reading& r, Spectrum& spectrum, const Series
 
 Finding Periodicity(const Series& series, Spectrum& spectrum, double seconds, const Grid& grid,
                     double threshold) {
-    const size_t n = series.x.size();
-    const double nn = double(n);
-    const Reading r{series.x,
-                    series.residuals,
-                    grid,
-                    series.mean,
-                    nn,
-                    1e-6 * series.mean,
-                    spectrum.Step(),
-                    std::log(double(grid.count)),
-                    series.lineRss,
-                    LineAndSines(series.x),
-                    Running(series.residuals)};
+    const Reading r(series, grid, spectrum.Step());
     const Change alone = FitChange(series.x);
     const std::vector<Model> models = Candidates(r, spectrum, series, alone, threshold);
-    const double scatter = r.Variance(series.turn.rss, series.turn.levels);
-    const double price = std::log(nn);
     // The cheapest, once each degree of freedom pays log(width) times the scatter: that of the best fit, and
     // never below Poisson's, which a fit of many levels can reach.
-    double least = scatter;
+    double least = r.Variance(series.turn.rss, series.turn.levels);
     for (const Model& m : models)
         least = std::min(least, r.Variance(m.rss, m.dof));
     least = std::max(least, r.mean);
-    const Model& chosen = Cheapest(models, price * least);
+    const double price = std::log(r.nn) * least;
+    const Model& chosen = Cheapest(models, price);
     const std::optional<Named> swing = NamedBy(r, chosen, threshold);
     if (!swing)
         return Finding{};
 
-    // Its own gain: the model against itself without the swing, and against each change without a swing,
-    // whose residual sum of squares is first raised by what its further degrees of freedom take from the
-    // scatter (against a lone sine twice that, as in Mallows's Cp: the curve follows a swing that rises or
-    // falls between its dips, level by level); all judged by the scatter the model leaves, or the spectrum's
-    // own level beside the swing where that is higher.
+    // Its own gain: the model against itself without the swing, and against each null, whose residual sum is
+    // first raised by what its further degrees of freedom take from the scatter (twice against a lone sine,
+    // as in Mallows's Cp: the curve follows a swing that rises or falls between its dips); judged by the
+    // scatter the model leaves, or the spectrum's own level beside the swing where that is higher.
     const double variance = r.Variance(chosen.rss, chosen.dof);
     const double own = Without(r, chosen, *swing, alone.rss) - chosen.rss;
     double gain = own / (2 * variance);
     const bool lone = chosen.swings.size() == 1 && !chosen.shape && !chosen.step;
     for (const auto& [rss, dof] :
          {std::pair{series.lineRss, 2.0}, {series.turn.rss, series.turn.levels}, {alone.rss, 5.0}}) {
-        const double degrees = dof - chosen.dof;
-        const double further = (degrees > 0 && lone ? 2 : 1) * degrees * least;
+        const double degrees = dof - chosen.dof, further = (degrees > 0 && lone ? 2 : 1) * degrees * least;
         gain = std::min(gain, (rss + further - chosen.rss) / (2 * variance));
     }
-    // A slow change of random levels, each change placed where it leaves least, pays for its freedom as a
-    // model does: where it costs less than the model beyond what the scatter could make at the error
-    // probability, the model's swings are what such levels leave, and no period is named. A shape of sharp
-    // edges held few times costs about as much as levels that change at each edge: it stays named.
-    const Levels levels = FitLevels(series.x, price * least, kMostLevels);
-    if ((Cost(chosen, price * least) - Cost({{}, {}, {}, levels.rss, levels.dof}, price * least)) /
-            (2 * variance) >
-        r.count - threshold)
+    // Random levels, each change placed where it leaves least, pay as a model does: costing less than the
+    // model beyond what the scatter could make at the error probability, they name no period. A shape of
+    // sharp edges held few times costs about as much as levels changing at each edge: it stays named.
+    const Levels levels = FitLevels(series.x, price, kMostLevels);
+    if ((chosen.Cost(price) - (levels.rss + price * levels.dof)) / (2 * variance) > r.count - threshold)
         gain = 0;
     // And against the spectrum's own level beside it, read from a few powers: the ratio of a power to such a
     // level is scattered as F with two and twice that many degrees.

@@ -8,19 +8,17 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <numeric>
+#include <utility>
 
 namespace trend99::detail {
 namespace {
 
 constexpr int kClimbMoves = 16;
 
-// Sums over the centred channels t = i - (n - 1) / 2 of an interval of n channels, in closed form, so that
-// the products of a line and sines need no pass over the channels. Both are taken at w less a whole number
-// of turns: t is whole for odd n and half a channel off for even n, where each turn flips the sign.
-struct Reduced {
-    double w, sign;
-};
-Reduced Reduce(size_t n, double w) {
+// Sums over t = i - (n - 1) / 2 in closed form, so that products of a line and sines need no pass; at w less
+// whole turns: t is whole for odd n, half a channel off for even n, where each turn flips the sign.
+std::pair<double, double> Reduce(size_t n, double w) {
     const double turns = std::round(w / (2 * std::numbers::pi));
     const bool flips = n % 2 == 0 && std::fmod(std::abs(turns), 2.0) == 1;
     return {w - 2 * std::numbers::pi * turns, flips ? -1.0 : 1.0};
@@ -66,9 +64,8 @@ std::array<double, 2> PhaseProducts(std::span<const double> y, double w) {
     return products;
 }
 
-// What a least squares fit explains, b' A^-1 b, from its normal equations A c = b of `m` functions: by
-// elimination with the largest remaining diagonal as pivot, and a function the others stand for to within
-// rounding (two sines less than a frequency apart, say) left out.
+// What a least squares fit of `m` functions explains, b' A^-1 b, by elimination pivoting on the largest
+// diagonal; a function the others stand for to within rounding (two sines barely apart, say) left out.
 template <size_t kMost>
 double Explained(std::array<double, kMost * kMost>& a, std::array<double, kMost>& b, size_t m) {
     const auto at = [&](size_t r, size_t c) -> double& { return a[r * kMost + c]; };
@@ -106,21 +103,14 @@ double Explained(std::array<double, kMost * kMost>& a, std::array<double, kMost>
 
 SineFit FitSine(std::span<const double> residuals, double f) {
     const size_t width = residuals.size();
-    const double n = double(width);
-    const double w = 2 * std::numbers::pi * f;
-    const double* r = residuals.data();
-    double sumR = 0;
-    for (size_t i = 0; i < width; ++i)
-        sumR += r[i];
+    const double n = double(width), w = 2 * std::numbers::pi * f;
+    const double sumR = std::accumulate(residuals.begin(), residuals.end(), 0.0);
     auto [rc, rs] = PhaseProducts(residuals, w);
     const double sumC = CosineSum(width, w), sumCC = (n + CosineSum(width, 2 * w)) / 2;
-    const double sumTS = RampSineSum(width, w);
-    const double stt = n * (n * n - 1) / 12;
-    const double dc = sumCC - sumC * sumC / n;
-    const double ds = (n - sumCC) - sumTS * sumTS / stt;
+    const double sumTS = RampSineSum(width, w), stt = n * (n * n - 1) / 12;
+    const double dc = sumCC - sumC * sumC / n, ds = (n - sumCC) - sumTS * sumTS / stt;
     rc -= sumC * sumR / n;
-    SineFit fit;
-    fit.frequency = f;
+    SineFit fit{f};
     // A sine the line or the constant can stand for carries no swing of its own.
     if (dc > 1e-9 * n)
         fit.cosine = rc / dc;
@@ -134,8 +124,7 @@ SineFit ClimbWith(double f, double step, double lo, double hi, const std::functi
                   int goldenSteps) {
     // Brent's search within a reach of `step` about f: golden sections where a parabola through the three
     // best points does not hold, until f is known to the width that many golden sections would leave.
-    const double golden = (3 - std::sqrt(5.0)) / 2;
-    const double tolerance = step * std::pow(1 - golden, goldenSteps) / 2;
+    const double golden = (3 - std::sqrt(5.0)) / 2, tolerance = step * std::pow(1 - golden, goldenSteps) / 2;
     const auto leaves = [&](double x) { return -fit(x).explained; };
     for (int move = 0; move < kClimbMoves; ++move) {
         double a = std::max(lo, f - step), b = std::min(hi, f + step);
@@ -172,11 +161,10 @@ SineFit ClimbWith(double f, double step, double lo, double hi, const std::functi
                 v = w, fv = fw, w = x, fw = fx, x = u, fx = fu;
             } else {
                 (u < x ? a : b) = u;
-                if (fu <= fw || w == x) {
+                if (fu <= fw || w == x)
                     v = w, fv = fw, w = u, fw = fu;
-                } else if (fu <= fv || v == x || v == w) {
+                else if (fu <= fv || v == x || v == w)
                     v = u, fv = fu;
-                }
             }
         }
         f = x;
@@ -187,8 +175,14 @@ SineFit ClimbWith(double f, double step, double lo, double hi, const std::functi
     return fit(f);
 }
 
-SineFit Climb(std::span<const double> y, double f, double step, double lo, double hi) {
-    return ClimbWith(f, step, lo, hi, [&](double x) { return FitSine(y, x); });
+SineFit ClimbLeast(double f, double step, double lo, double hi, const std::function<double(double)>& leaves,
+                   int goldenSteps) {
+    return ClimbWith(
+        f, step, lo, hi,
+        [&](double g) {
+            return SineFit{g, -leaves(g)};
+        },
+        goldenSteps);
 }
 
 void SineValues(const SineFit& fit, std::span<double> values) {
@@ -198,32 +192,24 @@ void SineValues(const SineFit& fit, std::span<double> values) {
         values[i] = fit.cosine * phase.c + fit.sine * phase.s;
 }
 
-LineAndSines::LineAndSines(std::span<const double> y) : y_(y) {
+LineAndSines::LineAndSines(std::span<const double> y)
+    : y_(y), squares_(std::inner_product(y.begin(), y.end(), y.begin(), 0.0)) {
     const double nn = double(y.size()), centre = (nn - 1) / 2;
-    double constant = 0, line = 0;
-    for (size_t i = 0; i < y.size(); ++i) {
-        const double v = y[i];
-        constant += v;
-        line += v * (double(i) - centre);
-        squares_ += v * v;
-    }
+    double line = 0;
+    for (size_t i = 0; i < y.size(); ++i)
+        line += y[i] * (double(i) - centre);
     blocks_.m = 1;
     blocks_.even[0] = nn;
     blocks_.odd[0] = (nn * nn - 1) / (12 * nn); // the line runs over t / n
-    blocks_.evenProducts[0] = constant;
+    blocks_.evenProducts[0] = std::accumulate(y.begin(), y.end(), 0.0);
     blocks_.oddProducts[0] = line / nn;
-}
-
-void LineAndSines::Add(double f) {
-    Add(f, Products(f));
 }
 
 void LineAndSines::Add(double f, const std::array<double, 2>& products) {
     if (sines_ == kMostSines)
         return;
-    const double w = 2 * std::numbers::pi * f;
-    w_[sines_] = w;
-    halves_[sines_] = Append(blocks_, w, products);
+    w_[sines_] = 2 * std::numbers::pi * f;
+    halves_[sines_] = Append(blocks_, w_[sines_], products);
     ++sines_;
 }
 
@@ -231,9 +217,8 @@ std::array<double, 2> LineAndSines::Products(double f) const {
     return PhaseProducts(y_, 2 * std::numbers::pi * f);
 }
 
-// About the centre the constant and the cosines are even and the line and the sines odd: the normal equations
-// fall into two blocks, whose products are sums of cosines in closed form. Only the products with the series
-// need a pass over the channels; each sine's row is taken once, as it is added.
+// About the centre the constant and cosines are even, the line and sines odd: the normal equations fall into
+// two blocks of sums of cosines in closed form. Only the products with the series need a pass.
 LineAndSines::Half LineAndSines::Append(Blocks& b, double w, const std::array<double, 2>& products) const {
     const size_t n = y_.size(), j = b.m;
     const double nn = double(n);
@@ -274,27 +259,22 @@ double LineAndSines::Rss(double f) const {
 LineAndSines::Fitted LineAndSines::Fit() const {
     const Blocks b = Equations(0);
     const auto m = Eigen::Index(b.m);
+    using Square = Eigen::Matrix<double, kMost, kMost, Eigen::RowMajor>;
+    using Column = Eigen::Matrix<double, kMost, 1>;
     Fitted fitted{squares_, {}};
     std::array<Eigen::VectorXd, 2> solved;
     for (const bool even : {true, false}) {
-        Eigen::MatrixXd a(m, m);
-        Eigen::VectorXd products(m);
-        for (Eigen::Index j = 0; j < m; ++j) {
-            products[j] = (even ? b.evenProducts : b.oddProducts)[size_t(j)];
-            for (Eigen::Index k = 0; k < m; ++k)
-                a(j, k) = (even ? b.even : b.odd)[size_t(j) * kMost + size_t(k)];
-        }
+        const Eigen::MatrixXd a =
+            Eigen::Map<const Square>((even ? b.even : b.odd).data()).topLeftCorner(m, m);
+        const Eigen::VectorXd products =
+            Eigen::Map<const Column>((even ? b.evenProducts : b.oddProducts).data()).head(m);
         solved[even] = a.completeOrthogonalDecomposition().solve(products);
         fitted.rss -= solved[even].dot(products);
     }
     fitted.rss = std::max(0.0, fitted.rss);
-    for (size_t k = 0; k < sines_; ++k) {
-        SineFit sine;
-        sine.frequency = w_[k] / (2 * std::numbers::pi);
-        sine.cosine = solved[true][Eigen::Index(k + 1)];
-        sine.sine = solved[false][Eigen::Index(k + 1)];
-        fitted.sines.push_back(sine);
-    }
+    for (size_t k = 0; k < sines_; ++k)
+        fitted.sines.push_back({w_[k] / (2 * std::numbers::pi), 0, solved[true][Eigen::Index(k + 1)],
+                                solved[false][Eigen::Index(k + 1)]});
     return fitted;
 }
 
@@ -380,7 +360,7 @@ SwingThatChanges FitSwingThatChanges(std::span<const double> y, double f) {
 double FitLineAndSines(std::span<const double> y, std::span<const double> frequencies) {
     LineAndSines fit(y);
     for (const double f : frequencies)
-        fit.Add(f);
+        fit.Add(f, fit.Products(f));
     return fit.Rss();
 }
 

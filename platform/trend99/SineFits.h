@@ -1,6 +1,5 @@
 #pragma once
-// Sines fitted to an interval's residuals: one at a frequency, climbed to the top of a peak, and several at
-// once beside a line.
+// Sines fitted to an interval: one at a frequency, climbed to the top of a peak, and several beside a line.
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -10,9 +9,8 @@
 
 namespace trend99::detail {
 
-// A sine of one frequency fitted beside a line: on the line's residuals, with the phase counted from the
-// interval's centre, so that the cosine is even and the sine odd; the constant then takes only the
-// cosine's mean and the slope only the sine's trend, and the two amplitudes separate.
+// A sine fitted beside a line, its phase counted from the centre: the cosine even and the sine odd, the
+// constant takes only the cosine's mean and the slope only the sine's trend, and the two amplitudes separate.
 struct SineFit {
     double frequency = 0; // cycles per channel
     double explained = 0; // the sum of squares the sine takes from the residuals
@@ -24,24 +22,21 @@ SineFit FitSine(std::span<const double> residuals, double f);
 // The fitted sine's values at each channel of `values`, without the constant.
 void SineValues(const SineFit& fit, std::span<double> values);
 
-// The top of the peak of `fit(f).explained` that `f` lies on, within [lo, hi]: golden-section searches `step`
-// either side, moved on while the best lies at a search's end, so that a start on a peak's flank climbs to
-// its top.
+// The top of the peak of `fit(f).explained` that `f` lies on, within [lo, hi]: searches `step` either side,
+// moved on while the best lies at a search's end, so that a start on a peak's flank climbs to its top.
 SineFit ClimbWith(double f, double step, double lo, double hi, const std::function<SineFit(double)>& fit,
                   int goldenSteps = 14);
+// The same climb to the least of `leaves(f)`, returned as less than nothing explained.
+SineFit ClimbLeast(double f, double step, double lo, double hi, const std::function<double(double)>& leaves,
+                   int goldenSteps = 10);
 
-// The peak of the sine fitted to `y` that `f` lies on.
-SineFit Climb(std::span<const double> y, double f, double step, double lo, double hi);
-// The most sines fitted beside a line at once.
-inline constexpr size_t kMostSines = 10;
+inline constexpr size_t kMostSines = 10; // fitted beside a line at once
 
-// Least squares in a line and sines (kMostSines at most). The products of the series with each sine added
-// are kept, so that one more sine can be moved while the others stay.
+// Least squares in a line and sines (kMostSines at most), each sine's row kept as it is added.
 class LineAndSines {
 public:
     explicit LineAndSines(std::span<const double> y);
-    void Add(double f);
-    // A sine whose products with the series, `Products(f)`, are known already.
+    // A sine with its products with the series, `Products(f)`.
     void Add(double f, const std::array<double, 2>& products);
     std::array<double, 2> Products(double f) const;
     // The residual sum of squares beside the sines added, and one more of frequency `f` where it is above 0.
@@ -76,12 +71,11 @@ private:
 };
 
 // A line and a sine of frequency `f` whose depth and phase change at one moment (a swing that starts, stops
-// or changes its depth), fitted to `y`, the moment at a 128th of the interval that leaves least: what they
-// leave, the sine before and after, and the share of the interval before.
+// or changes its depth) fitted to `y`, the moment at the 128th of the interval that leaves least.
 struct SwingThatChanges {
     double rss;
     SineFit before, after;
-    double share;
+    double share; // of the interval before the moment
 };
 SwingThatChanges FitSwingThatChanges(std::span<const double> y, double f);
 

@@ -1,11 +1,12 @@
 #include "platform/trend99/Trend99.h"
 
 #include "platform/trend99/Interval.h"
-#include "platform/trend99/Texts.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -16,7 +17,58 @@ using namespace detail;
 
 namespace {
 
-constexpr size_t kMinWidth = 8; // fewer channels carry no usable statistics
+constexpr size_t kMinWidth = 8;  // fewer channels carry no usable statistics
+constexpr size_t kTextRoom = 99; // a buffer of 100 characters with its terminating zero
+
+std::string Fixed(double value, int decimals) {
+    char buffer[64];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    return std::string(buffer, r.ptr);
+}
+
+// The band's periods that no interval could test, and none when the grid spans the band. At most 41
+// characters, which the rate notes leave with four-digit counts, and no comma, which would split the text
+// where the spectrum file is read back by items.
+std::string CoverageNote(const std::optional<Grid>& grid, double seconds) {
+    if (!grid)
+        return "period band not covered";
+    const std::string longest = Fixed(seconds / grid->first, 1), shortest = Fixed(seconds / grid->last, 1);
+    if (grid->longCut && grid->shortCut)
+        return "only periods " + shortest + "-" + longest + " s tested";
+    if (grid->longCut)
+        return "periods above " + longest + " s not tested";
+    if (grid->shortCut)
+        return "periods below " + shortest + " s not tested";
+    return {};
+}
+
+// One line of at most kTextRoom characters.
+std::string Clip(std::string text) {
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    text.resize(std::min(text.size(), kTextRoom));
+    return text;
+}
+
+std::string Share(int part, int whole) {
+    return std::to_string(part) + " of " + std::to_string(whole);
+}
+
+std::string Of(int part, int whole) {
+    return Share(part, whole) + " intervals";
+}
+
+// The outcome of the last analysis started; none before the first.
+std::optional<TrendOutcome>& Last() {
+    static std::optional<TrendOutcome> last;
+    return last;
+}
+
+void Put(char* buffer, const std::string& text) {
+    const size_t n = std::min(text.size(), kTextRoom);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+}
 
 TrendOutcome NotEvaluated(const std::string& why) {
     return {"Not evaluated", Clip(why)};
@@ -41,7 +93,6 @@ TrendOutcome AnalyseSeries(std::span<const int32_t> counts, uint16_t timePerChan
 
     std::string notes;
     auto note = [&notes](const std::string& text) { notes += (notes.empty() ? "" : "; ") + text; };
-
     size_t width = size_t(std::max<int>(parameters.nIntervalWidth, int(kMinWidth)));
     if (width > measured.size()) {
         width = measured.size();
@@ -62,10 +113,7 @@ TrendOutcome AnalyseSeries(std::span<const int32_t> counts, uint16_t timePerChan
     std::vector<std::pair<std::span<const int32_t>, double>> evaluable;
     for (const size_t s : starts) {
         const auto window = measured.subspan(s, width);
-        double sum = 0;
-        for (const int32_t c : window)
-            sum += double(c);
-        const double mean = sum / double(width);
+        const double mean = std::accumulate(window.begin(), window.end(), 0.0) / double(width);
         const double rate = mean / seconds;
         if (mean <= 0 || rate < double(parameters.lMinCountingRate))
             ++below;
@@ -87,11 +135,10 @@ TrendOutcome AnalyseSeries(std::span<const int32_t> counts, uint16_t timePerChan
         note(Share(below, total) + " below min rate");
     if (above > 0)
         note(Share(above, total) + " above max rate");
-    if (!intervals.empty())
-        if (const std::string coverage = CoverageNote(grid, seconds); !coverage.empty())
-            note(coverage);
     if (intervals.empty())
         return {"Not evaluated", Clip(notes)};
+    if (const std::string coverage = CoverageNote(grid, seconds); !coverage.empty())
+        note(coverage);
 
     struct Strongest {
         int hits = 0;
@@ -119,8 +166,8 @@ TrendOutcome AnalyseSeries(std::span<const int32_t> counts, uint16_t timePerChan
         result = "Non-linear trend: up to " + Fixed(curved.finding->value, 1) +
                  " % off a straight line, in " + Of(curved.hits, evaluated);
     else if (linear.finding)
-        result =
-            "Linear trend: " + Signed(linear.finding->value, 2) + " %/min, in " + Of(linear.hits, evaluated);
+        result = "Linear trend: " + std::string(std::signbit(linear.finding->value) ? "" : "+") +
+                 Fixed(linear.finding->value, 2) + " %/min, in " + Of(linear.hits, evaluated);
     else if (scatter.finding)
         result = "Excess scatter: variance " + Fixed(scatter.finding->value, 2) + " x Poisson, in " +
                  Of(scatter.hits, evaluated);
@@ -129,37 +176,15 @@ TrendOutcome AnalyseSeries(std::span<const int32_t> counts, uint16_t timePerChan
     return {Clip(result), Clip(notes)};
 }
 
-namespace {
-
-struct Engine {
-    bool ready = false;
-    TrendOutcome outcome;
-};
-
-Engine& TheEngine() {
-    static Engine engine;
-    return engine;
-}
-
-void Put(char* buffer, const std::string& text) {
-    const size_t n = std::min(text.size(), kTextRoom);
-    std::memcpy(buffer, text.data(), n);
-    buffer[n] = '\0';
-}
-
-} // namespace
-
 void TrendGetVersion(char* buffer) {
     Put(buffer, kVersion);
 }
 
 void TrendStart(const int32_t* counts, int16_t channels, uint16_t timePerChannel,
                 const TrendParameters* parameters) {
-    Engine& engine = TheEngine();
     const size_t n = counts && channels > 0 ? size_t(channels) : 0;
-    const TrendParameters p = parameters ? *parameters : TrendParameters{};
-    engine.outcome = AnalyseSeries(std::span<const int32_t>(counts, n), timePerChannel, p);
-    engine.ready = true;
+    Last() = AnalyseSeries(std::span<const int32_t>(counts, n), timePerChannel,
+                           parameters ? *parameters : TrendParameters{});
 }
 
 uint8_t TrendGetProgress() {
@@ -167,14 +192,9 @@ uint8_t TrendGetProgress() {
 }
 
 int16_t TrendGetResult(char* result, char* errors) {
-    Engine& engine = TheEngine();
-    if (!engine.ready) {
-        Put(result, "");
-        Put(errors, "No analysis started");
-        return 0;
-    }
-    Put(result, engine.outcome.result);
-    Put(errors, engine.outcome.errors);
+    const TrendOutcome outcome = Last().value_or(TrendOutcome{"", "No analysis started"});
+    Put(result, outcome.result);
+    Put(errors, outcome.errors);
     return 0;
 }
 
