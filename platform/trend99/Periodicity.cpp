@@ -595,12 +595,12 @@ std::array<Model, 3> ShapesOf(const Reading& r, double f, double lo, double hi, 
     // terms, so that one held only twice costs less than levels that change at each edge.
     const double level =
         Place(std::max(foldLo, at - kFoldFine / r.nn), std::min(foldHi, at + kFoldFine / r.nn),
-              [&](double g) { return TwoLevelsRss(r.residuals, g); })
+              [&](double g) { return TwoLevelsRss(r.residuals, r.running, g); })
             .frequency;
     Model levels{{},
                  Shape{FitSine(r.residuals, level), true, 0, 0, Harmonics(level, 0)},
                  std::nullopt,
-                 TwoLevelsRss(r.residuals, level),
+                 TwoLevelsRss(r.residuals, r.running, level),
                  3 + 3 * kPlaced};
     return {shaped, folded, levels};
 }
@@ -898,7 +898,7 @@ double Without(const Reading& r, const Model& m, const Named& named, double alon
     if (m.shape && !named.shape) {
         if (m.shape->folded)
             return m.shape->bins == 0
-                       ? TwoLevelsRss(r.residuals, m.shape->fundamental.frequency)
+                       ? TwoLevelsRss(r.residuals, r.running, m.shape->fundamental.frequency)
                        : Fold(r.running, m.shape->fundamental.frequency, m.shape->bins, true).rss;
         others.insert(others.end(), m.shape->harmonics.begin(), m.shape->harmonics.end());
     }
