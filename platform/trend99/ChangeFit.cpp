@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -78,24 +79,56 @@ size_t BestStep(std::span<const double> x, double f, std::span<const double> rat
     const std::span<const double> places = Places(n);
     constexpr Eigen::Index kRest = kTerms - 1; // all but the step
     using Rest = Eigen::Matrix<double, kRest, 1>;
-    // The functions, kept for the pass back from the end; kept between calls, for a fresh block of this size
-    // costs as much as the pass.
-    thread_local std::vector<Rest> functions;
-    functions.resize(n);
-    Turning phase(2 * std::numbers::pi * f, (double(n) - 1) / 2);
-    Eigen::Matrix<double, kRest, kRest> normal = Eigen::Matrix<double, kRest, kRest>::Zero();
-    Rest products = Rest::Zero();
-    for (size_t i = 0; i < n; ++i, phase.Next()) {
-        const double u = places[i];
-        const double w = rate.empty() ? 1.0 : rate[i];
-        Rest& v = functions[i];
-        v << 1, u, u * u, f > 0 ? w * phase.c : 0.0, f > 0 ? w * phase.s : 0.0;
-        for (Eigen::Index j = 0; j < kRest; ++j)
-            for (Eigen::Index k = 0; k <= j; ++k)
-                normal(j, k) += v[j] * v[k];
-        products += x[i] * v;
-    }
-    normal = normal.selfadjointView<Eigen::Lower>();
+    // The sine's functions, kept for the pass back from the end; kept between calls, for a fresh block of
+    // this size costs as much as the pass.
+    thread_local std::vector<double> waves;
+    waves.resize(2 * n);
+    // The products of each pair of functions and of each function with x, summed on lanes of their own.
+    constexpr size_t kLanes = 8;
+    enum { kU, kU2, kU3, kU4, kC, kS, kCu, kSu, kCu2, kSu2, kCC, kSS, kCS, kX, kXu, kXu2, kXC, kXS, kSums };
+    std::array<std::array<double, kLanes>, kSums> l{};
+    const double sine = f > 0 ? 1.0 : 0.0;
+    // Without a rate, a pass of its own: a choice made channel by channel keeps the lanes from the vector
+    // registers.
+    const auto sum = [&](auto weight) {
+        Turn<kLanes>(2 * std::numbers::pi * f, (double(n) - 1) / 2, 0, n,
+                     [&](size_t i, size_t j, double phaseC, double phaseS) {
+                         const double w = sine * weight(i), c = w * phaseC, s = w * phaseS;
+                         const double u = places[i], uu = u * u;
+                         waves[i] = c;
+                         waves[n + i] = s;
+                         l[kU][j] += u;
+                         l[kU2][j] += uu;
+                         l[kU3][j] += uu * u;
+                         l[kU4][j] += uu * uu;
+                         l[kC][j] += c;
+                         l[kS][j] += s;
+                         l[kCu][j] += c * u;
+                         l[kSu][j] += s * u;
+                         l[kCu2][j] += c * uu;
+                         l[kSu2][j] += s * uu;
+                         l[kCC][j] += c * c;
+                         l[kSS][j] += s * s;
+                         l[kCS][j] += c * s;
+                         l[kX][j] += x[i];
+                         l[kXu][j] += x[i] * u;
+                         l[kXu2][j] += x[i] * uu;
+                         l[kXC][j] += x[i] * c;
+                         l[kXS][j] += x[i] * s;
+                     });
+    };
+    if (rate.empty())
+        sum([](size_t) { return 1.0; });
+    else
+        sum([&](size_t i) { return rate[i]; });
+    std::array<double, kSums> t;
+    for (size_t k = 0; k < kSums; ++k)
+        t[k] = std::accumulate(l[k].begin(), l[k].end(), 0.0);
+    Eigen::Matrix<double, kRest, kRest> normal;
+    normal << double(n), t[kU], t[kU2], t[kC], t[kS], t[kU], t[kU2], t[kU3], t[kCu], t[kSu], t[kU2], t[kU3],
+        t[kU4], t[kCu2], t[kSu2], t[kC], t[kCu], t[kCu2], t[kCC], t[kCS], t[kS], t[kSu], t[kSu2], t[kCS],
+        t[kSS];
+    const Rest products{t[kX], t[kXu], t[kXu2], t[kXC], t[kXS]};
     const auto decomposition = normal.completeOrthogonalDecomposition();
     const Rest fitted = decomposition.solve(products);
     const Eigen::Matrix<double, kRest, kRest> inverse = decomposition.pseudoInverse();
@@ -104,7 +137,7 @@ size_t BestStep(std::span<const double> x, double f, std::span<const double> rat
     double tailX = 0, best = -1;
     size_t at = n;
     for (size_t k = n - 1; k >= 1; --k) {
-        tail += functions[k];
+        tail += Rest{1, places[k], places[k] * places[k], waves[k], waves[n + k]};
         tailX += x[k];
         const double count = double(n - k);
         const double beside = count - tail.dot(inverse * tail);

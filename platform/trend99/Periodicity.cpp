@@ -527,12 +527,12 @@ std::array<Model, 3> ShapesOf(const Reading& r, double f, double lo, double hi, 
     const Folding folding = Fold(r.running, at, bins, true);
     // Two levels, one for an arc of the phase: the shape of a pulse train or a square wave in its fewest
     // terms, so that one held only twice costs less than levels that change at each edge.
-    const double level = closer(at, [&](double g) { return TwoLevelsRss(r.residuals, g); });
+    const double level = closer(at, [&](double g) { return TwoLevelsRss(r.residuals, r.running, g); });
     const auto fold = [&](double g, size_t b, double offset, double rss, double dof) {
         return Model{{}, Shape{FitSine(r.residuals, g), true, b, offset, Harmonics(g, 0)}, {}, rss, dof};
     };
     return {shaped, fold(at, bins, folding.offset, folding.rss, 3 + kPlaced + double(bins)),
-            fold(level, 0, 0, TwoLevelsRss(r.residuals, level), 3 + 3 * kPlaced)};
+            fold(level, 0, 0, TwoLevelsRss(r.residuals, r.running, level), 3 + 3 * kPlaced)};
 }
 
 // A shape made of the swings found: its fundamental climbed again from each found on a harmonic (the h-th at
@@ -794,7 +794,7 @@ double Without(const Reading& r, const Model& m, const Named& named, double alon
     if (m.shape && !named.shape) {
         if (m.shape->folded)
             return m.shape->bins == 0
-                       ? TwoLevelsRss(r.residuals, m.shape->fundamental.frequency)
+                       ? TwoLevelsRss(r.residuals, r.running, m.shape->fundamental.frequency)
                        : Fold(r.running, m.shape->fundamental.frequency, m.shape->bins, true).rss;
         others.insert(others.end(), m.shape->harmonics.begin(), m.shape->harmonics.end());
     }

@@ -1,6 +1,7 @@
 #include "platform/trend99/Shapes.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -97,74 +98,97 @@ Folding Fold(const Running& y, double f0, size_t bins, bool finely) {
     return best;
 }
 
-double TwoLevelsRss(std::span<const double> y, double f0) {
+double TwoLevelsRss(std::span<const double> y, const Running& running, double f0) {
     const size_t n = y.size();
     const double nn = double(n), centre = (nn - 1) / 2;
     // The phase of each channel's centre in fine bins, a few to a channel, and their sums of y, of the
-    // channel's place and of channels, running twice round the phase so that an arc is a difference.
+    // channel's place and of channels, running round the phase so that an arc is a difference. Kept between
+    // calls: a fresh block of the finest bins costs more than a short series' channels.
     const size_t fine = std::clamp<size_t>(size_t(kArcStepsAChannel / f0), kCoarseArcs, kArcSteps);
     struct Sums {
-        double y = 0, at = 0, count = 0;
+        double y, at, count;
     };
-    std::vector<Sums> sums(2 * fine + 1);
-    double total = 0, squares = 0, slope = 0, places = 0, cycles = 0.5 * f0;
-    for (size_t i = 0; i < n; ++i) {
-        Sums& bin = sums[std::min(fine - 1, size_t(cycles * double(fine))) + 1];
-        const double u = double(i) - centre;
+    thread_local std::vector<Sums> sums;
+    sums.assign(fine + 1, Sums{0, 0, 0});
+    double cycles = 0.5 * f0, u = -centre, slope = 0;
+    for (size_t i = 0; i < n; ++i, u += 1) {
+        Sums& bin = sums[std::min(fine - 1, size_t(std::ptrdiff_t(cycles * double(fine)))) + 1];
         bin.y += y[i];
         bin.at += u;
         bin.count += 1;
-        total += y[i];
-        squares += y[i] * y[i];
         slope += u * y[i];
-        places += u * u;
         cycles += f0;
-        if (cycles >= 1)
-            cycles -= std::floor(cycles);
+        if (cycles >= 1) // less than a cycle a channel
+            cycles -= 1;
     }
     for (size_t k = 1; k <= fine; ++k)
         sums[k] = {sums[k - 1].y + sums[k].y, sums[k - 1].at + sums[k].at, sums[k - 1].count + sums[k].count};
-    for (size_t k = fine + 1; k <= 2 * fine; ++k)
-        sums[k] = {sums[fine].y + sums[k - fine].y, sums[fine].at + sums[k - fine].at,
-                   sums[fine].count + sums[k - fine].count};
-    // What a level for the arc [a, a + length) of fine bins takes from what the line leaves: its sum against
-    // what of the arc the line does not stand for, as a ratio kept apart so that the search need not divide.
-    const double line = squares - total * total / nn - slope * slope / places;
+    // An arc past the end of the phase ends at the whole phase and a head.
+    const auto prefix = [&](size_t k) {
+        const Sums &whole = sums[fine], &head = sums[k > fine ? k - fine : 0];
+        return k <= fine ? sums[k] : Sums{whole.y + head.y, whole.at + head.at, whole.count + head.count};
+    };
+    // What a level for an arc takes from what the line leaves: its sum against what of the arc the line does
+    // not stand for, as a ratio kept apart so that the search need not divide.
+    const double total = running.sums[n], places = nn * (nn * nn - 1) / 12;
+    const double line = running.squares - total * total / nn - slope * slope / places;
     struct Takes {
         double d2 = 0, beside = 1;
     };
     const auto takes = [&](const Sums& from, const Sums& to) {
         const double c = to.count - from.count, p = to.at - from.at;
         const double beside = c - c * c / nn - p * p / places;
-        if (!(beside > 1e-9 * c))
-            return Takes{};
         const double d = to.y - from.y - c * total / nn - p * slope / places;
-        return Takes{d * d, beside};
+        return Takes{d * d, beside > 1e-9 * c ? beside : 0}; // none where the line stands for all of it
     };
     Takes best{-1, 1};
     size_t a = 0, length = 0;
-    const auto consider = [&](size_t from, size_t l) {
-        if (const Takes t = takes(sums[from], sums[from + l]); t.d2 * best.beside > best.d2 * t.beside) {
+    const auto consider = [&](Takes t, size_t from, size_t l) {
+        if (!(t.beside > 0))
+            t = Takes{};
+        if (t.d2 * best.beside > best.d2 * t.beside) {
             best = t;
             a = from;
             length = l;
         }
     };
-    // The best arc of whole coarse steps, then each of its ends moved within a step, in turn.
+    // The best arc of whole coarse steps, then each of its ends moved within a step, in turn. A row of
+    // coarse arcs is weighed on vector lanes, and compared one by one only where one may be the best yet (the
+    // margin is far beyond what rounding can move the best's ratio).
     const size_t step = fine / kCoarseArcs;
-    for (size_t i = 0; i < kCoarseArcs; ++i)
-        for (size_t l = 1; l < kCoarseArcs; ++l)
-            consider(i * step, l * step);
+    std::array<double, 2 * kCoarseArcs - 1> ys, ats, counts;
+    for (size_t k = 0; k < ys.size(); ++k) {
+        const Sums s = prefix(k * step);
+        ys[k] = s.y;
+        ats[k] = s.at;
+        counts[k] = s.count;
+    }
+    std::array<double, kCoarseArcs> d2s, besides, margins;
+    for (size_t i = 0; i < kCoarseArcs; ++i) {
+        const double over = best.beside * (1 + 1e-9), under = best.d2;
+        for (size_t l = 1; l < kCoarseArcs; ++l) {
+            const Takes t = takes({ys[i], ats[i], counts[i]}, {ys[i + l], ats[i + l], counts[i + l]});
+            d2s[l] = t.d2;
+            besides[l] = t.beside;
+            margins[l] = t.d2 * over - under * t.beside;
+        }
+        for (auto l =
+                 size_t(std::find_if(margins.begin() + 1, margins.end(), [](double m) { return !(m < 0); }) -
+                        margins.begin());
+             l < kCoarseArcs; ++l)
+            consider({d2s[l], besides[l]}, i * step, l * step);
+    }
     for (int round = 0; round < 2; ++round) {
         const size_t end = a + length;
         for (size_t start = a + fine - step; start <= a + fine + step; ++start) {
             const size_t s0 = start % fine, l = (end + fine - s0) % fine;
             if (l > 0 && l < fine)
-                consider(s0, l);
+                consider(takes(prefix(s0), prefix(s0 + l)), s0, l);
         }
         const size_t from = a;
+        const Sums head = prefix(from);
         for (size_t l = length > step ? length - step : 1; l <= std::min(fine - 1, length + step); ++l)
-            consider(from, l);
+            consider(takes(head, prefix(from + l)), from, l);
     }
     return std::max(0.0, line - best.d2 / best.beside);
 }

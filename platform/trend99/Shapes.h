@@ -22,7 +22,7 @@ struct Folding {
 Folding Fold(const Running& y, double f0, size_t bins, bool finely = false);
 // The residual sum of squares of `y` about two levels that repeat with frequency `f0`: one for an arc of the
 // phase, the other for the rest (a pulse train, a square wave), the arc's ends placed within a quarter of a
-// channel.
-double TwoLevelsRss(std::span<const double> y, double f0);
+// channel; `running` is y's.
+double TwoLevelsRss(std::span<const double> y, const Running& running, double f0);
 
 } // namespace trend99::detail
