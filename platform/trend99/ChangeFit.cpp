@@ -194,18 +194,12 @@ public:
             std::array<std::array<double, kLanes>, kSums> l{};
             Turn<kLanes>(2 * std::numbers::pi * f, (double(n) - 1) / 2, from, to,
                          [&](size_t i, size_t j, double phaseC, double phaseS) {
-                             const double c = rate_[i] * phaseC, sn = rate_[i] * phaseS, u = places[i];
-                             l[kC][j] += c;
-                             l[kS][j] += sn;
-                             l[kCu][j] += c * u;
-                             l[kSu][j] += sn * u;
-                             l[kCuu][j] += c * (u * u);
-                             l[kSuu][j] += sn * (u * u);
-                             l[kCC][j] += c * c;
-                             l[kSS][j] += sn * sn;
-                             l[kCS][j] += c * sn;
-                             l[kXC][j] += x_[i] * c;
-                             l[kXS][j] += x_[i] * sn;
+                             const double c = rate_[i] * phaseC, s = rate_[i] * phaseS, u = places[i];
+                             const double v[kSums] = {c,           s,           c * u,    s * u,
+                                                      c * (u * u), s * (u * u), c * c,    s * s,
+                                                      c * s,       x_[i] * c,   x_[i] * s};
+                             for (size_t k = 0; k < kSums; ++k)
+                                 l[k][j] += v[k];
                          });
             std::array<double, kSums> total{};
             for (size_t k = 0; k < kSums; ++k)
@@ -215,18 +209,9 @@ public:
         };
         const auto before = sums(0, at), after = sums(at, n);
         const auto both = [&](size_t k) { return before[k] + after[k]; };
-        const double cc[kSmooth + 1] = {both(kC), both(kCu), both(kCuu), after[kC]};
-        const double ss[kSmooth + 1] = {both(kS), both(kSu), both(kSuu), after[kS]};
-        const double c2 = both(kCC), s2 = both(kSS), cs = both(kCS), xc = both(kXC), xs = both(kXS);
-        for (Eigen::Index j = 0; j <= kSmooth; ++j) {
-            normal(kTerms - 2, j) = cc[j];
-            normal(kTerms - 1, j) = ss[j];
-        }
-        normal(kTerms - 2, kTerms - 2) = c2;
-        normal(kTerms - 1, kTerms - 1) = s2;
-        normal(kTerms - 1, kTerms - 2) = cs;
-        products[kTerms - 2] = xc;
-        products[kTerms - 1] = xs;
+        normal.bottomRows<2>() << both(kC), both(kCu), both(kCuu), after[kC], both(kCC), 0, both(kS),
+            both(kSu), both(kSuu), after[kS], both(kCS), both(kSS);
+        products.tail<2>() << both(kXC), both(kXS);
         const Matrix full = normal.selfadjointView<Eigen::Lower>();
         const Vector coefficients = full.completeOrthogonalDecomposition().solve(products);
         return {std::max(0.0, squares_ - coefficients.dot(products)), coefficients};

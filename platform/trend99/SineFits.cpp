@@ -284,56 +284,31 @@ SwingThatChanges FitSwingThatChanges(std::span<const double> y, double f) {
     const double centre = (double(n) - 1) / 2;
     // Per block of channels the sums of the products of 1, t, the cosine, the sine and y, so that a change
     // at any block's start needs no pass over the channels.
-    constexpr size_t kTerms = 5;
-    using Sums = std::array<double, kTerms * kTerms>;
+    constexpr int kTerms = 5;
+    using Sums = Eigen::Matrix<double, kTerms, kTerms>;
     const size_t blocks = std::min(kBlocks, n);
-    std::vector<Sums> sums(blocks + 1, Sums{});
+    std::vector<Sums> sums(blocks + 1, Sums::Zero());
     Turning phase(2 * std::numbers::pi * f, centre);
     for (size_t i = 0; i < n; ++i, phase.Next()) {
-        const size_t b = i * blocks / n;
-        const double v[kTerms] = {1, (double(i) - centre) / double(n), phase.c, phase.s, y[i]};
-        Sums& to = sums[b + 1];
-        for (size_t j = 0; j < kTerms; ++j)
-            for (size_t k = 0; k <= j; ++k)
-                to[j * kTerms + k] += v[j] * v[k];
+        Eigen::Matrix<double, kTerms, 1> v;
+        v << 1, (double(i) - centre) / double(n), phase.c, phase.s, y[i];
+        sums[i * blocks / n + 1] += v * v.transpose();
     }
     for (size_t b = 1; b <= blocks; ++b)
-        for (size_t j = 0; j < kTerms * kTerms; ++j)
-            sums[b][j] += sums[b - 1][j];
-    const auto at = [&](const Sums& s, size_t j, size_t k) {
-        return j >= k ? s[j * kTerms + k] : s[k * kTerms + j];
-    };
+        sums[b] += sums[b - 1];
     const Sums& all = sums[blocks];
     // The line and the sine over the whole interval are the same for every moment: solved once, each moment
     // adds only the change of the sine beside them (its Schur complement, two by two).
-    using Matrix42 = Eigen::Matrix<double, 4, 2>;
-    Eigen::Matrix4d whole;
-    Eigen::Vector4d products;
-    for (size_t j = 0; j < 4; ++j) {
-        for (size_t k = 0; k < 4; ++k)
-            whole(Eigen::Index(j), Eigen::Index(k)) = at(all, j, k);
-        products[Eigen::Index(j)] = at(all, j, 4);
-    }
-    const Eigen::Matrix4d inverse = whole.completeOrthogonalDecomposition().pseudoInverse();
-    const Eigen::Vector4d alone = inverse * products;
+    const Eigen::Matrix4d inverse =
+        all.topLeftCorner<4, 4>().completeOrthogonalDecomposition().pseudoInverse();
+    const Eigen::Vector4d products = all.block<4, 1>(0, 4), alone = inverse * products;
     const double explained = products.dot(alone);
     SwingThatChanges best{INFINITY, {}, {}, 0};
     for (size_t b = 1; b < blocks; ++b) {
-        // The change's products, from block b on.
-        Matrix42 cross;
-        Eigen::Matrix2d own;
-        Eigen::Vector2d y2;
-        for (size_t j = 0; j < 4; ++j)
-            for (size_t k = 0; k < 2; ++k)
-                cross(Eigen::Index(j), Eigen::Index(k)) = at(all, j, k + 2) - at(sums[b], j, k + 2);
-        for (size_t j = 0; j < 2; ++j) {
-            for (size_t k = 0; k < 2; ++k)
-                own(Eigen::Index(j), Eigen::Index(k)) = at(all, j + 2, k + 2) - at(sums[b], j + 2, k + 2);
-            y2[Eigen::Index(j)] = at(all, j + 2, 4) - at(sums[b], j + 2, 4);
-        }
-        const Matrix42 taken = inverse * cross;
-        const Eigen::Matrix2d beside = own - cross.transpose() * taken;
-        const Eigen::Vector2d left = y2 - cross.transpose() * alone;
+        const Sums from = all - sums[b]; // the change's products, from block b on
+        const Eigen::Matrix<double, 4, 2> cross = from.block<4, 2>(0, 2), taken = inverse * cross;
+        const Eigen::Matrix2d beside = from.block<2, 2>(2, 2) - cross.transpose() * taken;
+        const Eigen::Vector2d left = from.block<2, 1>(2, 4) - cross.transpose() * alone;
         // Solved in its eigenvectors, one the rest stand for to within rounding left out.
         Eigen::SelfAdjointEigenSolver<Eigen::Matrix2d> solver;
         solver.computeDirect(beside);
@@ -342,7 +317,7 @@ SwingThatChanges FitSwingThatChanges(std::span<const double> y, double f) {
             if (const double e = solver.eigenvalues()[k];
                 e > 1e-12 * solver.eigenvalues().cwiseAbs().maxCoeff())
                 change += solver.eigenvectors().col(k) * (solver.eigenvectors().col(k).dot(left) / e);
-        const double rss = all[kTerms * kTerms - 1] - explained - left.dot(change);
+        const double rss = all(4, 4) - explained - left.dot(change);
         if (rss < best.rss) {
             const Eigen::Vector4d c = alone - taken * change;
             best.rss = std::max(0.0, rss);
