@@ -52,14 +52,14 @@ Folding Fold(const Running& y, double f0, size_t bins, bool finely) {
         const size_t to = size_t(end) + (double(size_t(end)) < end);
         const double count = double(to - from);
         running[bin].y += y.sums[to] - y.sums[from];
-        running[bin].u += count * (double(from + to - 1) / 2 - centre) / nn;
+        running[bin].u += count * double(from + to - 1); // twice the channels' sum, placed below
         running[bin].count += count;
         from = to;
     }
     const double yy = y.squares, uu = (nn * nn - 1) / (12 * nn), uy = y.slope;
     for (size_t k = 1; k <= fine; ++k) {
         running[k].y += running[k - 1].y;
-        running[k].u += running[k - 1].u;
+        running[k].u = (running[k].u / 2 - running[k].count * centre) / nn + running[k - 1].u;
         running[k].count += running[k - 1].count;
     }
     // The fine bins [from, to) of the phase, wrapping past its end.
