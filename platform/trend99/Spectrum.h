@@ -9,6 +9,7 @@
 #include <complex>
 #include <cstddef>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace trend99::detail {
@@ -42,7 +43,11 @@ void Turn(double w, double centre, size_t from, size_t to, Visit&& visit) {
         c[j] = c[j - 1] * cw - s[j - 1] * sw;
         s[j] = s[j - 1] * cw + c[j - 1] * sw;
     }
-    const double cl = std::cos(double(kLanes) * w), sl = std::sin(double(kLanes) * w);
+    // The lanes' turn by doubling the channel's (kLanes a power of two): no call to the trig functions.
+    static_assert(std::has_single_bit(kLanes));
+    double cl = cw, sl = sw;
+    for (size_t k = 1; k < kLanes; k *= 2)
+        sl = 2 * sl * std::exchange(cl, cl * cl - sl * sl);
     size_t i = from;
     for (; i + kLanes <= to; i += kLanes)
         for (size_t j = 0; j < kLanes; ++j) {
