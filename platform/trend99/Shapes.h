@@ -7,15 +7,15 @@
 
 namespace trend99::detail {
 
-// The residual sum of squares of `y` about a line and the means of `bins` bins of the phase of frequency `f0`
-// (cycles per channel), at the best of a few offsets of the bins (a share of a bin); `finely`: offsets a
-// quarter of a channel apart.
 // A series' running sums, so that a run of channels' sum is a difference.
 struct Running {
     explicit Running(std::span<const double> y);
     std::vector<double> sums;      // of the first i channels
     double squares = 0, slope = 0; // of y with itself and with the channel's place about the centre
 };
+// The residual sum of squares of `y` about a line and the means of `bins` bins of the phase of frequency `f0`
+// (cycles per channel), at the best of a few offsets of the bins (a share of a bin); `finely`: offsets a
+// quarter of a channel apart.
 struct Folding {
     double offset, rss;
 };
