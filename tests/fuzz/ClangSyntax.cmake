@@ -2,7 +2,7 @@
 # normal build with the project's compiler does not notice what only clang rejects. Each file is checked with
 # -fsyntax-only and the defines, include paths and standard of its entry in the build's compile commands;
 # warning and sanitizer flags are dropped, as the fuzz build stops on no warning and syntax needs no
-# sanitizer.
+# sanitizer, and so is GCC's -fcx-limited-range, which clang 14 lacks.
 #
 #   cmake -DCOMPILE_COMMANDS=<compile_commands.json> -DTARGETS=<target,...> -DCLANG=<clang++> -DNINJA=<ninja>
 #         -DWORK=<dir> [-DJOBS=<n>] -P ClangSyntax.cmake
@@ -100,7 +100,8 @@ foreach(i RANGE ${last})
             set(take_object FALSE)
         elseif(w STREQUAL "-o")
             set(take_object TRUE)
-        elseif(w STREQUAL "-c" OR w STREQUAL "${file}" OR w MATCHES "^-W" OR w MATCHES "^-f(no-)?sanitize")
+        elseif(w STREQUAL "-c" OR w STREQUAL "${file}" OR w MATCHES "^-W" OR w MATCHES "^-f(no-)?sanitize"
+               OR w STREQUAL "-fcx-limited-range")
             continue()
         else()
             response_word(w "${w}")
