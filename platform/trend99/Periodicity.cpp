@@ -111,7 +111,6 @@ struct Shape {
     SineFit fundamental; // as the shape names it: frequency and depth
     bool folded = false; // folded into bins, or into two levels where `bins` is 0
     size_t bins = 0;
-    double offset = 0;             // of a fold's bins
     std::vector<double> harmonics; // the frequencies fitted, the fundamental first
     bool atPeak = false;           // named at the peak it was put forward for, not where its harmonics put it
 };
@@ -250,6 +249,18 @@ std::vector<double> Simplex(const std::vector<double>& start, double size,
     return points[std::min_element(values.begin(), values.end()) - values.begin()];
 }
 
+// Whether `here` lies within `within` of one of `reached`, where a search went on as it would from here;
+// added to them where not.
+bool Reached(std::vector<std::vector<double>>& reached, std::vector<double> here, double within) {
+    if (std::any_of(reached.begin(), reached.end(), [&](const std::vector<double>& e) {
+            return std::equal(e.begin(), e.end(), here.begin(), here.end(),
+                              [&](double a, double b) { return std::abs(a - b) < within; });
+        }))
+        return true;
+    reached.push_back(std::move(here));
+    return false;
+}
+
 // Swings climbed in turn, until they stay, each from the strongest peak of what the line and the others
 // leave within its [lo, hi], kResolved spacings from them, in the least squares of the line and all: each
 // swing pulls the others' peaks, and one climbed from where a pulled peak lay can settle on its flank.
@@ -294,9 +305,10 @@ void FindInTurn(const Reading& r, Spectrum& spectrum, std::vector<double>& f,
 
 // Swings beside the line after `first` (climbed within [lo, hi]): each next the strongest peak of what the
 // line and those found leave while it stands beyond the scatter among the tested frequencies (the third:
-// among all searched), all climbed in turn again; a model for each count of swings.
+// among all searched), all climbed in turn again; a model for each count of swings. Swings that settle where
+// another start's did (`reached`) go on as those did.
 std::vector<Model> SwingsBesideLine(const Reading& r, Spectrum& spectrum, const SineFit& first, double lo,
-                                    double hi) {
+                                    double hi, std::vector<std::vector<double>>& reached) {
     std::vector<Model> models = {{.swings = {first}, .rss = r.lineRss - first.explained, .dof = 5}};
     std::vector<double> found = {first.frequency}, left(r.x.size());
     std::vector<std::pair<double, double>> room = {{lo, hi}};
@@ -311,6 +323,10 @@ std::vector<Model> SwingsBesideLine(const Reading& r, Spectrum& spectrum, const 
         found.push_back(next);
         room.emplace_back(kLowestSecond / r.nn, 0.5);
         FindInTurn(r, spectrum, found, room);
+        std::vector<double> sorted = found;
+        std::sort(sorted.begin(), sorted.end());
+        if (Reached(reached, std::move(sorted), kSettled / r.nn))
+            break;
         models.push_back(LineModel(r, found));
     }
     return models;
@@ -360,7 +376,7 @@ std::optional<Model> ChangingSwing(const Reading& r, const Model& m) {
 // parabola take part of a slower swing and pull it off the whole fraction it may be of the other.
 std::optional<Model> PairOnChange(const Reading& r, Spectrum& spectrum, size_t at, const SineFit& start,
                                   double given, double noise, double variance,
-                                  std::vector<std::array<double, 3>>& reached) {
+                                  std::vector<std::vector<double>>& reached) {
     const double g0 = start.frequency, lowest = kLowestSecond / r.nn;
     std::vector<double> rate = ChangeRate(r.x, r.mean, at), left(r.x.size());
     ChangeResiduals(Less(r.x, start, rate), at, left);
@@ -385,15 +401,8 @@ std::optional<Model> PairOnChange(const Reading& r, Spectrum& spectrum, size_t a
         if (!stays)
             rate = ChangeRate(r.x, r.mean, at);
         // A start whose first round ends where an earlier start's did goes on as that one did.
-        if (round == 0) {
-            const std::array<double, 3> here = {double(at), own.frequency, other.frequency};
-            if (std::any_of(reached.begin(), reached.end(), [&](const std::array<double, 3>& e) {
-                    return e[0] == here[0] && std::abs(e[1] - here[1]) < kSettled / r.nn &&
-                           std::abs(e[2] - here[2]) < kSettled / r.nn;
-                }))
-                return std::nullopt;
-            reached.push_back(here);
-        }
+        if (round == 0 && Reached(reached, {double(at), own.frequency, other.frequency}, kSettled / r.nn))
+            return std::nullopt;
         if (round > 0 && stays && std::abs(own.frequency - was[0]) < kSettled / r.nn &&
             std::abs(other.frequency - was[1]) < kSettled / r.nn)
             break;
@@ -403,13 +412,11 @@ std::optional<Model> PairOnChange(const Reading& r, Spectrum& spectrum, size_t a
         !r.Tested(other.frequency, r.Spread(other.Amplitude(), variance)))
         return std::nullopt;
     const double both[] = {own.frequency, other.frequency};
-    std::vector<SineFit> sines = ChangeAndSinesLeave(r.x, at, both, left, rate);
-    return Model{std::move(sines),
-                 std::nullopt,
-                 at,
-                 FitChangeAndSines(r.x, at, both, rate),
-                 kChangeFitDegrees + kPlaced + 3,
-                 rate};
+    return Model{.swings = ChangeAndSinesLeave(r.x, at, both, left, rate),
+                 .step = at,
+                 .rss = FitChangeAndSines(r.x, at, both, rate),
+                 .dof = kChangeFitDegrees + kPlaced + 3,
+                 .rate = rate};
 }
 
 // Swings on the one-time change (a parabola and a step), where the change pays for its freedom beside the
@@ -442,12 +449,11 @@ std::vector<Model> SwingsOnChange(const Reading& r, Spectrum& spectrum, std::spa
                         [&](double other) { return std::abs(other - all[k]) < r.step; }))
             continue;
         const ChangeFit joint = FitChangeAndSine(r.x, r.mean, all[k], r.step, lo, hi);
-        models.push_back(Model{{joint.sine},
-                               std::nullopt,
-                               joint.step,
-                               joint.rss,
-                               kChangeFitDegrees + kPlaced,
-                               ChangeRate(r.x, r.mean, joint.step)});
+        models.push_back({.swings = {joint.sine},
+                          .step = joint.step,
+                          .rss = joint.rss,
+                          .dof = kChangeFitDegrees + kPlaced,
+                          .rate = ChangeRate(r.x, r.mean, joint.step)});
     }
     if (models.empty())
         return models;
@@ -455,7 +461,7 @@ std::vector<Model> SwingsOnChange(const Reading& r, Spectrum& spectrum, std::spa
                                         [](const Model& a, const Model& b) { return a.rss < b.rss; });
     const double variance = r.Variance(one.rss, one.dof);
     const double noise = 2 * std::max(variance, r.mean) * r.count;
-    std::vector<std::array<double, 3>> reached;
+    std::vector<std::vector<double>> reached;
     std::vector<std::optional<Model>> pairs = {
         PairOnChange(r, spectrum, *one.step, one.swings[0], 0, noise, variance, reached)};
     if (alone.step != *one.step)
@@ -499,7 +505,7 @@ std::array<Model, 3> ShapesOf(const Reading& r, double f, double lo, double hi, 
     const std::vector<double> harmonics = Harmonics(harmonic, f);
     const Model line = LineModel(r, harmonics);
     const Model shaped{
-        {}, Shape{line.swings[0], false, 0, 0, harmonics}, {}, line.rss, 3 + 2 * double(harmonics.size())};
+        {}, Shape{line.swings[0], false, 0, harmonics}, {}, line.rss, 3 + 2 * double(harmonics.size())};
     // A fold repeats only where the interval holds more than a cycle.
     foldLo = std::max(foldLo, kFoldCycles / r.nn);
     foldHi = std::max(foldHi, foldLo);
@@ -528,11 +534,11 @@ std::array<Model, 3> ShapesOf(const Reading& r, double f, double lo, double hi, 
     // Two levels, one for an arc of the phase: the shape of a pulse train or a square wave in its fewest
     // terms, so that one held only twice costs less than levels that change at each edge.
     const double level = closer(at, [&](double g) { return TwoLevelsRss(r.residuals, r.running, g); });
-    const auto fold = [&](double g, size_t b, double offset, double rss, double dof) {
-        return Model{{}, Shape{FitSine(r.residuals, g), true, b, offset, Harmonics(g, 0)}, {}, rss, dof};
+    const auto fold = [&](double g, size_t b, double rss, double dof) {
+        return Model{{}, Shape{FitSine(r.residuals, g), true, b, Harmonics(g, 0)}, {}, rss, dof};
     };
-    return {shaped, fold(at, bins, folding.offset, folding.rss, 3 + kPlaced + double(bins)),
-            fold(level, 0, 0, TwoLevelsRss(r.residuals, r.running, level), 3 + 3 * kPlaced)};
+    return {shaped, fold(at, bins, folding.rss, 3 + kPlaced + double(bins)),
+            fold(level, 0, TwoLevelsRss(r.residuals, r.running, level), 3 + 3 * kPlaced)};
 }
 
 // A shape made of the swings found: its fundamental climbed again from each found on a harmonic (the h-th at
@@ -830,13 +836,14 @@ std::vector<Model> Candidates(const Reading& r, Spectrum& spectrum, const Series
         return std::any_of(peaks.begin(), peaks.end(),
                            [&](const SineFit& p) { return std::abs(p.frequency - f) < kSamePeak / nn; });
     };
+    std::vector<std::vector<double>> reached;
     for (const auto& [start, inside] : {std::pair{inBand, true}, {anywhere, false}, {besideCurve, true}}) {
         const SineFit first = ClimbWith(start, r.step, inside ? lo : low, inside ? hi : 0.5,
                                         [&](double g) { return FitSine(r.residuals, g); });
         if (known(first.frequency))
             continue;
         peaks.push_back(first);
-        for (Model& m : SwingsBesideLine(r, spectrum, first, inside ? lo : low, inside ? hi : 0.5))
+        for (Model& m : SwingsBesideLine(r, spectrum, first, inside ? lo : low, inside ? hi : 0.5, reached))
             models.push_back(std::move(m));
     }
     for (size_t k = 0, count = models.size(); k < count; ++k)
