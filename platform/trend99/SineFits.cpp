@@ -175,14 +175,9 @@ SineFit ClimbWith(double f, double step, double lo, double hi, const std::functi
     return fit(f);
 }
 
-SineFit ClimbLeast(double f, double step, double lo, double hi, const std::function<double(double)>& leaves,
-                   int goldenSteps) {
-    return ClimbWith(
-        f, step, lo, hi,
-        [&](double g) {
-            return SineFit{g, -leaves(g)};
-        },
-        goldenSteps);
+SineFit ClimbLeast(double f, double step, double lo, double hi, const std::function<double(double)>& leaves) {
+    const auto fit = [&](double g) { return SineFit{g, -leaves(g)}; };
+    return ClimbWith(f, step, lo, hi, fit, 10);
 }
 
 void SineValues(const SineFit& fit, std::span<double> values) {
@@ -320,13 +315,8 @@ SwingThatChanges FitSwingThatChanges(std::span<const double> y, double f) {
         const double rss = all(4, 4) - explained - left.dot(change);
         if (rss < best.rss) {
             const Eigen::Vector4d c = alone - taken * change;
-            best.rss = std::max(0.0, rss);
-            best.before.frequency = best.after.frequency = f;
-            best.before.cosine = c[2];
-            best.before.sine = c[3];
-            best.after.cosine = c[2] + change[0];
-            best.after.sine = c[3] + change[1];
-            best.share = double(b) / double(blocks);
+            best = {std::max(0.0, rss), SineFit{f, 0, c[2], c[3]},
+                    SineFit{f, 0, c[2] + change[0], c[3] + change[1]}, double(b) / double(blocks)};
         }
     }
     return best;
