@@ -72,9 +72,101 @@ Solved<Eigen::VectorXd> FitAt(std::span<const double> x, size_t at, std::span<co
     return {std::max(0.0, squares - coefficients.dot(products)), std::move(coefficients)};
 }
 
-// The channel the step comes at that leaves the least beside the rest: every place at once, each by the
+// Least squares in the change with its step at `at` and a sine of any frequency that swings with `rate`: the
+// change's own products are taken once, and each frequency adds only the sine's.
+class SineBesideChange {
+public:
+    SineBesideChange(std::span<const double> x, size_t at, std::span<const double> rate)
+        : x_(x), at_(at), rate_(rate) {
+        const size_t n = x.size();
+        const std::span<const double> places = Places(n);
+        for (size_t i = 0; i < n; ++i) {
+            const double u = places[i];
+            const double v[kSmooth + 1] = {1, u, u * u, i >= at ? 1.0 : 0.0};
+            for (Eigen::Index j = 0; j <= kSmooth; ++j) {
+                change_(j) += x[i] * v[j];
+                for (Eigen::Index k = 0; k <= j; ++k)
+                    normal_(j, k) += v[j] * v[k];
+            }
+            squares_ += x[i] * x[i];
+        }
+    }
+    size_t Step() const { return at_; }
+    // The sine of the fit at frequency f, and what the fit leaves as less than nothing explained.
+    SineFit Sine(double f, Solved<Vector>& solved) const {
+        solved = At(f);
+        return {f, -solved.rss, solved.coefficients[kTerms - 2], solved.coefficients[kTerms - 1]};
+    }
+    Solved<Vector> At(double f) const {
+        constexpr size_t kLanes = 8;
+        const size_t n = x_.size(), at = std::min(at_, n);
+        const std::span<const double> places = Places(n);
+        Matrix normal = normal_;
+        Vector products = Vector::Zero();
+        products.head<kSmooth + 1>() = change_.head<kSmooth + 1>();
+        // The swing's products with the change's terms (constant, slope, curvature), with itself and with x,
+        // before the step and from it: the step's are those from it.
+        enum { kC, kS, kCu, kSu, kCuu, kSuu, kCC, kSS, kCS, kXC, kXS, kSums };
+        const auto sums = [&](size_t from, size_t to) {
+            std::array<std::array<double, kLanes>, kSums> l{};
+            Turn<kLanes>(2 * std::numbers::pi * f, (double(n) - 1) / 2, from, to,
+                         [&](size_t i, size_t j, double phaseC, double phaseS) {
+                             const double c = rate_[i] * phaseC, s = rate_[i] * phaseS, u = places[i];
+                             const double v[kSums] = {c,           s,           c * u,    s * u,
+                                                      c * (u * u), s * (u * u), c * c,    s * s,
+                                                      c * s,       x_[i] * c,   x_[i] * s};
+                             for (size_t k = 0; k < kSums; ++k)
+                                 l[k][j] += v[k];
+                         });
+            std::array<double, kSums> total{};
+            for (size_t k = 0; k < kSums; ++k)
+                for (size_t j = 0; j < kLanes; ++j)
+                    total[k] += l[k][j];
+            return total;
+        };
+        const auto before = sums(0, at), after = sums(at, n);
+        const auto both = [&](size_t k) { return before[k] + after[k]; };
+        normal.bottomRows<2>() << both(kC), both(kCu), both(kCuu), after[kC], both(kCC), 0, both(kS),
+            both(kSu), both(kSuu), after[kS], both(kCS), both(kSS);
+        products.tail<2>() << both(kXC), both(kXS);
+        const Matrix full = normal.selfadjointView<Eigen::Lower>();
+        const Vector coefficients = full.completeOrthogonalDecomposition().solve(products);
+        return {std::max(0.0, squares_ - coefficients.dot(products)), coefficients};
+    }
+
+private:
+    std::span<const double> x_;
+    size_t at_;
+    std::span<const double> rate_;
+    Matrix normal_ = Matrix::Zero();
+    Vector change_ = Vector::Zero();
+    double squares_ = 0;
+};
+
+// The change of coefficients `a` (its step at channel `at`), channel by channel.
+template <typename Coefficients>
+void ChangeValues(const Coefficients& a, size_t at, std::span<double> change) {
+    const size_t n = change.size();
+    const std::span<const double> places = Places(n);
+    for (size_t i = 0; i < n; ++i) {
+        const double u = places[i];
+        change[i] = a[0] + u * a[1] + u * u * a[2] + (i >= at ? a[3] : 0.0);
+    }
+}
+
+// The rate relative to the mean that the change of coefficients `a` gives, channel by channel.
+template <typename Coefficients>
+void RelativeRate(const Coefficients& a, size_t at, double mean, std::vector<double>& rate) {
+    ChangeValues(a, at, rate);
+    for (double& r : rate)
+        r = std::max(0.0, 1 + r / mean);
+}
+
+} // namespace
+
+// Every place at once, each by the
 // step's own column against the rest (sums from the end of the interval).
-size_t BestStep(std::span<const double> x, double f, std::span<const double> rate) {
+size_t PlaceStep(std::span<const double> x, double f, std::span<const double> rate) {
     const size_t n = x.size();
     const std::span<const double> places = Places(n);
     constexpr Eigen::Index kRest = kTerms - 1; // all but the step
@@ -150,103 +242,6 @@ size_t BestStep(std::span<const double> x, double f, std::span<const double> rat
     return at;
 }
 
-// Least squares in the change with its step at `at` and a sine of any frequency that swings with `rate`: the
-// change's own products are taken once, and each frequency adds only the sine's.
-class SineBesideChange {
-public:
-    SineBesideChange(std::span<const double> x, size_t at, std::span<const double> rate)
-        : x_(x), at_(at), rate_(rate) {
-        const size_t n = x.size();
-        const std::span<const double> places = Places(n);
-        for (size_t i = 0; i < n; ++i) {
-            const double u = places[i];
-            const double v[kSmooth + 1] = {1, u, u * u, i >= at ? 1.0 : 0.0};
-            for (Eigen::Index j = 0; j <= kSmooth; ++j) {
-                change_(j) += x[i] * v[j];
-                for (Eigen::Index k = 0; k <= j; ++k)
-                    normal_(j, k) += v[j] * v[k];
-            }
-            squares_ += x[i] * x[i];
-        }
-    }
-    size_t Step() const { return at_; }
-    // The sine of the fit at frequency f, and what the fit leaves as less than nothing explained.
-    SineFit Sine(double f, Solved<Vector>& solved) const {
-        solved = At(f);
-        SineFit s;
-        s.frequency = f;
-        s.cosine = solved.coefficients[kTerms - 2];
-        s.sine = solved.coefficients[kTerms - 1];
-        s.explained = -solved.rss;
-        return s;
-    }
-    Solved<Vector> At(double f) const {
-        constexpr size_t kLanes = 8;
-        const size_t n = x_.size(), at = std::min(at_, n);
-        const std::span<const double> places = Places(n);
-        Matrix normal = normal_;
-        Vector products = Vector::Zero();
-        products.head<kSmooth + 1>() = change_.head<kSmooth + 1>();
-        // The swing's products with the change's terms (constant, slope, curvature), with itself and with x,
-        // before the step and from it: the step's are those from it.
-        enum { kC, kS, kCu, kSu, kCuu, kSuu, kCC, kSS, kCS, kXC, kXS, kSums };
-        const auto sums = [&](size_t from, size_t to) {
-            std::array<std::array<double, kLanes>, kSums> l{};
-            Turn<kLanes>(2 * std::numbers::pi * f, (double(n) - 1) / 2, from, to,
-                         [&](size_t i, size_t j, double phaseC, double phaseS) {
-                             const double c = rate_[i] * phaseC, s = rate_[i] * phaseS, u = places[i];
-                             const double v[kSums] = {c,           s,           c * u,    s * u,
-                                                      c * (u * u), s * (u * u), c * c,    s * s,
-                                                      c * s,       x_[i] * c,   x_[i] * s};
-                             for (size_t k = 0; k < kSums; ++k)
-                                 l[k][j] += v[k];
-                         });
-            std::array<double, kSums> total{};
-            for (size_t k = 0; k < kSums; ++k)
-                for (size_t j = 0; j < kLanes; ++j)
-                    total[k] += l[k][j];
-            return total;
-        };
-        const auto before = sums(0, at), after = sums(at, n);
-        const auto both = [&](size_t k) { return before[k] + after[k]; };
-        normal.bottomRows<2>() << both(kC), both(kCu), both(kCuu), after[kC], both(kCC), 0, both(kS),
-            both(kSu), both(kSuu), after[kS], both(kCS), both(kSS);
-        products.tail<2>() << both(kXC), both(kXS);
-        const Matrix full = normal.selfadjointView<Eigen::Lower>();
-        const Vector coefficients = full.completeOrthogonalDecomposition().solve(products);
-        return {std::max(0.0, squares_ - coefficients.dot(products)), coefficients};
-    }
-
-private:
-    std::span<const double> x_;
-    size_t at_;
-    std::span<const double> rate_;
-    Matrix normal_ = Matrix::Zero();
-    Vector change_ = Vector::Zero();
-    double squares_ = 0;
-};
-
-// The change of coefficients `a` (its step at channel `at`), channel by channel.
-template <typename Coefficients>
-void ChangeValues(const Coefficients& a, size_t at, std::span<double> change) {
-    const size_t n = change.size();
-    const std::span<const double> places = Places(n);
-    for (size_t i = 0; i < n; ++i) {
-        const double u = places[i];
-        change[i] = a[0] + u * a[1] + u * u * a[2] + (i >= at ? a[3] : 0.0);
-    }
-}
-
-// The rate relative to the mean that the change of coefficients `a` gives, channel by channel.
-template <typename Coefficients>
-void RelativeRate(const Coefficients& a, size_t at, double mean, std::vector<double>& rate) {
-    ChangeValues(a, at, rate);
-    for (double& r : rate)
-        r = std::max(0.0, 1 + r / mean);
-}
-
-} // namespace
-
 double FitChangeAndSines(std::span<const double> x, size_t at, std::span<const double> frequencies,
                          std::span<const double> rate) {
     return FitAt(x, at, frequencies, rate).rss;
@@ -281,12 +276,8 @@ void ChangeResiduals(std::span<const double> x, size_t at, std::span<double> lef
     ChangeAndSinesLeave(x, at, {}, left);
 }
 
-size_t PlaceStep(std::span<const double> x, double f) {
-    return BestStep(x, f, {});
-}
-
 Change FitChange(std::span<const double> x) {
-    const size_t at = BestStep(x, 0, {});
+    const size_t at = PlaceStep(x, 0);
     return {FitAt(x, at, {}).rss, at};
 }
 
@@ -296,14 +287,14 @@ ChangeFit ClimbBesideChange(std::span<const double> y, size_t at, double start, 
     Solved<Vector> solved;
     const SineFit sine = ClimbWith(
         start, step, lo, hi, [&](double f) { return beside.Sine(f, solved); }, kChangeClimbSteps);
-    return {sine, -sine.explained, BestStep(y, sine.frequency, rate)};
+    return {sine, -sine.explained, PlaceStep(y, sine.frequency, rate)};
 }
 
 ChangeFit FitChangeAndSine(std::span<const double> x, double mean, double start, double step, double lo,
                            double hi) {
     // The step is first placed beside the starting sine: a swing can draw a step placed alone elsewhere, and
     // the sine climbed beside that step would follow the step's misfit.
-    size_t at = BestStep(x, start, {});
+    size_t at = PlaceStep(x, start);
     std::vector<double> rate(x.size());
     RelativeRate(FitAt(x, at, std::span(&start, 1)).coefficients, at, mean, rate);
     SineFit sine{start};
@@ -319,7 +310,7 @@ ChangeFit FitChangeAndSine(std::span<const double> x, double mean, double start,
     // climbed beside them, twice: the second time from close by.
     for (const double reach : {step, step / 4}) {
         sine = ClimbWith(sine.frequency, reach, lo, hi, fit, kChangeClimbSteps);
-        at = BestStep(x, sine.frequency, rate);
+        at = PlaceStep(x, sine.frequency, rate);
         fit(sine.frequency);
         RelativeRate(solved.coefficients, at, mean, rate);
     }
