@@ -65,17 +65,14 @@ Folding Fold(const Running& y, double f0, size_t bins, bool finely) {
     // The fine bins [from, to) of the phase, wrapping past its end.
     const auto run = [&](size_t from, size_t to) {
         Sums sum;
-        const auto add = [&](size_t a, size_t b, double sign) {
-            sum.y += sign * (running[b].y - running[a].y);
-            sum.u += sign * (running[b].u - running[a].u);
-            sum.count += sign * (running[b].count - running[a].count);
+        const auto add = [&](size_t a, size_t b) {
+            sum.y += running[b].y - running[a].y;
+            sum.u += running[b].u - running[a].u;
+            sum.count += running[b].count - running[a].count;
         };
-        if (to <= fine) {
-            add(from, to, 1);
-        } else {
-            add(from, fine, 1);
-            add(0, to - fine, 1);
-        }
+        add(from, std::min(to, fine));
+        if (to > fine)
+            add(0, to - fine);
         return sum;
     };
     Folding best{0, INFINITY};
@@ -159,9 +156,7 @@ double TwoLevelsRss(std::span<const double> y, const Running& running, double f0
     std::array<double, 2 * kCoarseArcs - 1> ys, ats, counts;
     for (size_t k = 0; k < ys.size(); ++k) {
         const Sums s = prefix(k * step);
-        ys[k] = s.y;
-        ats[k] = s.at;
-        counts[k] = s.count;
+        ys[k] = s.y, ats[k] = s.at, counts[k] = s.count;
     }
     std::array<double, kCoarseArcs> d2s, besides, margins;
     for (size_t i = 0; i < kCoarseArcs; ++i) {
