@@ -51,12 +51,11 @@ public:
         for (size_t d = 1; d < kTerms; ++d) {
             if (d >= 2)
                 beta_[d] = norms_[d - 1] / norms_[d - 2];
-            double sum = 0, p[kTerms];
+            double p[kTerms];
             for (size_t i = 0; i < width; ++i) {
                 Values(i, p);
-                sum += p[d] * p[d];
+                norms_[d] += p[d] * p[d];
             }
-            norms_[d] = sum;
         }
     }
     void Values(size_t i, double* p) const {
