@@ -15,11 +15,8 @@
 namespace trend99::detail {
 namespace {
 
-// The change's terms (constant, slope, curvature), the step and the sine's two.
-constexpr Eigen::Index kSmooth = 3;
-constexpr Eigen::Index kTerms = kSmooth + 3;
-// Golden-section steps of each climb of the sine: enough for a hundredth of its reach.
-constexpr int kChangeClimbSteps = 10;
+constexpr Eigen::Index kSmooth = 3, kTerms = kSmooth + 3; // the change's three, the step and the sine's two
+constexpr int kChangeClimbSteps = 10; // golden sections of each climb of the sine: a hundredth of its reach
 using Vector = Eigen::Matrix<double, kTerms, 1>;
 using Matrix = Eigen::Matrix<double, kTerms, kTerms>;
 
@@ -164,8 +161,7 @@ void RelativeRate(const Coefficients& a, size_t at, double mean, std::vector<dou
 
 } // namespace
 
-// Every place at once, each by the
-// step's own column against the rest (sums from the end of the interval).
+// Every place at once, each by the step's own column against the rest (sums from the end of the interval).
 size_t PlaceStep(std::span<const double> x, double f, std::span<const double> rate) {
     const size_t n = x.size();
     const std::span<const double> places = Places(n);
@@ -180,8 +176,7 @@ size_t PlaceStep(std::span<const double> x, double f, std::span<const double> ra
     enum { kU, kU2, kU3, kU4, kC, kS, kCu, kSu, kCu2, kSu2, kCC, kSS, kCS, kX, kXu, kXu2, kXC, kXS, kSums };
     std::array<std::array<double, kLanes>, kSums> l{};
     const double sine = f > 0 ? 1.0 : 0.0;
-    // Without a rate, a pass of its own: a choice made channel by channel keeps the lanes from the vector
-    // registers.
+    // Without a rate a pass of its own: a choice per channel keeps the lanes from the vector registers.
     const auto sum = [&](auto weight) {
         Turn<kLanes>(2 * std::numbers::pi * f, (double(n) - 1) / 2, 0, n,
                      [&](size_t i, size_t j, double phaseC, double phaseS) {
@@ -209,10 +204,7 @@ size_t PlaceStep(std::span<const double> x, double f, std::span<const double> ra
                          l[kXS][j] += x[i] * s;
                      });
     };
-    if (rate.empty())
-        sum([](size_t) { return 1.0; });
-    else
-        sum([&](size_t i) { return rate[i]; });
+    rate.empty() ? sum([](size_t) { return 1.0; }) : sum([&](size_t i) { return rate[i]; });
     std::array<double, kSums> t;
     for (size_t k = 0; k < kSums; ++k)
         t[k] = std::accumulate(l[k].begin(), l[k].end(), 0.0);
@@ -338,15 +330,12 @@ Levels FitLevels(std::span<const double> x, double price, size_t most) {
         Cut cut{a, b, a, 0};
         const double whole = leaves(a, b);
         for (size_t c = a + 1; c < b; ++c)
-            if (const double takes = whole - leaves(a, c) - leaves(c, b); takes > cut.takes) {
-                cut.takes = takes;
-                cut.at = c;
-            }
+            if (const double takes = whole - leaves(a, c) - leaves(c, b); takes > cut.takes)
+                cut = {a, b, c, takes};
         return cut;
     };
     std::vector<Cut> runs = {bestCut(0, n)};
     Levels levels{leaves(0, n), 1};
-    // Each cut pays for its height and its place, and a degree more for a place looked for among many.
     while (levels.dof < double(1 + 3 * most)) {
         const auto best = std::max_element(runs.begin(), runs.end(),
                                            [](const Cut& p, const Cut& q) { return p.takes < q.takes; });

@@ -10,9 +10,8 @@ namespace trend99::detail {
 namespace {
 
 constexpr double kTrendShare = 0.5; // of the departure from the mean beyond Poisson scatter
-// The non-linear figure reads the counts averaged over this share of the interval, so that they follow the
-// change (a step, a decay, an S-shaped rise) and not the scatter, each average counting only beyond this many
-// standard errors of its own scatter: about the largest the averages of one interval reach.
+// The non-linear figure reads the counts averaged over this share of the interval, which follow the change
+// and not the scatter, each beyond this many of its standard errors: about the largest one interval's reach.
 constexpr double kFigureSpan = 1.0 / 32;
 constexpr double kFigureErrors = 2;
 

@@ -77,8 +77,7 @@ struct Workspace {
     Polynomials polynomials;
     Spectrum spectrum;
     OneTurnFit oneTurn;
-    // The counts less their mean, the line's residuals and the one-turn curve.
-    std::vector<double> x, residuals, curve;
+    std::vector<double> x, residuals, curve; // the counts less their mean, the line's residuals, the curve
 };
 
 // The tests of one interval of mean `mean`; `threshold`: log of each test's share of the error probability.

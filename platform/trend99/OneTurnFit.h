@@ -16,14 +16,12 @@ public:
         double rss = 0;    // the residual sum of squares
         double levels = 0; // of the curve: its degrees of freedom
     };
-    // `fit` receives the curve.
-    Result Fit(std::span<const double> y, std::vector<double>& fit) {
+    Result Fit(std::span<const double> y, std::vector<double>& fit) { // `fit` receives the curve
         const size_t n = y.size();
         head_.resize(n + 1);
         tail_.resize(n + 1);
-        double best = std::numeric_limits<double>::infinity();
+        double best = std::numeric_limits<double>::infinity(), sign = +1;
         size_t split = 0;
-        double sign = +1;
         // A rise then a fall, and a fall then a rise: the residuals of every head and every tail.
         for (const double s : {+1.0, -1.0}) {
             Pool(y, false, s, head_.data(), nullptr);

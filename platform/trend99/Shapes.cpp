@@ -16,8 +16,7 @@ constexpr size_t kOffsets = 16;
 // cycle holds more channels. An edge a channel off leaves more than levels that change at each edge would.
 constexpr size_t kArcSteps = 4096;
 constexpr double kArcStepsAChannel = 4;
-// The arcs of phase two levels are first looked for among.
-constexpr size_t kCoarseArcs = 40;
+constexpr size_t kCoarseArcs = 40; // the arcs of phase two levels are first looked for among
 
 } // namespace
 
@@ -41,9 +40,8 @@ Folding Fold(const Running& y, double f0, size_t bins, bool finely) {
     struct Sums {
         double y = 0, u = 0, count = 0;
     };
-    // Running sums over the fine bins, one more than there are, so that a run is a difference. The channels
-    // of one fine bin in one cycle are a run of channels: where a cycle is long there are far fewer runs than
-    // channels.
+    // Running sums over the fine bins (one more, so that a run is a difference). A fine bin's channels in one
+    // cycle are a run of channels: where a cycle is long there are far fewer runs than channels.
     std::vector<Sums> running(fine + 1);
     const double nn = double(n), centre = (nn - 1) / 2, perBin = 1 / (f0 * double(fine));
     for (size_t g = 1, from = 0, bin = 1; from < n; ++g, bin = bin == fine ? 1 : bin + 1) {
@@ -143,11 +141,8 @@ double TwoLevelsRss(std::span<const double> y, const Running& running, double f0
     const auto consider = [&](Takes t, size_t from, size_t l) {
         if (!(t.beside > 0))
             t = Takes{};
-        if (t.d2 * best.beside > best.d2 * t.beside) {
-            best = t;
-            a = from;
-            length = l;
-        }
+        if (t.d2 * best.beside > best.d2 * t.beside)
+            best = t, a = from, length = l;
     };
     // The best arc of whole coarse steps, then each of its ends moved within a step, in turn. A row of
     // coarse arcs is weighed on vector lanes, and compared one by one only where one may be the best yet (the

@@ -56,12 +56,7 @@ std::array<double, 2> PhaseProducts(std::span<const double> y, double w) {
         sumC[j] += y[i] * c;
         sumS[j] += y[i] * s;
     });
-    std::array<double, 2> products{};
-    for (size_t j = 0; j < kLanes; ++j) {
-        products[0] += sumC[j];
-        products[1] += sumS[j];
-    }
-    return products;
+    return {std::accumulate(sumC.begin(), sumC.end(), 0.0), std::accumulate(sumS.begin(), sumS.end(), 0.0)};
 }
 
 // What a least squares fit of `m` functions explains, b' A^-1 b, by elimination pivoting on the largest
