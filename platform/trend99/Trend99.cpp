@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <numeric>
 #include <optional>
 #include <utility>
@@ -57,9 +56,7 @@ std::string Share(int part, int whole, const char* what = " intervals") {
 std::optional<TrendOutcome> lastOutcome; // the outcome of the last analysis started; none before the first
 
 void Put(char* buffer, const std::string& text) {
-    const size_t n = std::min(text.size(), kTextRoom);
-    std::memcpy(buffer, text.data(), n);
-    buffer[n] = '\0';
+    buffer[text.copy(buffer, kTextRoom)] = '\0';
 }
 
 TrendOutcome NotEvaluated(const std::string& why) {
@@ -112,23 +109,19 @@ TrendOutcome AnalyseSeries(std::span<const int32_t> counts, uint16_t timePerChan
         else
             evaluable.emplace_back(window, mean);
     }
-    // Each interval runs the periodic test where the grid fits it, and the three others.
-    const int tests = int(evaluable.size()) * (grid ? 4 : 3);
-    const double threshold = std::log(alpha / std::max(1, tests));
-    Workspace workspace(width);
-    std::vector<Interval> intervals;
-    for (const auto& [window, mean] : evaluable)
-        intervals.push_back(Evaluate(window, mean, seconds, grid, threshold, workspace));
     const int total = int(starts.size());
     // Worded short, so that all three fit the text whole even with four-digit counts and both band edges.
     if (below > 0)
         note(Share(below, total, " below min rate"));
     if (above > 0)
         note(Share(above, total, " above max rate"));
-    if (intervals.empty())
+    if (evaluable.empty())
         return NotEvaluated(notes);
     if (const std::string coverage = CoverageNote(grid, seconds); !coverage.empty())
         note(coverage);
+    // Each interval runs the periodic test where the grid fits it, and the three others.
+    const int evaluated = int(evaluable.size()), tests = evaluated * (grid ? 4 : 3);
+    const double threshold = std::log(alpha / std::max(1, tests));
     struct Strongest {
         int hits = 0;
         std::optional<Finding> finding;
@@ -140,13 +133,14 @@ TrendOutcome AnalyseSeries(std::span<const int32_t> counts, uint16_t timePerChan
                 finding = f;
         }
     } periodic, curved, linear, scatter;
-    for (const Interval& i : intervals) {
+    Workspace workspace(width);
+    for (const auto& [window, mean] : evaluable) {
+        const Interval i = Evaluate(window, mean, seconds, grid, threshold, workspace);
         periodic.Take(i.periodic, threshold);
         curved.Take(i.curved, threshold);
         linear.Take(i.linear, threshold);
         scatter.Take(i.dispersion, threshold);
     }
-    const int evaluated = int(intervals.size());
     std::string result;
     if (periodic.finding)
         result = "Periodic trend: T=" + Fixed(periodic.finding->value, 1) + " s, amplitude " +
