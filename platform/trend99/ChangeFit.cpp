@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <numbers>
 #include <numeric>
 #include <optional>
@@ -74,12 +73,11 @@ Solved<Eigen::VectorXd> FitAt(std::span<const double> x, size_t at, std::span<co
 class SineBesideChange {
 public:
     SineBesideChange(std::span<const double> x, size_t at, std::span<const double> rate)
-        : x_(x), at_(at), rate_(rate) {
+        : x_(x), rate_(rate), at_(at) {
         const size_t n = x.size();
         const std::span<const double> places = Places(n);
         for (size_t i = 0; i < n; ++i) {
-            const double u = places[i];
-            const double v[kSmooth + 1] = {1, u, u * u, i >= at ? 1.0 : 0.0};
+            const double u = places[i], v[kSmooth + 1] = {1, u, u * u, i >= at ? 1.0 : 0.0};
             for (Eigen::Index j = 0; j <= kSmooth; ++j) {
                 change_(j) += x[i] * v[j];
                 for (Eigen::Index k = 0; k <= j; ++k)
@@ -132,9 +130,8 @@ public:
     }
 
 private:
-    std::span<const double> x_;
+    std::span<const double> x_, rate_;
     size_t at_;
-    std::span<const double> rate_;
     Matrix normal_ = Matrix::Zero();
     Vector change_ = Vector::Zero();
     double squares_ = 0;
@@ -143,12 +140,9 @@ private:
 // The change of coefficients `a` (its step at channel `at`), channel by channel.
 template <typename Coefficients>
 void ChangeValues(const Coefficients& a, size_t at, std::span<double> change) {
-    const size_t n = change.size();
-    const std::span<const double> places = Places(n);
-    for (size_t i = 0; i < n; ++i) {
-        const double u = places[i];
-        change[i] = a[0] + u * a[1] + u * u * a[2] + (i >= at ? a[3] : 0.0);
-    }
+    const std::span<const double> places = Places(change.size());
+    for (size_t i = 0; i < change.size(); ++i)
+        change[i] = a[0] + places[i] * a[1] + places[i] * places[i] * a[2] + (i >= at ? a[3] : 0.0);
 }
 
 // The rate relative to the mean that the change of coefficients `a` gives, channel by channel.
@@ -167,8 +161,7 @@ size_t PlaceStep(std::span<const double> x, double f, std::span<const double> ra
     const std::span<const double> places = Places(n);
     constexpr Eigen::Index kRest = kTerms - 1; // all but the step
     using Rest = Eigen::Matrix<double, kRest, 1>;
-    // The sine's functions, kept for the pass back from the end; kept between calls, for a fresh block of
-    // this size costs as much as the pass.
+    // The sine's functions for the pass back from the end, kept between calls: a fresh block costs as much.
     thread_local std::vector<double> waves;
     waves.resize(2 * n);
     // The products of each pair of functions and of each function with x, summed on lanes of their own.
@@ -223,13 +216,10 @@ size_t PlaceStep(std::span<const double> x, double f, std::span<const double> ra
     for (size_t k = n - 1; k >= 1; --k) {
         tail += Rest{1, places[k], places[k] * places[k], waves[k], waves[n + k]};
         tailX += x[k];
-        const double count = double(n - k);
-        const double beside = count - tail.dot(inverse * tail);
+        const double count = double(n - k), beside = count - tail.dot(inverse * tail);
         const double against = tailX - tail.dot(fitted);
-        if (beside > 1e-9 * count && against * against / beside > best) {
-            best = against * against / beside;
-            at = k;
-        }
+        if (beside > 1e-9 * count && against * against / beside > best)
+            best = against * against / beside, at = k;
     }
     return at;
 }
@@ -347,8 +337,7 @@ Levels FitLevels(std::span<const double> x, double price, size_t most) {
         *best = bestCut(cut.a, cut.at);
         runs.push_back(bestCut(cut.at, cut.b));
     }
-    levels.rss = std::max(0.0, levels.rss);
-    return levels;
+    return {std::max(0.0, levels.rss), levels.dof};
 }
 
 } // namespace trend99::detail
