@@ -2,7 +2,6 @@
 // The least-squares curve with at most one turn that the periodic test weighs every swing against: the better
 // of a rise then a fall and a fall then a rise, each part monotone by pooling adjacent violators. It follows
 // any ramp, step, decay, S-shaped rise or ramp that stops, a decay on either ramp; no swing turning twice.
-#include <algorithm>
 #include <cstddef>
 #include <limits>
 #include <span>
@@ -27,11 +26,8 @@ public:
             Pool(y, false, s, head_.data(), nullptr);
             Pool(y, true, s, tail_.data(), nullptr);
             for (size_t m = 0; m <= n; ++m)
-                if (const double v = head_[m] + tail_[n - m]; v < best) {
-                    best = v;
-                    split = m;
-                    sign = s;
-                }
+                if (const double v = head_[m] + tail_[n - m]; v < best)
+                    best = v, split = m, sign = s;
         }
         fit.resize(n);
         Result result;

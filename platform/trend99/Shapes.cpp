@@ -96,9 +96,8 @@ Folding Fold(const Running& y, double f0, size_t bins, bool finely) {
 double TwoLevelsRss(std::span<const double> y, const Running& running, double f0) {
     const size_t n = y.size();
     const double nn = double(n), centre = (nn - 1) / 2;
-    // The phase of each channel's centre in fine bins, a few to a channel, and their sums of y, of the
-    // channel's place and of channels, running round the phase so that an arc is a difference. Kept between
-    // calls: a fresh block of the finest bins costs more than a short series' channels.
+    // The phase of each channel's centre in fine bins (a few to a channel), summing y, the place and channels
+    // round the phase (an arc is a difference); kept between calls: a fresh block outcosts a short series.
     const size_t fine = std::clamp<size_t>(size_t(kArcStepsAChannel / f0), kCoarseArcs, kArcSteps);
     struct Sums {
         double y, at, count;
@@ -108,9 +107,7 @@ double TwoLevelsRss(std::span<const double> y, const Running& running, double f0
     double cycles = 0.5 * f0, u = -centre, slope = 0;
     for (size_t i = 0; i < n; ++i, u += 1) {
         Sums& bin = sums[std::min(fine - 1, size_t(std::ptrdiff_t(cycles * double(fine)))) + 1];
-        bin.y += y[i];
-        bin.at += u;
-        bin.count += 1;
+        bin.y += y[i], bin.at += u, bin.count += 1;
         slope += u * y[i];
         cycles += f0;
         if (cycles >= 1) // less than a cycle a channel
@@ -144,9 +141,8 @@ double TwoLevelsRss(std::span<const double> y, const Running& running, double f0
         if (t.d2 * best.beside > best.d2 * t.beside)
             best = t, a = from, length = l;
     };
-    // The best arc of whole coarse steps, then each of its ends moved within a step, in turn. A row of
-    // coarse arcs is weighed on vector lanes, and compared one by one only where one may be the best yet (the
-    // margin is far beyond what rounding can move the best's ratio).
+    // The best arc of whole coarse steps, then each end moved within a step in turn. A row of coarse arcs is
+    // weighed on vector lanes, compared one by one only where one may lead (by a margin far beyond rounding).
     const size_t step = fine / kCoarseArcs;
     std::array<double, 2 * kCoarseArcs - 1> ys, ats, counts;
     for (size_t k = 0; k < ys.size(); ++k) {
