@@ -99,8 +99,7 @@ Interval Evaluate(std::span<const int32_t> counts, double mean, double seconds,
     Interval out;
     out.linear = Finding{std::log(2.0) + LogUpperNormalTail(std::abs(slope / std::sqrt(variance / stt))),
                          slope / mean / seconds * 60 * 100, 0};
-    // The scatter about the curve with at most one turn, so that one step or a ramp that stops is no excess
-    // scatter; its levels are its degrees of freedom.
+    // Scatter about the one-turn curve (its levels its degrees of freedom): a step or stopped ramp is none.
     const OneTurnFit::Result turn = ws.oneTurn.Fit(ws.x, ws.curve);
     const double free = std::max(1.0, n - turn.levels);
     out.dispersion = Finding{LogChiSquareTail(turn.rss / mean, free), turn.rss / mean / free, 0};

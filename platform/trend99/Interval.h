@@ -24,8 +24,7 @@ struct Finding {
 };
 
 struct Interval {
-    std::optional<Finding> linear, curved;
-    std::optional<Finding> periodic; // empty when the period band does not fit the interval
+    std::optional<Finding> linear, curved, periodic; // periodic: none where the band does not fit
     Finding dispersion;
 };
 
