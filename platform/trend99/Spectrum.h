@@ -29,8 +29,7 @@ struct Turning {
 };
 
 // Calls visit(i, lane, cos, sin) for the channels [from, to) of that phase, kLanes at a time, each lane on a
-// turning of its own: no turn waits on the one before, and sums into arrays by lane fill the vector
-// registers.
+// turning of its own: no turn waits on the one before, and sums by lane fill the vector registers.
 template <size_t kLanes, typename Visit>
 void Turn(double w, double centre, size_t from, size_t to, Visit&& visit) {
     std::array<double, kLanes> c, s;
