@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <numbers>
 #include <numeric>
 #include <optional>
@@ -15,11 +14,8 @@
 namespace trend99::detail {
 namespace {
 
-// The change's terms (constant, slope, curvature), the step and the sine's two.
-constexpr Eigen::Index kSmooth = 3;
-constexpr Eigen::Index kTerms = kSmooth + 3;
-// Golden-section steps of each climb of the sine: enough for a hundredth of its reach.
-constexpr int kChangeClimbSteps = 10;
+constexpr Eigen::Index kSmooth = 3, kTerms = kSmooth + 3; // the change's three, the step and the sine's two
+constexpr int kChangeClimbSteps = 10; // golden sections of each climb of the sine: a hundredth of its reach
 using Vector = Eigen::Matrix<double, kTerms, 1>;
 using Matrix = Eigen::Matrix<double, kTerms, kTerms>;
 
@@ -72,95 +68,16 @@ Solved<Eigen::VectorXd> FitAt(std::span<const double> x, size_t at, std::span<co
     return {std::max(0.0, squares - coefficients.dot(products)), std::move(coefficients)};
 }
 
-// The channel the step comes at that leaves the least beside the rest: every place at once, each by the
-// step's own column against the rest (sums from the end of the interval).
-size_t BestStep(std::span<const double> x, double f, std::span<const double> rate) {
-    const size_t n = x.size();
-    const std::span<const double> places = Places(n);
-    constexpr Eigen::Index kRest = kTerms - 1; // all but the step
-    using Rest = Eigen::Matrix<double, kRest, 1>;
-    // The sine's functions, kept for the pass back from the end; kept between calls, for a fresh block of
-    // this size costs as much as the pass.
-    thread_local std::vector<double> waves;
-    waves.resize(2 * n);
-    // The products of each pair of functions and of each function with x, summed on lanes of their own.
-    constexpr size_t kLanes = 8;
-    enum { kU, kU2, kU3, kU4, kC, kS, kCu, kSu, kCu2, kSu2, kCC, kSS, kCS, kX, kXu, kXu2, kXC, kXS, kSums };
-    std::array<std::array<double, kLanes>, kSums> l{};
-    const double sine = f > 0 ? 1.0 : 0.0;
-    // Without a rate, a pass of its own: a choice made channel by channel keeps the lanes from the vector
-    // registers.
-    const auto sum = [&](auto weight) {
-        Turn<kLanes>(2 * std::numbers::pi * f, (double(n) - 1) / 2, 0, n,
-                     [&](size_t i, size_t j, double phaseC, double phaseS) {
-                         const double w = sine * weight(i), c = w * phaseC, s = w * phaseS;
-                         const double u = places[i], uu = u * u;
-                         waves[i] = c;
-                         waves[n + i] = s;
-                         l[kU][j] += u;
-                         l[kU2][j] += uu;
-                         l[kU3][j] += uu * u;
-                         l[kU4][j] += uu * uu;
-                         l[kC][j] += c;
-                         l[kS][j] += s;
-                         l[kCu][j] += c * u;
-                         l[kSu][j] += s * u;
-                         l[kCu2][j] += c * uu;
-                         l[kSu2][j] += s * uu;
-                         l[kCC][j] += c * c;
-                         l[kSS][j] += s * s;
-                         l[kCS][j] += c * s;
-                         l[kX][j] += x[i];
-                         l[kXu][j] += x[i] * u;
-                         l[kXu2][j] += x[i] * uu;
-                         l[kXC][j] += x[i] * c;
-                         l[kXS][j] += x[i] * s;
-                     });
-    };
-    if (rate.empty())
-        sum([](size_t) { return 1.0; });
-    else
-        sum([&](size_t i) { return rate[i]; });
-    std::array<double, kSums> t;
-    for (size_t k = 0; k < kSums; ++k)
-        t[k] = std::accumulate(l[k].begin(), l[k].end(), 0.0);
-    Eigen::Matrix<double, kRest, kRest> normal;
-    normal << double(n), t[kU], t[kU2], t[kC], t[kS], t[kU], t[kU2], t[kU3], t[kCu], t[kSu], t[kU2], t[kU3],
-        t[kU4], t[kCu2], t[kSu2], t[kC], t[kCu], t[kCu2], t[kCC], t[kCS], t[kS], t[kSu], t[kSu2], t[kCS],
-        t[kSS];
-    const Rest products{t[kX], t[kXu], t[kXu2], t[kXC], t[kXS]};
-    const auto decomposition = normal.completeOrthogonalDecomposition();
-    const Rest fitted = decomposition.solve(products);
-    const Eigen::Matrix<double, kRest, kRest> inverse = decomposition.pseudoInverse();
-    // For a step from channel `at`: its column's residual beside the rest, and what it takes of x's.
-    Rest tail = Rest::Zero();
-    double tailX = 0, best = -1;
-    size_t at = n;
-    for (size_t k = n - 1; k >= 1; --k) {
-        tail += Rest{1, places[k], places[k] * places[k], waves[k], waves[n + k]};
-        tailX += x[k];
-        const double count = double(n - k);
-        const double beside = count - tail.dot(inverse * tail);
-        const double against = tailX - tail.dot(fitted);
-        if (beside > 1e-9 * count && against * against / beside > best) {
-            best = against * against / beside;
-            at = k;
-        }
-    }
-    return at;
-}
-
 // Least squares in the change with its step at `at` and a sine of any frequency that swings with `rate`: the
 // change's own products are taken once, and each frequency adds only the sine's.
 class SineBesideChange {
 public:
     SineBesideChange(std::span<const double> x, size_t at, std::span<const double> rate)
-        : x_(x), at_(at), rate_(rate) {
+        : x_(x), rate_(rate), at_(at) {
         const size_t n = x.size();
         const std::span<const double> places = Places(n);
         for (size_t i = 0; i < n; ++i) {
-            const double u = places[i];
-            const double v[kSmooth + 1] = {1, u, u * u, i >= at ? 1.0 : 0.0};
+            const double u = places[i], v[kSmooth + 1] = {1, u, u * u, i >= at ? 1.0 : 0.0};
             for (Eigen::Index j = 0; j <= kSmooth; ++j) {
                 change_(j) += x[i] * v[j];
                 for (Eigen::Index k = 0; k <= j; ++k)
@@ -173,12 +90,7 @@ public:
     // The sine of the fit at frequency f, and what the fit leaves as less than nothing explained.
     SineFit Sine(double f, Solved<Vector>& solved) const {
         solved = At(f);
-        SineFit s;
-        s.frequency = f;
-        s.cosine = solved.coefficients[kTerms - 2];
-        s.sine = solved.coefficients[kTerms - 1];
-        s.explained = -solved.rss;
-        return s;
+        return {f, -solved.rss, solved.coefficients[kTerms - 2], solved.coefficients[kTerms - 1]};
     }
     Solved<Vector> At(double f) const {
         constexpr size_t kLanes = 8;
@@ -218,9 +130,8 @@ public:
     }
 
 private:
-    std::span<const double> x_;
+    std::span<const double> x_, rate_;
     size_t at_;
-    std::span<const double> rate_;
     Matrix normal_ = Matrix::Zero();
     Vector change_ = Vector::Zero();
     double squares_ = 0;
@@ -229,12 +140,9 @@ private:
 // The change of coefficients `a` (its step at channel `at`), channel by channel.
 template <typename Coefficients>
 void ChangeValues(const Coefficients& a, size_t at, std::span<double> change) {
-    const size_t n = change.size();
-    const std::span<const double> places = Places(n);
-    for (size_t i = 0; i < n; ++i) {
-        const double u = places[i];
-        change[i] = a[0] + u * a[1] + u * u * a[2] + (i >= at ? a[3] : 0.0);
-    }
+    const std::span<const double> places = Places(change.size());
+    for (size_t i = 0; i < change.size(); ++i)
+        change[i] = a[0] + places[i] * a[1] + places[i] * places[i] * a[2] + (i >= at ? a[3] : 0.0);
 }
 
 // The rate relative to the mean that the change of coefficients `a` gives, channel by channel.
@@ -246,6 +154,75 @@ void RelativeRate(const Coefficients& a, size_t at, double mean, std::vector<dou
 }
 
 } // namespace
+
+// Every place at once, each by the step's own column against the rest (sums from the end of the interval).
+size_t PlaceStep(std::span<const double> x, double f, std::span<const double> rate) {
+    const size_t n = x.size();
+    const std::span<const double> places = Places(n);
+    constexpr Eigen::Index kRest = kTerms - 1; // all but the step
+    using Rest = Eigen::Matrix<double, kRest, 1>;
+    // The sine's functions for the pass back from the end, kept between calls: a fresh block costs as much.
+    thread_local std::vector<double> waves;
+    waves.resize(2 * n);
+    // The products of each pair of functions and of each function with x, summed on lanes of their own.
+    constexpr size_t kLanes = 8;
+    enum { kU, kU2, kU3, kU4, kC, kS, kCu, kSu, kCu2, kSu2, kCC, kSS, kCS, kX, kXu, kXu2, kXC, kXS, kSums };
+    std::array<std::array<double, kLanes>, kSums> l{};
+    const double sine = f > 0 ? 1.0 : 0.0;
+    // Without a rate a pass of its own: a choice per channel keeps the lanes from the vector registers.
+    const auto sum = [&](auto weight) {
+        Turn<kLanes>(2 * std::numbers::pi * f, (double(n) - 1) / 2, 0, n,
+                     [&](size_t i, size_t j, double phaseC, double phaseS) {
+                         const double w = sine * weight(i), c = w * phaseC, s = w * phaseS;
+                         const double u = places[i], uu = u * u;
+                         waves[i] = c;
+                         waves[n + i] = s;
+                         l[kU][j] += u;
+                         l[kU2][j] += uu;
+                         l[kU3][j] += uu * u;
+                         l[kU4][j] += uu * uu;
+                         l[kC][j] += c;
+                         l[kS][j] += s;
+                         l[kCu][j] += c * u;
+                         l[kSu][j] += s * u;
+                         l[kCu2][j] += c * uu;
+                         l[kSu2][j] += s * uu;
+                         l[kCC][j] += c * c;
+                         l[kSS][j] += s * s;
+                         l[kCS][j] += c * s;
+                         l[kX][j] += x[i];
+                         l[kXu][j] += x[i] * u;
+                         l[kXu2][j] += x[i] * uu;
+                         l[kXC][j] += x[i] * c;
+                         l[kXS][j] += x[i] * s;
+                     });
+    };
+    rate.empty() ? sum([](size_t) { return 1.0; }) : sum([&](size_t i) { return rate[i]; });
+    std::array<double, kSums> t;
+    for (size_t k = 0; k < kSums; ++k)
+        t[k] = std::accumulate(l[k].begin(), l[k].end(), 0.0);
+    Eigen::Matrix<double, kRest, kRest> normal;
+    normal << double(n), t[kU], t[kU2], t[kC], t[kS], t[kU], t[kU2], t[kU3], t[kCu], t[kSu], t[kU2], t[kU3],
+        t[kU4], t[kCu2], t[kSu2], t[kC], t[kCu], t[kCu2], t[kCC], t[kCS], t[kS], t[kSu], t[kSu2], t[kCS],
+        t[kSS];
+    const Rest products{t[kX], t[kXu], t[kXu2], t[kXC], t[kXS]};
+    const auto decomposition = normal.completeOrthogonalDecomposition();
+    const Rest fitted = decomposition.solve(products);
+    const Eigen::Matrix<double, kRest, kRest> inverse = decomposition.pseudoInverse();
+    // For a step from channel `at`: its column's residual beside the rest, and what it takes of x's.
+    Rest tail = Rest::Zero();
+    double tailX = 0, best = -1;
+    size_t at = n;
+    for (size_t k = n - 1; k >= 1; --k) {
+        tail += Rest{1, places[k], places[k] * places[k], waves[k], waves[n + k]};
+        tailX += x[k];
+        const double count = double(n - k), beside = count - tail.dot(inverse * tail);
+        const double against = tailX - tail.dot(fitted);
+        if (beside > 1e-9 * count && against * against / beside > best)
+            best = against * against / beside, at = k;
+    }
+    return at;
+}
 
 double FitChangeAndSines(std::span<const double> x, size_t at, std::span<const double> frequencies,
                          std::span<const double> rate) {
@@ -281,12 +258,8 @@ void ChangeResiduals(std::span<const double> x, size_t at, std::span<double> lef
     ChangeAndSinesLeave(x, at, {}, left);
 }
 
-size_t PlaceStep(std::span<const double> x, double f) {
-    return BestStep(x, f, {});
-}
-
 Change FitChange(std::span<const double> x) {
-    const size_t at = BestStep(x, 0, {});
+    const size_t at = PlaceStep(x, 0);
     return {FitAt(x, at, {}).rss, at};
 }
 
@@ -296,14 +269,14 @@ ChangeFit ClimbBesideChange(std::span<const double> y, size_t at, double start, 
     Solved<Vector> solved;
     const SineFit sine = ClimbWith(
         start, step, lo, hi, [&](double f) { return beside.Sine(f, solved); }, kChangeClimbSteps);
-    return {sine, -sine.explained, BestStep(y, sine.frequency, rate)};
+    return {sine, -sine.explained, PlaceStep(y, sine.frequency, rate)};
 }
 
 ChangeFit FitChangeAndSine(std::span<const double> x, double mean, double start, double step, double lo,
                            double hi) {
     // The step is first placed beside the starting sine: a swing can draw a step placed alone elsewhere, and
     // the sine climbed beside that step would follow the step's misfit.
-    size_t at = BestStep(x, start, {});
+    size_t at = PlaceStep(x, start);
     std::vector<double> rate(x.size());
     RelativeRate(FitAt(x, at, std::span(&start, 1)).coefficients, at, mean, rate);
     SineFit sine{start};
@@ -319,7 +292,7 @@ ChangeFit FitChangeAndSine(std::span<const double> x, double mean, double start,
     // climbed beside them, twice: the second time from close by.
     for (const double reach : {step, step / 4}) {
         sine = ClimbWith(sine.frequency, reach, lo, hi, fit, kChangeClimbSteps);
-        at = BestStep(x, sine.frequency, rate);
+        at = PlaceStep(x, sine.frequency, rate);
         fit(sine.frequency);
         RelativeRate(solved.coefficients, at, mean, rate);
     }
@@ -347,15 +320,12 @@ Levels FitLevels(std::span<const double> x, double price, size_t most) {
         Cut cut{a, b, a, 0};
         const double whole = leaves(a, b);
         for (size_t c = a + 1; c < b; ++c)
-            if (const double takes = whole - leaves(a, c) - leaves(c, b); takes > cut.takes) {
-                cut.takes = takes;
-                cut.at = c;
-            }
+            if (const double takes = whole - leaves(a, c) - leaves(c, b); takes > cut.takes)
+                cut = {a, b, c, takes};
         return cut;
     };
     std::vector<Cut> runs = {bestCut(0, n)};
     Levels levels{leaves(0, n), 1};
-    // Each cut pays for its height and its place, and a degree more for a place looked for among many.
     while (levels.dof < double(1 + 3 * most)) {
         const auto best = std::max_element(runs.begin(), runs.end(),
                                            [](const Cut& p, const Cut& q) { return p.takes < q.takes; });
@@ -367,8 +337,7 @@ Levels FitLevels(std::span<const double> x, double price, size_t most) {
         *best = bestCut(cut.a, cut.at);
         runs.push_back(bestCut(cut.at, cut.b));
     }
-    levels.rss = std::max(0.0, levels.rss);
-    return levels;
+    return {std::max(0.0, levels.rss), levels.dof};
 }
 
 } // namespace trend99::detail

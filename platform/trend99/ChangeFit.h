@@ -34,8 +34,8 @@ Levels FitLevels(std::span<const double> x, double price, size_t most);
 // What that change with its step at channel `at` leaves of `x`, in `left`.
 void ChangeResiduals(std::span<const double> x, size_t at, std::span<double> left);
 
-// The channel the change's step comes at beside a sine of frequency `f`, fitted to `x` together.
-size_t PlaceStep(std::span<const double> x, double f);
+// Where the change's step leaves least of `x` beside a sine of frequency `f` (swinging with `rate` if given).
+size_t PlaceStep(std::span<const double> x, double f, std::span<const double> rate = {});
 // What the change at `at` and sines of the given frequencies (swinging with `rate` if given) leave of `x`.
 double FitChangeAndSines(std::span<const double> x, size_t at, std::span<const double> frequencies,
                          std::span<const double> rate = {});

@@ -10,8 +10,8 @@ namespace trend99::detail {
 namespace {
 
 constexpr double kTrendShare = 0.5; // of the departure from the mean beyond Poisson scatter
-// The non-linear figure reads the one-turn curve averaged over this share of the interval, each average
-// beyond this many standard errors of its own scatter: about the largest the averages of one interval reach.
+// The non-linear figure reads the counts averaged over this share of the interval, which follow the change
+// and not the scatter, each beyond this many of its standard errors: about the largest one interval's reach.
 constexpr double kFigureSpan = 1.0 / 32;
 constexpr double kFigureErrors = 2;
 
@@ -97,11 +97,9 @@ Interval Evaluate(std::span<const int32_t> counts, double mean, double seconds,
     // shows as excess scatter and not as a trend; the floor keeps a perfectly straight series finite.
     const double variance = std::max(squares / (n - 2), 1e-6 * mean);
     Interval out;
-    const double z = slope / std::sqrt(variance / stt);
-    out.linear =
-        Finding{std::log(2.0) + LogUpperNormalTail(std::abs(z)), slope / mean / seconds * 60 * 100, 0};
-    // The scatter about the curve with at most one turn, so that one step or a ramp that stops is no excess
-    // scatter; its levels are its degrees of freedom.
+    out.linear = Finding{std::log(2.0) + LogUpperNormalTail(std::abs(slope / std::sqrt(variance / stt))),
+                         slope / mean / seconds * 60 * 100, 0};
+    // Scatter about the one-turn curve (its levels its degrees of freedom): a step or stopped ramp is none.
     const OneTurnFit::Result turn = ws.oneTurn.Fit(ws.x, ws.curve);
     const double free = std::max(1.0, n - turn.levels);
     out.dispersion = Finding{LogChiSquareTail(turn.rss / mean, free), turn.rss / mean / free, 0};
@@ -118,15 +116,12 @@ Interval Evaluate(std::span<const int32_t> counts, double mean, double seconds,
     double curved = 0;
     for (size_t d = 2; d < kTerms; ++d)
         curved += projections[d] * projections[d] / poly.Norm(d);
-    // Its figure: averages of the counts follow the change (a step, a decay, an S-shaped rise) and not the
-    // scatter, counted beyond about the largest their own scatter reaches.
     const double deviation = std::max(
         0.0, LargestDistance(ws.x, slope, std::max<size_t>(1, size_t(kFigureSpan * n)), turn.rss / free));
     const double curveVariance = std::max((squares - curved) / (n - 2 - double(kTerms - 2)), 1e-6 * mean);
     out.curved =
         Finding{LogChiSquare3Tail(curved / curveVariance), std::min(deviation / mean * 100, 999.0), 0};
-    // A line, or a line and the curve, that take less than half of the departure from the mean beyond Poisson
-    // scatter name no trend: the rate moves faster than they do (a swing outside the band, say).
+    // Taking too little of the departure names no trend: the rate moves faster, as a swing off the band does.
     const double departure = constant - (n - 1) * mean, line = constant - squares;
     if (line < kTrendShare * departure)
         out.linear->logP = 0;

@@ -24,8 +24,7 @@ struct Finding {
 };
 
 struct Interval {
-    std::optional<Finding> linear, curved;
-    std::optional<Finding> periodic; // empty when the period band does not fit the interval
+    std::optional<Finding> linear, curved, periodic; // periodic: none where the band does not fit
     Finding dispersion;
 };
 
@@ -51,12 +50,11 @@ public:
         for (size_t d = 1; d < kTerms; ++d) {
             if (d >= 2)
                 beta_[d] = norms_[d - 1] / norms_[d - 2];
-            double sum = 0, p[kTerms];
+            double p[kTerms];
             for (size_t i = 0; i < width; ++i) {
                 Values(i, p);
-                sum += p[d] * p[d];
+                norms_[d] += p[d] * p[d];
             }
-            norms_[d] = sum;
         }
     }
     void Values(size_t i, double* p) const {
@@ -78,8 +76,7 @@ struct Workspace {
     Polynomials polynomials;
     Spectrum spectrum;
     OneTurnFit oneTurn;
-    // The counts less their mean, the line's residuals and the one-turn curve.
-    std::vector<double> x, residuals, curve;
+    std::vector<double> x, residuals, curve; // the counts less their mean, the line's residuals, the curve
 };
 
 // The tests of one interval of mean `mean`; `threshold`: log of each test's share of the error probability.

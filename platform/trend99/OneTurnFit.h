@@ -2,7 +2,6 @@
 // The least-squares curve with at most one turn that the periodic test weighs every swing against: the better
 // of a rise then a fall and a fall then a rise, each part monotone by pooling adjacent violators. It follows
 // any ramp, step, decay, S-shaped rise or ramp that stops, a decay on either ramp; no swing turning twice.
-#include <algorithm>
 #include <cstddef>
 #include <limits>
 #include <span>
@@ -16,24 +15,19 @@ public:
         double rss = 0;    // the residual sum of squares
         double levels = 0; // of the curve: its degrees of freedom
     };
-    // `fit` receives the curve.
-    Result Fit(std::span<const double> y, std::vector<double>& fit) {
+    Result Fit(std::span<const double> y, std::vector<double>& fit) { // `fit` receives the curve
         const size_t n = y.size();
         head_.resize(n + 1);
         tail_.resize(n + 1);
-        double best = std::numeric_limits<double>::infinity();
+        double best = std::numeric_limits<double>::infinity(), sign = +1;
         size_t split = 0;
-        double sign = +1;
         // A rise then a fall, and a fall then a rise: the residuals of every head and every tail.
         for (const double s : {+1.0, -1.0}) {
             Pool(y, false, s, head_.data(), nullptr);
             Pool(y, true, s, tail_.data(), nullptr);
             for (size_t m = 0; m <= n; ++m)
-                if (const double v = head_[m] + tail_[n - m]; v < best) {
-                    best = v;
-                    split = m;
-                    sign = s;
-                }
+                if (const double v = head_[m] + tail_[n - m]; v < best)
+                    best = v, split = m, sign = s;
         }
         fit.resize(n);
         Result result;

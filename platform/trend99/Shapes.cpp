@@ -16,8 +16,7 @@ constexpr size_t kOffsets = 16;
 // cycle holds more channels. An edge a channel off leaves more than levels that change at each edge would.
 constexpr size_t kArcSteps = 4096;
 constexpr double kArcStepsAChannel = 4;
-// The arcs of phase two levels are first looked for among.
-constexpr size_t kCoarseArcs = 40;
+constexpr size_t kCoarseArcs = 40; // the arcs of phase two levels are first looked for among
 
 } // namespace
 
@@ -41,9 +40,8 @@ Folding Fold(const Running& y, double f0, size_t bins, bool finely) {
     struct Sums {
         double y = 0, u = 0, count = 0;
     };
-    // Running sums over the fine bins, one more than there are, so that a run is a difference. The channels
-    // of one fine bin in one cycle are a run of channels: where a cycle is long there are far fewer runs than
-    // channels.
+    // Running sums over the fine bins (one more, so that a run is a difference). A fine bin's channels in one
+    // cycle are a run of channels: where a cycle is long there are far fewer runs than channels.
     std::vector<Sums> running(fine + 1);
     const double nn = double(n), centre = (nn - 1) / 2, perBin = 1 / (f0 * double(fine));
     for (size_t g = 1, from = 0, bin = 1; from < n; ++g, bin = bin == fine ? 1 : bin + 1) {
@@ -65,17 +63,14 @@ Folding Fold(const Running& y, double f0, size_t bins, bool finely) {
     // The fine bins [from, to) of the phase, wrapping past its end.
     const auto run = [&](size_t from, size_t to) {
         Sums sum;
-        const auto add = [&](size_t a, size_t b, double sign) {
-            sum.y += sign * (running[b].y - running[a].y);
-            sum.u += sign * (running[b].u - running[a].u);
-            sum.count += sign * (running[b].count - running[a].count);
+        const auto add = [&](size_t a, size_t b) {
+            sum.y += running[b].y - running[a].y;
+            sum.u += running[b].u - running[a].u;
+            sum.count += running[b].count - running[a].count;
         };
-        if (to <= fine) {
-            add(from, to, 1);
-        } else {
-            add(from, fine, 1);
-            add(0, to - fine, 1);
-        }
+        add(from, std::min(to, fine));
+        if (to > fine)
+            add(0, to - fine);
         return sum;
     };
     Folding best{0, INFINITY};
@@ -101,9 +96,8 @@ Folding Fold(const Running& y, double f0, size_t bins, bool finely) {
 double TwoLevelsRss(std::span<const double> y, const Running& running, double f0) {
     const size_t n = y.size();
     const double nn = double(n), centre = (nn - 1) / 2;
-    // The phase of each channel's centre in fine bins, a few to a channel, and their sums of y, of the
-    // channel's place and of channels, running round the phase so that an arc is a difference. Kept between
-    // calls: a fresh block of the finest bins costs more than a short series' channels.
+    // The phase of each channel's centre in fine bins (a few to a channel), summing y, the place and channels
+    // round the phase (an arc is a difference); kept between calls: a fresh block outcosts a short series.
     const size_t fine = std::clamp<size_t>(size_t(kArcStepsAChannel / f0), kCoarseArcs, kArcSteps);
     struct Sums {
         double y, at, count;
@@ -113,9 +107,7 @@ double TwoLevelsRss(std::span<const double> y, const Running& running, double f0
     double cycles = 0.5 * f0, u = -centre, slope = 0;
     for (size_t i = 0; i < n; ++i, u += 1) {
         Sums& bin = sums[std::min(fine - 1, size_t(std::ptrdiff_t(cycles * double(fine)))) + 1];
-        bin.y += y[i];
-        bin.at += u;
-        bin.count += 1;
+        bin.y += y[i], bin.at += u, bin.count += 1;
         slope += u * y[i];
         cycles += f0;
         if (cycles >= 1) // less than a cycle a channel
@@ -146,22 +138,16 @@ double TwoLevelsRss(std::span<const double> y, const Running& running, double f0
     const auto consider = [&](Takes t, size_t from, size_t l) {
         if (!(t.beside > 0))
             t = Takes{};
-        if (t.d2 * best.beside > best.d2 * t.beside) {
-            best = t;
-            a = from;
-            length = l;
-        }
+        if (t.d2 * best.beside > best.d2 * t.beside)
+            best = t, a = from, length = l;
     };
-    // The best arc of whole coarse steps, then each of its ends moved within a step, in turn. A row of
-    // coarse arcs is weighed on vector lanes, and compared one by one only where one may be the best yet (the
-    // margin is far beyond what rounding can move the best's ratio).
+    // The best arc of whole coarse steps, then each end moved within a step in turn. A row of coarse arcs is
+    // weighed on vector lanes, compared one by one only where one may lead (by a margin far beyond rounding).
     const size_t step = fine / kCoarseArcs;
     std::array<double, 2 * kCoarseArcs - 1> ys, ats, counts;
     for (size_t k = 0; k < ys.size(); ++k) {
         const Sums s = prefix(k * step);
-        ys[k] = s.y;
-        ats[k] = s.at;
-        counts[k] = s.count;
+        ys[k] = s.y, ats[k] = s.at, counts[k] = s.count;
     }
     std::array<double, kCoarseArcs> d2s, besides, margins;
     for (size_t i = 0; i < kCoarseArcs; ++i) {

@@ -14,15 +14,13 @@ struct Running {
     double squares = 0, slope = 0; // of y with itself and with the channel's place about the centre
 };
 // The residual sum of squares of `y` about a line and the means of `bins` bins of the phase of frequency `f0`
-// (cycles per channel), at the best of a few offsets of the bins (a share of a bin); `finely`: offsets a
-// quarter of a channel apart.
+// (cycles per channel), at the best of a few offsets (shares of a bin), `finely` a quarter channel apart.
 struct Folding {
     double offset, rss;
 };
 Folding Fold(const Running& y, double f0, size_t bins, bool finely = false);
-// The residual sum of squares of `y` about two levels that repeat with frequency `f0`: one for an arc of the
-// phase, the other for the rest (a pulse train, a square wave), the arc's ends placed within a quarter of a
-// channel; `running` is y's.
+// The residual sum of squares of `y` (`running` its sums) about two levels repeating with frequency `f0`: one
+// for an arc of the phase, one for the rest (a pulse train, a square wave), arc ends to a quarter channel.
 double TwoLevelsRss(std::span<const double> y, const Running& running, double f0);
 
 } // namespace trend99::detail

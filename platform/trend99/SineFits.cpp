@@ -37,10 +37,8 @@ double RampSineSum(size_t n, double w) {
     const double nn = double(n);
     if (std::abs(nn * r) < 1) {
         double sum = 0;
-        for (size_t i = 0; i < n; ++i) {
-            const double t = double(i) - (nn - 1) / 2;
+        for (double t = -(nn - 1) / 2; t <= (nn - 1) / 2; ++t)
             sum += t * std::sin(r * t);
-        }
         return sign * sum;
     }
     const double half = std::sin(r / 2);
@@ -56,12 +54,7 @@ std::array<double, 2> PhaseProducts(std::span<const double> y, double w) {
         sumC[j] += y[i] * c;
         sumS[j] += y[i] * s;
     });
-    std::array<double, 2> products{};
-    for (size_t j = 0; j < kLanes; ++j) {
-        products[0] += sumC[j];
-        products[1] += sumS[j];
-    }
-    return products;
+    return {std::accumulate(sumC.begin(), sumC.end(), 0.0), std::accumulate(sumS.begin(), sumS.end(), 0.0)};
 }
 
 // What a least squares fit of `m` functions explains, b' A^-1 b, by elimination pivoting on the largest
@@ -110,14 +103,9 @@ SineFit FitSine(std::span<const double> residuals, double f) {
     const double sumTS = RampSineSum(width, w), stt = n * (n * n - 1) / 12;
     const double dc = sumCC - sumC * sumC / n, ds = (n - sumCC) - sumTS * sumTS / stt;
     rc -= sumC * sumR / n;
-    SineFit fit{f};
     // A sine the line or the constant can stand for carries no swing of its own.
-    if (dc > 1e-9 * n)
-        fit.cosine = rc / dc;
-    if (ds > 1e-9 * n)
-        fit.sine = rs / ds;
-    fit.explained = fit.cosine * rc + fit.sine * rs;
-    return fit;
+    const double cosine = dc > 1e-9 * n ? rc / dc : 0, sine = ds > 1e-9 * n ? rs / ds : 0;
+    return {f, cosine * rc + sine * rs, cosine, sine};
 }
 
 SineFit ClimbWith(double f, double step, double lo, double hi, const std::function<SineFit(double)>& fit,
@@ -150,10 +138,8 @@ SineFit ClimbWith(double f, double step, double lo, double hi, const std::functi
                         d = middle > x ? tolerance : -tolerance;
                 }
             }
-            if (!parabola) {
-                e = x >= middle ? a - x : b - x;
-                d = golden * e;
-            }
+            if (!parabola)
+                e = x >= middle ? a - x : b - x, d = golden * e;
             const double u = std::abs(d) >= tolerance ? x + d : x + (d > 0 ? tolerance : -tolerance);
             const double fu = leaves(u);
             if (fu <= fx) {
@@ -175,14 +161,9 @@ SineFit ClimbWith(double f, double step, double lo, double hi, const std::functi
     return fit(f);
 }
 
-SineFit ClimbLeast(double f, double step, double lo, double hi, const std::function<double(double)>& leaves,
-                   int goldenSteps) {
-    return ClimbWith(
-        f, step, lo, hi,
-        [&](double g) {
-            return SineFit{g, -leaves(g)};
-        },
-        goldenSteps);
+SineFit ClimbLeast(double f, double step, double lo, double hi, const std::function<double(double)>& leaves) {
+    const auto fit = [&](double g) { return SineFit{g, -leaves(g)}; };
+    return ClimbWith(f, step, lo, hi, fit, 10);
 }
 
 void SineValues(const SineFit& fit, std::span<double> values) {
@@ -260,14 +241,13 @@ LineAndSines::Fitted LineAndSines::Fit() const {
     const Blocks b = Equations(0);
     const auto m = Eigen::Index(b.m);
     using Square = Eigen::Matrix<double, kMost, kMost, Eigen::RowMajor>;
-    using Column = Eigen::Matrix<double, kMost, 1>;
     Fitted fitted{squares_, {}};
     std::array<Eigen::VectorXd, 2> solved;
     for (const bool even : {true, false}) {
         const Eigen::MatrixXd a =
             Eigen::Map<const Square>((even ? b.even : b.odd).data()).topLeftCorner(m, m);
         const Eigen::VectorXd products =
-            Eigen::Map<const Column>((even ? b.evenProducts : b.oddProducts).data()).head(m);
+            Eigen::Map<const Eigen::VectorXd>((even ? b.evenProducts : b.oddProducts).data(), m);
         solved[even] = a.completeOrthogonalDecomposition().solve(products);
         fitted.rss -= solved[even].dot(products);
     }
@@ -280,13 +260,12 @@ LineAndSines::Fitted LineAndSines::Fit() const {
 
 SwingThatChanges FitSwingThatChanges(std::span<const double> y, double f) {
     constexpr size_t kBlocks = 128;
-    const size_t n = y.size();
+    const size_t n = y.size(), blocks = std::min(kBlocks, n);
     const double centre = (double(n) - 1) / 2;
     // Per block of channels the sums of the products of 1, t, the cosine, the sine and y, so that a change
     // at any block's start needs no pass over the channels.
     constexpr int kTerms = 5;
     using Sums = Eigen::Matrix<double, kTerms, kTerms>;
-    const size_t blocks = std::min(kBlocks, n);
     std::vector<Sums> sums(blocks + 1, Sums::Zero());
     Turning phase(2 * std::numbers::pi * f, centre);
     for (size_t i = 0; i < n; ++i, phase.Next()) {
@@ -320,13 +299,8 @@ SwingThatChanges FitSwingThatChanges(std::span<const double> y, double f) {
         const double rss = all(4, 4) - explained - left.dot(change);
         if (rss < best.rss) {
             const Eigen::Vector4d c = alone - taken * change;
-            best.rss = std::max(0.0, rss);
-            best.before.frequency = best.after.frequency = f;
-            best.before.cosine = c[2];
-            best.before.sine = c[3];
-            best.after.cosine = c[2] + change[0];
-            best.after.sine = c[3] + change[1];
-            best.share = double(b) / double(blocks);
+            best = {std::max(0.0, rss), SineFit{f, 0, c[2], c[3]},
+                    SineFit{f, 0, c[2] + change[0], c[3] + change[1]}, double(b) / double(blocks)};
         }
     }
     return best;

@@ -26,9 +26,8 @@ void SineValues(const SineFit& fit, std::span<double> values);
 // moved on while the best lies at a search's end, so that a start on a peak's flank climbs to its top.
 SineFit ClimbWith(double f, double step, double lo, double hi, const std::function<SineFit(double)>& fit,
                   int goldenSteps = 14);
-// The same climb to the least of `leaves(f)`, returned as less than nothing explained.
-SineFit ClimbLeast(double f, double step, double lo, double hi, const std::function<double(double)>& leaves,
-                   int goldenSteps = 10);
+// The same climb, in 10 golden sections, to the least of `leaves(f)`: less than nothing explained.
+SineFit ClimbLeast(double f, double step, double lo, double hi, const std::function<double(double)>& leaves);
 
 inline constexpr size_t kMostSines = 10; // fitted beside a line at once
 

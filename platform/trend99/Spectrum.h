@@ -16,11 +16,9 @@ namespace trend99::detail {
 
 constexpr double kStartOversampling = 2; // the spectrum the fits start from, to the Fourier spacing
 
-// A phase turning by `w` radians a channel, counted from `centre`: cos and sin by rotation, without a
-// call per channel.
+// A phase turning by `w` radians a channel from `centre`: cos and sin by rotation, no call per channel.
 struct Turning {
-    double c = 1, s = 0, cw = 1, sw = 0;
-    Turning() = default;
+    double c, s, cw, sw;
     Turning(double w, double centre)
         : c(std::cos(w * centre)), s(-std::sin(w * centre)), cw(std::cos(w)), sw(std::sin(w)) {}
     void Next() {
@@ -31,8 +29,7 @@ struct Turning {
 };
 
 // Calls visit(i, lane, cos, sin) for the channels [from, to) of that phase, kLanes at a time, each lane on a
-// turning of its own: no turn waits on the one before, and a visit that sums into arrays by lane fills the
-// vector registers.
+// turning of its own: no turn waits on the one before, and sums by lane fill the vector registers.
 template <size_t kLanes, typename Visit>
 void Turn(double w, double centre, size_t from, size_t to, Visit&& visit) {
     std::array<double, kLanes> c, s;

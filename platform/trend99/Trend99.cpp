@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <numeric>
 #include <optional>
 #include <utility>
@@ -50,24 +49,14 @@ std::string Clip(std::string text) {
     return text;
 }
 
-std::string Share(int part, int whole) {
-    return std::to_string(part) + " of " + std::to_string(whole);
+std::string Share(int part, int whole, const char* what = " intervals") {
+    return std::to_string(part) + " of " + std::to_string(whole) + what;
 }
 
-std::string Of(int part, int whole) {
-    return Share(part, whole) + " intervals";
-}
-
-// The outcome of the last analysis started; none before the first.
-std::optional<TrendOutcome>& Last() {
-    static std::optional<TrendOutcome> last;
-    return last;
-}
+std::optional<TrendOutcome> lastOutcome; // the outcome of the last analysis started; none before the first
 
 void Put(char* buffer, const std::string& text) {
-    const size_t n = std::min(text.size(), kTextRoom);
-    std::memcpy(buffer, text.data(), n);
-    buffer[n] = '\0';
+    buffer[text.copy(buffer, kTextRoom)] = '\0';
 }
 
 TrendOutcome NotEvaluated(const std::string& why) {
@@ -90,7 +79,6 @@ TrendOutcome AnalyseSeries(std::span<const int32_t> counts, uint16_t timePerChan
     const double alpha = double(parameters.fErrorProbability) / 100;
     if (!(alpha > 0 && alpha < 1))
         return NotEvaluated("Error probability out of range");
-
     std::string notes;
     auto note = [&notes](const std::string& text) { notes += (notes.empty() ? "" : "; ") + text; };
     size_t width = size_t(std::max<int>(parameters.nIntervalWidth, int(kMinWidth)));
@@ -105,7 +93,6 @@ TrendOutcome AnalyseSeries(std::span<const int32_t> counts, uint16_t timePerChan
     // The tail that half steps leave over gets an interval of its own, ending with the series.
     if (starts.back() + width < measured.size())
         starts.push_back(measured.size() - width);
-
     const double seconds = double(timePerChannel) / 100;
     const std::optional<Grid> grid = SearchGrid(width, seconds, parameters);
     // The intervals within the rate limits, and their means.
@@ -122,24 +109,19 @@ TrendOutcome AnalyseSeries(std::span<const int32_t> counts, uint16_t timePerChan
         else
             evaluable.emplace_back(window, mean);
     }
-    // Each interval runs the periodic test where the grid fits it, and the three others.
-    const int tests = int(evaluable.size()) * (grid ? 4 : 3);
-    const double threshold = std::log(alpha / std::max(1, tests));
-    Workspace workspace(width);
-    std::vector<Interval> intervals;
-    for (const auto& [window, mean] : evaluable)
-        intervals.push_back(Evaluate(window, mean, seconds, grid, threshold, workspace));
     const int total = int(starts.size());
     // Worded short, so that all three fit the text whole even with four-digit counts and both band edges.
     if (below > 0)
-        note(Share(below, total) + " below min rate");
+        note(Share(below, total, " below min rate"));
     if (above > 0)
-        note(Share(above, total) + " above max rate");
-    if (intervals.empty())
-        return {"Not evaluated", Clip(notes)};
+        note(Share(above, total, " above max rate"));
+    if (evaluable.empty())
+        return NotEvaluated(notes);
     if (const std::string coverage = CoverageNote(grid, seconds); !coverage.empty())
         note(coverage);
-
+    // Each interval runs the periodic test where the grid fits it, and the three others.
+    const int evaluated = int(evaluable.size()), tests = evaluated * (grid ? 4 : 3);
+    const double threshold = std::log(alpha / std::max(1, tests));
     struct Strongest {
         int hits = 0;
         std::optional<Finding> finding;
@@ -151,28 +133,29 @@ TrendOutcome AnalyseSeries(std::span<const int32_t> counts, uint16_t timePerChan
                 finding = f;
         }
     } periodic, curved, linear, scatter;
-    for (const Interval& i : intervals) {
+    Workspace workspace(width);
+    for (const auto& [window, mean] : evaluable) {
+        const Interval i = Evaluate(window, mean, seconds, grid, threshold, workspace);
         periodic.Take(i.periodic, threshold);
         curved.Take(i.curved, threshold);
         linear.Take(i.linear, threshold);
         scatter.Take(i.dispersion, threshold);
     }
-    const int evaluated = int(intervals.size());
     std::string result;
     if (periodic.finding)
         result = "Periodic trend: T=" + Fixed(periodic.finding->value, 1) + " s, amplitude " +
-                 Fixed(periodic.finding->value2, 1) + " %, in " + Of(periodic.hits, evaluated);
+                 Fixed(periodic.finding->value2, 1) + " %, in " + Share(periodic.hits, evaluated);
     else if (curved.finding)
         result = "Non-linear trend: up to " + Fixed(curved.finding->value, 1) +
-                 " % off a straight line, in " + Of(curved.hits, evaluated);
+                 " % off a straight line, in " + Share(curved.hits, evaluated);
     else if (linear.finding)
         result = "Linear trend: " + std::string(std::signbit(linear.finding->value) ? "" : "+") +
-                 Fixed(linear.finding->value, 2) + " %/min, in " + Of(linear.hits, evaluated);
+                 Fixed(linear.finding->value, 2) + " %/min, in " + Share(linear.hits, evaluated);
     else if (scatter.finding)
         result = "Excess scatter: variance " + Fixed(scatter.finding->value, 2) + " x Poisson, in " +
-                 Of(scatter.hits, evaluated);
+                 Share(scatter.hits, evaluated);
     else
-        result = "No trend: Poisson scatter in " + Of(evaluated, total);
+        result = "No trend: Poisson scatter in " + Share(evaluated, total);
     return {Clip(result), Clip(notes)};
 }
 
@@ -183,8 +166,8 @@ void TrendGetVersion(char* buffer) {
 void TrendStart(const int32_t* counts, int16_t channels, uint16_t timePerChannel,
                 const TrendParameters* parameters) {
     const size_t n = counts && channels > 0 ? size_t(channels) : 0;
-    Last() = AnalyseSeries(std::span<const int32_t>(counts, n), timePerChannel,
-                           parameters ? *parameters : TrendParameters{});
+    lastOutcome = AnalyseSeries(std::span<const int32_t>(counts, n), timePerChannel,
+                                parameters ? *parameters : TrendParameters{});
 }
 
 uint8_t TrendGetProgress() {
@@ -192,7 +175,7 @@ uint8_t TrendGetProgress() {
 }
 
 int16_t TrendGetResult(char* result, char* errors) {
-    const TrendOutcome outcome = Last().value_or(TrendOutcome{"", "No analysis started"});
+    const TrendOutcome outcome = lastOutcome.value_or(TrendOutcome{"", "No analysis started"});
     Put(result, outcome.result);
     Put(errors, outcome.errors);
     return 0;
