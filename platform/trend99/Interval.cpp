@@ -128,8 +128,8 @@ Interval Evaluate(std::span<const int32_t> counts, double mean, double seconds,
     if (line + curved < kTrendShare * departure)
         out.curved->logP = 0;
     if (grid)
-        out.periodic = Periodicity(Series{ws.x, ws.residuals, ws.curve, mean, squares, turn}, ws.spectrum,
-                                   seconds, *grid, threshold);
+        out.periodic = Periodicity(Series{ws.x, ws.residuals, mean, squares, turn}, ws.spectrum, seconds,
+                                   *grid, threshold);
     return out;
 }
 

@@ -83,9 +83,9 @@ struct Workspace {
 Interval Evaluate(std::span<const int32_t> counts, double mean, double seconds,
                   const std::optional<Grid>& grid, double threshold, Workspace& ws);
 
-// What the periodic test reads: the counts less their mean, the line's residuals and rss, the one-turn curve.
+// What the periodic test reads: the counts less their mean, the line's residuals and rss, the one-turn fit.
 struct Series {
-    std::span<const double> x, residuals, curve;
+    std::span<const double> x, residuals;
     double mean = 0, lineRss = 0;
     OneTurnFit::Result turn;
 };

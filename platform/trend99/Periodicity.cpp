@@ -420,19 +420,19 @@ std::optional<Model> PairOnChange(const Reading& r, Spectrum& spectrum, size_t a
 }
 
 // Swings on the one-time change (a parabola and a step), where the change pays for its freedom beside the
-// line: one from each start, the swing a share of the rate; and the cheapest pair on it, from the cheapest
-// one with its own step and the change's, and from the pair found beside the line with the step placed
-// beside them (placed with one swing, or alone, a step can take the other's long cycle).
-std::vector<Model> SwingsOnChange(const Reading& r, Spectrum& spectrum, std::span<const double> starts,
-                                  const Change& alone, const std::optional<Model>& linePair,
-                                  double scatterPrice) {
+// line: one from `start` and one from the strongest peak of what the change leaves, the swing a share of the
+// rate; and the cheapest pair on it, from the cheapest one with its step, and from the pair found beside the
+// line with the step placed beside them (placed with one swing, or alone, a step can take the other's long
+// cycle).
+std::vector<Model> SwingsOnChange(const Reading& r, Spectrum& spectrum, double start, const Change& alone,
+                                  const std::optional<Model>& linePair, double scatterPrice) {
     std::vector<Model> models;
     if (!(alone.rss + scatterPrice * 5 < r.lineRss + scatterPrice * 2))
         return models;
     std::vector<double> left(r.x.size());
     ChangeResiduals(r.x, alone.step, left);
-    std::vector<double> all(starts.begin(), starts.end());
-    all.push_back(StrongestBeside(spectrum, left, {}, r.grid.first, r.grid.last, r.nn));
+    const std::vector<double> all = {start,
+                                     StrongestBeside(spectrum, left, {}, r.grid.first, r.grid.last, r.nn)};
     // The change pays beside a swing where the swing fitted with it costs less than beside the line.
     const auto pays = [&](double f) {
         return FitChangeAndSines(r.x, alone.step, std::span(&f, 1)) + scatterPrice * kChangeFitDegrees <
@@ -464,8 +464,6 @@ std::vector<Model> SwingsOnChange(const Reading& r, Spectrum& spectrum, std::spa
     std::vector<std::vector<double>> reached;
     std::vector<std::optional<Model>> pairs = {
         PairOnChange(r, spectrum, *one.step, one.swings[0], 0, noise, variance, reached)};
-    if (alone.step != *one.step)
-        pairs.push_back(PairOnChange(r, spectrum, alone.step, one.swings[0], 0, noise, variance, reached));
     if (linePair) {
         const SineFit &first = linePair->swings[0], &second = linePair->swings[1];
         const size_t at = PlaceStep(Less(r.x, second), first.frequency);
@@ -819,15 +817,11 @@ std::vector<Model> Candidates(const Reading& r, Spectrum& spectrum, const Series
                               double threshold) {
     const double nn = r.nn, low = kLongestSwing / nn;
     const Grid& grid = r.grid;
-    // The starts: the strongest peak among the tested periods and the strongest anywhere, of what the line
-    // leaves, and the strongest among the tested periods of what the one-turn curve leaves.
-    std::vector<double> left(series.x.size()), powers;
-    std::transform(series.x.begin(), series.x.end(), series.curve.begin(), left.begin(), std::minus<>());
+    // The starts: the strongest peak of what the line leaves among the tested periods, and anywhere.
+    std::vector<double> powers;
     spectrum.Powers(series.residuals, powers);
     const double inBand = spectrum.Strongest(powers, grid.first, grid.last);
     const double anywhere = spectrum.Strongest(powers, low, 0.5);
-    spectrum.Powers(left, powers);
-    const double besideCurve = spectrum.Strongest(powers, grid.first, grid.last);
 
     const double lo = std::max(low, grid.first - 0.5 / nn), hi = std::min(0.5, grid.last + 0.5 / nn);
     std::vector<Model> models;
@@ -837,7 +831,7 @@ std::vector<Model> Candidates(const Reading& r, Spectrum& spectrum, const Series
                            [&](const SineFit& p) { return std::abs(p.frequency - f) < kSamePeak / nn; });
     };
     std::vector<std::vector<double>> reached;
-    for (const auto& [start, inside] : {std::pair{inBand, true}, {anywhere, false}, {besideCurve, true}}) {
+    for (const auto& [start, inside] : {std::pair{inBand, true}, {anywhere, false}}) {
         const SineFit first = ClimbWith(start, r.step, inside ? lo : low, inside ? hi : 0.5,
                                         [&](double g) { return FitSine(r.residuals, g); });
         if (known(first.frequency))
@@ -856,8 +850,8 @@ std::vector<Model> Candidates(const Reading& r, Spectrum& spectrum, const Series
         if (m.swings.size() == 2 && (!linePair || m.rss < linePair->rss))
             linePair = m;
     const std::optional<Named> lineNamed = NamedBy(r, lineBest, threshold);
-    const double starts[] = {lineNamed ? lineNamed->sine.frequency : inBand, besideCurve};
-    std::vector<Model> onChange = SwingsOnChange(r, spectrum, starts, alone, linePair, price * scatter);
+    std::vector<Model> onChange = SwingsOnChange(r, spectrum, lineNamed ? lineNamed->sine.frequency : inBand,
+                                                 alone, linePair, price * scatter);
     models.insert(models.end(), onChange.begin(), onChange.end());
     std::vector<double> named;
     for (const Model& m : {lineBest, onChange.empty() ? lineBest : Cheapest(onChange, price * r.mean)})

@@ -28,18 +28,18 @@
 // 1.5 times and two channels resolve, four tested frequencies to the Fourier spacing (a cycle an interval).
 // The test chooses once among whole models of the interval, names a swing of the model chosen, and judges
 // that swing by its own gain. What competes: models that hold at least one swing.
-//   - Swings beside the line, from three starts (the strongest peak among the tested periods of what the line
-//     leaves, the strongest anywhere, and the strongest among the tested periods of what the curve with one
-//     turn leaves): the first climbed to its peak's top, then a second and a third, each the strongest peak
-//     of what the line and those found leave at least 0.9 Fourier spacings from them while it stands beyond
-//     what the scatter could make among the tested frequencies (the third: among all searched), all climbed
-//     again in the least squares of the line and all of them; a model for one, two and three swings.
+//   - Swings beside the line, from two starts (the strongest peak of what the line leaves among the tested
+//     periods, and anywhere): the first climbed to its peak's top, then a second and a third, each the
+//     strongest peak of what the line and those found leave at least 0.9 Fourier spacings from them while it
+//     stands beyond what the scatter could make among the tested frequencies (the third: among all
+//     searched), all climbed again in the least squares of the line and all of them; a model for one, two
+//     and three swings.
 //   - A swing that changes: where two of those lie within 1.5 Fourier spacings, one sine whose depth and
 //     phase change at one moment (a swing that starts or stops), beside the others.
 //   - Swings on a one-time change (a parabola and a step at the channel that leaves least), where that change
-//     pays for its freedom beside the line: one sine swinging by a share of the rate from each start, and
-//     two, climbed in turn beside each other and the change with its step placed anew, both among the tested
-//     periods.
+//     pays for its freedom beside the line: one sine swinging by a share of the rate, from the swing named
+//     beside the line and from the strongest peak of what the change leaves, and two, climbed in turn beside
+//     each other and the change with its step placed anew, both among the tested periods.
 //   - Shapes: a peak's own where a harmonic beside it (the 2nd or 3rd) stands beyond the scatter, and the two
 //     whole fractions of the swing named by the cheapest swings beside the line and on the change that the
 //     spectrum ranks highest, where the fraction's peak beside that swing holds at least half the gain a
