@@ -261,9 +261,10 @@ bool Reached(std::vector<std::vector<double>>& reached, std::vector<double> here
     return false;
 }
 
-// Swings climbed in turn, until they stay, each from the strongest peak of what the line and the others
-// leave within its [lo, hi], kResolved spacings from them, in the least squares of the line and all: each
-// swing pulls the others' peaks, and one climbed from where a pulled peak lay can settle on its flank.
+// Swings climbed in turn, until they stay, each first from the strongest peak of what the line and the others
+// leave within its [lo, hi], kResolved spacings from them, then on from where it got, in the least squares of
+// the line and all: each swing pulls the others' peaks, and one climbed from where a pulled peak lay can
+// settle on its flank.
 void FindInTurn(const Reading& r, Spectrum& spectrum, std::vector<double>& f,
                 std::span<const std::pair<double, double>> room) {
     std::vector<double> left(r.x.size()), others;
@@ -272,9 +273,11 @@ void FindInTurn(const Reading& r, Spectrum& spectrum, std::vector<double>& f,
         for (size_t k = 0; k < f.size(); ++k) {
             others = f;
             others.erase(others.begin() + ptrdiff_t(k));
-            LineModel(r, others, left);
-            double lo = room[k].first, hi = room[k].second;
-            const double start = StrongestBeside(spectrum, left, others, lo, hi, r.nn);
+            double lo = room[k].first, hi = room[k].second, start = std::clamp(f[k], lo, hi);
+            if (round == 0) {
+                LineModel(r, others, left);
+                start = StrongestBeside(spectrum, left, others, lo, hi, r.nn);
+            }
             const LineAndSines beside = r.With(others);
             for (const double g : others)
                 if (g < start)
@@ -462,17 +465,16 @@ std::vector<Model> SwingsOnChange(const Reading& r, Spectrum& spectrum, double s
     const double variance = r.Variance(one.rss, one.dof);
     const double noise = 2 * std::max(variance, r.mean) * r.count;
     std::vector<std::vector<double>> reached;
-    std::vector<std::optional<Model>> pairs = {
-        PairOnChange(r, spectrum, *one.step, one.swings[0], 0, noise, variance, reached)};
+    std::optional<Model> pair =
+        PairOnChange(r, spectrum, *one.step, one.swings[0], 0, noise, variance, reached);
     if (linePair) {
         const SineFit &first = linePair->swings[0], &second = linePair->swings[1];
         const size_t at = PlaceStep(Less(r.x, second), first.frequency);
-        pairs.push_back(PairOnChange(r, spectrum, at, first, second.frequency, noise, variance, reached));
-    }
-    std::optional<Model> pair;
-    for (std::optional<Model>& p : pairs)
-        if (p && (!pair || p->rss < pair->rss))
+        if (std::optional<Model> p =
+                PairOnChange(r, spectrum, at, first, second.frequency, noise, variance, reached);
+            p && (!pair || p->rss < pair->rss))
             pair = std::move(p);
+    }
     if (pair)
         models.push_back(std::move(*pair));
     return models;
