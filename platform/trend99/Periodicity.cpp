@@ -192,7 +192,7 @@ double StrongestBeside(Spectrum& spectrum, std::span<const double> y, std::span<
     return strongest;
 }
 
-// The least of `leaves` by Nelder and Mead's simplex, from `start` and steps of `size`, to a twentieth of it.
+// The least of `leaves` by Nelder and Mead's simplex, from `start` and steps of `size`, to an eighth of it.
 std::vector<double> Simplex(const std::vector<double>& start, double size,
                             const std::function<double(const std::vector<double>&)>& leaves) {
     const size_t d = start.size();
@@ -216,7 +216,7 @@ std::vector<double> Simplex(const std::vector<double>& start, double size,
         for (const std::vector<double>& p : points)
             for (size_t j = 0; j < d; ++j)
                 span = std::max(span, std::abs(p[j] - points[best][j]));
-        if (span < size / 20)
+        if (span < size / 8)
             break;
         std::vector<double> centre(d, 0.0);
         for (size_t k = 0; k <= d; ++k)
@@ -294,7 +294,7 @@ void FindInTurn(const Reading& r, Spectrum& spectrum, std::vector<double>& f,
             break;
     }
     // Swings that pull each other strongly creep along their joint ridge: a simplex moves them all at once.
-    f = Simplex(f, kSettled / r.nn * 25, [&](const std::vector<double>& g) -> double {
+    f = Simplex(f, kSettled / r.nn * 10, [&](const std::vector<double>& g) -> double {
         for (size_t k = 0; k < g.size(); ++k) {
             if (g[k] < room[k].first || g[k] > room[k].second)
                 return INFINITY;
