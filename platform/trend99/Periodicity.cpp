@@ -39,8 +39,9 @@ constexpr size_t kBins = 20;     // of phase a folded shape has: enough for a pu
 constexpr double kFoldCycles = 1.1;
 constexpr double kNamedFoldCycles = 2;
 constexpr double kFoldFine = 0.05; // in cycles per interval: how far a fold is climbed again once placed
-// The most rounds of swings climbed in turn, and how little (cycles per interval) settled ones move.
-constexpr int kTurns = 8;
+// The most rounds of swings climbed in turn, and how little (cycles per interval) settled ones move. A pair
+// on the change stops sooner: by the third round its slow swing only drifts along the change's parabola.
+constexpr int kTurns = 8, kPairTurns = 3;
 constexpr double kSettled = 0.01;
 // Paid beyond a model's degrees of freedom for a place looked for among many (a step, a fold's offset).
 constexpr double kPlaced = 1;
@@ -388,7 +389,7 @@ std::optional<Model> PairOnChange(const Reading& r, Spectrum& spectrum, size_t a
         given > 0 ? given : StrongestBeside(spectrum, left, std::span(&g0, 1), lowest, 0.5, r.nn);
     if (FitSine(left, other.frequency).explained <= noise)
         return std::nullopt;
-    for (int round = 0; round < kTurns; ++round) {
+    for (int round = 0; round < kPairTurns; ++round) {
         const double reach = round == 0 ? r.step : r.step / 4;
         const double was[] = {own.frequency, other.frequency};
         const ChangeFit second =
@@ -488,7 +489,8 @@ SineFit Place(double lo, double hi, const std::function<double(double)>& leaves,
             least = v;
             start = g;
         }
-    return ClimbLeast(start, (hi - lo) / looks, lo, hi, leaves);
+    return ClimbLeast(start, (hi - lo) / looks, lo, hi,
+                      [&](double g) { return g == start ? least : leaves(g); });
 }
 
 // The shapes of a fundamental in [lo, hi] whose harmonics reach `f` (its own where 0): the line and harmonics
@@ -515,8 +517,9 @@ std::array<Model, 3> ShapesOf(const Reading& r, double f, double lo, double hi, 
     const auto binsOf = [](double g) { return std::clamp<size_t>(size_t(1 / g), 2, kBins); };
     // Placed among the range, or where the peak itself puts it (the middle of the range) or the harmonics
     // do: a fold's leavings are jagged across the range, and a few looks can miss its dip.
-    const auto folds = [&](double g) { return Fold(r.running, g, binsOf(g)).rss; };
-    double placed = Place(foldLo, foldHi, folds, looks).frequency, least = folds(placed);
+    const auto folds = [&](double g) { return Fold(r.running, g, binsOf(g)); };
+    const SineFit first = Place(foldLo, foldHi, folds, looks);
+    double placed = first.frequency, least = -first.explained;
     for (const double start : {(foldLo + foldHi) / 2, harmonic})
         if (const double g = std::clamp(start, foldLo, foldHi), v = folds(g); v < least) {
             placed = g;
@@ -526,19 +529,17 @@ std::array<Model, 3> ShapesOf(const Reading& r, double f, double lo, double hi, 
     // A fold's edges smear a hundredth of a cycle an interval off: it and two levels climb again finely.
     const auto closer = [&](double around, const std::function<double(double)>& leaves) {
         return Place(std::max(foldLo, around - kFoldFine / r.nn), std::min(foldHi, around + kFoldFine / r.nn),
-                     leaves)
-            .frequency;
+                     leaves);
     };
-    const double at = closer(placed, [&](double g) { return Fold(r.running, g, bins).rss; });
-    const Folding folding = Fold(r.running, at, bins, true);
+    const double at = closer(placed, [&](double g) { return Fold(r.running, g, bins); }).frequency;
     // Two levels, one for an arc of the phase: the shape of a pulse train or a square wave in its fewest
     // terms, so that one held only twice costs less than levels that change at each edge.
-    const double level = closer(at, [&](double g) { return TwoLevelsRss(r.residuals, r.running, g); });
+    const SineFit level = closer(at, [&](double g) { return TwoLevelsRss(r.residuals, r.running, g); });
     const auto fold = [&](double g, size_t b, double rss, double dof) {
         return Model{{}, Shape{FitSine(r.residuals, g), true, b, Harmonics(g, 0)}, {}, rss, dof};
     };
-    return {shaped, fold(at, bins, folding.rss, 3 + kPlaced + double(bins)),
-            fold(level, 0, TwoLevelsRss(r.residuals, r.running, level), 3 + 3 * kPlaced)};
+    return {shaped, fold(at, bins, Fold(r.running, at, bins, true), 3 + kPlaced + double(bins)),
+            fold(level.frequency, 0, -level.explained, 3 + 3 * kPlaced)};
 }
 
 // A shape made of the swings found: its fundamental climbed again from each found on a harmonic (the h-th at
@@ -799,9 +800,8 @@ double Without(const Reading& r, const Model& m, const Named& named, double alon
         return others.empty() ? alone : FitChangeAndSines(r.x, *m.step, others, m.rate);
     if (m.shape && !named.shape) {
         if (m.shape->folded)
-            return m.shape->bins == 0
-                       ? TwoLevelsRss(r.residuals, r.running, m.shape->fundamental.frequency)
-                       : Fold(r.running, m.shape->fundamental.frequency, m.shape->bins, true).rss;
+            return m.shape->bins == 0 ? TwoLevelsRss(r.residuals, r.running, m.shape->fundamental.frequency)
+                                      : Fold(r.running, m.shape->fundamental.frequency, m.shape->bins, true);
         others.insert(others.end(), m.shape->harmonics.begin(), m.shape->harmonics.end());
     }
     return r.Rss(others);

@@ -31,7 +31,7 @@ Running::Running(std::span<const double> y) : sums(y.size() + 1) {
 
 // Every offset in one pass: the channels are summed into bins of an offset's share of a bin, and each
 // offset's bins are runs of those; the slope's products are the same for all offsets.
-Folding Fold(const Running& y, double f0, size_t bins, bool finely) {
+double Fold(const Running& y, double f0, size_t bins, bool finely) {
     const size_t n = y.sums.size() - 1;
     const size_t offsets =
         finely ? std::clamp<size_t>(size_t(kArcStepsAChannel / (f0 * double(bins))), 1, kArcSteps)
@@ -73,7 +73,7 @@ Folding Fold(const Running& y, double f0, size_t bins, bool finely) {
             add(0, to - fine);
         return sum;
     };
-    Folding best{0, INFINITY};
+    double best = INFINITY;
     for (size_t k = 0; k < offsets; ++k) {
         // Offset k moves the bins' starts back by k fine bins: bin b holds the fine bins from its start on.
         double a = yy, b = uu, c = uy;
@@ -86,9 +86,7 @@ Folding Fold(const Running& y, double f0, size_t bins, bool finely) {
                 c -= bin.u * bin.y * share;
             }
         }
-        const double rss = std::max(0.0, b > 1e-12 ? a - c * c / b : a);
-        if (rss < best.rss)
-            best = {double(k) / double(offsets), rss};
+        best = std::min(best, std::max(0.0, b > 1e-12 ? a - c * c / b : a));
     }
     return best;
 }

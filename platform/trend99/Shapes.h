@@ -15,10 +15,7 @@ struct Running {
 };
 // The residual sum of squares of `y` about a line and the means of `bins` bins of the phase of frequency `f0`
 // (cycles per channel), at the best of a few offsets (shares of a bin), `finely` a quarter channel apart.
-struct Folding {
-    double offset, rss;
-};
-Folding Fold(const Running& y, double f0, size_t bins, bool finely = false);
+double Fold(const Running& y, double f0, size_t bins, bool finely = false);
 // The residual sum of squares of `y` (`running` its sums) about two levels repeating with frequency `f0`: one
 // for an arc of the phase, one for the rest (a pulse train, a square wave), arc ends to a quarter channel.
 double TwoLevelsRss(std::span<const double> y, const Running& running, double f0);

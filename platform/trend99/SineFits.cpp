@@ -113,11 +113,17 @@ SineFit ClimbWith(double f, double step, double lo, double hi, const std::functi
     // Brent's search within a reach of `step` about f: golden sections where a parabola through the three
     // best points does not hold, until f is known to the width that many golden sections would leave.
     const double golden = (3 - std::sqrt(5.0)) / 2, tolerance = step * std::pow(1 - golden, goldenSteps) / 2;
-    const auto leaves = [&](double x) { return -fit(x).explained; };
+    // The best fit so far is kept: each move starts from it, and it is the result.
+    SineFit best{NAN}, last;
+    const auto leaves = [&](double x) {
+        last = x == best.frequency ? best : fit(x);
+        return -last.explained;
+    };
     for (int move = 0; move < kClimbMoves; ++move) {
         double a = std::max(lo, f - step), b = std::min(hi, f + step);
         const double from = a, to = b;
         double x = std::clamp(f, a, b), w = x, v = x, fx = leaves(x), fw = fx, fv = fx, d = 0, e = 0;
+        best = last;
         for (int i = 0; i < 4 * goldenSteps; ++i) {
             const double middle = (a + b) / 2;
             if (std::abs(x - middle) <= 2 * tolerance - (b - a) / 2)
@@ -143,6 +149,7 @@ SineFit ClimbWith(double f, double step, double lo, double hi, const std::functi
             const double u = std::abs(d) >= tolerance ? x + d : x + (d > 0 ? tolerance : -tolerance);
             const double fu = leaves(u);
             if (fu <= fx) {
+                best = last;
                 (u >= x ? a : b) = x;
                 v = w, fv = fw, w = x, fw = fx, x = u, fx = fu;
             } else {
@@ -158,7 +165,7 @@ SineFit ClimbWith(double f, double step, double lo, double hi, const std::functi
         if ((f - from > edge || from <= lo) && (to - f > edge || to >= hi))
             break;
     }
-    return fit(f);
+    return f == best.frequency ? best : fit(f);
 }
 
 SineFit ClimbLeast(double f, double step, double lo, double hi, const std::function<double(double)>& leaves) {

@@ -39,7 +39,8 @@
 //   - Swings on a one-time change (a parabola and a step at the channel that leaves least), where that change
 //     pays for its freedom beside the line: one sine swinging by a share of the rate, from the swing named
 //     beside the line and from the strongest peak of what the change leaves, and two, climbed in turn beside
-//     each other and the change with its step placed anew, both among the tested periods.
+//     each other and the change with its step placed anew (three rounds at most), both among the tested
+//     periods.
 //   - Shapes: a peak's own where a harmonic beside it (the 2nd or 3rd) stands beyond the scatter, and the two
 //     whole fractions of the swing named by the cheapest swings beside the line and on the change that the
 //     spectrum ranks highest, where the fraction's peak beside that swing holds at least half the gain a
