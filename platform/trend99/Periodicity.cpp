@@ -275,7 +275,7 @@ void FindInTurn(const Reading& r, Spectrum& spectrum, std::vector<double>& f,
             others = f;
             others.erase(others.begin() + ptrdiff_t(k));
             double lo = room[k].first, hi = room[k].second, start = std::clamp(f[k], lo, hi);
-            if (round == 0) {
+            if (round == 0 && k + 1 < f.size()) { // the last was found so, beside the others
                 LineModel(r, others, left);
                 start = StrongestBeside(spectrum, left, others, lo, hi, r.nn);
             }
@@ -631,7 +631,8 @@ std::optional<Model> MadeOfSwings(const Reading& r, const Model& shape, std::spa
 // a spacing (the line and harmonics pull a peak held few times), named at the peak where that is tested; for
 // each swing named, the shapes at the two fractions of it the line residuals' spectrum ranks highest (a fold
 // within kNear spacings of its multiple), unless tested and a swing found on its peak is not its fundamental.
-std::vector<Model> ShapesPutForward(const Reading& r, Spectrum& spectrum, std::span<const SineFit> peaks,
+std::vector<Model> ShapesPutForward(const Reading& r, const Spectrum& spectrum,
+                                    const std::vector<double>& powers, std::span<const SineFit> peaks,
                                     std::span<const double> swings, std::span<const SineFit> found,
                                     double threshold) {
     std::vector<Model> shapes;
@@ -658,8 +659,6 @@ std::vector<Model> ShapesPutForward(const Reading& r, Spectrum& spectrum, std::s
             shapes.push_back(std::move(shape));
         }
     }
-    std::vector<double> powers;
-    spectrum.Powers(r.residuals, powers);
     for (const double swing : swings) {
         LineModel(r, std::span(&swing, 1), left);
         std::vector<std::pair<double, int>> fractions; // power, divisor
@@ -865,7 +864,7 @@ std::vector<Model> Candidates(const Reading& r, Spectrum& spectrum, const Series
     for (const SineFit& swing : lineBest.swings)
         if (!known(swing.frequency))
             peaks.push_back(FitSine(series.residuals, swing.frequency));
-    for (const Model& shape : ShapesPutForward(r, spectrum, peaks, named, lineBest.swings, threshold))
+    for (const Model& shape : ShapesPutForward(r, spectrum, powers, peaks, named, lineBest.swings, threshold))
         if (std::optional<Model> made = MadeOfSwings(r, shape, lineBest.swings, threshold))
             models.push_back(std::move(*made));
     return models;
