@@ -52,15 +52,19 @@ Solved<Eigen::VectorXd> FitAt(std::span<const double> x, size_t at, std::span<co
     double squares = 0;
     for (size_t i = 0; i < n; ++i) {
         const double u = places[i];
-        v.head(kSmooth + 1) << 1, u, u * u, i >= at ? 1.0 : 0.0;
+        v[0] = 1, v[1] = u, v[2] = u * u, v[3] = i >= at ? 1.0 : 0.0;
         const double w = rate.empty() ? 1.0 : rate[i];
         for (size_t k = 0; k < phases.size(); ++k) {
             v[kSmooth + 1 + 2 * Eigen::Index(k)] = w * phases[k].c;
             v[kSmooth + 2 + 2 * Eigen::Index(k)] = w * phases[k].s;
             phases[k].Next();
         }
-        normal.selfadjointView<Eigen::Lower>().rankUpdate(v);
-        products += x[i] * v;
+        // By element: a rank update of so small a matrix costs more than its products.
+        for (Eigen::Index c = 0; c < terms; ++c) {
+            for (Eigen::Index r = c; r < terms; ++r)
+                normal(r, c) += v[c] * v[r];
+            products[c] += x[i] * v[c];
+        }
         squares += x[i] * x[i];
     }
     normal = normal.selfadjointView<Eigen::Lower>();
