@@ -231,21 +231,16 @@ LineAndSines::Half LineAndSines::Append(Blocks& b, double w, const std::array<do
     return h;
 }
 
-LineAndSines::Blocks LineAndSines::Equations(double f) const {
+double LineAndSines::Rss(double f) const {
     Blocks b = blocks_;
     if (f > 0 && sines_ < kMostSines)
         Append(b, 2 * std::numbers::pi * f, Products(f));
-    return b;
-}
-
-double LineAndSines::Rss(double f) const {
-    Blocks b = Equations(f);
     return std::max(0.0, squares_ - Explained<kMost>(b.even, b.evenProducts, b.m) -
                              Explained<kMost>(b.odd, b.oddProducts, b.m));
 }
 
 LineAndSines::Fitted LineAndSines::Fit() const {
-    const Blocks b = Equations(0);
+    const Blocks& b = blocks_;
     const auto m = Eigen::Index(b.m);
     using Square = Eigen::Matrix<double, kMost, kMost, Eigen::RowMajor>;
     Fitted fitted{squares_, {}};
