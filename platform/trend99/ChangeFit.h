@@ -9,21 +9,17 @@
 
 namespace trend99::detail {
 
-struct ChangeFit {
-    SineFit sine; // its cosine and sine beside the change
-    double rss = 0;
-    size_t step = 0; // the channel the step comes at
-};
-
-// The degrees of freedom of the fit: the change's three, the step's height and place, and the sine's three.
-inline constexpr double kChangeFitDegrees = 8;
-
 // The change alone fitted to `x`: a one-time change that no swing rides on.
 struct Change {
     double rss = 0;
     size_t step = 0; // the channel its step comes at
 };
 Change FitChange(std::span<const double> x);
+struct ChangeFit : Change {
+    SineFit sine; // its cosine and sine beside the change
+};
+// The degrees of freedom of the fit: the change's three, the step's height and place, and the sine's three.
+inline constexpr double kChangeFitDegrees = 8;
 // Levels changing at a few channels, each change where it leaves least (cut in two again and again): random
 // levels, as an intermittent source or shield makes them. Cut while a cut takes more than three `price` (its
 // height, its place and a degree more for a place looked for among many), at most `most` times.
