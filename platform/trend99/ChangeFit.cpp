@@ -90,9 +90,8 @@ class SineBesideChange {
 public:
     SineBesideChange(std::span<const double> x, size_t at, std::span<const double> rate)
         : x_(x), rate_(rate), at_(at) {
-        const size_t n = x.size();
-        const std::span<const double> places = Places(n);
-        for (size_t i = 0; i < n; ++i) {
+        const std::span<const double> places = Places(x.size());
+        for (size_t i = 0; i < x.size(); ++i) {
             const double u = places[i], v[kSmooth + 1] = {1, u, u * u, i >= at ? 1.0 : 0.0};
             for (Eigen::Index j = 0; j <= kSmooth; ++j) {
                 change_(j) += x[i] * v[j];
@@ -107,8 +106,7 @@ public:
         const size_t n = x_.size(), at = std::min(at_, n);
         const std::span<const double> places = Places(n);
         Matrix normal = normal_;
-        Vector products = Vector::Zero();
-        products.head<kSmooth + 1>() = change_.head<kSmooth + 1>();
+        Vector products = change_;
         // The swing's products with the change's terms (constant, slope, curvature), with itself and with x,
         // before the step and from it: the step's are those from it.
         enum { kC, kS, kCu, kSu, kCuu, kSuu, kCC, kSS, kCS, kXC, kXS, kSums };
@@ -235,10 +233,6 @@ std::vector<double> ChangeRate(std::span<const double> x, double mean, size_t at
     return rate;
 }
 
-void ChangeResiduals(std::span<const double> x, size_t at, std::span<double> left) {
-    ChangeAndSinesLeave(x, at, {}, left);
-}
-
 Change FitChange(std::span<const double> x) {
     const size_t at = PlaceStep(x, 0);
     return {FitAt(x, at, {}).rss, at};
@@ -268,9 +262,8 @@ ChangeFit FitChangeAndSine(std::span<const double> x, double mean, double start,
         SineBesideChange(x, fit.step, rate).Sine(fit.sine.frequency, solved);
         RelativeRate(solved.coefficients, fit.step, mean, rate);
     }
-    fit.sine = SineBesideChange(x, fit.step, rate).Sine(fit.sine.frequency, solved);
-    fit.rss = -fit.sine.explained;
-    return fit;
+    const SineFit sine = SineBesideChange(x, fit.step, rate).Sine(fit.sine.frequency, solved);
+    return {{-sine.explained, fit.step}, sine};
 }
 
 Levels FitLevels(std::span<const double> x, double price, size_t most) {

@@ -27,8 +27,6 @@ struct Levels {
     double rss = 0, dof = 0;
 };
 Levels FitLevels(std::span<const double> x, double price, size_t most);
-// What that change with its step at channel `at` leaves of `x`, in `left`.
-void ChangeResiduals(std::span<const double> x, size_t at, std::span<double> left);
 
 // Where the change's step leaves least of `x` beside a sine of frequency `f` (swinging with `rate` if given).
 size_t PlaceStep(std::span<const double> x, double f, std::span<const double> rate = {});
@@ -42,6 +40,10 @@ std::vector<double> ChangeRate(std::span<const double> x, double mean, size_t at
 std::vector<SineFit> ChangeAndSinesLeave(std::span<const double> x, size_t at,
                                          std::span<const double> frequencies, std::span<double> left,
                                          std::span<const double> rate = {});
+// What the change alone, its step at channel `at`, leaves of `x`, in `left`.
+inline void ChangeResiduals(std::span<const double> x, size_t at, std::span<double> left) {
+    ChangeAndSinesLeave(x, at, {}, left);
+}
 
 // A sine on `y` climbed beside the change at `at` from `start` in [lo, hi], `step` a side; the step anew.
 ChangeFit ClimbBesideChange(std::span<const double> y, size_t at, double start, double step, double lo,
