@@ -240,16 +240,15 @@ double LineAndSines::Rss(double f) const {
 }
 
 LineAndSines::Fitted LineAndSines::Fit() const {
-    const Blocks& b = blocks_;
-    const auto m = Eigen::Index(b.m);
+    const auto m = Eigen::Index(blocks_.m);
     using Square = Eigen::Matrix<double, kMost, kMost, Eigen::RowMajor>;
     Fitted fitted{squares_, {}};
     std::array<Eigen::VectorXd, 2> solved;
     for (const bool even : {true, false}) {
         const Eigen::MatrixXd a =
-            Eigen::Map<const Square>((even ? b.even : b.odd).data()).topLeftCorner(m, m);
+            Eigen::Map<const Square>((even ? blocks_.even : blocks_.odd).data()).topLeftCorner(m, m);
         const Eigen::VectorXd products =
-            Eigen::Map<const Eigen::VectorXd>((even ? b.evenProducts : b.oddProducts).data(), m);
+            Eigen::Map<const Eigen::VectorXd>((even ? blocks_.evenProducts : blocks_.oddProducts).data(), m);
         solved[even] = a.completeOrthogonalDecomposition().solve(products);
         fitted.rss -= solved[even].dot(products);
     }
