@@ -8,7 +8,6 @@
 #include <array>
 #include <numbers>
 #include <numeric>
-#include <optional>
 #include <vector>
 
 namespace trend99::detail {
@@ -29,6 +28,23 @@ std::span<const double> Places(size_t n) {
             places[i] = (double(i) - centre) / double(n);
     }
     return places;
+}
+
+// The sums of `terms(i, cos, sin)` over channels [from, to) of n at frequency f, each on lanes of its own.
+template <size_t kSums, typename Terms>
+std::array<double, kSums> LaneSums(double f, size_t n, size_t from, size_t to, Terms&& terms) {
+    constexpr size_t kLanes = 8;
+    std::array<std::array<double, kLanes>, kSums> l{};
+    Turn<kLanes>(2 * std::numbers::pi * f, (double(n) - 1) / 2, from, to,
+                 [&](size_t i, size_t j, double c, double s) {
+                     const std::array<double, kSums> v = terms(i, c, s);
+                     for (size_t k = 0; k < kSums; ++k)
+                         l[k][j] += v[k];
+                 });
+    std::array<double, kSums> total;
+    for (size_t k = 0; k < kSums; ++k)
+        total[k] = std::accumulate(l[k].begin(), l[k].end(), 0.0);
+    return total;
 }
 
 // What a least squares fit leaves, and its coefficients: the change's constant, slope, curve and step first.
@@ -78,9 +94,8 @@ class SineBesideChange {
 public:
     SineBesideChange(std::span<const double> x, size_t at, std::span<const double> rate)
         : x_(x), rate_(rate), at_(at) {
-        const size_t n = x.size();
-        const std::span<const double> places = Places(n);
-        for (size_t i = 0; i < n; ++i) {
+        const std::span<const double> places = Places(x.size());
+        for (size_t i = 0; i < x.size(); ++i) {
             const double u = places[i], v[kSmooth + 1] = {1, u, u * u, i >= at ? 1.0 : 0.0};
             for (Eigen::Index j = 0; j <= kSmooth; ++j) {
                 change_(j) += x[i] * v[j];
@@ -90,38 +105,21 @@ public:
             squares_ += x[i] * x[i];
         }
     }
-    size_t Step() const { return at_; }
-    // The sine of the fit at frequency f, and what the fit leaves as less than nothing explained.
+    // The sine at frequency f, what the fit leaves as less than nothing explained; the whole fit in `solved`.
     SineFit Sine(double f, Solved<Vector>& solved) const {
-        solved = At(f);
-        return {f, -solved.rss, solved.coefficients[kTerms - 2], solved.coefficients[kTerms - 1]};
-    }
-    Solved<Vector> At(double f) const {
-        constexpr size_t kLanes = 8;
         const size_t n = x_.size(), at = std::min(at_, n);
         const std::span<const double> places = Places(n);
         Matrix normal = normal_;
-        Vector products = Vector::Zero();
-        products.head<kSmooth + 1>() = change_.head<kSmooth + 1>();
+        Vector products = change_;
         // The swing's products with the change's terms (constant, slope, curvature), with itself and with x,
         // before the step and from it: the step's are those from it.
         enum { kC, kS, kCu, kSu, kCuu, kSuu, kCC, kSS, kCS, kXC, kXS, kSums };
         const auto sums = [&](size_t from, size_t to) {
-            std::array<std::array<double, kLanes>, kSums> l{};
-            Turn<kLanes>(2 * std::numbers::pi * f, (double(n) - 1) / 2, from, to,
-                         [&](size_t i, size_t j, double phaseC, double phaseS) {
-                             const double c = rate_[i] * phaseC, s = rate_[i] * phaseS, u = places[i];
-                             const double v[kSums] = {c,           s,           c * u,    s * u,
-                                                      c * (u * u), s * (u * u), c * c,    s * s,
-                                                      c * s,       x_[i] * c,   x_[i] * s};
-                             for (size_t k = 0; k < kSums; ++k)
-                                 l[k][j] += v[k];
-                         });
-            std::array<double, kSums> total{};
-            for (size_t k = 0; k < kSums; ++k)
-                for (size_t j = 0; j < kLanes; ++j)
-                    total[k] += l[k][j];
-            return total;
+            return LaneSums<kSums>(f, n, from, to, [&](size_t i, double phaseC, double phaseS) {
+                const double c = rate_[i] * phaseC, s = rate_[i] * phaseS, u = places[i];
+                return std::array<double, kSums>{c,     s,     c * u, s * u,     c * (u * u), s * (u * u),
+                                                 c * c, s * s, c * s, x_[i] * c, x_[i] * s};
+            });
         };
         const auto before = sums(0, at), after = sums(at, n);
         const auto both = [&](size_t k) { return before[k] + after[k]; };
@@ -129,8 +127,9 @@ public:
             both(kSu), both(kSuu), after[kS], both(kCS), both(kSS);
         products.tail<2>() << both(kXC), both(kXS);
         const Matrix full = normal.selfadjointView<Eigen::Lower>();
-        const Vector coefficients = full.completeOrthogonalDecomposition().solve(products);
-        return {std::max(0.0, squares_ - coefficients.dot(products)), coefficients};
+        solved.coefficients = full.completeOrthogonalDecomposition().solve(products);
+        solved.rss = std::max(0.0, squares_ - solved.coefficients.dot(products));
+        return {f, -solved.rss, solved.coefficients[kTerms - 2], solved.coefficients[kTerms - 1]};
     }
 
 private:
@@ -168,43 +167,23 @@ size_t PlaceStep(std::span<const double> x, double f, std::span<const double> ra
     // The sine's functions for the pass back from the end, kept between calls: a fresh block costs as much.
     thread_local std::vector<double> waves;
     waves.resize(2 * n);
-    // The products of each pair of functions and of each function with x, summed on lanes of their own.
-    constexpr size_t kLanes = 8;
+    // The products of each pair of functions and of each function with x.
     enum { kU, kU2, kU3, kU4, kC, kS, kCu, kSu, kCu2, kSu2, kCC, kSS, kCS, kX, kXu, kXu2, kXC, kXS, kSums };
-    std::array<std::array<double, kLanes>, kSums> l{};
     const double sine = f > 0 ? 1.0 : 0.0;
     // Without a rate a pass of its own: a choice per channel keeps the lanes from the vector registers.
     const auto sum = [&](auto weight) {
-        Turn<kLanes>(2 * std::numbers::pi * f, (double(n) - 1) / 2, 0, n,
-                     [&](size_t i, size_t j, double phaseC, double phaseS) {
-                         const double w = sine * weight(i), c = w * phaseC, s = w * phaseS;
-                         const double u = places[i], uu = u * u;
-                         waves[i] = c;
-                         waves[n + i] = s;
-                         l[kU][j] += u;
-                         l[kU2][j] += uu;
-                         l[kU3][j] += uu * u;
-                         l[kU4][j] += uu * uu;
-                         l[kC][j] += c;
-                         l[kS][j] += s;
-                         l[kCu][j] += c * u;
-                         l[kSu][j] += s * u;
-                         l[kCu2][j] += c * uu;
-                         l[kSu2][j] += s * uu;
-                         l[kCC][j] += c * c;
-                         l[kSS][j] += s * s;
-                         l[kCS][j] += c * s;
-                         l[kX][j] += x[i];
-                         l[kXu][j] += x[i] * u;
-                         l[kXu2][j] += x[i] * uu;
-                         l[kXC][j] += x[i] * c;
-                         l[kXS][j] += x[i] * s;
-                     });
+        return LaneSums<kSums>(f, n, 0, n, [&](size_t i, double phaseC, double phaseS) {
+            const double w = sine * weight(i), c = w * phaseC, s = w * phaseS;
+            const double u = places[i], uu = u * u;
+            waves[i] = c;
+            waves[n + i] = s;
+            return std::array<double, kSums>{u,     uu,    uu * u,   uu * uu,   c,        s,
+                                             c * u, s * u, c * uu,   s * uu,    c * c,    s * s,
+                                             c * s, x[i],  x[i] * u, x[i] * uu, x[i] * c, x[i] * s};
+        });
     };
-    rate.empty() ? sum([](size_t) { return 1.0; }) : sum([&](size_t i) { return rate[i]; });
-    std::array<double, kSums> t;
-    for (size_t k = 0; k < kSums; ++k)
-        t[k] = std::accumulate(l[k].begin(), l[k].end(), 0.0);
+    const std::array<double, kSums> t =
+        rate.empty() ? sum([](size_t) { return 1.0; }) : sum([&](size_t i) { return rate[i]; });
     Eigen::Matrix<double, kRest, kRest> normal;
     normal << double(n), t[kU], t[kU2], t[kC], t[kS], t[kU], t[kU2], t[kU3], t[kCu], t[kSu], t[kU2], t[kU3],
         t[kU4], t[kCu2], t[kSu2], t[kC], t[kCu], t[kCu2], t[kCC], t[kCS], t[kS], t[kSu], t[kSu2], t[kCS],
@@ -258,10 +237,6 @@ std::vector<double> ChangeRate(std::span<const double> x, double mean, size_t at
     return rate;
 }
 
-void ChangeResiduals(std::span<const double> x, size_t at, std::span<double> left) {
-    ChangeAndSinesLeave(x, at, {}, left);
-}
-
 Change FitChange(std::span<const double> x) {
     const size_t at = PlaceStep(x, 0);
     return {FitAt(x, at, {}).rss, at};
@@ -273,35 +248,26 @@ ChangeFit ClimbBesideChange(std::span<const double> y, size_t at, double start, 
     Solved<Vector> solved;
     const SineFit sine = ClimbWith(
         start, step, lo, hi, [&](double f) { return beside.Sine(f, solved); }, kChangeClimbSteps);
-    return {sine, -sine.explained, PlaceStep(y, sine.frequency, rate)};
+    return {{-sine.explained, PlaceStep(y, sine.frequency, rate)}, sine};
 }
 
 ChangeFit FitChangeAndSine(std::span<const double> x, double mean, double start, double step, double lo,
                            double hi) {
     // The step is first placed beside the starting sine: a swing can draw a step placed alone elsewhere, and
     // the sine climbed beside that step would follow the step's misfit.
-    size_t at = PlaceStep(x, start);
+    ChangeFit fit{{0, PlaceStep(x, start)}, SineFit{start}};
     std::vector<double> rate(x.size());
-    RelativeRate(FitAt(x, at, std::span(&start, 1)).coefficients, at, mean, rate);
-    SineFit sine{start};
-    Solved<Vector> solved{};
-    std::optional<SineBesideChange> beside;
-    // The change's own products are taken anew only where the step moved: the rate is read as it stands.
-    const auto fit = [&](double f) {
-        if (!beside || beside->Step() != at)
-            beside.emplace(x, at, rate);
-        return beside->Sine(f, solved);
-    };
+    RelativeRate(FitAt(x, fit.step, std::span(&start, 1)).coefficients, fit.step, mean, rate);
+    Solved<Vector> solved;
     // The step placed beside the sine, the rate that the sine swings with taken from the change, and the sine
     // climbed beside them, twice: the second time from close by.
     for (const double reach : {step, step / 4}) {
-        sine = ClimbWith(sine.frequency, reach, lo, hi, fit, kChangeClimbSteps);
-        at = PlaceStep(x, sine.frequency, rate);
-        fit(sine.frequency);
-        RelativeRate(solved.coefficients, at, mean, rate);
+        fit = ClimbBesideChange(x, fit.step, fit.sine.frequency, reach, lo, hi, rate);
+        SineBesideChange(x, fit.step, rate).Sine(fit.sine.frequency, solved);
+        RelativeRate(solved.coefficients, fit.step, mean, rate);
     }
-    sine = fit(sine.frequency);
-    return {sine, -sine.explained, at};
+    const SineFit sine = SineBesideChange(x, fit.step, rate).Sine(fit.sine.frequency, solved);
+    return {{-sine.explained, fit.step}, sine};
 }
 
 Levels FitLevels(std::span<const double> x, double price, size_t most) {

@@ -9,21 +9,17 @@
 
 namespace trend99::detail {
 
-struct ChangeFit {
-    SineFit sine; // its cosine and sine beside the change
-    double rss = 0;
-    size_t step = 0; // the channel the step comes at
-};
-
-// The degrees of freedom of the fit: the change's three, the step's height and place, and the sine's three.
-inline constexpr double kChangeFitDegrees = 8;
-
 // The change alone fitted to `x`: a one-time change that no swing rides on.
 struct Change {
     double rss = 0;
     size_t step = 0; // the channel its step comes at
 };
 Change FitChange(std::span<const double> x);
+struct ChangeFit : Change {
+    SineFit sine; // its cosine and sine beside the change
+};
+// The degrees of freedom of the fit: the change's three, the step's height and place, and the sine's three.
+inline constexpr double kChangeFitDegrees = 8;
 // Levels changing at a few channels, each change where it leaves least (cut in two again and again): random
 // levels, as an intermittent source or shield makes them. Cut while a cut takes more than three `price` (its
 // height, its place and a degree more for a place looked for among many), at most `most` times.
@@ -31,8 +27,6 @@ struct Levels {
     double rss = 0, dof = 0;
 };
 Levels FitLevels(std::span<const double> x, double price, size_t most);
-// What that change with its step at channel `at` leaves of `x`, in `left`.
-void ChangeResiduals(std::span<const double> x, size_t at, std::span<double> left);
 
 // Where the change's step leaves least of `x` beside a sine of frequency `f` (swinging with `rate` if given).
 size_t PlaceStep(std::span<const double> x, double f, std::span<const double> rate = {});
@@ -46,6 +40,10 @@ std::vector<double> ChangeRate(std::span<const double> x, double mean, size_t at
 std::vector<SineFit> ChangeAndSinesLeave(std::span<const double> x, size_t at,
                                          std::span<const double> frequencies, std::span<double> left,
                                          std::span<const double> rate = {});
+// What the change alone, its step at channel `at`, leaves of `x`, in `left`.
+inline void ChangeResiduals(std::span<const double> x, size_t at, std::span<double> left) {
+    ChangeAndSinesLeave(x, at, {}, left);
+}
 
 // A sine on `y` climbed beside the change at `at` from `start` in [lo, hi], `step` a side; the step anew.
 ChangeFit ClimbBesideChange(std::span<const double> y, size_t at, double start, double step, double lo,

@@ -104,18 +104,17 @@ Interval Evaluate(std::span<const int32_t> counts, double mean, double seconds,
     const double free = std::max(1.0, n - turn.levels);
     out.dispersion = Finding{LogChiSquareTail(turn.rss / mean, free), turn.rss / mean / free, 0};
     // The curve: what the polynomials of degree 2 and above take from the line's residuals.
-    const Polynomials& poly = ws.polynomials;
     constexpr size_t kTerms = Polynomials::kTerms;
     static_assert(kTerms - 2 == 3, "the curve's test is chi-square with 3 degrees of freedom");
     double projections[kTerms] = {}, p[kTerms];
     for (size_t i = 0; i < width; ++i) {
-        poly.Values(i, p);
+        ws.polynomials.Values(i, p);
         for (size_t d = 2; d < kTerms; ++d)
             projections[d] += ws.residuals[i] * p[d];
     }
     double curved = 0;
     for (size_t d = 2; d < kTerms; ++d)
-        curved += projections[d] * projections[d] / poly.Norm(d);
+        curved += projections[d] * projections[d] / ws.polynomials.Norm(d);
     const double deviation = std::max(
         0.0, LargestDistance(ws.x, slope, std::max<size_t>(1, size_t(kFigureSpan * n)), turn.rss / free));
     const double curveVariance = std::max((squares - curved) / (n - 2 - double(kTerms - 2)), 1e-6 * mean);

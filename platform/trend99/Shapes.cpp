@@ -18,6 +18,10 @@ constexpr size_t kArcSteps = 4096;
 constexpr double kArcStepsAChannel = 4;
 constexpr size_t kCoarseArcs = 40; // the arcs of phase two levels are first looked for among
 
+struct Sums {
+    double y = 0, at = 0, count = 0; // of y, of the channels' places and of channels
+};
+
 } // namespace
 
 Running::Running(std::span<const double> y) : sums(y.size() + 1) {
@@ -37,9 +41,6 @@ double Fold(const Running& y, double f0, size_t bins, bool finely) {
         finely ? std::clamp<size_t>(size_t(kArcStepsAChannel / (f0 * double(bins))), 1, kArcSteps)
                : std::clamp<size_t>(size_t(1 / (f0 * double(bins))), 1, kOffsets);
     const size_t fine = offsets * bins;
-    struct Sums {
-        double y = 0, u = 0, count = 0;
-    };
     // Running sums over the fine bins (one more, so that a run is a difference). A fine bin's channels in one
     // cycle are a run of channels: where a cycle is long there are far fewer runs than channels.
     std::vector<Sums> running(fine + 1);
@@ -50,14 +51,14 @@ double Fold(const Running& y, double f0, size_t bins, bool finely) {
         const size_t to = size_t(end) + (double(size_t(end)) < end);
         const double count = double(to - from);
         running[bin].y += y.sums[to] - y.sums[from];
-        running[bin].u += count * double(from + to - 1); // twice the channels' sum, placed below
+        running[bin].at += count * double(from + to - 1); // twice the channels' sum, placed below
         running[bin].count += count;
         from = to;
     }
     const double yy = y.squares, uu = (nn * nn - 1) / (12 * nn), uy = y.slope;
     for (size_t k = 1; k <= fine; ++k) {
         running[k].y += running[k - 1].y;
-        running[k].u = (running[k].u / 2 - running[k].count * centre) / nn + running[k - 1].u;
+        running[k].at = (running[k].at / 2 - running[k].count * centre) / nn + running[k - 1].at;
         running[k].count += running[k - 1].count;
     }
     // The fine bins [from, to) of the phase, wrapping past its end.
@@ -65,7 +66,7 @@ double Fold(const Running& y, double f0, size_t bins, bool finely) {
         Sums sum;
         const auto add = [&](size_t a, size_t b) {
             sum.y += running[b].y - running[a].y;
-            sum.u += running[b].u - running[a].u;
+            sum.at += running[b].at - running[a].at;
             sum.count += running[b].count - running[a].count;
         };
         add(from, std::min(to, fine));
@@ -82,8 +83,8 @@ double Fold(const Running& y, double f0, size_t bins, bool finely) {
             if (const Sums bin = run(from, from + offsets); bin.count > 0) {
                 const double share = 1 / bin.count;
                 a -= bin.y * bin.y * share;
-                b -= bin.u * bin.u * share;
-                c -= bin.u * bin.y * share;
+                b -= bin.at * bin.at * share;
+                c -= bin.at * bin.y * share;
             }
         }
         best = std::min(best, std::max(0.0, b > 1e-12 ? a - c * c / b : a));
@@ -97,11 +98,8 @@ double TwoLevelsRss(std::span<const double> y, const Running& running, double f0
     // The phase of each channel's centre in fine bins (a few to a channel), summing y, the place and channels
     // round the phase (an arc is a difference); kept between calls: a fresh block outcosts a short series.
     const size_t fine = std::clamp<size_t>(size_t(kArcStepsAChannel / f0), kCoarseArcs, kArcSteps);
-    struct Sums {
-        double y, at, count;
-    };
     thread_local std::vector<Sums> sums;
-    sums.assign(fine + 1, Sums{0, 0, 0});
+    sums.assign(fine + 1, {});
     double cycles = 0.5 * f0, u = -centre, slope = 0;
     for (size_t i = 0; i < n; ++i, u += 1) {
         Sums& bin = sums[std::min(fine - 1, size_t(std::ptrdiff_t(cycles * double(fine)))) + 1];

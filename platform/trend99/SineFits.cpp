@@ -231,30 +231,24 @@ LineAndSines::Half LineAndSines::Append(Blocks& b, double w, const std::array<do
     return h;
 }
 
-LineAndSines::Blocks LineAndSines::Equations(double f) const {
+double LineAndSines::Rss(double f) const {
     Blocks b = blocks_;
     if (f > 0 && sines_ < kMostSines)
         Append(b, 2 * std::numbers::pi * f, Products(f));
-    return b;
-}
-
-double LineAndSines::Rss(double f) const {
-    Blocks b = Equations(f);
     return std::max(0.0, squares_ - Explained<kMost>(b.even, b.evenProducts, b.m) -
                              Explained<kMost>(b.odd, b.oddProducts, b.m));
 }
 
 LineAndSines::Fitted LineAndSines::Fit() const {
-    const Blocks b = Equations(0);
-    const auto m = Eigen::Index(b.m);
+    const auto m = Eigen::Index(blocks_.m);
     using Square = Eigen::Matrix<double, kMost, kMost, Eigen::RowMajor>;
     Fitted fitted{squares_, {}};
     std::array<Eigen::VectorXd, 2> solved;
     for (const bool even : {true, false}) {
         const Eigen::MatrixXd a =
-            Eigen::Map<const Square>((even ? b.even : b.odd).data()).topLeftCorner(m, m);
+            Eigen::Map<const Square>((even ? blocks_.even : blocks_.odd).data()).topLeftCorner(m, m);
         const Eigen::VectorXd products =
-            Eigen::Map<const Eigen::VectorXd>((even ? b.evenProducts : b.oddProducts).data(), m);
+            Eigen::Map<const Eigen::VectorXd>((even ? blocks_.evenProducts : blocks_.oddProducts).data(), m);
         solved[even] = a.completeOrthogonalDecomposition().solve(products);
         fitted.rss -= solved[even].dot(products);
     }

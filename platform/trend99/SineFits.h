@@ -57,7 +57,6 @@ private:
     struct Half {
         double s, c, sn, cn; // sin and cos of w / 2 and of n w / 2
     };
-    Blocks Equations(double f) const;
     // The row of a sine of w in `b`; its half turns, which the rows of sines added after it use.
     Half Append(Blocks& b, double w, const std::array<double, 2>& products) const;
 
