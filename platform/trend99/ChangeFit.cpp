@@ -30,23 +30,6 @@ std::span<const double> Places(size_t n) {
     return places;
 }
 
-// The sums of `terms(i, cos, sin)` over channels [from, to) of n at frequency f, each on lanes of its own.
-template <size_t kSums, typename Terms>
-std::array<double, kSums> LaneSums(double f, size_t n, size_t from, size_t to, Terms&& terms) {
-    constexpr size_t kLanes = 8;
-    std::array<std::array<double, kLanes>, kSums> l{};
-    Turn<kLanes>(2 * std::numbers::pi * f, (double(n) - 1) / 2, from, to,
-                 [&](size_t i, size_t j, double c, double s) {
-                     const std::array<double, kSums> v = terms(i, c, s);
-                     for (size_t k = 0; k < kSums; ++k)
-                         l[k][j] += v[k];
-                 });
-    std::array<double, kSums> total;
-    for (size_t k = 0; k < kSums; ++k)
-        total[k] = std::accumulate(l[k].begin(), l[k].end(), 0.0);
-    return total;
-}
-
 // What a least squares fit leaves, and its coefficients: the change's constant, slope, curve and step first.
 template <typename Coefficients> struct Solved {
     double rss;
@@ -115,11 +98,22 @@ public:
         // before the step and from it: the step's are those from it.
         enum { kC, kS, kCu, kSu, kCuu, kSuu, kCC, kSS, kCS, kXC, kXS, kSums };
         const auto sums = [&](size_t from, size_t to) {
-            return LaneSums<kSums>(f, n, from, to, [&](size_t i, double phaseC, double phaseS) {
-                const double c = rate_[i] * phaseC, s = rate_[i] * phaseS, u = places[i];
-                return std::array<double, kSums>{c,     s,     c * u, s * u,     c * (u * u), s * (u * u),
-                                                 c * c, s * s, c * s, x_[i] * c, x_[i] * s};
-            });
+            constexpr size_t kLanes = 8;
+            std::array<std::array<double, kLanes>, kSums> l{};
+            Turn<kLanes>(2 * std::numbers::pi * f, (double(n) - 1) / 2, from, to,
+                         [&](size_t i, size_t j, double phaseC, double phaseS) {
+                             const double c = rate_[i] * phaseC, s = rate_[i] * phaseS, u = places[i];
+                             const double v[kSums] = {c,           s,           c * u,    s * u,
+                                                      c * (u * u), s * (u * u), c * c,    s * s,
+                                                      c * s,       x_[i] * c,   x_[i] * s};
+                             for (size_t k = 0; k < kSums; ++k)
+                                 l[k][j] += v[k];
+                         });
+            std::array<double, kSums> total{};
+            for (size_t k = 0; k < kSums; ++k)
+                for (size_t j = 0; j < kLanes; ++j)
+                    total[k] += l[k][j];
+            return total;
         };
         const auto before = sums(0, at), after = sums(at, n);
         const auto both = [&](size_t k) { return before[k] + after[k]; };
@@ -167,23 +161,43 @@ size_t PlaceStep(std::span<const double> x, double f, std::span<const double> ra
     // The sine's functions for the pass back from the end, kept between calls: a fresh block costs as much.
     thread_local std::vector<double> waves;
     waves.resize(2 * n);
-    // The products of each pair of functions and of each function with x.
+    // The products of each pair of functions and of each function with x, summed on lanes of their own.
+    constexpr size_t kLanes = 8;
     enum { kU, kU2, kU3, kU4, kC, kS, kCu, kSu, kCu2, kSu2, kCC, kSS, kCS, kX, kXu, kXu2, kXC, kXS, kSums };
+    std::array<std::array<double, kLanes>, kSums> l{};
     const double sine = f > 0 ? 1.0 : 0.0;
     // Without a rate a pass of its own: a choice per channel keeps the lanes from the vector registers.
     const auto sum = [&](auto weight) {
-        return LaneSums<kSums>(f, n, 0, n, [&](size_t i, double phaseC, double phaseS) {
-            const double w = sine * weight(i), c = w * phaseC, s = w * phaseS;
-            const double u = places[i], uu = u * u;
-            waves[i] = c;
-            waves[n + i] = s;
-            return std::array<double, kSums>{u,     uu,    uu * u,   uu * uu,   c,        s,
-                                             c * u, s * u, c * uu,   s * uu,    c * c,    s * s,
-                                             c * s, x[i],  x[i] * u, x[i] * uu, x[i] * c, x[i] * s};
-        });
+        Turn<kLanes>(2 * std::numbers::pi * f, (double(n) - 1) / 2, 0, n,
+                     [&](size_t i, size_t j, double phaseC, double phaseS) {
+                         const double w = sine * weight(i), c = w * phaseC, s = w * phaseS;
+                         const double u = places[i], uu = u * u;
+                         waves[i] = c;
+                         waves[n + i] = s;
+                         l[kU][j] += u;
+                         l[kU2][j] += uu;
+                         l[kU3][j] += uu * u;
+                         l[kU4][j] += uu * uu;
+                         l[kC][j] += c;
+                         l[kS][j] += s;
+                         l[kCu][j] += c * u;
+                         l[kSu][j] += s * u;
+                         l[kCu2][j] += c * uu;
+                         l[kSu2][j] += s * uu;
+                         l[kCC][j] += c * c;
+                         l[kSS][j] += s * s;
+                         l[kCS][j] += c * s;
+                         l[kX][j] += x[i];
+                         l[kXu][j] += x[i] * u;
+                         l[kXu2][j] += x[i] * uu;
+                         l[kXC][j] += x[i] * c;
+                         l[kXS][j] += x[i] * s;
+                     });
     };
-    const std::array<double, kSums> t =
-        rate.empty() ? sum([](size_t) { return 1.0; }) : sum([&](size_t i) { return rate[i]; });
+    rate.empty() ? sum([](size_t) { return 1.0; }) : sum([&](size_t i) { return rate[i]; });
+    std::array<double, kSums> t;
+    for (size_t k = 0; k < kSums; ++k)
+        t[k] = std::accumulate(l[k].begin(), l[k].end(), 0.0);
     Eigen::Matrix<double, kRest, kRest> normal;
     normal << double(n), t[kU], t[kU2], t[kC], t[kS], t[kU], t[kU2], t[kU3], t[kCu], t[kSu], t[kU2], t[kU3],
         t[kU4], t[kCu2], t[kSu2], t[kC], t[kCu], t[kCu2], t[kCC], t[kCS], t[kS], t[kSu], t[kSu2], t[kCS],
