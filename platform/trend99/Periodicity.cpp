@@ -36,8 +36,7 @@ constexpr size_t kHarmonics = 8; // a shape is fitted with: enough for a square 
 constexpr int kLooks = 8;        // points looked at across a fundamental's range before it is climbed
 constexpr size_t kBins = 20;     // of phase a folded shape has: enough for a pulse of a tenth of the cycle
 // The fewest cycles an interval holds of a folded shape, and of one that is named.
-constexpr double kFoldCycles = 1.1;
-constexpr double kNamedFoldCycles = 2;
+constexpr double kFoldCycles = 1.1, kNamedFoldCycles = 2;
 constexpr double kFoldFine = 0.05; // in cycles per interval: how far a fold is climbed again once placed
 // The most rounds of swings climbed in turn, and how little (cycles per interval) settled ones move. A pair
 // on the change stops sooner: by the third round its slow swing only drifts along the change's parabola.
@@ -48,8 +47,7 @@ constexpr double kPlaced = 1;
 // A fundamental less than this share of the depth of the harmonic it would take is a swing of its own.
 constexpr double kShallowFundamental = 0.5;
 // Spacings either side of a swing its spectrum's level is read in, and those left out about each fit.
-constexpr double kLevelReach = 8;
-constexpr double kLevelGap = 1;
+constexpr double kLevelReach = 8, kLevelGap = 1;
 // Two swings found this near, in Fourier spacings, may be one swing whose depth changes within the interval
 // (one that starts or stops): fitted as two sines, they lie on either side of its peak.
 constexpr double kBeat = 1.5;
@@ -448,19 +446,14 @@ std::vector<Model> SwingsOnChange(const Reading& r, Spectrum& spectrum, double s
     // their edge, a sine on the change that a shape beyond it leaves would be named there.
     const double lo = std::max(kLongestSwing / r.nn, r.grid.first - 0.5 / r.nn);
     const double hi = std::min(0.5, r.grid.last + 0.5 / r.nn);
-    for (size_t k = 0; k < all.size(); ++k) {
-        if (std::any_of(all.begin(), all.begin() + ptrdiff_t(k),
-                        [&](double other) { return std::abs(other - all[k]) < r.step; }))
-            continue;
-        const ChangeFit joint = FitChangeAndSine(r.x, r.mean, all[k], r.step, lo, hi);
+    for (const double from : all) {
+        const ChangeFit joint = FitChangeAndSine(r.x, r.mean, from, r.step, lo, hi);
         models.push_back({.swings = {joint.sine},
                           .step = joint.step,
                           .rss = joint.rss,
                           .dof = kChangeFitDegrees + kPlaced,
                           .rate = ChangeRate(r.x, r.mean, joint.step)});
     }
-    if (models.empty())
-        return models;
     const Model one = *std::min_element(models.begin(), models.end(),
                                         [](const Model& a, const Model& b) { return a.rss < b.rss; });
     const double variance = r.Variance(one.rss, one.dof);
@@ -672,10 +665,8 @@ std::vector<Model> ShapesPutForward(const Reading& r, const Spectrum& spectrum,
             const int k = fraction.second;
             const double f0 = swing / k;
             // A fraction whose peak beside the swing holds less than half the gain a shape's fundamental
-            // needs to stand is no shape's fundamental. The peak may lie half a spacing off the fraction.
-            const double reach = 0.5 / (k * r.nn);
-            if (std::max({FitSine(left, f0 - reach).explained, FitSine(left, f0).explained,
-                          FitSine(left, f0 + reach).explained}) <= r.mean * (r.count - threshold) ||
+            // needs to stand is no shape's fundamental.
+            if (FitSine(left, f0).explained <= r.mean * (r.count - threshold) ||
                 std::any_of(found.begin(), found.end(), [&](const SineFit& s) {
                     return f0 >= r.grid.first && std::abs(s.frequency - f0) < kSamePeak / r.nn &&
                            !r.Multiple(swing, 0, s.frequency, 0, k);
@@ -797,12 +788,8 @@ double Without(const Reading& r, const Model& m, const Named& named, double alon
             others.push_back(m.swings[k].frequency);
     if (m.step)
         return others.empty() ? alone : FitChangeAndSines(r.x, *m.step, others, m.rate);
-    if (m.shape && !named.shape) {
-        if (m.shape->folded)
-            return m.shape->bins == 0 ? TwoLevelsRss(r.residuals, r.running, m.shape->fundamental.frequency)
-                                      : Fold(r.running, m.shape->fundamental.frequency, m.shape->bins, true);
+    if (m.shape && !named.shape) // a fold stands here as its harmonics
         others.insert(others.end(), m.shape->harmonics.begin(), m.shape->harmonics.end());
-    }
     return r.Rss(others);
 }
 
