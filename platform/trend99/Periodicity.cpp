@@ -68,7 +68,6 @@ struct Reading {
     Running running;   // of the residuals, which shapes are folded from
     // Each sine's products with x, kept for the refits of models with one more or one less; copied out.
     mutable std::unordered_map<double, std::array<double, 2>> products = {};
-
     // The line and sines of the given frequencies.
     LineAndSines With(std::span<const double> frequencies) const {
         LineAndSines fit = line;
@@ -221,35 +220,28 @@ std::vector<double> Simplex(const std::vector<double>& start, double size,
         for (size_t k = 0; k <= d; ++k)
             for (size_t j = 0; j < d && k != worst; ++j)
                 centre[j] += points[k][j] / double(d);
-        const std::vector<double> reflected = along(centre, points[worst], -1);
-        const double r = leaves(reflected);
-        if (r < values[best]) {
-            const std::vector<double> expanded = along(centre, points[worst], -2);
-            const double e = leaves(expanded);
-            points[worst] = e < r ? expanded : reflected;
-            values[worst] = std::min(e, r);
-        } else if (r < values[second]) {
-            points[worst] = reflected;
-            values[worst] = r;
-        } else {
-            const std::vector<double> contracted = along(centre, points[worst], 0.5);
-            if (const double c = leaves(contracted); c < values[worst]) {
-                points[worst] = contracted;
-                values[worst] = c;
-            } else {
+        std::vector<double> trial = along(centre, points[worst], -1);
+        double value = leaves(trial);
+        if (value < values[best]) {
+            std::vector<double> expanded = along(centre, points[worst], -2);
+            if (const double e = leaves(expanded); e < value)
+                trial = std::move(expanded), value = e;
+        } else if (!(value < values[second])) {
+            trial = along(centre, points[worst], 0.5);
+            if (value = leaves(trial); !(value < values[worst])) {
                 for (size_t k = 0; k <= d; ++k)
-                    if (k != best) {
-                        points[k] = along(points[best], points[k], 0.5);
-                        values[k] = leaves(points[k]);
-                    }
+                    if (k != best)
+                        values[k] = leaves(points[k] = along(points[best], points[k], 0.5));
+                continue;
             }
         }
+        points[worst] = std::move(trial);
+        values[worst] = value;
     }
-    return points[std::min_element(values.begin(), values.end()) - values.begin()];
+    return points[size_t(std::min_element(values.begin(), values.end()) - values.begin())];
 }
 
-// Whether `here` lies within `within` of one of `reached`, where a search went on as it would from here;
-// added to them where not.
+// Whether `here` is within `within` of one of `reached`, where a search goes on as from there; else added.
 bool Reached(std::vector<std::vector<double>>& reached, std::vector<double> here, double within) {
     if (std::any_of(reached.begin(), reached.end(), [&](const std::vector<double>& e) {
             return std::equal(e.begin(), e.end(), here.begin(), here.end(),
@@ -260,10 +252,9 @@ bool Reached(std::vector<std::vector<double>>& reached, std::vector<double> here
     return false;
 }
 
-// Swings climbed in turn, until they stay, each first from the strongest peak of what the line and the others
-// leave within its [lo, hi], kResolved spacings from them, then on from where it got, in the least squares of
-// the line and all: each swing pulls the others' peaks, and one climbed from where a pulled peak lay can
-// settle on its flank.
+// Swings climbed in turn until they stay, in the least squares of the line and all: each first from the
+// strongest peak of what the others leave in its room, then on from where it got (each pulls the others'
+// peaks, and one climbed from a pulled peak can settle on its flank).
 void FindInTurn(const Reading& r, Spectrum& spectrum, std::vector<double>& f,
                 std::span<const std::pair<double, double>> room) {
     std::vector<double> left(r.x.size()), others;
@@ -305,10 +296,9 @@ void FindInTurn(const Reading& r, Spectrum& spectrum, std::vector<double>& f,
     });
 }
 
-// Swings beside the line after `first` (climbed within [lo, hi]): each next the strongest peak of what the
-// line and those found leave while it stands beyond the scatter among the tested frequencies (the third:
-// among all searched), all climbed in turn again; a model for each count of swings. Swings that settle where
-// another start's did (`reached`) go on as those did.
+// Swings beside the line after `first` (climbed within [lo, hi]): each next the strongest peak of what those
+// found leave while it stands beyond the scatter, all climbed in turn again; a model for each count. Swings
+// that settle where another start's did (`reached`) go on as those did.
 std::vector<Model> SwingsBesideLine(const Reading& r, Spectrum& spectrum, const SineFit& first, double lo,
                                     double hi, std::vector<std::vector<double>>& reached) {
     std::vector<Model> models = {{.swings = {first}, .rss = r.lineRss - first.explained, .dof = 5}};
@@ -373,9 +363,8 @@ std::optional<Model> ChangingSwing(const Reading& r, const Model& m) {
 }
 
 // Two swings on the change from a swing and its step at `at`: the second `given`, or the strongest peak of
-// what they leave where it stands above `noise`; each climbed in turn beside the other and the change, the
-// step placed anew, until both and the step stay. Both must lie among the tested periods: the step and the
-// parabola take part of a slower swing and pull it off the whole fraction it may be of the other.
+// what they leave above `noise`; both climbed in turn, the step placed anew. Both lie among the tested
+// periods: the change takes part of a slower swing, pulling it off a whole fraction of the other.
 std::optional<Model> PairOnChange(const Reading& r, Spectrum& spectrum, size_t at, const SineFit& start,
                                   double given, double noise, double variance,
                                   std::vector<std::vector<double>>& reached) {
@@ -421,11 +410,9 @@ std::optional<Model> PairOnChange(const Reading& r, Spectrum& spectrum, size_t a
                  .rate = rate};
 }
 
-// Swings on the one-time change (a parabola and a step), where the change pays for its freedom beside the
-// line: one from `start` and one from the strongest peak of what the change leaves, the swing a share of the
-// rate; and the cheapest pair on it, from the cheapest one with its step, and from the pair found beside the
-// line with the step placed beside them (placed with one swing, or alone, a step can take the other's long
-// cycle).
+// Swings on the one-time change where it pays beside the line: one from `start` and one from the strongest
+// peak of what the change leaves; and a pair, from the cheapest one and from the line's pair with the step
+// placed beside both (placed with one swing, or alone, a step can take the other's long cycle).
 std::vector<Model> SwingsOnChange(const Reading& r, Spectrum& spectrum, double start, const Change& alone,
                                   const std::optional<Model>& linePair, double scatterPrice) {
     std::vector<Model> models;
@@ -535,10 +522,9 @@ std::array<Model, 3> ShapesOf(const Reading& r, double f, double lo, double hi, 
             fold(level.frequency, 0, -level.explained, 3 + 3 * kPlaced)};
 }
 
-// A shape made of the swings found: its fundamental climbed again from each found on a harmonic (the h-th at
-// 1/h of it: a swing and a peak pull each other off it), one on none fitted beside it where it stands beyond
-// the scatter. None where the fundamental does not stand beyond the scatter beside the rest, or is less than
-// half as deep as an in-band harmonic beyond three standard errors: it is an unrelated swing.
+// A shape made of the swings found: its fundamental climbed again from each on a harmonic (the h-th at 1/h of
+// it: a swing and a peak pull each other off it), one on none kept beside it where it stands. None where the
+// fundamental does not stand beside the rest, or is an unrelated swing (Shallower than an in-band harmonic).
 std::optional<Model> MadeOfSwings(const Reading& r, const Model& shape, std::span<const SineFit> found,
                                   double threshold) {
     const Shape& s = *shape.shape;
@@ -620,10 +606,9 @@ std::optional<Model> MadeOfSwings(const Reading& r, const Model& shape, std::spa
     return made;
 }
 
-// The shapes put forward: a peak's own where its 2nd or 3rd harmonic stands beyond the scatter, placed within
-// a spacing (the line and harmonics pull a peak held few times), named at the peak where that is tested; for
-// each swing named, the shapes at the two fractions of it the line residuals' spectrum ranks highest (a fold
-// within kNear spacings of its multiple), unless tested and a swing found on its peak is not its fundamental.
+// The shapes put forward: a peak's own where its 2nd or 3rd harmonic stands, placed within a spacing (the
+// line and harmonics pull a peak held few times), named at the peak where tested; and at the two fractions of
+// each named swing the spectrum ranks highest, unless a tested one's peak holds a swing not its fundamental.
 std::vector<Model> ShapesPutForward(const Reading& r, const Spectrum& spectrum,
                                     const std::vector<double>& powers, std::span<const SineFit> peaks,
                                     std::span<const double> swings, std::span<const SineFit> found,
@@ -664,8 +649,7 @@ std::vector<Model> ShapesPutForward(const Reading& r, const Spectrum& spectrum,
         for (const auto& fraction : fractions) {
             const int k = fraction.second;
             const double f0 = swing / k;
-            // A fraction whose peak beside the swing holds less than half the gain a shape's fundamental
-            // needs to stand is no shape's fundamental.
+            // A fraction whose peak holds less than half the gain a fundamental needs to stand is none.
             if (FitSine(left, f0).explained <= r.mean * (r.count - threshold) ||
                 std::any_of(found.begin(), found.end(), [&](const SineFit& s) {
                     return f0 >= r.grid.first && std::abs(s.frequency - f0) < kSamePeak / r.nn &&
@@ -681,10 +665,9 @@ std::vector<Model> ShapesPutForward(const Reading& r, const Spectrum& spectrum,
     return shapes;
 }
 
-// The spectrum's own level beside a swing at `f`, as a white scatter's variance, and the independent powers
-// it is read from: those of what the model leaves within kLevelReach spacings of `f` but kLevelGap from each
-// fit, their logarithms averaged on either side and the sides alike (read so at `f`, a steep spectrum of
-// random levels gives its peak no gain over its level; a real swing's peak stands out of both).
+// The spectrum's own level beside a swing at `f` as a white scatter's variance, and the independent powers it
+// is read from (kLevelReach spacings about `f`, kLevelGap off each fit), log-averaged by side: a steep
+// spectrum of random levels gives its peak no gain over that level; a real swing's peak stands out.
 struct Level {
     double variance = 0, powers = 0;
 };
@@ -719,8 +702,7 @@ Level LevelBeside(const Reading& r, Spectrum& spectrum, const Model& m, double f
         }
     if (sides == 0)
         return {};
-    // The mean logarithm of powers scattered as chi-square with two degrees lies Euler's constant below the
-    // logarithm of their mean.
+    // Powers scattered as chi-square in two degrees average Euler's constant below their mean's logarithm.
     return {std::exp(log / sides + std::numbers::egamma) / r.nn, (counts[0] + counts[1]) / step};
 }
 
@@ -804,14 +786,12 @@ const Model& Cheapest(std::span<const Model> models, double price) {
 std::vector<Model> Candidates(const Reading& r, Spectrum& spectrum, const Series& series, const Change& alone,
                               double threshold) {
     const double nn = r.nn, low = kLongestSwing / nn;
-    const Grid& grid = r.grid;
     // The starts: the strongest peak of what the line leaves among the tested periods, and anywhere.
     std::vector<double> powers;
     spectrum.Powers(series.residuals, powers);
-    const double inBand = spectrum.Strongest(powers, grid.first, grid.last);
+    const double inBand = spectrum.Strongest(powers, r.grid.first, r.grid.last);
     const double anywhere = spectrum.Strongest(powers, low, 0.5);
-
-    const double lo = std::max(low, grid.first - 0.5 / nn), hi = std::min(0.5, grid.last + 0.5 / nn);
+    const double lo = std::max(low, r.grid.first - 0.5 / nn), hi = std::min(0.5, r.grid.last + 0.5 / nn);
     std::vector<Model> models;
     std::vector<SineFit> peaks;
     const auto known = [&](double f) {
@@ -864,8 +844,8 @@ Finding Periodicity(const Series& series, Spectrum& spectrum, double seconds, co
     const Reading r(series, grid, spectrum.Step());
     const Change alone = FitChange(series.x);
     const std::vector<Model> models = Candidates(r, spectrum, series, alone, threshold);
-    // The cheapest, once each degree of freedom pays log(width) times the scatter: that of the best fit, and
-    // never below Poisson's, which a fit of many levels can reach.
+    // The cheapest, each degree paying log(width) times the best fit's scatter (a fit of many levels can
+    // reach below Poisson's, the floor).
     double least = r.Variance(series.turn.rss, series.turn.levels);
     for (const Model& m : models)
         least = std::min(least, r.Variance(m.rss, m.dof));
@@ -876,10 +856,9 @@ Finding Periodicity(const Series& series, Spectrum& spectrum, double seconds, co
     if (!swing)
         return Finding{};
 
-    // Its own gain: the model against itself without the swing, and against each null, whose residual sum is
-    // first raised by what its further degrees of freedom take from the scatter (twice against a lone sine,
-    // as in Mallows's Cp: the curve follows a swing that rises or falls between its dips); judged by the
-    // scatter the model leaves, or the spectrum's own level beside the swing where that is higher.
+    // Its own gain: against itself without the swing, and against each null raised by what its further
+    // degrees take from the scatter (twice against a lone sine, as in Mallows's Cp: the curve follows a swing
+    // that rises or falls between its dips); judged by the scatter left, or the spectrum's level beside it.
     const double variance = r.Variance(chosen.rss, chosen.dof);
     const double own = Without(r, chosen, *swing, alone.rss) - chosen.rss;
     double gain = own / (2 * variance);
@@ -889,14 +868,12 @@ Finding Periodicity(const Series& series, Spectrum& spectrum, double seconds, co
         const double degrees = dof - chosen.dof, further = (degrees > 0 && lone ? 2 : 1) * degrees * least;
         gain = std::min(gain, (rss + further - chosen.rss) / (2 * variance));
     }
-    // Random levels, each change placed where it leaves least, pay as a model does: costing less than the
-    // model beyond what the scatter could make at the error probability, they name no period. A shape of
-    // sharp edges held few times costs about as much as levels changing at each edge: it stays named.
+    // Random levels costing less than the model beyond what the scatter could make name no period. A shape
+    // of sharp edges held few times costs about as much as levels changing at each edge: it stays named.
     const Levels levels = FitLevels(series.x, price, kMostLevels);
     if ((chosen.Cost(price) - (levels.rss + price * levels.dof)) / (2 * variance) > r.count - threshold)
         gain = 0;
-    // And against the spectrum's own level beside it, read from a few powers: the ratio of a power to such a
-    // level is scattered as F with two and twice that many degrees.
+    // And against the spectrum's own level: a power over it is F in two and twice its powers' degrees.
     double logP = r.count - gain;
     if (const Level level = LevelBeside(r, spectrum, chosen, swing->sine.frequency); level.powers > 0)
         logP = std::max(logP, r.count - level.powers * std::log1p(own / (2 * level.variance) / level.powers));
