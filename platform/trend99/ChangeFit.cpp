@@ -257,12 +257,12 @@ Change FitChange(std::span<const double> x) {
 }
 
 ChangeFit ClimbBesideChange(std::span<const double> y, size_t at, double start, double step, double lo,
-                            double hi, std::span<const double> rate) {
+                            double hi, std::span<const double> rate, bool place) {
     const SineBesideChange beside(y, at, rate);
     Solved<Vector> solved;
     const SineFit sine = ClimbWith(
         start, step, lo, hi, [&](double f) { return beside.Sine(f, solved); }, kChangeClimbSteps);
-    return {{-sine.explained, PlaceStep(y, sine.frequency, rate)}, sine};
+    return {{-sine.explained, place ? PlaceStep(y, sine.frequency, rate) : at}, sine};
 }
 
 ChangeFit FitChangeAndSine(std::span<const double> x, double mean, double start, double step, double lo,

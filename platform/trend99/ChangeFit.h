@@ -45,9 +45,9 @@ inline void ChangeResiduals(std::span<const double> x, size_t at, std::span<doub
     ChangeAndSinesLeave(x, at, {}, left);
 }
 
-// A sine on `y` climbed beside the change at `at` from `start` in [lo, hi], `step` a side; the step anew.
+// A sine climbed beside the change at `at` from `start` in [lo, hi] by `step`; the step anew if `place`.
 ChangeFit ClimbBesideChange(std::span<const double> y, size_t at, double start, double step, double lo,
-                            double hi, std::span<const double> rate);
+                            double hi, std::span<const double> rate, bool place = true);
 
 // The change and a sine fitted to `x` (less its mean `mean`), the sine climbed from `start` within [lo, hi],
 // `step` either side at a time, swinging by a share of the rate as a source's does.

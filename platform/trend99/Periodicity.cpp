@@ -380,7 +380,7 @@ std::optional<Model> PairOnChange(const Reading& r, Spectrum& spectrum, size_t a
         const double reach = round == 0 ? r.step : r.step / 4;
         const double was[] = {own.frequency, other.frequency};
         const ChangeFit second =
-            ClimbBesideChange(Less(r.x, own, rate), at, other.frequency, reach, lowest, 0.5, rate);
+            ClimbBesideChange(Less(r.x, own, rate), at, other.frequency, reach, lowest, 0.5, rate, false);
         const ChangeFit first = ClimbBesideChange(Less(r.x, second.sine, rate), at, own.frequency, reach,
                                                   std::max(lowest, g0 - kSamePeak / r.nn),
                                                   std::min(0.5, g0 + kSamePeak / r.nn), rate);
