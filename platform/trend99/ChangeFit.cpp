@@ -158,9 +158,9 @@ size_t PlaceStep(std::span<const double> x, double f, std::span<const double> ra
     const std::span<const double> places = Places(n);
     constexpr Eigen::Index kRest = kTerms - 1; // all but the step
     using Rest = Eigen::Matrix<double, kRest, 1>;
-    // The sine's functions for the pass back from the end, kept between calls: a fresh block costs as much.
-    thread_local std::vector<double> waves;
-    waves.resize(2 * n);
+    // The rest's functions, summed from each channel to the end for the pass back; kept between calls.
+    thread_local Eigen::Matrix<double, kRest, Eigen::Dynamic> tails;
+    tails.resize(kRest, Eigen::Index(n));
     // The products of each pair of functions and of each function with x, summed on lanes of their own.
     constexpr size_t kLanes = 8;
     enum { kU, kU2, kU3, kU4, kC, kS, kCu, kSu, kCu2, kSu2, kCC, kSS, kCS, kX, kXu, kXu2, kXC, kXS, kSums };
@@ -172,8 +172,7 @@ size_t PlaceStep(std::span<const double> x, double f, std::span<const double> ra
                      [&](size_t i, size_t j, double phaseC, double phaseS) {
                          const double w = sine * weight(i), c = w * phaseC, s = w * phaseS;
                          const double u = places[i], uu = u * u;
-                         waves[i] = c;
-                         waves[n + i] = s;
+                         tails.col(Eigen::Index(i)) << 1, u, uu, c, s;
                          l[kU][j] += u;
                          l[kU2][j] += uu;
                          l[kU3][j] += uu * u;
@@ -207,14 +206,16 @@ size_t PlaceStep(std::span<const double> x, double f, std::span<const double> ra
     const Rest fitted = decomposition.solve(products);
     const Eigen::Matrix<double, kRest, kRest> inverse = decomposition.pseudoInverse();
     // For a step from channel `at`: its column's residual beside the rest, and what it takes of x's.
-    Rest tail = Rest::Zero();
+    for (size_t k = n - 1; k-- > 1;)
+        tails.col(Eigen::Index(k)) += tails.col(Eigen::Index(k + 1));
+    const Eigen::RowVectorXd taken = ((inverse * tails).array() * tails.array()).colwise().sum();
+    const Eigen::RowVectorXd fits = fitted.transpose() * tails;
     double tailX = 0, best = -1;
     size_t at = n;
     for (size_t k = n - 1; k >= 1; --k) {
-        tail += Rest{1, places[k], places[k] * places[k], waves[k], waves[n + k]};
         tailX += x[k];
-        const double count = double(n - k), beside = count - tail.dot(inverse * tail);
-        const double against = tailX - tail.dot(fitted);
+        const double count = double(n - k), beside = count - taken[Eigen::Index(k)];
+        const double against = tailX - fits[Eigen::Index(k)];
         if (beside > 1e-9 * count && against * against / beside > best)
             best = against * against / beside, at = k;
     }

@@ -40,10 +40,6 @@ std::vector<double> ChangeRate(std::span<const double> x, double mean, size_t at
 std::vector<SineFit> ChangeAndSinesLeave(std::span<const double> x, size_t at,
                                          std::span<const double> frequencies, std::span<double> left,
                                          std::span<const double> rate = {});
-// What the change alone, its step at channel `at`, leaves of `x`, in `left`.
-inline void ChangeResiduals(std::span<const double> x, size_t at, std::span<double> left) {
-    ChangeAndSinesLeave(x, at, {}, left);
-}
 
 // A sine climbed beside the change at `at` from `start` in [lo, hi] by `step`; the step anew if `place`.
 ChangeFit ClimbBesideChange(std::span<const double> y, size_t at, double start, double step, double lo,

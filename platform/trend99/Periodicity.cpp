@@ -370,7 +370,7 @@ std::optional<Model> PairOnChange(const Reading& r, Spectrum& spectrum, size_t a
                                   std::vector<std::vector<double>>& reached) {
     const double g0 = start.frequency, lowest = kLowestSecond / r.nn;
     std::vector<double> rate = ChangeRate(r.x, r.mean, at), left(r.x.size());
-    ChangeResiduals(Less(r.x, start, rate), at, left);
+    ChangeAndSinesLeave(Less(r.x, start, rate), at, {}, left);
     SineFit own = start, other;
     other.frequency =
         given > 0 ? given : StrongestBeside(spectrum, left, std::span(&g0, 1), lowest, 0.5, r.nn);
@@ -419,7 +419,7 @@ std::vector<Model> SwingsOnChange(const Reading& r, Spectrum& spectrum, double s
     if (!(alone.rss + scatterPrice * 5 < r.lineRss + scatterPrice * 2))
         return models;
     std::vector<double> left(r.x.size());
-    ChangeResiduals(r.x, alone.step, left);
+    ChangeAndSinesLeave(r.x, alone.step, {}, left);
     const std::vector<double> all = {start,
                                      StrongestBeside(spectrum, left, {}, r.grid.first, r.grid.last, r.nn)};
     // The change pays beside a swing where the swing fitted with it costs less than beside the line.
