@@ -118,15 +118,16 @@ double TwoLevelsRss(std::span<const double> y, const Running& running, double f0
     };
     // What a level for an arc takes from what the line leaves: its sum against what of the arc the line does
     // not stand for, as a ratio kept apart so that the search need not divide.
-    const double total = running.sums[n], places = nn * (nn * nn - 1) / 12;
+    const double total = running.sums[n], places = nn * (nn * nn - 1) / 12, perN = 1 / nn,
+                 perPlace = 1 / places;
     const double line = running.squares - total * total / nn - slope * slope / places;
     struct Takes {
         double d2 = 0, beside = 1;
     };
     const auto takes = [&](const Sums& from, const Sums& to) {
         const double c = to.count - from.count, p = to.at - from.at;
-        const double beside = c - c * c / nn - p * p / places;
-        const double d = to.y - from.y - c * total / nn - p * slope / places;
+        const double beside = c - c * c * perN - p * p * perPlace;
+        const double d = to.y - from.y - c * total * perN - p * slope * perPlace;
         return Takes{d * d, beside > 1e-9 * c ? beside : 0}; // none where the line stands for all of it
     };
     Takes best{-1, 1};
@@ -140,15 +141,15 @@ double TwoLevelsRss(std::span<const double> y, const Running& running, double f0
     // The best arc of whole coarse steps, then each end moved within a step in turn. A row of coarse arcs is
     // weighed on vector lanes, compared one by one only where one may lead (by a margin far beyond rounding).
     const size_t step = fine / kCoarseArcs;
-    std::array<double, 2 * kCoarseArcs - 1> ys, ats, counts;
+    std::array<double, kCoarseArcs * 3 / 2> ys, ats, counts;
     for (size_t k = 0; k < ys.size(); ++k) {
         const Sums s = prefix(k * step);
         ys[k] = s.y, ats[k] = s.at, counts[k] = s.count;
     }
-    std::array<double, kCoarseArcs> d2s, besides, margins;
+    std::array<double, kCoarseArcs / 2 + 1> d2s, besides, margins;
     for (size_t i = 0; i < kCoarseArcs; ++i) {
         const double over = best.beside * (1 + 1e-9), under = best.d2;
-        for (size_t l = 1; l < kCoarseArcs; ++l) {
+        for (size_t l = 1; l < margins.size(); ++l) { // the rest of the phase takes as much as the arc
             const Takes t = takes({ys[i], ats[i], counts[i]}, {ys[i + l], ats[i + l], counts[i + l]});
             d2s[l] = t.d2;
             besides[l] = t.beside;
@@ -157,7 +158,7 @@ double TwoLevelsRss(std::span<const double> y, const Running& running, double f0
         for (auto l =
                  size_t(std::find_if(margins.begin() + 1, margins.end(), [](double m) { return !(m < 0); }) -
                         margins.begin());
-             l < kCoarseArcs; ++l)
+             l < margins.size(); ++l)
             consider({d2s[l], besides[l]}, i * step, l * step);
     }
     for (int round = 0; round < 2; ++round) {
