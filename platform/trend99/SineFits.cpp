@@ -31,19 +31,17 @@ double CosineSum(size_t n, double w) {
     return sign * (half == 0 ? double(n) : std::sin(double(n) * r / 2) / half);
 }
 
-// The sum of t sin(w t), minus the derivative of the cosine sum; summed where the closed form would cancel.
-double RampSineSum(size_t n, double w) {
-    const auto [r, sign] = Reduce(n, w);
+// The sum of t sin(w t), minus the derivative of the cosine sum, from the sine and cosine of w / 2 and of
+// n w / 2 (w less whole turns); summed where the closed form would cancel.
+double RampSineSum(size_t n, double w, double s, double c, double sn, double cn) {
     const double nn = double(n);
-    if (std::abs(nn * r) < 1) {
+    if (std::abs(nn * w) < 1) {
         double sum = 0;
         for (double t = -(nn - 1) / 2; t <= (nn - 1) / 2; ++t)
-            sum += t * std::sin(r * t);
-        return sign * sum;
+            sum += t * std::sin(w * t);
+        return sum;
     }
-    const double half = std::sin(r / 2);
-    return -sign * (nn / 2 * std::cos(nn * r / 2) * half - std::sin(nn * r / 2) * std::cos(r / 2) / 2) /
-           (half * half);
+    return -(nn / 2 * cn * s - sn * c / 2) / (s * s);
 }
 
 // The products of y with cos(w t) and sin(w t), sixteen lanes at a time.
@@ -100,7 +98,10 @@ SineFit FitSine(std::span<const double> residuals, double f) {
     const double sumR = std::accumulate(residuals.begin(), residuals.end(), 0.0);
     auto [rc, rs] = PhaseProducts(residuals, w);
     const double sumC = CosineSum(width, w), sumCC = (n + CosineSum(width, 2 * w)) / 2;
-    const double sumTS = RampSineSum(width, w), stt = n * (n * n - 1) / 12;
+    const auto [r, sign] = Reduce(width, w);
+    const double sumTS = sign * RampSineSum(width, r, std::sin(r / 2), std::cos(r / 2), std::sin(n * r / 2),
+                                            std::cos(n * r / 2));
+    const double stt = n * (n * n - 1) / 12;
     const double dc = sumCC - sumC * sumC / n, ds = (n - sumCC) - sumTS * sumTS / stt;
     rc -= sumC * sumR / n;
     // A sine the line or the constant can stand for carries no swing of its own.
@@ -217,7 +218,7 @@ LineAndSines::Half LineAndSines::Append(Blocks& b, double w, const std::array<do
     const Half h{std::sin(w / 2), std::cos(w / 2), std::sin(nn * w / 2), std::cos(nn * w / 2)};
     const auto dirichlet = [&](double whole, double half) { return half == 0 ? nn : whole / half; };
     e(0, j) = e(j, 0) = dirichlet(h.sn, h.s);
-    o(0, j) = o(j, 0) = RampSineSum(n, w) / nn;
+    o(0, j) = o(j, 0) = RampSineSum(n, w, h.s, h.c, h.sn, h.cn) / nn; // w is at most half a turn
     for (size_t k = 1; k <= j; ++k) {
         const Half& g = k == j ? h : halves_[k - 1];
         const double apart = k == j ? nn : dirichlet(h.sn * g.cn - h.cn * g.sn, h.s * g.c - h.c * g.s);
