@@ -159,7 +159,7 @@ size_t PlaceStep(std::span<const double> x, double f, std::span<const double> ra
     constexpr Eigen::Index kRest = kTerms - 1; // all but the step
     using Rest = Eigen::Matrix<double, kRest, 1>;
     // The rest's functions, summed from each channel to the end for the pass back; kept between calls.
-    thread_local Eigen::Matrix<double, kRest, Eigen::Dynamic> tails;
+    thread_local Eigen::Matrix<double, kRest, Eigen::Dynamic> tails, weighed;
     tails.resize(kRest, Eigen::Index(n));
     // The products of each pair of functions and of each function with x, summed on lanes of their own.
     constexpr size_t kLanes = 8;
@@ -208,14 +208,14 @@ size_t PlaceStep(std::span<const double> x, double f, std::span<const double> ra
     // For a step from channel `at`: its column's residual beside the rest, and what it takes of x's.
     for (size_t k = n - 1; k-- > 1;)
         tails.col(Eigen::Index(k)) += tails.col(Eigen::Index(k + 1));
-    const Eigen::RowVectorXd taken = ((inverse * tails).array() * tails.array()).colwise().sum();
-    const Eigen::RowVectorXd fits = fitted.transpose() * tails;
+    weighed.noalias() = inverse * tails;
     double tailX = 0, best = -1;
     size_t at = n;
     for (size_t k = n - 1; k >= 1; --k) {
         tailX += x[k];
-        const double count = double(n - k), beside = count - taken[Eigen::Index(k)];
-        const double against = tailX - fits[Eigen::Index(k)];
+        const auto tail = tails.col(Eigen::Index(k));
+        const double count = double(n - k), beside = count - tail.dot(weighed.col(Eigen::Index(k)));
+        const double against = tailX - tail.dot(fitted);
         if (beside > 1e-9 * count && against * against / beside > best)
             best = against * against / beside, at = k;
     }
