@@ -41,9 +41,10 @@ double Fold(const Running& y, double f0, size_t bins, bool finely) {
         finely ? std::clamp<size_t>(size_t(kArcStepsAChannel / (f0 * double(bins))), 1, kArcSteps)
                : std::clamp<size_t>(size_t(1 / (f0 * double(bins))), 1, kOffsets);
     const size_t fine = offsets * bins;
-    // Running sums over the fine bins (one more, so that a run is a difference). A fine bin's channels in one
-    // cycle are a run of channels: where a cycle is long there are far fewer runs than channels.
-    std::vector<Sums> running(fine + 1);
+    // Running sums over the fine bins (one more, so that a run is a difference), kept as two levels' are. A
+    // fine bin's channels in one cycle are a run: where a cycle is long, far fewer runs than channels.
+    thread_local std::vector<Sums> running;
+    running.assign(fine + 1, {});
     const double nn = double(n), centre = (nn - 1) / 2, perBin = 1 / (f0 * double(fine));
     for (size_t g = 1, from = 0, bin = 1; from < n; ++g, bin = bin == fine ? 1 : bin + 1) {
         // The first channel of the next run: its phase's bin reaches g (ceil, without a call to round).
